@@ -8,5 +8,9 @@ for p in libpcre2-dev libre2-dev libboost-regex-dev libbenchmark-dev ripgrep; do
   dpkg -s "$p" >/dev/null 2>&1 || { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "$p"; }
 done
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVTQ_BUILD_TESTS=OFF -DVTQ_BUILD_BENCH=ON
-cmake --build build/bench -j "$(nproc)"
+# The machine may be shared: VTQ_BENCH_JOBS build jobs (3 unless set). The
+# benchmarks run on the cores this shell may use (taskset), which the file
+# search's parallel cases take as their N and report as "cores".
+cmake --build build/bench -j "${VTQ_BENCH_JOBS:-3}"
+echo "bench.sh: running on $(nproc) of $(nproc --all) cores" >&2
 exec build/bench/bench/vtq_bench "$@"

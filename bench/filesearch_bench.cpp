@@ -1,15 +1,17 @@
 // The file search over a generated tree and over one big file (filesearch_tree.h), warm cache: the engine in preview
 // ("find" and "search") beside GNU grep (-l and -c) with one worker, and
-// beside ripgrep (-l and --count-matches) with N workers and -j N, in the
-// same run. Ratios of wall and of CPU time are printed (engine time /
+// beside ripgrep (-l and --count-matches) with N workers and -j N (N the
+// cores the process may use, 2 to 6), in the same run. Ratios of wall and of CPU time are printed (engine time /
 // reference time; the goal is at most 1 against grep and 1.5 against
 // ripgrep), beside the engine's own seconds per run, and the file lists and
 // match counts are compared.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,15 @@ std::string Capture(const std::string& Command) {
     ::pclose(p);
   }
   return out;
+}
+
+// The cores this process may run on (its affinity: taskset, a cpuset), not
+// the machine's count: N workers are set against rg -j N on as many cores.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool Has(const char* Program) { return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0; }
@@ -143,7 +154,7 @@ void BM_FileSearch(benchmark::State& state) {
   InstallFileMaskRegexCompiler();
   const TCase& c = kCases[state.range(0)];
   const bool parallel = state.range(1) != 0;
-  const int n = int(std::max(2u, std::min(6u, std::thread::hardware_concurrency())));
+  const int n = std::clamp(UsableCores(), 2, 6);
   const std::string dir = state.range(2) ? BigFileDir() : TreeDir();
   if (parallel && !Has("rg")) {
     state.SkipWithError("ripgrep is not installed (bench.sh installs it)");
@@ -186,6 +197,7 @@ void BM_FileSearch(benchmark::State& state) {
   state.counters["ratio_search"] = oursSearch.Wall / refCount.Wall;
   state.counters["cpu_ratio_find"] = oursFind.Cpu / refList.Cpu;
   state.counters["cpu_ratio_search"] = oursSearch.Cpu / refCount.Cpu;
+  state.counters["cores"] = UsableCores();
 }
 BENCHMARK(BM_FileSearch)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})

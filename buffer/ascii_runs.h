@@ -1,9 +1,13 @@
 #pragma once
-// Lengths of runs of ASCII bytes, read eight bytes at a time: the fast paths
-// of character counting and line scanning over UTF-8 and ASCII-based
-// single-byte data.
+// Lengths of runs of ASCII bytes, read sixteen bytes at a time with SSE2
+// (eight at a time without): the fast paths of character counting and line
+// scanning over UTF-8 and ASCII-based single-byte data.
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vtq {
 
@@ -11,6 +15,12 @@ namespace vtq {
 inline int32_t AsciiRunLength(const uint8_t* Bytes, int32_t Count) {
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+    if (const int high = _mm_movemask_epi8(v)) return i + __builtin_ctz(unsigned(high));
+  }
+#endif
   for (; i + 8 <= Count; i += 8) {
     uint64_t w;
     std::memcpy(&w, Bytes + i, 8);
@@ -25,6 +35,16 @@ inline int32_t AsciiRunLength(const uint8_t* Bytes, int32_t Count) {
 inline int32_t AsciiRunWithoutBreaks(const uint8_t* Bytes, int32_t Count) {
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   int32_t i = 0;
+#if defined(__SSE2__)
+  // b - 0x0A is at most 3 (unsigned) for the breaks 0x0A to 0x0D.
+  const __m128i ten = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+    const __m128i d = _mm_sub_epi8(v, ten);
+    const __m128i isBreak = _mm_cmpeq_epi8(_mm_min_epu8(d, three), d);
+    if (const int stop = _mm_movemask_epi8(v) | _mm_movemask_epi8(isBreak)) return i + __builtin_ctz(unsigned(stop));
+  }
+#endif
   for (; i + 8 <= Count; i += 8) {
     uint64_t w;
     std::memcpy(&w, Bytes + i, 8);

@@ -1,5 +1,9 @@
 #include "buffer/window_store.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,22 +22,31 @@ uint8_t FoldAsciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<
 // How rare a byte of a needle is likely to be in text: white space the
 // least, then letters from the most to the least common, other bytes rather
 // rare. The rarest byte of a needle anchors its search.
-int RarityOf(uint8_t B) {
-  static constexpr char kLettersByUse[] = "etaoinshrdlcumwfgypbvkjxqz";
-  if (B == ' ' || B == '\n' || B == '\r' || B == '\t') return -1;
-  const uint8_t lower = (B >= 'A' && B <= 'Z') ? static_cast<uint8_t>(B + 32) : B;
-  if (lower >= 'a' && lower <= 'z') return static_cast<int>(std::strchr(kLettersByUse, lower) - kLettersByUse);
-  return 18;
-}
+struct TRarities {
+  int8_t Of[256];
+  constexpr TRarities() : Of() {
+    constexpr char kLettersByUse[] = "etaoinshrdlcumwfgypbvkjxqz";
+    for (int b = 0; b < 256; ++b) Of[b] = 18;
+    for (int r = 0; r < 26; ++r) {
+      Of[uint8_t(kLettersByUse[r])] = int8_t(r);
+      Of[uint8_t(kLettersByUse[r] - 32)] = int8_t(r);
+    }
+    for (const char w : {' ', '\n', '\r', '\t'}) Of[uint8_t(w)] = -1;
+  }
+};
+constexpr TRarities kRarities;
+
+int RarityOf(uint8_t B) { return kRarities.Of[B]; }
 
 // Needles up to this long are searched by their anchor byte; longer ones by
 // memmem, or byte by byte without case, whose time does not grow with them.
 constexpr int32_t kAnchoredNeedle = 64;
 
 // The first start in Bytes[0, Count) where S matches (bytes folded to upper
-// case without case, S itself as given), or -1: memchr finds the candidates
-// by the needle's rarest byte (without case in its upper and lower forms),
-// then the whole needle is compared.
+// case without case, S itself as given), or -1: the candidates are the
+// starts where the needle's two rarest bytes lie (with SSE2, with case), or
+// that memchr finds by its rarest byte (without case in its upper and lower
+// forms); then the whole needle is compared.
 int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase) {
   const int32_t length = static_cast<int32_t>(S.size());
   if (Count < length) return -1;
@@ -45,6 +58,35 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
   int32_t k = 0;
   for (int32_t i = 1; i < length; ++i)
     if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
+#if defined(__SSE2__)
+  if (!NoCase && length >= 2) {
+    // Sixteen starts at a time, a candidate only where the rarest byte and
+    // the next rarest both lie in place: a common anchor byte (every "g" of
+    // the "ing"s before an "engine") rarely makes one.
+    int32_t k2 = k == 0 ? 1 : 0;
+    for (int32_t i = 0; i < length; ++i)
+      if (i != k && RarityOf(s[i]) > RarityOf(s[k2])) k2 = i;
+    const size_t starts = static_cast<size_t>(Count - length + 1);
+    const __m128i a1 = _mm_set1_epi8(static_cast<char>(s[k])), a2 = _mm_set1_epi8(static_cast<char>(s[k2]));
+    size_t x = 0;
+    // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
+    for (; x + 16 <= starts; x += 16) {
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
+      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
+      unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
+      while (both) {
+        const size_t at = x + size_t(__builtin_ctz(both));
+        if (std::memcmp(Bytes + at, s, static_cast<size_t>(length)) == 0) return static_cast<int32_t>(at);
+        both &= both - 1;
+      }
+    }
+    for (; x < starts; ++x)
+      if (Bytes[x + size_t(k)] == s[k] && Bytes[x + size_t(k2)] == s[k2] &&
+          std::memcmp(Bytes + x, s, static_cast<size_t>(length)) == 0)
+        return static_cast<int32_t>(x);
+    return -1;
+  }
+#endif
   const uint8_t anchor = s[k];
   const uint8_t other =
       NoCase && anchor >= 'A' && anchor <= 'Z' ? static_cast<uint8_t>(anchor + 32) : anchor;

@@ -11,6 +11,7 @@
 #include "filesearch/model/results_file.h"
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_matcher.h"
+#include "text/codepages.h"
 #include "text/encodings.h"
 #include "text/line_breaks.h"
 
@@ -19,6 +20,50 @@ namespace vtq {
 namespace {
 
 bool IsLineSection(TSectionType Type) { return Type == TSectionType::Line || Type == TSectionType::LineBreaks; }
+
+// The length of the well-formed UTF-8 character of two or three bytes at
+// Bytes[0, Count), which the store's reader takes in one step as one unit;
+// 0 for anything else (ASCII, four bytes, ill-formed, cut off). With
+// NoBreaks also 0 for the line breaks NEL, LS and PS.
+inline int32_t Utf8BmpLength(const uint8_t* Bytes, int32_t Count, bool NoBreaks) {
+  const uint8_t b = Bytes[0];
+  if (b >= 0xC2 && b <= 0xDF) {
+    if (Count < 2 || (Bytes[1] & 0xC0) != 0x80) return 0;
+    return NoBreaks && b == 0xC2 && Bytes[1] == 0x85 ? 0 : 2;
+  }
+  if (b < 0xE0 || b > 0xEF || Count < 3) return 0;
+  const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+  if (Bytes[1] < lo || Bytes[1] > hi || (Bytes[2] & 0xC0) != 0x80) return 0;
+  return NoBreaks && b == 0xE2 && Bytes[1] == 0x80 && (Bytes[2] == 0xA8 || Bytes[2] == 0xA9) ? 0 : 3;
+}
+
+// Reads the characters of Bytes[From, End) that are one step of the store's
+// reader each, at most MaxChars of them: ASCII bytes in runs eight at a time,
+// besides them well-formed UTF-8 characters of the BMP (Utf8) or the bytes
+// from 0x80 that PlainHigh lets through (single-byte); with NoBreaks the
+// reading stops before a line break. Answers the index reached; Chars gets
+// the characters read.
+int32_t ReadPlainRun(const uint8_t* Bytes, int32_t From, int32_t End, int32_t MaxChars, bool NoBreaks, bool Utf8,
+                     const std::array<bool, 128>& PlainHigh, int32_t& Chars) {
+  int32_t i = From;
+  Chars = 0;
+  while (i < End && Chars < MaxChars) {
+    const int32_t room = std::min(End - i, MaxChars - Chars);
+    const int32_t run = NoBreaks ? AsciiRunWithoutBreaks(Bytes + i, room) : AsciiRunLength(Bytes + i, room);
+    i += run;
+    Chars += run;
+    if (i >= End || Chars >= MaxChars || Bytes[i] < 0x80) break;
+    int32_t n = 0;
+    if (Utf8)
+      n = Utf8BmpLength(Bytes + i, End - i, NoBreaks);
+    else if (!NoBreaks || PlainHigh[Bytes[i] - 0x80])
+      n = 1;
+    if (n == 0) break;
+    i += n;
+    ++Chars;
+  }
+  return i;
+}
 
 }  // namespace
 
@@ -65,11 +110,18 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
   source_ = Source;
   raw_ = Source && Source->BinaryData;
   ascii_bytes_ = nullptr;
+  utf8_runs_ = false;
   if (Data && !raw_) {
     const stepping::TStepFamily family = stepping::StepFamily(Data->Encoding);
     if (family == stepping::sfUtf8 ||
         (family == stepping::sfSingleByte && StrictAsciiEncodings().Contains(Data->Encoding)))
       ascii_bytes_ = dynamic_cast<TKVEditorDataWindowed*>(Data);
+    utf8_runs_ = family == stepping::sfUtf8;
+    plain_high_.fill(false);
+    if (ascii_bytes_ && family == stepping::sfSingleByte) {
+      const TSingleByteCodePage& page = SingleByteCodePage(Data->Encoding);
+      for (int b = 0x80; b < 0x100; ++b) plain_high_[size_t(b - 0x80)] = !IsLineBreakChar(page.Table[b & page.Mask]);
+    }
   }
   lines_.clear();
   ResetContexts(true, 0);
@@ -120,12 +172,39 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   if (raw_) return Offset;
   if (data_->HasFixedUnits()) return Offset / data_->FixedCharBytes;
   if (Offset >= cache_byte_) {
-    cache_char_ += data_->CountChars(cache_byte_, Offset);
+    cache_char_ += utf8_runs_ && ascii_bytes_ ? CountUtf8Chars(cache_byte_, Offset) : data_->CountChars(cache_byte_, Offset);
     cache_byte_ = Offset;
     return cache_char_;
   }
   if (Offset >= cache_byte_ / 2) return cache_char_ - data_->CountChars(Offset, cache_byte_);
   return data_->CountChars(0, Offset);
+}
+
+// CountChars over UTF-8 bytes in memory: runs of characters read in place,
+// one step of the reader for anything else.
+int32_t TBrontavelContexts::CountUtf8Chars(int32_t From, int32_t To) {
+  int32_t count = 0;
+  PosKVEdit p = data_->PosAt(From);
+  while (p.Offset < To) {
+    TByteSpan span;
+    if (ascii_bytes_->SpanAt(p, span)) {
+      const int32_t from = p.Offset - span.First;
+      const int32_t end = std::min(span.Length, To - span.First);
+      int32_t chars = 0;
+      const int32_t i = end > from ? ReadPlainRun(span.Bytes, from, end, INT32_MAX, false, true, plain_high_, chars) : from;
+      if (i > from) {
+        p.Offset = span.First + i;
+        count += chars;
+        continue;
+      }
+    }
+    PosKVEdit q = p;
+    data_->NextChar(q);
+    if (q.Offset <= p.Offset || q.Offset > To) return count + data_->CountChars(p.Offset, To);
+    p = q;
+    ++count;
+  }
+  return count;
 }
 
 int32_t TBrontavelContexts::ColumnIn(int32_t ContextStart, int32_t Offset) {
@@ -154,13 +233,16 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
   for (int32_t count = 0; p.Offset < size && count < Limit; ++count) {
     TByteSpan span;
     if (ascii_bytes_ && ascii_bytes_->SpanAt(p, span)) {
-      // ASCII bytes that break no line: one character each, passed in a run.
+      // Characters that break no line, each one step of the reader: passed
+      // in a run.
       const int32_t from = p.Offset - span.First;
-      const int32_t end = std::min({span.Length, size - span.First, from + (Limit - count)});
-      const int32_t i = end > from ? from + AsciiRunWithoutBreaks(span.Bytes + from, end - from) : from;
+      const int32_t end = std::min(span.Length, size - span.First);
+      int32_t chars = 0;
+      const int32_t i = end > from ? ReadPlainRun(span.Bytes, from, end, Limit - count, true, utf8_runs_, plain_high_, chars)
+                                   : from;
       if (i > from) {
         p.Offset = span.First + i;
-        count += i - from - 1;
+        count += chars - 1;
         continue;
       }
     }

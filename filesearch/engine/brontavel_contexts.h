@@ -23,6 +23,7 @@
 // read the pieces again from the start; the contexts they meet are found in
 // the file's list within the current scope, so a context is recorded once,
 // with its first number.
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -151,6 +152,7 @@ class TBrontavelContexts {
   void PushBefore(int32_t Start, int32_t End, int32_t Number);
   void FlushBeforeContexts();
   int32_t CharAt(int32_t Offset);
+  int32_t CountUtf8Chars(int32_t From, int32_t To);
   int32_t ColumnIn(int32_t ContextStart, int32_t Offset);
 
   // ---- modes ----
@@ -167,6 +169,11 @@ class TBrontavelContexts {
   // The data as a windowed store whose ASCII bytes are each that character
   // (UTF-8, ASCII-based single-byte code pages), read in runs; else nil.
   TKVEditorDataWindowed* ascii_bytes_ = nullptr;
+  // With ascii_bytes_: the data is UTF-8 (its well-formed two- and
+  // three-byte characters are read in the runs too), or the single-byte
+  // code page's bytes from 0x80 on that break no line (plain_high_[b - 0x80]).
+  bool utf8_runs_ = false;
+  std::array<bool, 128> plain_high_{};
   TResultsFileSource* source_ = nullptr;
   bool raw_ = false;
 

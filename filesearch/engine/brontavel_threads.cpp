@@ -430,8 +430,6 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
-    // Characters before the last match, counted as the matches advance.
-    int32_t lastByte = 0, lastChar = 0;
     while (from < Data.Size && !core_.CheckAbort()) {
       if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
@@ -482,10 +480,9 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, {}, CollectOutputBytes(match->Bytes));
       } else {
-        const int32_t charStart = lastChar + Data.CountChars(lastByte, start);
+        // Counted as the matches advance, the count the contexts go on from.
+        const int32_t charStart = contexts_.CharPosition(start);
         const int32_t charEnd = charStart + Data.CountChars(start, end);
-        lastByte = start;
-        lastChar = charStart;
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
         if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)

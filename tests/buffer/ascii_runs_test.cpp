@@ -19,10 +19,11 @@ int32_t ByBytes(const std::string& S, bool Breaks) {
 
 TEST(AsciiRuns, EndAtTheFirstHighByteOrBreakWhereverItLies) {
   // Every stopping byte and its neighbours that do not stop, at every place
-  // within and around the eight-byte steps, in runs of several lengths.
+  // within and around the eight- and sixteen-byte steps, in runs of several
+  // lengths.
   const uint8_t stops[] = {0x80, 0xC3, 0xFF, 0x0A, 0x0B, 0x0C, 0x0D};
   const uint8_t passes[] = {0x00, 0x09, 0x0E, 0x20, 0x7F};
-  for (const int32_t length : {0, 1, 7, 8, 9, 16, 23, 40}) {
+  for (const int32_t length : {0, 1, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40, 47}) {
     for (const uint8_t fill : passes) {
       const std::string run = std::string(size_t(length), char(fill));
       EXPECT_EQ(AsciiRunLength(reinterpret_cast<const uint8_t*>(run.data()), length), length);

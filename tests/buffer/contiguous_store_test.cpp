@@ -2,6 +2,8 @@
 // the Base64 and hexadecimal writers and decoder, copies and clipboard memory.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -199,6 +201,37 @@ TEST(ContiguousStore, FindsByteStrings) {
     EXPECT_EQ(r, c.Result) << c.Name;
     EXPECT_EQ(p.Offset, c.Cursor) << c.Name;
   }
+}
+
+// Forwards with case, the candidates of the two rarest bytes: random data
+// over a few letters (so that the anchors often lie in place without the
+// needle) against std::string::find, for needles of 2 to 70 bytes found
+// anywhere from the start to the last bytes, with and without a limit.
+TEST(ContiguousStore, FindsBytesAsStringFind) {
+  std::mt19937 rng(95);
+  const std::string alphabets[] = {"ab", "gein", "xyz \n", "ab\xC3\xA9"};
+  for (const std::string& letters : alphabets)
+    for (int round = 0; round < 150; ++round) {
+      std::string data(size_t(rng() % 200), ' ');
+      for (char& c : data) c = letters[rng() % letters.size()];
+      const size_t length = 2 + rng() % (round % 5 == 0 ? 69 : 6);
+      std::string needle;
+      if (data.size() >= length && rng() % 2) {
+        needle = data.substr(rng() % (data.size() - length + 1), length);
+      } else {
+        needle.resize(length);
+        for (char& c : needle) c = letters[rng() % letters.size()];
+      }
+      const int32_t from = data.empty() ? 0 : int32_t(rng() % (data.size() / 2 + 1));
+      const int32_t limit = rng() % 3 ? int32_t(data.size()) : from + int32_t(rng() % (data.size() - size_t(from) + 1));
+      const size_t want = std::string(data, 0, size_t(limit)).find(needle, size_t(from));
+      auto d = Store(data, 10);
+      PosKVEdit p = d->PosAt(from);
+      const int32_t r = d->FindBytes(needle, p, limit);
+      ASSERT_EQ(r, want == std::string::npos ? -1 : int32_t(want))
+          << letters << " round " << round << " needle " << needle << " in " << data;
+      EXPECT_EQ(p.Offset, r < 0 ? limit : r + int32_t(length));
+    }
 }
 
 TEST(ContiguousStore, ComparesRangesAndData) {

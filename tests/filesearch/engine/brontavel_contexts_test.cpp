@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ TCtxOptions Typed(TContextType Type, int32_t RecordSize = 0, TContextExtra Extra
 // One file's data, its results and the contexts over them.
 class TContextBench {
  public:
+  // Over the bytes as they are, of any encoding.
+  TContextBench(const std::string& Bytes, EncodingId Encoding, const TCtxOptions& Options)
+      : TContextBench(u"", encUtf16le, Options) {
+    data_ = TKVEditorDataBigBuffer::Create(TBytes(Bytes.begin(), Bytes.end()), Encoding);
+    Contexts.StartFile(data_.get(), &Source);
+  }
+  // The text as the store's reader decodes it, one unit per step.
+  std::u16string Decoded() { return data_->GetText(0, data_->Size); }
   TContextBench(const std::u16string& Text, EncodingId Encoding, const TCtxOptions& Options,
                 const std::u16string& Term = u"", TSearchType TermType = TSearchType::Regex) {
     if (Encoding == encUtf16le) {
@@ -217,6 +226,58 @@ TEST(BrontavelContexts, LinesEndAtEveryBreakInEveryEncoding) {
   ellipsis[ellipsis.find(u'\u0085')] = u'\u2026';
   EXPECT_EQ(contextsOf(latin, encWin1252, ellipsis), contextsOf(ellipsis, encUtf16le, ellipsis));
   EXPECT_EQ(contextsOf(latin, encWin1252, ellipsis).size(), 6u);
+}
+
+// Lines, their numbers and the columns of matches are the same whether the
+// bytes are read in runs (ASCII, two- and three-byte UTF-8, high bytes of a
+// code page) or step by step: random texts of breaks, long lines cut at a
+// small limit, four-byte and ill-formed UTF-8 and high bytes that decode
+// to breaks (0x85 in ISO-8859-1, 0x8A in US-ASCII), against the text the
+// store decodes held as UTF-16.
+TEST(BrontavelContexts, RunsReadLinesAndColumnsAsTheCharacterSteps) {
+  const std::vector<std::string> utf8Pieces = {
+      "a", "bc", " ", "\n", "\r\n", "\r", "\v", "\f", "\xC3\xA9", "\xE2\x82\xAC", "\xC2\x85", "\xE2\x80\xA8",
+      "\xE2\x80\xA9", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82", "\x80", "\xED\xA0\x80", "\xE0\x80\x80", "\xFF"};
+  const std::vector<std::string> bytePieces = {"a", " ", "\n", "\r", "\r\n", "\x85", "\x8A", "\xE9", "\x0B", "\xA0"};
+  struct TCase {
+    const char* Name;
+    EncodingId Encoding;
+    const std::vector<std::string>* Pieces;
+    int32_t Limit;
+  } cases[] = {
+      {"UTF-8", encUtf8, &utf8Pieces, 10000},
+      {"UTF-8, lines cut at 4 characters", encUtf8, &utf8Pieces, 4},
+      {"Windows-1252", encWin1252, &bytePieces, 10000},
+      {"ISO-8859-1 (0x85 breaks)", enc8859_1, &bytePieces, 10000},
+      {"US-ASCII (0x8A breaks), cut at 3", encAscii, &bytePieces, 3},
+  };
+  std::mt19937 rng(95);
+  for (const TCase& c : cases)
+    for (int round = 0; round < 20; ++round) {
+      std::string bytes;
+      const int pieces = 1 + int(rng() % 60);
+      for (int k = 0; k < pieces; ++k) bytes += (*c.Pieces)[rng() % c.Pieces->size()];
+      TCtxOptions options = LineContexts(1, 1);
+      options.ContextLimit = c.Limit;
+      TContextBench runs(bytes, c.Encoding, options);
+      const std::u16string text = runs.Decoded();
+      TContextBench steps(text, encUtf16le, options);
+      std::vector<std::string> got, expected;
+      const int32_t stride = 1 + int32_t(rng() % 4);
+      for (int32_t i = 0; i + 1 <= int32_t(text.size()); i += stride) {
+        for (auto [bench, out] : {std::pair{&runs, &got}, std::pair{&steps, &expected}}) {
+          const TResultsMatch* m = bench->Match(i, i + 1);
+          out->push_back(bench->Of(m) + " @" + std::to_string(m->ContextStart) + " " +
+                         (m->FirstContext ? std::to_string(m->FirstContext->StartPos) + "-" +
+                                                std::to_string(m->FirstContext->EndPos)
+                                          : "-"));
+        }
+      }
+      runs.Contexts.FinishContexts();
+      steps.Contexts.FinishContexts();
+      EXPECT_EQ(got, expected) << c.Name << ", round " << round;
+      EXPECT_EQ(test::DescribeContexts(runs.Source), test::DescribeContexts(steps.Source)) << c.Name << ", round " << round;
+    }
 }
 
 TEST(BrontavelContexts, RecordsCountCharactersInEveryEncoding) {
