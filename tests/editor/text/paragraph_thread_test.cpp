@@ -183,9 +183,15 @@ TEST_F(ParagraphThreadTest, TheWaitingThreadFinishesTheCountAsAFreshBuildWouldGi
     auto e = std::make_unique<TKVEditorText>(view_.get());
     ed_ = e.get();
     view_->SetEditor(std::move(e));
-    linesCounted_ = 0;
     view_->OnLinesCounted = [this] { ++linesCounted_; };
     ed_->SetData(data_.get());
+    // The count starts again here, so that a thread runs whatever the load
+    // finished meanwhile.
+    ed_->CompleteParagraphs();
+    Drain();
+    linesCounted_ = 0;
+    ed_->LineBreakCount = 0;
+    ed_->StartParagraphThread();
     ASSERT_NE(ed_->ParagraphThread, nullptr);
     while (ed_->ParagraphThread && !ed_->ParagraphThread->HandedComplete() &&
            ed_->ParagraphThread->CountedEntries.load() < c.CountedFirst)
