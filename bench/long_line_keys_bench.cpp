@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/gui_application.h"
+#include "buffer/block_store.h"
 #include "buffer/bulk_decoding.h"
 #include "editor/controls/editor_control_qt.h"
 #include "editor/core/undo_base.h"
@@ -181,10 +182,12 @@ void BM_BigFileKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1,
 // wide (most lines wrap) and the first width again, each timed with the paint it asks for; then the wall time
 // until the background layout has laid out every line, and whether the caret
 // was on screen after each change and is on its right line at the end. The
-// reference is the same on the 1,000-character line.
+// reference is the same on the 1,000-character line; beside the load, the
+// wall time until the rest of the file was read in the background, and the
+// same load reading the whole file before it returns.
 struct TRelayoutTimes {
   TKeyTime Load, CtrlEnd, WrapOff, WrapOn, Narrower, Wider;
-  double LayoutDoneWall = 0;
+  double LayoutDoneWall = 0, WholeReadWall = 0;
   bool CaretShown = true, CaretRight = true;
 };
 
@@ -198,6 +201,10 @@ TRelayoutTimes TimeRelayouts(const std::string& Path) {
   t.Load = Milliseconds([&] { c.LoadFromFile(std::u16string(Path.begin(), Path.end())); });
   auto* e = dynamic_cast<TKVEditorText*>(c.Editor);
   if (!e) return t;
+  // The rest of the file read in the background (if it is).
+  const auto r0 = std::chrono::steady_clock::now();
+  e->Data->AwaitWholeData();
+  t.WholeReadWall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r0).count();
   e->CompleteParagraphs();
   QApplication::processEvents();
   QWidget* keys = &c;
@@ -230,10 +237,15 @@ void BM_BigFileRelayout(benchmark::State& state) {
   const std::string big = dir + "/vtq_bench_big_relayout.txt", small = dir + "/vtq_bench_small_relayout.txt";
   std::ofstream(big, std::ios::binary) << ManyLines(size_t{100} << 20);
   std::ofstream(small, std::ios::binary) << LongLine(1000);
-  TRelayoutTimes ours, ref;
+  TRelayoutTimes ours, ref, whole;
   for (auto _ : state) {
     ours = TimeRelayouts(big);
     ref = TimeRelayouts(small);
+    // The same load reading the whole file before it returns.
+    const int32_t from = TKVEditorDataBuffered::BackgroundReadFrom;
+    TKVEditorDataBuffered::BackgroundReadFrom = INT32_MAX;
+    whole = TimeRelayouts(big);
+    TKVEditorDataBuffered::BackgroundReadFrom = from;
   }
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QApplication::processEvents();
@@ -247,6 +259,9 @@ void BM_BigFileRelayout(benchmark::State& state) {
     state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
   };
   put("load", ours.Load, ref.Load);
+  state.counters["load_read_at_once_ms"] = whole.Load.Cpu;
+  state.counters["load_read_at_once_wall_ms"] = whole.Load.Wall;
+  state.counters["rest_read_wall_ms"] = ours.WholeReadWall;
   put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
   put("wrap_off", ours.WrapOff, ref.WrapOff);
   put("wrap_on", ours.WrapOn, ref.WrapOn);

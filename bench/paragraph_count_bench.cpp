@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "buffer/block_store.h"
 #include "editor/text/edit_text.h"
@@ -164,24 +165,43 @@ double ProcessCpuSeconds(const std::function<void()>& F) {
 // The background count: starting it is all that loading waits for. Also in
 // the CPU time of the whole process (the counting thread's work and the
 // waiting thread's), beside memchr's CPU time: on a busy machine the wall
-// times vary with what else runs.
+// times vary with what else runs. Waiting for the whole count at once
+// (CompleteParagraphs) lets the waiting thread finish the count itself; the
+// thread's own run to the end, while this thread only watches, is shown
+// apart (thread_ms, its entries merged at the end).
 void BM_BackgroundCount100MiB(benchmark::State& state) {
   TIndexer indexer;
-  double ours = 0, reference = 0, start = 0, oursCpu = 0, referenceCpu = 0;
+  TKVEditorText& e = indexer.Editor;
+  double ours = 0, reference = 0, start = 0, oursCpu = 0, referenceCpu = 0, thread = 0;
+  int32_t threadParagraphs = 0, waitedParagraphs = 0;
   for (auto _ : state) {
     reference += MemchrSeconds(false);
     referenceCpu += MemchrSeconds(true);
-    indexer.Editor.BuildParagraphs(false);  // drops the indexes below
-    indexer.Editor.LineBreakCount = 0;
+    e.BuildParagraphs(false);  // drops the indexes below
+    e.LineBreakCount = 0;
     oursCpu += ProcessCpuSeconds([&] {
       ours += Seconds([&] {
-        start += Seconds([&] { indexer.Editor.StartParagraphThread(); });
-        indexer.Editor.CompleteParagraphs();
+        start += Seconds([&] { e.StartParagraphThread(); });
+        e.CompleteParagraphs();
       });
     });
+    waitedParagraphs = e.GetParagraphCount();
+    e.BuildParagraphs(false);
+    e.LineBreakCount = 0;
+    thread += Seconds([&] {
+      e.StartParagraphThread();
+      while (e.ParagraphThread && !e.ParagraphThread->HandedComplete())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      e.MergeCountedParagraphs();
+    });
+    e.CompleteParagraphs();
+    threadParagraphs = e.GetParagraphCount();
   }
   state.counters["start_ms"] = start * 1000 / static_cast<double>(state.iterations());
+  state.counters["thread_ms"] = thread * 1000;
+  state.counters["ratio_thread_over_memchr"] = thread / reference;
   state.counters["paragraphs"] = indexer.Editor.GetParagraphCount();
+  state.counters["thread_paragraphs_equal"] = threadParagraphs == waitedParagraphs;
   state.counters["memchr_cpu_ms"] = referenceCpu * 1000;
   state.counters["ours_cpu_ms"] = oursCpu * 1000;
   state.counters["ratio_cpu_ours_over_memchr"] = oursCpu / referenceCpu;

@@ -85,6 +85,10 @@ TKVDataBuffer::TKVDataBuffer(TKVDataBuffer* After, int32_t capacity, int32_t fil
   }
 }
 
+void TKVDataBuffer::AwaitBytes() const {
+  while (Pending.load(std::memory_order_acquire)) Pending.wait(true, std::memory_order_acquire);
+}
+
 TKVDataBuffer::~TKVDataBuffer() {
   BumpBlockGeneration();
   if (FileOffset.load() >= 0) MakePermanent();

@@ -68,8 +68,18 @@ class TKVDataBuffer {
   TKVDataBuffer* CacheNext = nullptr;  // toward the least recently used end
   TBlockBytes Bytes;
 
-  // The bytes of a memory block, or of a file block the caller has pinned.
-  uint8_t* Data() const { return Bytes.get(); }
+  // Set while a load still reads the block's bytes in the background
+  // (TKVEditorDataBuffered::LoadFromStream); cleared once they are there.
+  std::atomic<bool> Pending{false};
+
+  // The bytes of a memory block, or of a file block the caller has pinned;
+  // waits for the bytes of a block the load has not read yet.
+  uint8_t* Data() const {
+    if (Pending.load(std::memory_order_acquire)) [[unlikely]]
+      AwaitBytes();
+    return Bytes.get();
+  }
+  void AwaitBytes() const;
   int32_t EndOffset() const { return StartOffset + Length; }
   bool IsFileBlock() const { return FileOffset.load() >= 0; }
 

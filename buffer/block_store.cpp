@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 #include "buffer/char_stepping.h"
 #include "buffer/kmp_search.h"
@@ -94,7 +96,72 @@ TKVEditorDataBuffered::~TKVEditorDataBuffered() {
   LeaveStream();
 }
 
+// --- The load's background read ---
+
+struct TKVEditorDataBuffered::TBackgroundRead {
+  std::thread Thread;
+  std::mutex JoinLock;
+  std::atomic<bool> Stop{false};
+  std::exception_ptr Error;  // written by the thread, read after the join
+};
+
+namespace {
+
+// The thread reads this much at a time (a huge page), then lets the readers
+// of those blocks go on.
+constexpr int64_t kBackgroundChunk = int64_t{32} * MaxBlockSize;
+
+}  // namespace
+
+void TKVEditorDataBuffered::AwaitWholeData() {
+  TBackgroundRead* r = backgroundRead_.get();
+  if (!r) return;
+  {
+    std::lock_guard<std::mutex> guard(r->JoinLock);
+    if (r->Thread.joinable()) r->Thread.join();
+  }
+  if (r->Error) {
+    ReadOnly = true;
+    std::rethrow_exception(r->Error);
+  }
+}
+
+void TKVEditorDataBuffered::StopBackgroundRead() {
+  if (!backgroundRead_) return;
+  backgroundRead_->Stop.store(true);
+  {
+    std::lock_guard<std::mutex> guard(backgroundRead_->JoinLock);
+    if (backgroundRead_->Thread.joinable()) backgroundRead_->Thread.join();
+  }
+  backgroundRead_.reset();
+}
+
+void TKVEditorDataBuffered::ReadRest(TStream* Source, bool OwnsSource, uint8_t* Base, int64_t From, int64_t Total,
+                                     std::vector<TKVDataBuffer*> Blocks, TBackgroundRead* R) {
+  // Block k covers From + k * MaxBlockSize on; a chunk is whole blocks.
+  size_t next = 0;
+  auto release = [&](size_t End) {
+    for (; next < End && next < Blocks.size(); ++next) {
+      Blocks[next]->Pending.store(false, std::memory_order_release);
+      Blocks[next]->Pending.notify_all();
+    }
+  };
+  try {
+    for (int64_t at = From; at < Total && !R->Stop.load(); at += kBackgroundChunk) {
+      const int64_t n = std::min(kBackgroundChunk, Total - at);
+      Source->ReadBuffer(Base + at, n);
+      release(static_cast<size_t>((at + n - From + MaxBlockSize - 1) / MaxBlockSize));
+    }
+  } catch (...) {
+    R->Error = std::current_exception();
+  }
+  // Stopped or failed: the blocks not reached keep zeros, and nobody waits.
+  release(Blocks.size());
+  if (OwnsSource) delete Source;
+}
+
 void TKVEditorDataBuffered::FreeAllBlocks() {
+  StopBackgroundRead();
   TKVDataBuffer* b = First;
   while (b) {
     TKVDataBuffer* n = b->Next;
@@ -118,6 +185,7 @@ void TKVEditorDataBuffered::ClearData() {
 }
 
 void TKVEditorDataBuffered::ClearBuffers() {
+  StopBackgroundRead();
   if (First) {
     while (First->Next) delete First->Next;
     First->MakePermanent();
@@ -636,6 +704,7 @@ void TKVEditorDataBuffered::SplitAtPlacement(TPlacement& p) {
 }
 
 void TKVEditorDataBuffered::InsertRawBytesAt(PosKVEdit& Cursor, const uint8_t* Bytes, int32_t Count) {
+  AwaitWholeData();
   PlaceBytes(Cursor, Bytes, Count, false);
 }
 
@@ -657,6 +726,7 @@ void TKVEditorDataBuffered::AppendMemoryBytes(const uint8_t* Bytes, int32_t Coun
 
 std::unique_ptr<TKVEditorDataBuffered> TKVEditorDataBuffered::RemoveRange(PosKVEdit& Cursor, int32_t Stop,
                                                                           bool Collect) {
+  AwaitWholeData();
   const int32_t n = Stop - Cursor.Offset;
   std::unique_ptr<TKVEditorDataBuffered> out;
   if (Collect) {
@@ -732,6 +802,8 @@ bool TKVEditorDataBuffered::SameStreamAs(const TKVEditorDataBuffered& Other) con
 // the block before it instead. That loop stays in one piece: each block is
 // placed after the one placed before it.
 void TKVEditorDataBuffered::InsertBlocksRaw(PosKVEdit& Cursor, TKVEditorDataBuffered& Source, bool Owned) {
+  AwaitWholeData();
+  Source.AwaitWholeData();
   const int32_t n = Source.Size;
   if (n <= 0 || !Source.First) {
     if (Owned) Source.FreeAllBlocks();
@@ -1291,6 +1363,14 @@ int32_t TKVEditorDataBuffered::FindBytesNoCase(const std::string& S, PosKVEdit& 
 
 void TKVEditorDataBuffered::DropLeadingBytes(int32_t Count) {
   if (Count <= 0) return;
+  // While a load reads on in the background, a byte-order mark is cut from
+  // the first block (read already) without waiting for the rest.
+  if (backgroundRead_ && First && !First->Pending.load() && !First->IsFileBlock() && Count < First->Length) {
+    First->DeleteRange(0, Count);
+    Renumber(First);
+    Modified = false;
+    return;
+  }
   IKVLinearEditor* listener = Listener;
   Listener = nullptr;
   try {
@@ -1305,6 +1385,7 @@ void TKVEditorDataBuffered::DropLeadingBytes(int32_t Count) {
 
 void TKVEditorDataBuffered::DropPartialChar() {
   if (FixedCharBytes <= 0) return;
+  AwaitWholeData();
   int32_t a = Size % FixedCharBytes;
   if (a <= 0) return;
   Size -= a;
@@ -1343,6 +1424,7 @@ void TKVEditorDataBuffered::LeaveStream() {
 }
 
 void TKVEditorDataBuffered::BindToStream(TStream* NewStream, bool Cache, bool OwnsNewStream, int32_t BaseOffset) {
+  AwaitWholeData();
   LeaveStream();
   Stream = NewStream;
   OwnsStream = OwnsNewStream;
@@ -1405,6 +1487,11 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
     TBlockBytes shared;
     if (!Keep && size_t(blocks) * MaxBlockSize >= kLargePageBytes)
       shared = NewLargeBytes(size_t(blocks) * MaxBlockSize);
+    // The first part now, the rest from a thread that takes the stream over
+    // (a stream the caller keeps is read at once: it may go on using it).
+    const bool inBackground = shared && OwnsSource && n >= BackgroundReadFrom && n > FirstReadBytes;
+    const int32_t firstPart = inBackground ? FirstReadBytes : n;
+    std::vector<TKVDataBuffer*> pending;
     // The offset runs in 64 bits: the step after the last block of a stream of
     // nearly 2 GiB would not fit in 32.
     for (int64_t at = 0; at < n; at += MaxBlockSize) {
@@ -1424,9 +1511,19 @@ void TKVEditorDataBuffered::LoadFromStream(TStream* Source, bool Keep, bool Rand
       Last = b;
       Size += len;
       if (!Keep && !shared) Source->ReadBuffer(b->Data(), len);
+      if (at >= firstPart) {
+        b->Pending.store(true, std::memory_order_relaxed);
+        pending.push_back(b);
+      }
     }
-    if (shared) Source->ReadBuffer(shared.get(), n);
-    if (!Keep && OwnsSource) {
+    if (shared) Source->ReadBuffer(shared.get(), firstPart);
+    if (inBackground) {
+      auto read = std::make_unique<TBackgroundRead>();
+      read->Thread = std::thread(ReadRest, Source, OwnsSource, shared.get(), int64_t{firstPart}, int64_t{n},
+                                 std::move(pending), read.get());
+      sourceTaken = true;
+      backgroundRead_ = std::move(read);
+    } else if (!Keep && OwnsSource) {
       sourceTaken = true;
       delete Source;
     }
@@ -1457,6 +1554,7 @@ void TKVEditorDataBuffered::SaveToStream(TStream* Target, bool WriteBOM, bool Re
 }
 
 void TKVEditorDataBuffered::WriteRangeToStream(TStream& Target, const PosKVEdit& Cursor, int32_t Stop) {
+  AwaitWholeData();  // a save never writes what a failed read left out
   TBlockPins pins;
   ForEachBlockRun(Cursor, Stop, [&](TKVDataBuffer* b, int32_t o, int32_t k) {
     if (b->IsFileBlock() && RandomAccess && Stream) {
@@ -1488,6 +1586,7 @@ void TKVEditorDataBuffered::WriteToStream(TStream& Target) {
 
 void TKVEditorDataBuffered::WriteToBytes(const TKVByteRangeWriter& Writer) {
   if (Size < 1) return;
+  AwaitWholeData();
   TBlockPins pins;
   for (TKVDataBuffer* b = First; b; b = b->Next) {
     if (b->Length == 0) continue;
@@ -1499,6 +1598,7 @@ void TKVEditorDataBuffered::WriteToBytes(const TKVByteRangeWriter& Writer) {
 
 TKVByteRuns TKVEditorDataBuffered::BlockRuns() {
   return [this](const TKVByteRunVisitor& Visit) {
+    AwaitWholeData();
     TBlockPins pins;
     for (TKVDataBuffer* b = First; b; b = b->Next)
       if (b->Length > 0) Visit(ReadableBytes(b, pins), b->Length);

@@ -174,8 +174,18 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   // --- Own operations ---
   // Replaces the content by the stream's bytes from its position on. Keep:
   // the blocks stay in the stream (read on demand) and the stream is kept.
+  // Without Keep, a stream the store owns of BackgroundReadFrom bytes or more
+  // is read up to its first megabyte at once and then on in the background
+  // (a thread that owns the stream from then on): a block it has not reached
+  // yet waits in Data(), and every change, save and block move waits for
+  // the whole read (AwaitWholeData).
   virtual void LoadFromStream(TStream* Source, bool Keep, bool RandomAccessStream, bool OwnsSource,
                               EncodingId Encoding);
+  static inline int32_t BackgroundReadFrom = 2 << 20;
+  static constexpr int32_t FirstReadBytes = 1 << 20;
+  // A read that failed makes the store read-only (its tail reads as zeros
+  // and must never be saved over the file) and is raised again on each call.
+  void AwaitWholeData() override;
   // Writes the data (with a byte-order mark when asked); Rebind binds the
   // blocks to the written stream.
   void SaveToStream(TStream* Target, bool WriteBOM, bool Rebind, bool Cache, bool OwnsTarget);
@@ -252,6 +262,15 @@ class TKVEditorDataBuffered : public TKVEditorDataBinary {
   // Start offsets from Block (or First) on; Last and Size follow.
   void Renumber(TKVDataBuffer* From);
   void FreeAllBlocks();
+  // The load's background read (block_store.cpp), and its end without
+  // waiting for the rest: blocks it did not reach read as zeros.
+  struct TBackgroundRead;
+  std::unique_ptr<TBackgroundRead> backgroundRead_;
+  void StopBackgroundRead();
+  // The thread: Total - From bytes of Source into Base + From on, releasing
+  // Blocks (those from From on) chunk by chunk.
+  static void ReadRest(TStream* Source, bool OwnsSource, uint8_t* Base, int64_t From, int64_t Total,
+                       std::vector<TKVDataBuffer*> Blocks, TBackgroundRead* R);
   void AppendMemoryBytes(const uint8_t* Bytes, int32_t Count, int32_t BlockCapacity);
   bool SameStreamAs(const TKVEditorDataBuffered& Other) const;
   bool Keeps() { return Listener && Listener->InsertKeepsData(); }

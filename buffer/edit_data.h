@@ -117,6 +117,10 @@ class TKVEditorData {
   virtual bool HasChangedOnDisk();
   // Drops the whole content; the base stops and frees every attached thread.
   virtual void ClearData();
+  // Waits until every byte of a load is in (a store may read the rest of a
+  // large file in the background); raises the error of a read that failed.
+  // Every change waits for it first (BeginModify).
+  virtual void AwaitWholeData() {}
   virtual bool IsValidPos(const PosKVEdit& Cursor);
   virtual bool IsValidCursor(const PosKVEdit& Cursor);
   virtual bool IsValidOffset(int32_t Offset);

@@ -7,6 +7,7 @@ namespace vtq {
 // --- The buffer's side of the protocol ---
 
 void TKVEditorData::BeginModify(int32_t Position) {
+  AwaitWholeData();
   TThreadKVEditDataList* list = Threads.load();
   if (!list) {
     if (ModifyLevel.fetch_add(1) == 0) modify_thread_.store(std::this_thread::get_id());

@@ -270,6 +270,7 @@ class TConversionSource {
 
 void TKVEditorDataBuffered::ConvertEncoding(EncodingId From, EncodingId To) {
   if (From == To) return;
+  AwaitWholeData();
   if (!HasUnitEncoder(To) || !IsBufferEncoding(To)) NotImplemented(u"TKVEditorDataBuffered", u"ConvertEncoding");
   if (Size == 0) {
     SetEncoding(To);

@@ -104,8 +104,13 @@ class TKVEditorText : public TKVLinearUndoEditor {
   void TakeHandedEntries();
   // Frees a thread that has ended, after taking its last entries.
   void SettleParagraphThread();
-  // Waits until the count is complete.
+  // Waits until the count is complete. A count without layout is finished
+  // by the waiting thread itself (CountRestHere).
   void CompleteParagraphs();
+  // Stops a count without layout and scans the rest of the text here, into
+  // the index's own memory: the waiting thread would otherwise stay idle
+  // while the thread hands its batches over. False when it did not apply.
+  bool CountRestHere();
   // An edit while the index is incomplete: true when it reached the counted
   // end and the index was cut back for the thread to count again.
   bool CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t InsertedLength);

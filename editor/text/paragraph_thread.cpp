@@ -784,8 +784,67 @@ void TKVEditorText::CompleteParagraphs() {
     if (Data && CountPending && (ParagraphsIncomplete || LineBreakCount == 0)) BuildParagraphs(false);
     return;
   }
+  if (CountRestHere()) return;
   { TParagraphPause pause(*this, TParagraphPause::pkOffset, INT32_MAX - 1); }
   SettleParagraphThread();
+}
+
+bool TKVEditorText::CountRestHere() {
+  TThreadKVEditorTextParagraphs* t = ParagraphThread;
+  if (!t || t->Relayout || t->WrapViews || NoPauseDepth > 0 || SyncDataCount != 0 || !Data ||
+      Data->ModifyLevel.load() > 0)
+    return false;
+  // A thread that handed its last entries over posts its message itself;
+  // one stopped before that posts nothing, and the message comes from here.
+  bool ended;
+  {
+    std::lock_guard<std::mutex> guard(t->PostLock);
+    ended = t->HandedComplete();
+    if (!ended) t->Terminate();
+  }
+  StopParagraphThread(true);
+  // What the merge told the views may have started another count.
+  if (ParagraphThread) return false;
+  auto announce = [this, ended] {
+    if (ended) return;
+    for (TAlternateView av : {avMain, avAlternate})
+      if (QObject* v = ViewObject(Views[av])) QCoreApplication::postEvent(v, new QEvent(QEvent::Type(kUpdateScrollBarsEvent)));
+    if (QObject* v = ViewObject(View)) QCoreApplication::postEvent(v, new QEvent(QEvent::Type(kLinesCountedEvent)));
+  };
+  if (!ParagraphsIncomplete || LineBreakCount < 1) {
+    announce();
+    return true;
+  }
+  const int32_t size = TextSize();
+  const int32_t first = LineBreakCount;
+  const int32_t from = LineBreaks[first - 1].offset;
+  const int32_t capacity = LineBreakCapacity();
+  // The scan appends to the entries counted so far in the index's memory,
+  // with room for the rest at the density counted so far.
+  TKVEditorLineBreakArray found;
+  LineBreaks.swap(found);
+  found.resize(static_cast<size_t>(first));
+  if (from > 0 && size > from) {
+    const int64_t rest = int64_t{first} * (size - from) / from;
+    found.reserve(static_cast<size_t>(std::min<int64_t>(first + rest + rest / 8 + 1026, int64_t{size} + 2)));
+  }
+  TParagraphScanner(*Data).Scan(from, size, found);
+  found.push_back({size, lbImplicit});
+  const int32_t needed = static_cast<int32_t>(found.size());
+  const bool grows = needed > capacity;
+  found.resize(static_cast<size_t>(grows ? (needed + 4095) / 4096 * 4096 : capacity));
+  LineBreaks.swap(found);
+  if (grows) AllocLineBreaks(LineBreakCapacity());
+  LineBreakCount = needed;
+  CountStyles(first, needed - 1, 1);
+  ParagraphsIncomplete = false;
+  CountPending = false;
+  StyleFromCounts();
+  LinesFollowCount();
+  ParagraphsCounted();
+  if (SyncDataCount == 0) CheckNumberWidth();
+  announce();
+  return true;
 }
 
 TKVEditorText::TParagraphPause::TParagraphPause(TKVEditorText& Editor, TKind Kind, int32_t Value, TAlternateView AV)

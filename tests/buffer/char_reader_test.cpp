@@ -28,6 +28,7 @@ namespace {
 
 using stepping_test::Hex;
 using testing_support::SmallFileBlocks;
+using testing_support::TIconv;
 using testing_support::StoreOfBlocks;
 using testing_support::StreamOf;
 using testing_support::AtEveryLevel;

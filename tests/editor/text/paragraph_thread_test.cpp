@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "editor/text/paragraph_thread.h"
+#include "tests/buffer/generated_text.h"
 #include "tests/editor/text/text_editor_fixture.h"
 
 namespace vtq::test {
@@ -148,6 +150,66 @@ TEST_F(ParagraphThreadTest, AnEditorThatIsNotTheCurrentOneOwesItsCount) {
   EXPECT_EQ(Paragraphs(other), FreshParagraphs(data_.get()));
   view_->Editor = nullptr;
   other.SetData(nullptr);
+}
+
+// Waiting for the whole count, the waiting thread scans the rest itself from
+// wherever the thread got to: the index, its styles and the message must be
+// those of a fresh build and of a count the thread ends. Generated UTF-8
+// with every line-break kind, four-byte characters (surrogate pairs once
+// read) and ill-formed bytes, and a UTF-16 text of CR LF, LF and CR.
+TEST_F(ParagraphThreadTest, TheWaitingThreadFinishesTheCountAsAFreshBuildWouldGiveIt) {
+  using testing_support::GeneratedUtf8;
+  const TBytes utf8 = GeneratedUtf8(17, size_t{3} << 20);
+  const std::u16string mixed = MixedText(size_t{1} << 20, 5);
+  TBytes utf16(mixed.size() * 2);
+  std::memcpy(utf16.data(), mixed.data(), utf16.size());
+  struct TCase {
+    const char* Name;
+    const TBytes* Bytes;
+    EncodingId Encoding;
+    int32_t CountedFirst;  // entries the thread hands over before the wait (0: none)
+  } cases[] = {
+      {"UTF-8 at once", &utf8, kUtf8, 0},
+      {"UTF-8 after the thread's first batches", &utf8, kUtf8, 3000},
+      {"UTF-16 after the thread's first batches", &utf16, kUtf16, 1000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    data_ = TKVEditorDataBuffered::CreateFromBytes(*c.Bytes, 0, static_cast<int32_t>(c.Bytes->size()), c.Encoding);
+    view_ = std::make_unique<TKVEditorView>();
+    view_->resize(400, 300);
+    view_->show();
+    auto e = std::make_unique<TKVEditorText>(view_.get());
+    ed_ = e.get();
+    view_->SetEditor(std::move(e));
+    view_->OnLinesCounted = [this] { ++linesCounted_; };
+    ed_->SetData(data_.get());
+    // The count starts again here, so that a thread runs whatever the load
+    // finished meanwhile.
+    ed_->CompleteParagraphs();
+    Drain();
+    linesCounted_ = 0;
+    ed_->LineBreakCount = 0;
+    ed_->StartParagraphThread();
+    ASSERT_NE(ed_->ParagraphThread, nullptr);
+    while (ed_->ParagraphThread && !ed_->ParagraphThread->HandedComplete() &&
+           ed_->ParagraphThread->CountedEntries.load() < c.CountedFirst)
+      std::this_thread::yield();
+    ed_->CompleteParagraphs();
+    EXPECT_EQ(ed_->ParagraphThread, nullptr);
+    EXPECT_FALSE(ed_->ParagraphsIncomplete);
+    EXPECT_EQ(Paragraphs(*ed_), FreshParagraphs(data_.get()));
+    TKVEditorText fresh(nullptr);
+    fresh.Data = data_.get();
+    fresh.BuildParagraphs(false);
+    EXPECT_EQ(ed_->LineBreakStyle, fresh.LineBreakStyle);
+    EXPECT_EQ(ed_->UniformLineBreaks, fresh.UniformLineBreaks);
+    fresh.Data = nullptr;
+    EXPECT_EQ(ed_->ViewLineCount[avMain], ed_->LineBreakCount);
+    Drain();
+    EXPECT_EQ(linesCounted_, 1);
+  }
 }
 
 TEST_F(ParagraphThreadTest, ACloneOfATextBeingCountedGetsTheWholeIndex) {
