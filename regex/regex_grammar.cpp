@@ -108,9 +108,12 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Ch(u'$'), ParseDollar),
       Seq({Ch(u'\\'), BuildEscapeGrammar()}),
       VTQ_ON(Ch(u'|'), ParseAlternation),
-      Seq({VTQ_ON(Ch(u'?'), ParseQuestionMark), BuildQuantifierSuffixGrammar(2)}),
-      Seq({VTQ_ON(Ch(u'*'), ParseStar), BuildQuantifierSuffixGrammar(0)}),
-      Seq({VTQ_ON(Ch(u'+'), ParsePlus), BuildQuantifierSuffixGrammar(1)}),
+      Seq({Settled.QuantifierLead[0] = VTQ_ON(Ch(u'?'), ParseQuestionMark),
+           BuildQuantifierSuffixGrammar(2, &Settled.QuantifierSuffix[0])}),
+      Seq({Settled.QuantifierLead[1] = VTQ_ON(Ch(u'*'), ParseStar),
+           BuildQuantifierSuffixGrammar(0, &Settled.QuantifierSuffix[1])}),
+      Seq({Settled.QuantifierLead[2] = VTQ_ON(Ch(u'+'), ParsePlus),
+           BuildQuantifierSuffixGrammar(1, &Settled.QuantifierSuffix[2])}),
       BuildIntervalGrammar(false),
       Extended ? Seq({Txt(u"[[:"), Cls(WordBoundaryChars()), VTQ_ON(Txt(u":]]"), ParsePosixWordBoundary)})
                : nullptr,
@@ -210,17 +213,23 @@ TPatternToken* TRegexParser::BuildNestedClassGrammar() {
   return T::CreateGroup(body, true, true);
 }
 
-TPatternToken* TRegexParser::BuildQuantifierSuffixGrammar(uint8_t Index) {
+TPatternToken* TRegexParser::BuildQuantifierSuffixGrammar(uint8_t Index, TSuffixTokens* Tokens) {
   T* lazy = Data(VTQ_ON(Ch(u'?'), ParseLazySuffix), AspectData({3, Index}));
   T* possessive = Data(VTQ_ON(Ch(u'+'), ParsePossessiveSuffix), AspectData({3, Index}));
   T* space = OnEvent<&TRegexParser::ParseQuantifierWhitespace>(Rep(Cls(CharSetSpaceUnicode()), 0, -1), this);
+  if (Tokens) *Tokens = {lazy, possessive};
   return Alt({Seq({space, Grp(Alt({lazy, possessive}))}), T::CreateEmpty()});
 }
 
 TPatternToken* TRegexParser::BuildIntervalEndGrammar(bool Escaped, uint8_t Index) {
   const uint8_t index = Escaped ? uint8_t(Index + 6) : Index;
   T* close = Data(VTQ_ON(Escaped ? Txt(u"\\}") : Ch(u'}'), ParseInterval), AspectData({3, index}));
-  return Seq({close, BuildQuantifierSuffixGrammar(index)});
+  TSuffixTokens* suffix = nullptr;
+  if (!Escaped) {
+    Settled.IntervalClose[Index - 3] = close;
+    suffix = &Settled.IntervalSuffix[Index - 3];
+  }
+  return Seq({close, BuildQuantifierSuffixGrammar(index, suffix)});
 }
 
 TPatternToken* TRegexParser::BuildIntervalGrammar(bool Escaped) {
@@ -232,7 +241,9 @@ TPatternToken* TRegexParser::BuildIntervalGrammar(bool Escaped) {
                                              BuildIntervalEndGrammar(Escaped, 5)})}),
                          BuildIntervalEndGrammar(Escaped, 4)})});
   T* withoutMin = Seq({Ch(u','), digits(IntervalMax), BuildIntervalEndGrammar(Escaped, 6)});
-  return Seq({Ch(u'{'), Alt({withMin, withoutMin})});
+  T* open = Ch(u'{');
+  if (!Escaped) Settled.IntervalLead = open;
+  return Seq({open, Alt({withMin, withoutMin})});
 }
 
 TPatternToken* TRegexParser::BuildPlaceholderGrammar() {

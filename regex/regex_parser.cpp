@@ -190,6 +190,7 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   CloseSearches.clear();
   PlainStepCount = 0;
   PairStepCount = 0;
+  SettledStepCount = 0;
   GrammarSearchCount = 0;
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
@@ -206,8 +207,8 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   const bool plainSteps = PlainStepsAllowed && Text->HasFixedUnits() && Text->FixedCharBytes == 2;
   const std::u16string* units = nullptr;
   if (plainSteps) {
-    LearnPlainSteps(*Matcher->Pattern, MainPlain);
-    LearnPlainSteps(*ClassMatcher->Pattern, ClassPlain);
+    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain);
+    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain);
     // (The exact type: a cheaper test than a cast, once per run.)
     if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
       units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
@@ -365,11 +366,13 @@ bool LeadsPair(const TPatternToken* T, char16_t U) {
 
 }  // namespace
 
-void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) {
+void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
   Steps.Start = Grammar.Start;
   Steps.Any = false;
   Steps.NothingAtEnd = false;
+  Steps.Intervals = false;
+  Steps.Quantifier.fill(-1);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
   Steps.Starts.fill(false);
@@ -387,6 +390,16 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) 
         break;  // an alternative that reads further: the grammar's own step
     }
     if (t) takers.clear();
+    // A settled step's lead: the grammar's own token, every alternative
+    // before it rejecting the character.
+    if (t && pairs) {
+      bool before = true;
+      for (const TPatternToken* a = Grammar.Start; a != t && before; a = a->Alternative)
+        before = AlternativeFails(a, u) || AlternativeRejectsUnit(a, u);
+      if (before && u == u'{' && t == Settled.IntervalLead && Settled.IntervalLead) Steps.Intervals = true;
+      for (int8_t k = 0; k < 3; ++k)
+        if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
+    }
     if (t && pairs && LeadsPair(t, u)) {
       // Alternatives before the lead that reject u for any reason of their
       // own (a capture that never opens) are passed over too.
@@ -426,7 +439,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) 
         if (anyPlan) Steps.Pairs[u] = std::move(pair);
       }
     }
-    Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr;
+    Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
+                      (u == u'{' && Steps.Intervals);
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -448,8 +462,10 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     }
     if (u >= 128 || after.Offset > To) break;
     if (Steps.Takers[u].empty()) {
-      if (!Steps.Pairs[u]) break;
-      const int taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
+      int taken = 0;
+      if (Units && (u == u'{' ? Steps.Intervals : Steps.Quantifier[u] >= 0))
+        taken = TakeSettledStep(Steps, u, Text, *Units, Grammar, At, To, Moved);
+      if (taken == 0 && Steps.Pairs[u]) taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
       if (taken < 0) return false;
       if (taken == 0) break;
       continue;
@@ -533,6 +549,105 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
   // Every taker declined: the grammar reads the step itself (a lead with an
   // event always ends in a sure taker).
   return 0;
+}
+
+int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text,
+                                  const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To,
+                                  bool& Moved) {
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 1;
+  auto digits = [&](size_t& k) {
+    const size_t from = k;
+    while (k < end && Units[k] >= u'0' && Units[k] <= u'9') ++k;
+    return k - from;
+  };
+  // The character after the quantifier: ASCII and not a space (a space may
+  // belong to the suffix under free-spacing), or the end of the range.
+  auto suffixAt = [&](size_t k, char16_t& c) {
+    c = 0;
+    if (k >= end) return true;
+    if (Units[k] <= u' ' || Units[k] >= 0x7F) return false;
+    if (Units[k] == u'?' || Units[k] == u'+') c = Units[k];
+    return true;
+  };
+  auto at = [&](size_t k) {
+    PosKVEdit p = At;
+    p.Offset = int32_t(k * 2);
+    return p;
+  };
+  char16_t suffix = 0;
+  if (Lead != u'{') {
+    // A quantifier with a suffix (without one it is a two-character step).
+    if (!suffixAt(i, suffix) || suffix == 0) return 0;
+    if (!Moved) Grammar.ResetGroups();
+    Moved = true;
+    const int taken = RunQuantifierEvents(Settled.QuantifierLead[size_t(Steps.Quantifier[Lead])],
+                                          Settled.QuantifierSuffix[size_t(Steps.Quantifier[Lead])], suffix,
+                                          int32_t(i), At);
+    return taken;
+  }
+  // "{n,m}", "{n}", "{n,}" or "{,m}" (slots 0 to 3 of the close tokens).
+  if (i >= end) return 0;
+  const size_t minFrom = i;
+  const size_t minLength = digits(i);
+  size_t maxFrom = 0, maxLength = 0;
+  int slot;
+  if (i >= end) return 0;
+  if (minLength > 0 && Units[i] == u'}') {
+    slot = 1;
+  } else if (Units[i] == u',') {
+    maxFrom = ++i;
+    maxLength = digits(i);
+    if (i >= end || Units[i] != u'}' || (minLength == 0 && maxLength == 0)) return 0;
+    slot = minLength == 0 ? 3 : maxLength == 0 ? 2 : 0;
+  } else {
+    return 0;
+  }
+  if (!suffixAt(i + 1, suffix)) return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  // The digits as the grammar's captures hold them when its '}' matches.
+  TKVEditorData* text = Text;
+  auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
+    g->Reset(text);
+    if (length == 0) return;
+    g->OpenCapture(at(from));
+    g->CloseCapture(at(from + length), 0, 0);
+  };
+  capture(IntervalMin, minFrom, minLength);
+  capture(IntervalMax, maxFrom, maxLength);
+  const int taken = RunQuantifierEvents(Settled.IntervalClose[size_t(slot)], Settled.IntervalSuffix[size_t(slot)],
+                                        suffix, int32_t(i + 1), At);
+  // (Later steps see the captures empty, as after the grammar's next reset.)
+  IntervalMin->Reset(text);
+  IntervalMax->Reset(text);
+  return taken;
+}
+
+int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix,
+                                      int32_t AfterClose, PosKVEdit& At) {
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Token = Close;
+  state.Position = At;
+  state.Position.Offset = AfterClose * 2;
+  const PosKVEdit afterClose = state.Position;
+  const TPatternTokenVerdict verdict = Close->OnMatch ? Close->OnMatch(&state) : ptvDefault;
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = afterClose;
+  if (verdict == ptvAccept || Suffix == 0) return 1;
+  // The suffix: a failing suffix event leaves it to the next step, as the
+  // grammar's empty alternative after it does.
+  TPatternToken* t = Suffix == u'?' ? Tokens.Lazy : Tokens.Possessive;
+  state.Token = t;
+  state.Position.Offset = AfterClose * 2 + 2;
+  const TPatternTokenVerdict v = t->OnMatch ? t->OnMatch(&state) : ptvDefault;
+  if (v == ptvStop || v == ptvAbort) return -1;
+  if (v != ptvFail) At = state.Position;
+  return 1;
 }
 
 TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {
