@@ -118,7 +118,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       Extended ? Seq({Txt(u"[[:"), Cls(WordBoundaryChars()), VTQ_ON(Txt(u":]]"), ParsePosixWordBoundary)})
                : nullptr,
       VTQ_ON(Ch(u'['), ParseClassOpen),
-      Seq({Ch(u'('), BuildGroupGrammar()}),
+      Seq({Settled.GroupLead = Ch(u'('), BuildGroupGrammar()}),
       VTQ_ON(Ch(u')'), ParseGroupClose),
       Extended ? VTQ_ON(Ch(u'\n'), ParseNewLine) : nullptr,
       VTQ_ON(T::CreateLineBreak(lbkCRLF), ParseLineBreak),
@@ -417,8 +417,9 @@ TPatternToken* TRegexParser::BuildClassEscapeGrammar() {
 
 TPatternToken* TRegexParser::BuildGroupGrammar() {
   T* space = VTQ_ON(Rep(Cls(CharSetSpaceUnicode()), 0, -1), RequireFreeSpacing);
+  Settled.GroupSpace = space;
   return Alt({
-      Seq({space, Ch(u'?'), BuildQuestionGrammar()}),
+      Seq({space, Settled.GroupQuestion = Ch(u'?'), BuildQuestionGrammar()}),
       Extended ? Seq({Ch(u'*'), Rep(NotCh(u')'), 0, -1),
                       Data(VTQ_ON(Rep(Ch(u')'), 0, 1), ParseExtension), AspectData(faControlVerb))})
                : nullptr,
@@ -450,9 +451,9 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
                         Data(VTQ_ON(Grp(Alt({Txt(u"])"), T::CreateSubjectEdge(false)})), ParseExtension),
                              AspectData(faExtendedClass))});
   return Alt({
-      VTQ_ON(Ch(u':'), ParseNonCapturingGroup),
-      VTQ_ON(Ch(u'='), ParseLookahead),
-      VTQ_ON(Ch(u'!'), ParseNegativeLookahead),
+      Settled.GroupKind[0] = VTQ_ON(Ch(u':'), ParseNonCapturingGroup),
+      Settled.GroupKind[1] = VTQ_ON(Ch(u'='), ParseLookahead),
+      Settled.GroupKind[2] = VTQ_ON(Ch(u'!'), ParseNegativeLookahead),
       Seq({Ch(u'<'), BuildAngleGroupGrammar()}),
       Seq({Ch(u'\''), quoteName}),
       Seq({Ch(u'P'), BuildPGroupGrammar()}),
@@ -466,8 +467,9 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
       Seq({Cap(Rep(Cls(CharSetSign()), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number),
            VTQ_ON(Ch(u')'), ParseSubroutineCall)}),
       BuildCallGrammar(u'&', u')', {100, 105, 111, 116, 120}),
-      Seq({Cap(Rep(Cls(ModeLetterChars()), 1, -1), Modifiers),
-           Alt({VTQ_ON(Ch(u':'), ParseModeSpan), VTQ_ON(Ch(u')'), ParseModeModifier)})}),
+      Seq({Settled.ModeLetters = Cap(Rep(Cls(ModeLetterChars()), 1, -1), Modifiers),
+           Alt({Settled.ModeSpan = VTQ_ON(Ch(u':'), ParseModeSpan),
+                Settled.ModeModifier = VTQ_ON(Ch(u')'), ParseModeModifier)})}),
       Seq({Ch(u'C'), Rep(Digit(), 1, 3), VTQ_ON(Ch(u')'), ParseCallout)}),
       setExtension,
       VTQ_ON(T::CreateEmpty(), ParseInvalidGroup),
@@ -476,8 +478,8 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
 
 TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
   return Alt({
-      VTQ_ON(Ch(u'='), ParseLookbehind),
-      VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
+      Settled.GroupKind[3] = VTQ_ON(Ch(u'='), ParseLookbehind),
+      Settled.GroupKind[4] = VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
       Seq({Cap(Rep(NameChar(), 0, -1), Name),
            Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),

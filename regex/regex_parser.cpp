@@ -372,6 +372,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.Any = false;
   Steps.NothingAtEnd = false;
   Steps.Intervals = false;
+  Steps.Groups = false;
   Steps.Quantifier.fill(-1);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
@@ -397,6 +398,12 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       for (const TPatternToken* a = Grammar.Start; a != t && before; a = a->Alternative)
         before = AlternativeFails(a, u) || AlternativeRejectsUnit(a, u);
       if (before && u == u'{' && t == Settled.IntervalLead && Settled.IntervalLead) Steps.Intervals = true;
+      // (The group's first alternative: spaces, then the '?'.)
+      if (before && u == u'(' && t == Settled.GroupLead && t && t->Next == Settled.GroupSpace &&
+          Settled.GroupSpace && Settled.GroupSpace->Next == Settled.GroupQuestion && Settled.GroupQuestion &&
+          Settled.ModeLetters && Settled.ModeSpan && Settled.ModeModifier &&
+          std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end())
+        Steps.Groups = true;
       for (int8_t k = 0; k < 3; ++k)
         if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
     }
@@ -440,7 +447,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       }
     }
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
-                      (u == u'{' && Steps.Intervals);
+                      (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups);
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -463,7 +470,13 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     if (u >= 128 || after.Offset > To) break;
     if (Steps.Takers[u].empty()) {
       int taken = 0;
-      if (Units && (u == u'{' ? Steps.Intervals : Steps.Quantifier[u] >= 0))
+      // (Quantifiers and groups only where the next unit may settle them.)
+      const size_t next = size_t(At.Offset) / 2 + 1;
+      const char16_t second = Units && next < Units->size() ? (*Units)[next] : u'\0';
+      if (Units && (u == u'{'   ? Steps.Intervals
+                    : u == u'(' ? Steps.Groups && second == u'?'
+                                : Steps.Quantifier[u] >= 0 &&
+                                      (second == u'?' || second == u'+' || second == u' ' || second == u'\t')))
         taken = TakeSettledStep(Steps, u, Text, *Units, Grammar, At, To, Moved);
       if (taken == 0 && Steps.Pairs[u]) taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
       if (taken < 0) return false;
@@ -561,12 +574,19 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
     while (k < end && Units[k] >= u'0' && Units[k] <= u'9') ++k;
     return k - from;
   };
-  // The character after the quantifier: ASCII and not a space (a space may
-  // belong to the suffix under free-spacing), or the end of the range.
+  // The character after the quantifier: ASCII, not a control character
+  // other than a tab, or the end of the range. A space or a tab is the
+  // start of a suffix only under free-spacing (the grammar's event for the
+  // spaces rejects them otherwise, touching nothing): there the grammar
+  // reads it.
   auto suffixAt = [&](size_t k, char16_t& c) {
     c = 0;
     if (k >= end) return true;
-    if (Units[k] <= u' ' || Units[k] >= 0x7F) return false;
+    if (Units[k] == u' ' || Units[k] == u'\t') {
+      c = u' ';
+      return !FreeSpacingHere();
+    }
+    if (Units[k] < u' ' || Units[k] >= 0x7F) return false;
     if (Units[k] == u'?' || Units[k] == u'+') c = Units[k];
     return true;
   };
@@ -576,6 +596,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
     return p;
   };
   char16_t suffix = 0;
+  if (Lead == u'(') return TakeGroupStep(Text, Units, Grammar, At, To, Moved);
   if (Lead != u'{') {
     // A quantifier with a suffix (without one it is a two-character step).
     if (!suffixAt(i, suffix) || suffix == 0) return 0;
@@ -624,6 +645,70 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   return taken;
 }
 
+int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                PosKVEdit& At, int32_t To, bool& Moved) {
+  // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters (and
+  // '-' after the first) then ':' or ')': no other alternative of the
+  // grammar takes these.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 2;
+  if (i >= end || Units[i - 1] != u'?') return 0;
+  TPatternToken* last = nullptr;
+  size_t lettersFrom = 0, lettersEnd = 0;
+  switch (Units[i]) {
+    case u':': last = Settled.GroupKind[0]; break;
+    case u'=': last = Settled.GroupKind[1]; break;
+    case u'!': last = Settled.GroupKind[2]; break;
+    case u'<':
+      if (++i >= end) return 0;
+      if (Units[i] == u'=') last = Settled.GroupKind[3];
+      if (Units[i] == u'!') last = Settled.GroupKind[4];
+      break;
+    default:
+      lettersFrom = i;
+      while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (i > lettersFrom && Units[i] == u'-'))) ++i;
+      lettersEnd = i;
+      if (lettersEnd == lettersFrom || i >= end) return 0;
+      if (Units[i] == u':') last = Settled.ModeSpan;
+      if (Units[i] == u')') last = Settled.ModeModifier;
+      break;
+  }
+  if (!last) return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  // The spaces that free-spacing lets stand before the '?': none here.
+  TPatternMatcherState space;
+  space.Token = Settled.GroupSpace;
+  space.Position = At;
+  space.Position.Offset += 2;
+  space.Repeat = 0;
+  const TPatternTokenVerdict spaces = space.Token->OnMatch ? space.Token->OnMatch(&space) : ptvDefault;
+  if (spaces == ptvStop || spaces == ptvAbort) return -1;
+  if (spaces == ptvFail || spaces == ptvAccept) return 0;
+  PosKVEdit after = At;
+  after.Offset = int32_t((i + 1) * 2);
+  if (lettersEnd > lettersFrom) {
+    PosKVEdit from = At, to = At;
+    from.Offset = int32_t(lettersFrom * 2);
+    to.Offset = int32_t(lettersEnd * 2);
+    Modifiers->Reset(Text);
+    Modifiers->OpenCapture(from);
+    Modifiers->CloseCapture(to, 0, 0);
+  }
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Token = last;
+  state.Position = after;
+  const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
+  if (lettersEnd > lettersFrom) Modifiers->Reset(Text);
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = after;
+  return 1;
+}
+
 int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix,
                                       int32_t AfterClose, PosKVEdit& At) {
   TPatternMatcherState state;
@@ -638,7 +723,7 @@ int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens&
   if (verdict == ptvFail) return 0;
   ++SettledStepCount;
   At = afterClose;
-  if (verdict == ptvAccept || Suffix == 0) return 1;
+  if (verdict == ptvAccept || (Suffix != u'?' && Suffix != u'+')) return 1;
   // The suffix: a failing suffix event leaves it to the next step, as the
   // grammar's empty alternative after it does.
   TPatternToken* t = Suffix == u'?' ? Tokens.Lazy : Tokens.Possessive;

@@ -442,6 +442,8 @@ class TRegexParser {
     // Whether '{' and the quantifiers lead settled steps (see
     // TSettledTokens); per quantifier character, which one it is (-1: none).
     bool Intervals = false;
+    // Whether '(' leads settled steps of the groups above.
+    bool Groups = false;
     std::array<int8_t, 128> Quantifier{};
   };
   // Quantifiers are read without a search of the grammar where the text
@@ -461,13 +463,25 @@ class TRegexParser {
     // '?', '*' and '+', and their suffixes.
     std::array<TPatternToken*, 3> QuantifierLead{};
     std::array<TSuffixTokens, 3> QuantifierSuffix{};
+    // The '(' of a group, the spaces and the '?' after it, and the last
+    // tokens of "(?:", "(?=", "(?!", "(?<=" and "(?<!".
+    TPatternToken* GroupLead = nullptr;
+    TPatternToken* GroupSpace = nullptr;
+    TPatternToken* GroupQuestion = nullptr;
+    std::array<TPatternToken*, 5> GroupKind{};
+    // The letters of a mode modifier and the ':' or ')' after them.
+    TPatternToken* ModeLetters = nullptr;
+    TPatternToken* ModeSpan = nullptr;
+    TPatternToken* ModeModifier = nullptr;
   };
   TSettledTokens Settled;
   TPlainSteps MainPlain, ClassPlain;
-  // Reads the interval or the suffixed quantifier at At (a string store's
-  // units); the same answers as TakePairStep.
+  // Reads the interval, the suffixed quantifier or the group opening at At
+  // (a string store's units); the same answers as TakePairStep.
   int TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text, const std::u16string& Units,
                       TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
+  int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                    int32_t To, bool& Moved);
   // Runs a quantifier's events (Close, then its suffix's where Suffix is
   // '?' or '+') as the grammar's step would; At moves to the step's end.
   int RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix, int32_t AfterClose,
