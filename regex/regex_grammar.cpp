@@ -106,7 +106,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Ch(u'.'), ParseDot),
       VTQ_ON(Ch(u'^'), ParseCaret),
       VTQ_ON(Ch(u'$'), ParseDollar),
-      Seq({Ch(u'\\'), BuildEscapeGrammar()}),
+      Seq({Settled.EscapeLead = Ch(u'\\'), BuildEscapeGrammar()}),
       VTQ_ON(Ch(u'|'), ParseAlternation),
       Seq({Settled.QuantifierLead[0] = VTQ_ON(Ch(u'?'), ParseQuestionMark),
            BuildQuantifierSuffixGrammar(2, &Settled.QuantifierSuffix[0])}),
@@ -309,9 +309,13 @@ TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InCl
       return Negated ? VTQ_ON(t, ParseClassNegatedProperty) : VTQ_ON(t, ParseClassProperty);
     return Negated ? VTQ_ON(t, ParseNegatedProperty) : VTQ_ON(t, ParseProperty);
   };
+  T* open = Ch(u'{');
+  T* caret = VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret);
+  T* name = Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName);
+  T* close = event(Ch(u'}'));
+  if (!InClass) Settled.Property[Negated ? 1 : 0] = {open, caret, name, close};
   return Alt({
-      Seq({Ch(u'{'), VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret),
-           Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName), event(Ch(u'}'))}),
+      Seq({open, caret, name, close}),
       event(Cap(Cls(CategoryLetterChars()), PropertyName)),
   });
 }
@@ -383,8 +387,8 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
       Extended ? extension(Txt(u"x{"), 33) : nullptr,
       Seq({Ch(u'u'), BuildUForms(false)}),
       Seq({Ch(u'U'), BuildBigUForms(false)}),
-      Seq({Ch(u'p'), BuildUnicodePropertyGrammar(false, false)}),
-      Seq({Ch(u'P'), BuildUnicodePropertyGrammar(true, false)}),
+      Seq({Settled.PropertyLead[0] = Ch(u'p'), BuildUnicodePropertyGrammar(false, false)}),
+      Seq({Settled.PropertyLead[1] = Ch(u'P'), BuildUnicodePropertyGrammar(true, false)}),
       Seq({Ch(u'k'), Alt({BuildLevelReferenceGrammar(u'<', u'>', {7, 15, 39, 44, 46, 48}),
                           BuildLevelReferenceGrammar(u'\'', u'\'', {8, 16, 40, 45, 47, 49}),
                           Extended ? BuildReferenceGrammar(u'{', u'}', {9, 17, 41}) : nullptr})}),

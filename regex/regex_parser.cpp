@@ -373,6 +373,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.NothingAtEnd = false;
   Steps.Intervals = false;
   Steps.Groups = false;
+  Steps.Properties = false;
   Steps.Quantifier.fill(-1);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
@@ -404,6 +405,24 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
           Settled.ModeLetters && Settled.ModeSpan && Settled.ModeModifier &&
           std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end())
         Steps.Groups = true;
+      // (An escape's alternatives before 'p', and before 'P', reject the
+      // letter, and each property's tokens follow one another.)
+      if (before && u == u'\\' && t == Settled.EscapeLead && t && !t->OnMatch) {
+        bool properties = true;
+        for (size_t k = 0; k < 2 && properties; ++k) {
+          const TSettledTokens::TPropertyTokens& p = Settled.Property[k];
+          const TPatternToken* lead = Settled.PropertyLead[k];
+          properties = lead && p.Open && lead->Next == p.Open && p.Open->Next == p.Caret && p.Caret &&
+                       p.Caret->Next == p.Name && p.Name && p.Name->Next == p.Close && p.Close && !p.Close->Next &&
+                       !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind);
+          const char16_t letter = k == 0 ? u'p' : u'P';
+          const TPatternToken* a = t->Next;
+          for (; a && a != lead && properties; a = a->Alternative)
+            properties = AlternativeFails(a, letter) || AlternativeRejectsUnit(a, letter);
+          properties = properties && a == lead;
+        }
+        Steps.Properties = properties;
+      }
       for (int8_t k = 0; k < 3; ++k)
         if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
     }
@@ -473,7 +492,9 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       // (Quantifiers and groups only where the next unit may settle them.)
       const size_t next = size_t(At.Offset) / 2 + 1;
       const char16_t second = Units && next < Units->size() ? (*Units)[next] : u'\0';
-      if (Units && (u == u'{'   ? Steps.Intervals
+      if (Units && u == u'\\' && Steps.Properties && (second == u'p' || second == u'P'))
+        taken = TakePropertyStep(Text, *Units, Grammar, At, To, Moved);
+      else if (Units && (u == u'{'   ? Steps.Intervals
                     : u == u'(' ? Steps.Groups && second == u'?'
                                 : Steps.Quantifier[u] >= 0 &&
                                       (second == u'?' || second == u'+' || second == u' ' || second == u'\t')))
@@ -643,6 +664,48 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   IntervalMin->Reset(text);
   IntervalMax->Reset(text);
   return taken;
+}
+
+int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                   PosKVEdit& At, int32_t To, bool& Moved) {
+  // "\\p{" or "\\P{", a caret or none, name characters, '}'.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 1;
+  const TSettledTokens::TPropertyTokens& p = Settled.Property[Units[i] == u'P' ? 1 : 0];
+  if (++i >= end || Units[i] != u'{') return 0;
+  const size_t caretAt = ++i;
+  if (i < end && Units[i] == u'^') ++i;
+  const size_t nameFrom = i;
+  while (i < end && Units[i] < 128 && SingleUnitAccepts(p.Name, Units[i])) ++i;
+  if (i == nameFrom || i >= end || Units[i] != u'}') return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  auto at = [&](size_t k) {
+    PosKVEdit q = At;
+    q.Offset = int32_t(k * 2);
+    return q;
+  };
+  TPatternMatcherState state;
+  state.Token = p.Caret;
+  state.Position = at(nameFrom);
+  state.Repeat = int32_t(nameFrom - caretAt);
+  TPatternTokenVerdict verdict = p.Caret->OnMatch ? p.Caret->OnMatch(&state) : ptvDefault;
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  if (verdict == ptvFail || verdict == ptvAccept) return 0;
+  PropertyName->Reset(Text);
+  PropertyName->OpenCapture(at(nameFrom));
+  PropertyName->CloseCapture(at(i), 0, 0);
+  state.Token = p.Close;
+  state.Position = at(i + 1);
+  state.Repeat = 1;
+  verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
+  PropertyName->Reset(Text);
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = state.Position;
+  return 1;
 }
 
 int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,

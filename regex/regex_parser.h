@@ -442,8 +442,10 @@ class TRegexParser {
     // Whether '{' and the quantifiers lead settled steps (see
     // TSettledTokens); per quantifier character, which one it is (-1: none).
     bool Intervals = false;
-    // Whether '(' leads settled steps of the groups above.
+    // Whether '(' leads settled steps of the groups above, and '\\' those
+    // of braced properties.
     bool Groups = false;
+    bool Properties = false;
     std::array<int8_t, 128> Quantifier{};
   };
   // Quantifiers are read without a search of the grammar where the text
@@ -473,6 +475,17 @@ class TRegexParser {
     TPatternToken* ModeLetters = nullptr;
     TPatternToken* ModeSpan = nullptr;
     TPatternToken* ModeModifier = nullptr;
+    // The '\\' of an escape, the 'p' and 'P' after it, and the tokens of a
+    // braced property name after each.
+    TPatternToken* EscapeLead = nullptr;
+    std::array<TPatternToken*, 2> PropertyLead{};
+    struct TPropertyTokens {
+      TPatternToken* Open = nullptr;
+      TPatternToken* Caret = nullptr;
+      TPatternToken* Name = nullptr;
+      TPatternToken* Close = nullptr;
+    };
+    std::array<TPropertyTokens, 2> Property{};
   };
   TSettledTokens Settled;
   TPlainSteps MainPlain, ClassPlain;
@@ -480,6 +493,8 @@ class TRegexParser {
   // (a string store's units); the same answers as TakePairStep.
   int TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text, const std::u16string& Units,
                       TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
+  int TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                       int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
   // Runs a quantifier's events (Close, then its suffix's where Suffix is

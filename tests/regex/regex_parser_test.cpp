@@ -678,7 +678,9 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "(?i)a(?-i)b(?ims-x:c)(?im-)", "(?x)a b(?-x) c", "(?m)^(?s).$", "(?)(?<)(?<a>b)(?P<c>d)",
                         "(?iQ)(?i(?i", "( ?:a)(?#c)(?R)(?-1)(?+1)(?&n)", "(?<=(?:a|b)c)(?<!x(?=y))", "(?:", "(?<",
                         "(?a-b-c)(?-)(?z:x)", "a+ b* c? d{2} e{2,}\tf+?\tg", "(?x)a+ b*\tc? d{2} e{2,}\tf+? g",
-                        "a(?x) b+ c(?-x)d+ e", "[ab]+ (c)* \\w{2} "})
+                        "a(?x) b+ c(?-x)d+ e", "[ab]+ (c)* \\w{2} ", "\\p{L}\\P{^Lu}\\p{^Greek}\\p{L}",
+                        "\\p{ L }\\p{L\\p{}\\p{\xC3\xA9}", "\\pL\\p{Lu}+\\P{Ll}?", "[\\p{L}]\\p{Nd}{2}",
+                        "\\p{IsGreek}\\p{In_Basic_Latin}\\p{Unknown}\\p{L&}", "(?i)\\P{Lu}\\p{^Ll}", "\\p{^}\\p"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -769,7 +771,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"(?x)a+ b{2}\tc", 0, 1, 2},
       {"(?:ab)", 0, 1, 0},
       {"( a)", 0, 0, 1},
-      {"\\1\\p{L}", 0, 0, 2},
+      {"\\1\\p{L}", 0, 1, 1},
+      {"\\p{Lu}\\P{^Greek}\\pL", 0, 2, 1},
       {"x{2}", 0, 1, 0},
       {"x{2,}?y{,3}+z{1,2}", 0, 3, 0},
       {"x{2} y{2}\n", 0, 1, 2},
