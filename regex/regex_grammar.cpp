@@ -106,16 +106,19 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Ch(u'.'), ParseDot),
       VTQ_ON(Ch(u'^'), ParseCaret),
       VTQ_ON(Ch(u'$'), ParseDollar),
-      Seq({Ch(u'\\'), BuildEscapeGrammar()}),
+      Seq({Settled.EscapeLead = Ch(u'\\'), BuildEscapeGrammar()}),
       VTQ_ON(Ch(u'|'), ParseAlternation),
-      Seq({VTQ_ON(Ch(u'?'), ParseQuestionMark), BuildQuantifierSuffixGrammar(2)}),
-      Seq({VTQ_ON(Ch(u'*'), ParseStar), BuildQuantifierSuffixGrammar(0)}),
-      Seq({VTQ_ON(Ch(u'+'), ParsePlus), BuildQuantifierSuffixGrammar(1)}),
+      Seq({Settled.QuantifierLead[0] = VTQ_ON(Ch(u'?'), ParseQuestionMark),
+           BuildQuantifierSuffixGrammar(2, &Settled.QuantifierSuffix[0])}),
+      Seq({Settled.QuantifierLead[1] = VTQ_ON(Ch(u'*'), ParseStar),
+           BuildQuantifierSuffixGrammar(0, &Settled.QuantifierSuffix[1])}),
+      Seq({Settled.QuantifierLead[2] = VTQ_ON(Ch(u'+'), ParsePlus),
+           BuildQuantifierSuffixGrammar(1, &Settled.QuantifierSuffix[2])}),
       BuildIntervalGrammar(false),
       Extended ? Seq({Txt(u"[[:"), Cls(WordBoundaryChars()), VTQ_ON(Txt(u":]]"), ParsePosixWordBoundary)})
                : nullptr,
       VTQ_ON(Ch(u'['), ParseClassOpen),
-      Seq({Ch(u'('), BuildGroupGrammar()}),
+      Seq({Settled.GroupLead = Ch(u'('), BuildGroupGrammar()}),
       VTQ_ON(Ch(u')'), ParseGroupClose),
       Extended ? VTQ_ON(Ch(u'\n'), ParseNewLine) : nullptr,
       VTQ_ON(T::CreateLineBreak(lbkCRLF), ParseLineBreak),
@@ -210,17 +213,23 @@ TPatternToken* TRegexParser::BuildNestedClassGrammar() {
   return T::CreateGroup(body, true, true);
 }
 
-TPatternToken* TRegexParser::BuildQuantifierSuffixGrammar(uint8_t Index) {
+TPatternToken* TRegexParser::BuildQuantifierSuffixGrammar(uint8_t Index, TSuffixTokens* Tokens) {
   T* lazy = Data(VTQ_ON(Ch(u'?'), ParseLazySuffix), AspectData({3, Index}));
   T* possessive = Data(VTQ_ON(Ch(u'+'), ParsePossessiveSuffix), AspectData({3, Index}));
   T* space = OnEvent<&TRegexParser::ParseQuantifierWhitespace>(Rep(Cls(CharSetSpaceUnicode()), 0, -1), this);
+  if (Tokens) *Tokens = {lazy, possessive};
   return Alt({Seq({space, Grp(Alt({lazy, possessive}))}), T::CreateEmpty()});
 }
 
 TPatternToken* TRegexParser::BuildIntervalEndGrammar(bool Escaped, uint8_t Index) {
   const uint8_t index = Escaped ? uint8_t(Index + 6) : Index;
   T* close = Data(VTQ_ON(Escaped ? Txt(u"\\}") : Ch(u'}'), ParseInterval), AspectData({3, index}));
-  return Seq({close, BuildQuantifierSuffixGrammar(index)});
+  TSuffixTokens* suffix = nullptr;
+  if (!Escaped) {
+    Settled.IntervalClose[Index - 3] = close;
+    suffix = &Settled.IntervalSuffix[Index - 3];
+  }
+  return Seq({close, BuildQuantifierSuffixGrammar(index, suffix)});
 }
 
 TPatternToken* TRegexParser::BuildIntervalGrammar(bool Escaped) {
@@ -232,7 +241,9 @@ TPatternToken* TRegexParser::BuildIntervalGrammar(bool Escaped) {
                                              BuildIntervalEndGrammar(Escaped, 5)})}),
                          BuildIntervalEndGrammar(Escaped, 4)})});
   T* withoutMin = Seq({Ch(u','), digits(IntervalMax), BuildIntervalEndGrammar(Escaped, 6)});
-  return Seq({Ch(u'{'), Alt({withMin, withoutMin})});
+  T* open = Ch(u'{');
+  if (!Escaped) Settled.IntervalLead = open;
+  return Seq({open, Alt({withMin, withoutMin})});
 }
 
 TPatternToken* TRegexParser::BuildPlaceholderGrammar() {
@@ -298,9 +309,13 @@ TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InCl
       return Negated ? VTQ_ON(t, ParseClassNegatedProperty) : VTQ_ON(t, ParseClassProperty);
     return Negated ? VTQ_ON(t, ParseNegatedProperty) : VTQ_ON(t, ParseProperty);
   };
+  T* open = Ch(u'{');
+  T* caret = VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret);
+  T* name = Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName);
+  T* close = event(Ch(u'}'));
+  if (!InClass) Settled.Property[Negated ? 1 : 0] = {open, caret, name, close};
   return Alt({
-      Seq({Ch(u'{'), VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret),
-           Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName), event(Ch(u'}'))}),
+      Seq({open, caret, name, close}),
       event(Cap(Cls(CategoryLetterChars()), PropertyName)),
   });
 }
@@ -372,8 +387,8 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
       Extended ? extension(Txt(u"x{"), 33) : nullptr,
       Seq({Ch(u'u'), BuildUForms(false)}),
       Seq({Ch(u'U'), BuildBigUForms(false)}),
-      Seq({Ch(u'p'), BuildUnicodePropertyGrammar(false, false)}),
-      Seq({Ch(u'P'), BuildUnicodePropertyGrammar(true, false)}),
+      Seq({Settled.PropertyLead[0] = Ch(u'p'), BuildUnicodePropertyGrammar(false, false)}),
+      Seq({Settled.PropertyLead[1] = Ch(u'P'), BuildUnicodePropertyGrammar(true, false)}),
       Seq({Ch(u'k'), Alt({BuildLevelReferenceGrammar(u'<', u'>', {7, 15, 39, 44, 46, 48}),
                           BuildLevelReferenceGrammar(u'\'', u'\'', {8, 16, 40, 45, 47, 49}),
                           Extended ? BuildReferenceGrammar(u'{', u'}', {9, 17, 41}) : nullptr})}),
@@ -406,8 +421,9 @@ TPatternToken* TRegexParser::BuildClassEscapeGrammar() {
 
 TPatternToken* TRegexParser::BuildGroupGrammar() {
   T* space = VTQ_ON(Rep(Cls(CharSetSpaceUnicode()), 0, -1), RequireFreeSpacing);
+  Settled.GroupSpace = space;
   return Alt({
-      Seq({space, Ch(u'?'), BuildQuestionGrammar()}),
+      Seq({space, Settled.GroupQuestion = Ch(u'?'), BuildQuestionGrammar()}),
       Extended ? Seq({Ch(u'*'), Rep(NotCh(u')'), 0, -1),
                       Data(VTQ_ON(Rep(Ch(u')'), 0, 1), ParseExtension), AspectData(faControlVerb))})
                : nullptr,
@@ -439,9 +455,9 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
                         Data(VTQ_ON(Grp(Alt({Txt(u"])"), T::CreateSubjectEdge(false)})), ParseExtension),
                              AspectData(faExtendedClass))});
   return Alt({
-      VTQ_ON(Ch(u':'), ParseNonCapturingGroup),
-      VTQ_ON(Ch(u'='), ParseLookahead),
-      VTQ_ON(Ch(u'!'), ParseNegativeLookahead),
+      Settled.GroupKind[0] = VTQ_ON(Ch(u':'), ParseNonCapturingGroup),
+      Settled.GroupKind[1] = VTQ_ON(Ch(u'='), ParseLookahead),
+      Settled.GroupKind[2] = VTQ_ON(Ch(u'!'), ParseNegativeLookahead),
       Seq({Ch(u'<'), BuildAngleGroupGrammar()}),
       Seq({Ch(u'\''), quoteName}),
       Seq({Ch(u'P'), BuildPGroupGrammar()}),
@@ -455,8 +471,9 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
       Seq({Cap(Rep(Cls(CharSetSign()), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number),
            VTQ_ON(Ch(u')'), ParseSubroutineCall)}),
       BuildCallGrammar(u'&', u')', {100, 105, 111, 116, 120}),
-      Seq({Cap(Rep(Cls(ModeLetterChars()), 1, -1), Modifiers),
-           Alt({VTQ_ON(Ch(u':'), ParseModeSpan), VTQ_ON(Ch(u')'), ParseModeModifier)})}),
+      Seq({Settled.ModeLetters = Cap(Rep(Cls(ModeLetterChars()), 1, -1), Modifiers),
+           Alt({Settled.ModeSpan = VTQ_ON(Ch(u':'), ParseModeSpan),
+                Settled.ModeModifier = VTQ_ON(Ch(u')'), ParseModeModifier)})}),
       Seq({Ch(u'C'), Rep(Digit(), 1, 3), VTQ_ON(Ch(u')'), ParseCallout)}),
       setExtension,
       VTQ_ON(T::CreateEmpty(), ParseInvalidGroup),
@@ -465,8 +482,8 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
 
 TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
   return Alt({
-      VTQ_ON(Ch(u'='), ParseLookbehind),
-      VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
+      Settled.GroupKind[3] = VTQ_ON(Ch(u'='), ParseLookbehind),
+      Settled.GroupKind[4] = VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
       Seq({Cap(Rep(NameChar(), 0, -1), Name),
            Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),

@@ -190,6 +190,7 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   CloseSearches.clear();
   PlainStepCount = 0;
   PairStepCount = 0;
+  SettledStepCount = 0;
   GrammarSearchCount = 0;
   const PosKVEdit from = Text->PosAt(From);
   const PosKVEdit to = Text->PosAt(To);
@@ -206,8 +207,8 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   const bool plainSteps = PlainStepsAllowed && Text->HasFixedUnits() && Text->FixedCharBytes == 2;
   const std::u16string* units = nullptr;
   if (plainSteps) {
-    LearnPlainSteps(*Matcher->Pattern, MainPlain);
-    LearnPlainSteps(*ClassMatcher->Pattern, ClassPlain);
+    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain);
+    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain);
     // (The exact type: a cheaper test than a cast, once per run.)
     if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
       units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
@@ -365,11 +366,15 @@ bool LeadsPair(const TPatternToken* T, char16_t U) {
 
 }  // namespace
 
-void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) {
+void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
   Steps.Start = Grammar.Start;
   Steps.Any = false;
   Steps.NothingAtEnd = false;
+  Steps.Intervals = false;
+  Steps.Groups = false;
+  Steps.Properties = false;
+  Steps.Quantifier.fill(-1);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
   Steps.Starts.fill(false);
@@ -387,6 +392,40 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) 
         break;  // an alternative that reads further: the grammar's own step
     }
     if (t) takers.clear();
+    // A settled step's lead: the grammar's own token, every alternative
+    // before it rejecting the character.
+    if (t && pairs) {
+      bool before = true;
+      for (const TPatternToken* a = Grammar.Start; a != t && before; a = a->Alternative)
+        before = AlternativeFails(a, u) || AlternativeRejectsUnit(a, u);
+      if (before && u == u'{' && t == Settled.IntervalLead && Settled.IntervalLead) Steps.Intervals = true;
+      // (The group's first alternative: spaces, then the '?'.)
+      if (before && u == u'(' && t == Settled.GroupLead && t && t->Next == Settled.GroupSpace &&
+          Settled.GroupSpace && Settled.GroupSpace->Next == Settled.GroupQuestion && Settled.GroupQuestion &&
+          Settled.ModeLetters && Settled.ModeSpan && Settled.ModeModifier &&
+          std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end())
+        Steps.Groups = true;
+      // (An escape's alternatives before 'p', and before 'P', reject the
+      // letter, and each property's tokens follow one another.)
+      if (before && u == u'\\' && t == Settled.EscapeLead && t && !t->OnMatch) {
+        bool properties = true;
+        for (size_t k = 0; k < 2 && properties; ++k) {
+          const TSettledTokens::TPropertyTokens& p = Settled.Property[k];
+          const TPatternToken* lead = Settled.PropertyLead[k];
+          properties = lead && p.Open && lead->Next == p.Open && p.Open->Next == p.Caret && p.Caret &&
+                       p.Caret->Next == p.Name && p.Name && p.Name->Next == p.Close && p.Close && !p.Close->Next &&
+                       !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind);
+          const char16_t letter = k == 0 ? u'p' : u'P';
+          const TPatternToken* a = t->Next;
+          for (; a && a != lead && properties; a = a->Alternative)
+            properties = AlternativeFails(a, letter) || AlternativeRejectsUnit(a, letter);
+          properties = properties && a == lead;
+        }
+        Steps.Properties = properties;
+      }
+      for (int8_t k = 0; k < 3; ++k)
+        if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
+    }
     if (t && pairs && LeadsPair(t, u)) {
       // Alternatives before the lead that reject u for any reason of their
       // own (a capture that never opens) are passed over too.
@@ -426,7 +465,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps) 
         if (anyPlan) Steps.Pairs[u] = std::move(pair);
       }
     }
-    Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr;
+    Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
+                      (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups);
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -448,8 +488,18 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     }
     if (u >= 128 || after.Offset > To) break;
     if (Steps.Takers[u].empty()) {
-      if (!Steps.Pairs[u]) break;
-      const int taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
+      int taken = 0;
+      // (Quantifiers and groups only where the next unit may settle them.)
+      const size_t next = size_t(At.Offset) / 2 + 1;
+      const char16_t second = Units && next < Units->size() ? (*Units)[next] : u'\0';
+      if (Units && u == u'\\' && Steps.Properties && (second == u'p' || second == u'P'))
+        taken = TakePropertyStep(Text, *Units, Grammar, At, To, Moved);
+      else if (Units && (u == u'{'   ? Steps.Intervals
+                    : u == u'(' ? Steps.Groups && second == u'?'
+                                : Steps.Quantifier[u] >= 0 &&
+                                      (second == u'?' || second == u'+' || second == u' ' || second == u'\t')))
+        taken = TakeSettledStep(Steps, u, Text, *Units, Grammar, At, To, Moved);
+      if (taken == 0 && Steps.Pairs[u]) taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
       if (taken < 0) return false;
       if (taken == 0) break;
       continue;
@@ -533,6 +583,219 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
   // Every taker declined: the grammar reads the step itself (a lead with an
   // event always ends in a sure taker).
   return 0;
+}
+
+int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text,
+                                  const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To,
+                                  bool& Moved) {
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 1;
+  auto digits = [&](size_t& k) {
+    const size_t from = k;
+    while (k < end && Units[k] >= u'0' && Units[k] <= u'9') ++k;
+    return k - from;
+  };
+  // The character after the quantifier: ASCII, not a control character
+  // other than a tab, or the end of the range. A space or a tab is the
+  // start of a suffix only under free-spacing (the grammar's event for the
+  // spaces rejects them otherwise, touching nothing): there the grammar
+  // reads it.
+  auto suffixAt = [&](size_t k, char16_t& c) {
+    c = 0;
+    if (k >= end) return true;
+    if (Units[k] == u' ' || Units[k] == u'\t') {
+      c = u' ';
+      return !FreeSpacingHere();
+    }
+    if (Units[k] < u' ' || Units[k] >= 0x7F) return false;
+    if (Units[k] == u'?' || Units[k] == u'+') c = Units[k];
+    return true;
+  };
+  auto at = [&](size_t k) {
+    PosKVEdit p = At;
+    p.Offset = int32_t(k * 2);
+    return p;
+  };
+  char16_t suffix = 0;
+  if (Lead == u'(') return TakeGroupStep(Text, Units, Grammar, At, To, Moved);
+  if (Lead != u'{') {
+    // A quantifier with a suffix (without one it is a two-character step).
+    if (!suffixAt(i, suffix) || suffix == 0) return 0;
+    if (!Moved) Grammar.ResetGroups();
+    Moved = true;
+    const int taken = RunQuantifierEvents(Settled.QuantifierLead[size_t(Steps.Quantifier[Lead])],
+                                          Settled.QuantifierSuffix[size_t(Steps.Quantifier[Lead])], suffix,
+                                          int32_t(i), At);
+    return taken;
+  }
+  // "{n,m}", "{n}", "{n,}" or "{,m}" (slots 0 to 3 of the close tokens).
+  if (i >= end) return 0;
+  const size_t minFrom = i;
+  const size_t minLength = digits(i);
+  size_t maxFrom = 0, maxLength = 0;
+  int slot;
+  if (i >= end) return 0;
+  if (minLength > 0 && Units[i] == u'}') {
+    slot = 1;
+  } else if (Units[i] == u',') {
+    maxFrom = ++i;
+    maxLength = digits(i);
+    if (i >= end || Units[i] != u'}' || (minLength == 0 && maxLength == 0)) return 0;
+    slot = minLength == 0 ? 3 : maxLength == 0 ? 2 : 0;
+  } else {
+    return 0;
+  }
+  if (!suffixAt(i + 1, suffix)) return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  // The digits as the grammar's captures hold them when its '}' matches.
+  TKVEditorData* text = Text;
+  auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
+    g->Reset(text);
+    if (length == 0) return;
+    g->OpenCapture(at(from));
+    g->CloseCapture(at(from + length), 0, 0);
+  };
+  capture(IntervalMin, minFrom, minLength);
+  capture(IntervalMax, maxFrom, maxLength);
+  const int taken = RunQuantifierEvents(Settled.IntervalClose[size_t(slot)], Settled.IntervalSuffix[size_t(slot)],
+                                        suffix, int32_t(i + 1), At);
+  // (Later steps see the captures empty, as after the grammar's next reset.)
+  IntervalMin->Reset(text);
+  IntervalMax->Reset(text);
+  return taken;
+}
+
+int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                   PosKVEdit& At, int32_t To, bool& Moved) {
+  // "\\p{" or "\\P{", a caret or none, name characters, '}'.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 1;
+  const TSettledTokens::TPropertyTokens& p = Settled.Property[Units[i] == u'P' ? 1 : 0];
+  if (++i >= end || Units[i] != u'{') return 0;
+  const size_t caretAt = ++i;
+  if (i < end && Units[i] == u'^') ++i;
+  const size_t nameFrom = i;
+  while (i < end && Units[i] < 128 && SingleUnitAccepts(p.Name, Units[i])) ++i;
+  if (i == nameFrom || i >= end || Units[i] != u'}') return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  auto at = [&](size_t k) {
+    PosKVEdit q = At;
+    q.Offset = int32_t(k * 2);
+    return q;
+  };
+  TPatternMatcherState state;
+  state.Token = p.Caret;
+  state.Position = at(nameFrom);
+  state.Repeat = int32_t(nameFrom - caretAt);
+  TPatternTokenVerdict verdict = p.Caret->OnMatch ? p.Caret->OnMatch(&state) : ptvDefault;
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  if (verdict == ptvFail || verdict == ptvAccept) return 0;
+  PropertyName->Reset(Text);
+  PropertyName->OpenCapture(at(nameFrom));
+  PropertyName->CloseCapture(at(i), 0, 0);
+  state.Token = p.Close;
+  state.Position = at(i + 1);
+  state.Repeat = 1;
+  verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
+  PropertyName->Reset(Text);
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = state.Position;
+  return 1;
+}
+
+int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                PosKVEdit& At, int32_t To, bool& Moved) {
+  // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters (and
+  // '-' after the first) then ':' or ')': no other alternative of the
+  // grammar takes these.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 2;
+  if (i >= end || Units[i - 1] != u'?') return 0;
+  TPatternToken* last = nullptr;
+  size_t lettersFrom = 0, lettersEnd = 0;
+  switch (Units[i]) {
+    case u':': last = Settled.GroupKind[0]; break;
+    case u'=': last = Settled.GroupKind[1]; break;
+    case u'!': last = Settled.GroupKind[2]; break;
+    case u'<':
+      if (++i >= end) return 0;
+      if (Units[i] == u'=') last = Settled.GroupKind[3];
+      if (Units[i] == u'!') last = Settled.GroupKind[4];
+      break;
+    default:
+      lettersFrom = i;
+      while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (i > lettersFrom && Units[i] == u'-'))) ++i;
+      lettersEnd = i;
+      if (lettersEnd == lettersFrom || i >= end) return 0;
+      if (Units[i] == u':') last = Settled.ModeSpan;
+      if (Units[i] == u')') last = Settled.ModeModifier;
+      break;
+  }
+  if (!last) return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  // The spaces that free-spacing lets stand before the '?': none here.
+  TPatternMatcherState space;
+  space.Token = Settled.GroupSpace;
+  space.Position = At;
+  space.Position.Offset += 2;
+  space.Repeat = 0;
+  const TPatternTokenVerdict spaces = space.Token->OnMatch ? space.Token->OnMatch(&space) : ptvDefault;
+  if (spaces == ptvStop || spaces == ptvAbort) return -1;
+  if (spaces == ptvFail || spaces == ptvAccept) return 0;
+  PosKVEdit after = At;
+  after.Offset = int32_t((i + 1) * 2);
+  if (lettersEnd > lettersFrom) {
+    PosKVEdit from = At, to = At;
+    from.Offset = int32_t(lettersFrom * 2);
+    to.Offset = int32_t(lettersEnd * 2);
+    Modifiers->Reset(Text);
+    Modifiers->OpenCapture(from);
+    Modifiers->CloseCapture(to, 0, 0);
+  }
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Token = last;
+  state.Position = after;
+  const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
+  if (lettersEnd > lettersFrom) Modifiers->Reset(Text);
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = after;
+  return 1;
+}
+
+int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix,
+                                      int32_t AfterClose, PosKVEdit& At) {
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Token = Close;
+  state.Position = At;
+  state.Position.Offset = AfterClose * 2;
+  const PosKVEdit afterClose = state.Position;
+  const TPatternTokenVerdict verdict = Close->OnMatch ? Close->OnMatch(&state) : ptvDefault;
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = afterClose;
+  if (verdict == ptvAccept || (Suffix != u'?' && Suffix != u'+')) return 1;
+  // The suffix: a failing suffix event leaves it to the next step, as the
+  // grammar's empty alternative after it does.
+  TPatternToken* t = Suffix == u'?' ? Tokens.Lazy : Tokens.Possessive;
+  state.Token = t;
+  state.Position.Offset = AfterClose * 2 + 2;
+  const TPatternTokenVerdict v = t->OnMatch ? t->OnMatch(&state) : ptvDefault;
+  if (v == ptvStop || v == ptvAbort) return -1;
+  if (v != ptvFail) At = state.Position;
+  return 1;
 }
 
 TPatternTokenVerdict TRegexParser::RequireCloseAhead(TPatternMatcherState* State) {

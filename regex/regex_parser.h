@@ -304,6 +304,9 @@ class TRegexParser {
   // The two-character steps of the last run (their characters are not in
   // PlainStepCount).
   int32_t PairStepCount = 0;
+  // The intervals and suffixed quantifiers of the last run read without
+  // the grammar (see TSettledTokens).
+  int32_t SettledStepCount = 0;
   // The searches of the grammar the last run made.
   int32_t GrammarSearchCount = 0;
 
@@ -357,7 +360,12 @@ class TRegexParser {
   TPatternToken* BuildPGroupGrammar();
   TPatternToken* BuildConditionGrammar();
   TPatternToken* BuildGroupEndGrammar(TRegexAspect Aspect);
-  TPatternToken* BuildQuantifierSuffixGrammar(uint8_t Index);
+  // The lazy and possessive suffix tokens of a quantifier.
+  struct TSuffixTokens {
+    TPatternToken* Lazy = nullptr;
+    TPatternToken* Possessive = nullptr;
+  };
+  TPatternToken* BuildQuantifierSuffixGrammar(uint8_t Index, TSuffixTokens* Tokens = nullptr);
   TPatternToken* BuildIntervalGrammar(bool Escaped);
   TPatternToken* BuildIntervalEndGrammar(bool Escaped, uint8_t Index);
   TPatternToken* BuildPlaceholderGrammar();
@@ -431,9 +439,69 @@ class TRegexParser {
     // No alternative of the grammar matches at the end of the range: the
     // search there is known to fail.
     bool NothingAtEnd = false;
+    // Whether '{' and the quantifiers lead settled steps (see
+    // TSettledTokens); per quantifier character, which one it is (-1: none).
+    bool Intervals = false;
+    // Whether '(' leads settled steps of the groups above, and '\\' those
+    // of braced properties.
+    bool Groups = false;
+    bool Properties = false;
+    std::array<int8_t, 128> Quantifier{};
   };
+  // Quantifiers are read without a search of the grammar where the text
+  // settles them: an interval of ASCII digits ("{2}", "{2,}", "{2,5}",
+  // "{,5}") and a quantifier followed by a lazy or possessive suffix. The
+  // steps run the events of the grammar's own tokens, noted here as the
+  // grammar is built, with the captures and positions a search would give
+  // them; the step is taken only where the main grammar's alternatives
+  // before these tokens reject the character (checked per grammar), and
+  // where the text is anything else (a space after the quantifier, a digit
+  // beyond ASCII, a malformed interval) the grammar reads it.
+  struct TSettledTokens {
+    TPatternToken* IntervalLead = nullptr;  // the '{' of an interval
+    // The '}' of "{n,m}", "{n}", "{n,}" and "{,m}", and their suffixes.
+    std::array<TPatternToken*, 4> IntervalClose{};
+    std::array<TSuffixTokens, 4> IntervalSuffix{};
+    // '?', '*' and '+', and their suffixes.
+    std::array<TPatternToken*, 3> QuantifierLead{};
+    std::array<TSuffixTokens, 3> QuantifierSuffix{};
+    // The '(' of a group, the spaces and the '?' after it, and the last
+    // tokens of "(?:", "(?=", "(?!", "(?<=" and "(?<!".
+    TPatternToken* GroupLead = nullptr;
+    TPatternToken* GroupSpace = nullptr;
+    TPatternToken* GroupQuestion = nullptr;
+    std::array<TPatternToken*, 5> GroupKind{};
+    // The letters of a mode modifier and the ':' or ')' after them.
+    TPatternToken* ModeLetters = nullptr;
+    TPatternToken* ModeSpan = nullptr;
+    TPatternToken* ModeModifier = nullptr;
+    // The '\\' of an escape, the 'p' and 'P' after it, and the tokens of a
+    // braced property name after each.
+    TPatternToken* EscapeLead = nullptr;
+    std::array<TPatternToken*, 2> PropertyLead{};
+    struct TPropertyTokens {
+      TPatternToken* Open = nullptr;
+      TPatternToken* Caret = nullptr;
+      TPatternToken* Name = nullptr;
+      TPatternToken* Close = nullptr;
+    };
+    std::array<TPropertyTokens, 2> Property{};
+  };
+  TSettledTokens Settled;
   TPlainSteps MainPlain, ClassPlain;
-  static void LearnPlainSteps(const TPattern& Grammar, TPlainSteps& Steps);
+  // Reads the interval, the suffixed quantifier or the group opening at At
+  // (a string store's units); the same answers as TakePairStep.
+  int TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text, const std::u16string& Units,
+                      TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
+  int TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                       int32_t To, bool& Moved);
+  int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                    int32_t To, bool& Moved);
+  // Runs a quantifier's events (Close, then its suffix's where Suffix is
+  // '?' or '+') as the grammar's step would; At moves to the step's end.
+  int RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix, int32_t AfterClose,
+                          PosKVEdit& At);
+  static void LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps);
   // Runs the events of the plain characters from At on (up to To, while the
   // running grammar stays the one of Steps); At moves past them. False when
   // an event ended the run.

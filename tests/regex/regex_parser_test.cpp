@@ -670,7 +670,17 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "\\x41bc\\x{42}d", "[\\x41bc]z", "\\Qa*b\\Ec", "(?x) a b # c\n d", "(?i)ab(?-i)cd",
                         "a{2}b{,3}c{x}", "%group1%ab%x%", "[[:alpha:]ab]c", "(?<name>ab)\\k<name>cd", "a]b}c",
                         "\\w+\\s*?\\d++x", "a+ b* c?\n", "(?x)a+ ?b* +c", "[a-\\d-z-]", "[a-]", "[-a]", "\\\\",
-                        "a\\", "x-[y]", "(a)( b)(?:c)(", "a*", "a+", "[a-", "\\b\\B\\.\\(\\1\\p{L}\\Q+\\E"})
+                        "a\\", "x-[y]", "(a)( b)(?:c)(", "a*", "a+", "[a-", "\\b\\B\\.\\(\\1\\p{L}\\Q+\\E",
+                        "a{2}b{3,}c{,4}d{5,6}", "x{2}?y{3,}+z{,4}?w{0,1}+", "a{2} ?b{3}\t+c", "(?x)a{2} +b{3}\n?",
+                        "a{12345678901}b{3,2}", "a{2,x}b{,}c{d{", "[a]{2}{3}", "a{2}\n", "a{2}\xC3\xA9{3}\xC3\xA9",
+                        "a{\xD9\xA3}b{1\xD9\xA3}", "a{2", "{2}a", "|{2}", "a+?b*+c??d?+e++", "a*?", "a+ ?b",
+                        "\\d{4}-\\d{2}", "(?s)G.{0,40}?e", "a{01,002}", "(?:a)(?=b)(?!c)(?<=d)(?<!e)",
+                        "(?i)a(?-i)b(?ims-x:c)(?im-)", "(?x)a b(?-x) c", "(?m)^(?s).$", "(?)(?<)(?<a>b)(?P<c>d)",
+                        "(?iQ)(?i(?i", "( ?:a)(?#c)(?R)(?-1)(?+1)(?&n)", "(?<=(?:a|b)c)(?<!x(?=y))", "(?:", "(?<",
+                        "(?a-b-c)(?-)(?z:x)", "a+ b* c? d{2} e{2,}\tf+?\tg", "(?x)a+ b*\tc? d{2} e{2,}\tf+? g",
+                        "a(?x) b+ c(?-x)d+ e", "[ab]+ (c)* \\w{2} ", "\\p{L}\\P{^Lu}\\p{^Greek}\\p{L}",
+                        "\\p{ L }\\p{L\\p{}\\p{\xC3\xA9}", "\\pL\\p{Lu}+\\P{Ll}?", "[\\p{L}]\\p{Nd}{2}",
+                        "\\p{IsGreek}\\p{In_Basic_Latin}\\p{Unknown}\\p{L&}", "(?i)\\P{Lu}\\p{^Ll}", "\\p{^}\\p"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -742,29 +752,42 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // remains goes through the grammar: intervals, lazy and possessive
   // suffixes, "(?", references by number, properties, and, where nothing
   // in the grammar matches at the end, no search at the end.
+  // Intervals of ASCII digits and quantifiers with a lazy or possessive
+  // suffix are settled steps; a space after them (a suffix under
+  // free-spacing), other digits and malformed intervals go through the
+  // grammar.
   struct Case {
     const char* Regex;
-    int Pairs, Searches;
+    int Pairs, Settled, Searches;
   };
   const Case cases[] = {
-      {"\\w+", 2, 0},
-      {"\\b\\w+ing\\b", 4, 0},
-      {"(\\w+)\\s+(\\w+)", 8, 0},
-      {"[a-z0-9-]", 3, 0},
-      {"[a-[b]]", 0, 1},
-      {"a+?b*+c", 0, 2},
-      {"a+ b", 0, 1},
-      {"(?:ab)", 0, 1},
-      {"( a)", 0, 1},
-      {"\\1\\p{L}", 0, 2},
-      {"x{2}", 0, 1},
-      {"a\\", 0, 1},
-      {"\\\\", 1, 0},
+      {"\\w+", 2, 0, 0},
+      {"\\b\\w+ing\\b", 4, 0, 0},
+      {"(\\w+)\\s+(\\w+)", 8, 0, 0},
+      {"[a-z0-9-]", 3, 0, 0},
+      {"[a-[b]]", 0, 0, 1},
+      {"a+?b*+c", 0, 2, 0},
+      {"a+ b", 0, 1, 0},
+      {"(?x)a+ b{2}\tc", 0, 1, 2},
+      {"(?:ab)", 0, 1, 0},
+      {"( a)", 0, 0, 1},
+      {"\\1\\p{L}", 0, 1, 1},
+      {"\\p{Lu}\\P{^Greek}\\pL", 0, 2, 1},
+      {"x{2}", 0, 1, 0},
+      {"x{2,}?y{,3}+z{1,2}", 0, 3, 0},
+      {"x{2} y{2}\n", 0, 1, 2},
+      {"x{2x}y{,}z{\xD9\xA3}", 0, 0, 4},
+      {"(?:a)(?=b)(?!c)(?<=d)(?<!e)", 0, 5, 0},
+      {"(?i)a(?m-s:b)", 0, 2, 0},
+      {"( ?:a)(?#c)(?P<n>d)", 1, 0, 3},
+      {"a\\", 0, 0, 1},
+      {"\\\\", 1, 0, 0},
   };
   TRegexParser base(false);
   for (const Case& c : cases) {
     ParseWith(base, Utf8ToUtf16(c.Regex));
     EXPECT_EQ(base.PairStepCount, c.Pairs) << c.Regex;
+    EXPECT_EQ(base.SettledStepCount, c.Settled) << c.Regex;
     EXPECT_EQ(base.GrammarSearchCount, c.Searches) << c.Regex;
   }
 }
