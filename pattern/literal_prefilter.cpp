@@ -254,10 +254,14 @@ bool TPatternMatcher::LiteralSkipStarts() {
     MatchStart = start;
     return true;
   }
-  // The literal begins at least MinBefore characters after the start.
+  // The literal begins at least MinBefore characters after the start (or
+  // up to StartsBefore units before it).
   PosKVEdit from = s;
   if (text) {
-    from.Offset = int32_t(std::min<int64_t>(int64_t(s.Offset) + 2 * int64_t(lit.MinBefore), SubjectEnd));
+    from.Offset = int32_t(std::clamp<int64_t>(int64_t(s.Offset) + 2 * (int64_t(lit.MinBefore) - lit.StartsBefore),
+                                              SubjectStart, SubjectEnd));
+  } else if (lit.StartsBefore > 0) {
+    for (int32_t k = 0; k < lit.StartsBefore && from.Offset > SubjectStart; ++k) ReadPrev(from);
   } else {
     for (int32_t k = 0; k < std::min(lit.MinBefore, kMaxReadAhead) && from.Offset < SubjectEnd; ++k) ReadNext(from);
   }

@@ -361,11 +361,31 @@ TLiteralSetSearch::TLiteralSetSearch(const std::vector<std::u16string>& units,
   }
   First.FindRanges();
   Ready = !Each.empty();
+  if (!Ready) return;
+  // The packed search's buckets: the literals in order (neighbours share
+  // their first units most), spread evenly over the eight.
+  const size_t n = Each.size();
+  for (size_t k = 0; k < n; ++k) Buckets[k * TPackedLiterals::kBuckets / n].push_back(uint32_t(k));
+  Packed.SetWidth(std::min(MinLength, TPackedLiterals::kWidth));
+  for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b) {
+    for (const uint32_t k : Buckets[b]) {
+      const TLiteralSearch& l = Each[k];
+      for (size_t d = 0; d < Packed.Width(); ++d) {
+        std::array<char16_t, TLiteralSearch::kMaxSet> folds{};
+        size_t count = 0;
+        if (!UnitsFoldingTo(l.UnitAt(d), l.ModeAt(d), folds.data(), folds.size(), count)) {
+          Packed.AcceptAll(b, d);
+          continue;
+        }
+        for (size_t j = 0; j < count; ++j) Packed.Accept(b, d, uint8_t(folds[j]));
+      }
+    }
+  }
 }
 
 void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars,
                                      bool utf8) {
-  BytesReady = BytePairs = false;
+  BytesReady = BytePairs = BytesPacked = false;
   if (!Ready) return;
   // The bytes that are a character of their own which literal unit k may
   // be; false when the unit may also lie in a longer character.
@@ -394,17 +414,70 @@ void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const s
   // A pair scan pays where its vector loop runs.
   BytePairs = pairs && ByteFirst.RangeCount >= 0 && ByteSecond.RangeCount >= 0;
   BytesReady = true;
+  // The packed search over bytes: each literal's first units up to the
+  // first one that is not always a byte of its own (any byte from there on
+  // passes its bucket).
+  PackedBytes = TPackedLiterals();
+  std::array<size_t, TPackedLiterals::kBuckets> widths{};
+  size_t width = 1;
+  for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b) {
+    if (Buckets[b].empty()) continue;
+    widths[b] = TPackedLiterals::kWidth;
+    for (const uint32_t k : Buckets[b]) {
+      const TLiteralSearch& l = Each[k];
+      size_t d = 0;
+      for (; d < std::min(l.Length(), TPackedLiterals::kWidth); ++d) {
+        TUnitFilter accepted;
+        accepted.Low.fill(false);
+        if (!bytesOf(l, d, accepted)) break;
+        for (size_t x = 0; x < 256; ++x)
+          if (accepted.Low[x]) PackedBytes.Accept(b, d, uint8_t(x));
+      }
+      widths[b] = std::min(widths[b], d);
+    }
+    width = std::max(width, widths[b]);
+  }
+  // A bucket whose literals are bytes over fewer places than the search
+  // reads passes any byte at the rest.
+  for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b)
+    if (!Buckets[b].empty())
+      for (size_t d = widths[b]; d < TPackedLiterals::kWidth; ++d) PackedBytes.AcceptAll(b, d);
+  PackedBytes.SetWidth(width);
+  BytesPacked = true;
 }
 
-size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last) const {
+size_t TLiteralSetSearch::ByteReach() const {
+  if (BytesPacked && PackedScanRuns(lslAuto)) return PackedBytes.Width() - 1;
+  return BytePairs ? 1 : 0;
+}
+
+size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last,
+                                            TLiteralScanLevel level) const {
   if (!BytesReady || from > last) return last + 1;
+  if (BytesPacked && PackedScanRuns(level)) {
+    uint8_t buckets = 0;
+    return PackedBytes.Find(bytes, from, last, buckets, level);
+  }
   return BytePairs ? FindBytePairCandidate(bytes, from, last + 1, ByteFirst, ByteSecond, 1)
                    : vtq::FindByteCandidate(bytes, from, last + 1, ByteFirst);
 }
 
-size_t TLiteralSetSearch::Find(const char16_t* units, size_t from, size_t end) const {
+size_t TLiteralSetSearch::Find(const char16_t* units, size_t from, size_t end, TLiteralScanLevel level) const {
   if (!Ready || end < MinLength || from > end - MinLength) return TLiteralSearch::npos;
   const size_t last = end - MinLength;
+  if (PackedScanRuns(level)) {
+    for (size_t i = from; i <= last; ++i) {
+      uint8_t buckets = 0;
+      i = Packed.Find(units, i, last, buckets, level);
+      if (i > last) break;
+      for (; buckets != 0; buckets &= uint8_t(buckets - 1))
+        for (const uint32_t k : Buckets[size_t(__builtin_ctz(buckets))]) {
+          const TLiteralSearch& l = Each[k];
+          if (i + l.Length() <= end && l.MatchesAt(units + i)) return i;
+        }
+    }
+    return TLiteralSearch::npos;
+  }
   const uint64_t* pairs = Pairs.data();
   for (size_t i = from; i <= last; ++i) {
     i = FindUnitCandidate(units, i, last + 1, First);

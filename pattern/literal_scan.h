@@ -80,10 +80,68 @@ class TLiteralSearch {
   TByteSet ByteA, ByteB;
 };
 
+// Whether the packed search below runs at `level` on this processor (it
+// needs SSSE3's byte shuffles at least).
+bool PackedScanRuns(TLiteralScanLevel level);
+
+// A packed search for the places where any of a set of literals may begin:
+// each literal belongs to one of eight buckets, and for each of its first
+// Width() units two tables of sixteen entries, indexed by the low and the
+// high nibble of the unit's low byte, hold the buckets that accept it. A
+// place is a candidate of a bucket when every one of the Width() units from
+// there passes both tables; sixteen or thirty-two places are tested at once
+// with byte shuffles. Candidates are a superset of the places a literal
+// lies, to be confirmed by the caller.
+class TPackedLiterals {
+ public:
+  static constexpr size_t kWidth = 3;
+  static constexpr size_t kBuckets = 8;
+
+  void SetWidth(size_t width) { Width_ = std::clamp<size_t>(width, 1, kWidth); }
+  size_t Width() const { return Width_; }
+  // Bucket `bucket` accepts the unit with low byte `low` at distance k.
+  void Accept(size_t bucket, size_t k, uint8_t low);
+  // ... or any unit at distance k.
+  void AcceptAll(size_t bucket, size_t k);
+  // The buckets whose candidate lies at p (Width() units or bytes from p).
+  uint8_t BucketsAt(const char16_t* p) const { return At(p); }
+  uint8_t BucketsAt(const uint8_t* p) const { return At(p); }
+  // The first i in [from, last] that is a candidate of some bucket, its
+  // buckets into `buckets`; last + 1 when none. Every i + Width() - 1 for i
+  // up to last lies inside the array. The level must be one where
+  // PackedScanRuns holds (anything else runs the plain loop).
+  size_t Find(const char16_t* units, size_t from, size_t last, uint8_t& buckets, TLiteralScanLevel level) const;
+  size_t Find(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets, TLiteralScanLevel level) const;
+
+ private:
+  template <class TUnit>
+  uint8_t At(const TUnit* p) const {
+    uint8_t r = 0xFF;
+    for (size_t k = 0; k < Width_; ++k) {
+      const uint8_t x = uint8_t(p[k]);
+      r &= Lo[k][x & 15] & Hi[k][x >> 4];
+    }
+    return r;
+  }
+  template <class TUnit>
+  size_t Plain(const TUnit* u, size_t from, size_t last, uint8_t& buckets) const {
+    for (size_t i = from; i <= last; ++i)
+      if ((buckets = At(u + i)) != 0) return i;
+    return last + 1;
+  }
+  friend struct TPackedScans;
+  // Sixteen entries, twice (one copy per 128-bit lane).
+  std::array<std::array<uint8_t, 32>, kWidth> Lo{};
+  std::array<std::array<uint8_t, 32>, kWidth> Hi{};
+  size_t Width_ = 1;
+};
+
 // The first place where any of a few literals lies (each of at least two
-// units): the units any of them may begin with, eight at a time
+// units): where the processor has the byte shuffles, the packed search above
+// over the first units of every literal (the literals sorted into eight
+// buckets); otherwise the units any of them may begin with, eight at a time
 // (unit_scan.h), then a table of the low bytes of every pair of first units
-// any of them may begin with, then each literal compared in full.
+// any of them may begin with. Each candidate's literals compared in full.
 class TLiteralSetSearch {
  public:
   // Usable() is false where some first unit has too many units folding to it.
@@ -91,7 +149,7 @@ class TLiteralSetSearch {
   bool Usable() const { return Ready; }
   // The first index i in [from, end) where one of the literals lies whole
   // before end; TLiteralSearch::npos when none.
-  size_t Find(const char16_t* units, size_t from, size_t end) const;
+  size_t Find(const char16_t* units, size_t from, size_t end, TLiteralScanLevel level = lslAuto) const;
 
   // Byte candidates, as TLiteralSearch::PrepareBytes makes them: usable when
   // every unit any literal may begin with is found only in bytes that are
@@ -102,12 +160,17 @@ class TLiteralSetSearch {
   // The first index i in [from, last] whose byte may begin one of the
   // literals (and the byte at i + ByteReach() may be its second unit, every
   // such byte below the array's end); last + 1 when none.
-  size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last) const;
-  size_t ByteReach() const { return BytePairs ? 1 : 0; }
+  size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const;
+  size_t ByteReach() const;
   const std::vector<TLiteralSearch>& Literals() const { return Each; }
 
  private:
   std::vector<TLiteralSearch> Each;
+  // The packed search over the literals' units and over bytes, and the
+  // literals of each bucket.
+  TPackedLiterals Packed, PackedBytes;
+  std::array<std::vector<uint32_t>, TPackedLiterals::kBuckets> Buckets;
+  bool BytesPacked = false;
   std::vector<uint64_t> Pairs;  // 65,536 bits
   TUnitFilter First;
   size_t MinLength = 0;

@@ -439,6 +439,34 @@ std::unique_ptr<TRequiredLiteral> BehindLiteral(const TPatternToken* look) {
   return lit;
 }
 
+// The literal of a positive lookbehind tested after the match's start, where
+// the tokens `prefix` leave the match (d characters from the start, between
+// the distances FillBefore finds): it ends AfterMin to AfterMax units before
+// that place, so it begins at least d - length - AfterMax after the start
+// (StartsBefore units before it where that may be negative), at most the
+// greatest such distance, and the characters between the start and it are
+// ones the tokens before the lookbehind take.
+std::unique_ptr<TRequiredLiteral> BehindLiteralAfterStart(const std::vector<TPatternToken*>& prefix,
+                                                          TPatternToken* look) {
+  std::unique_ptr<TRequiredLiteral> lit = BehindLiteral(look);
+  if (lit == nullptr) return nullptr;
+  const std::unique_ptr<TStartProgram> program = TStartProgram::BuildToMarker(prefix, look);
+  if (program == nullptr || program->Code.size() > kMaxProgram) return nullptr;
+  TRequiredLiteral place;
+  FillBefore(*program, TStartProgram::kMarker, place);
+  const int64_t m = int64_t(lit->Units.size());
+  const int64_t least = int64_t(place.MinBefore) - m - lit->AfterMax;
+  if (place.MaxBefore >= 0 && int64_t(place.MaxBefore) - m - lit->AfterMin < 0) return nullptr;
+  lit->Behind = false;
+  lit->MinBefore = int32_t(std::max<int64_t>(least, 0));
+  lit->StartsBefore = int32_t(std::max<int64_t>(-least, 0));
+  lit->MaxBefore = place.MaxBefore < 0 ? -1 : int32_t(place.MaxBefore - m - lit->AfterMin);
+  lit->AfterMin = lit->AfterMax = 0;
+  lit->BeforeAny = place.BeforeAny;
+  lit->BeforeTokens = place.BeforeTokens;
+  return lit;
+}
+
 }  // namespace
 
 std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program, const TPattern& pattern) {
@@ -462,10 +490,8 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
     if (t != pattern.Start && t->Alternative != nullptr) break;
     if (HasEvents(t) || t->IsCondition) break;
     if (PositiveLookaround(t) && t->Backward) {
-      if (atStart) {
-        ++looks;
-        consider(BehindLiteral(t));
-      }
+      ++looks;
+      consider(atStart ? BehindLiteral(t) : BehindLiteralAfterStart(prefix, t));
     } else if (PositiveLookaround(t) && (t->Kind == tkGroup || LiteralToken(t))) {
       ++looks;
       if (const std::unique_ptr<TStartProgram> ahead = TStartProgram::BuildThroughLookahead(prefix, t))

@@ -51,6 +51,10 @@ struct TRequiredLiteral {
   bool Behind = false;
   int32_t AfterMin = 0;
   int32_t AfterMax = 0;
+  // A literal that a lookbehind after the match's start requires may begin
+  // up to this many units before the start (MinBefore is then 0): the
+  // search for it begins that far back.
+  int32_t StartsBefore = 0;
 
   // Whether c is a character that may lie between a match's start and the
   // literal.
@@ -63,8 +67,10 @@ struct TRequiredLiteral {
 std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program);
 // The best of that and of the literals that the lookarounds at the
 // pattern's top level require: a positive lookahead's content (seen from the
-// match's start, through the tokens before it) and a positive lookbehind's
-// at the match's start (Behind).
+// match's start, through the tokens before it), a positive lookbehind's at
+// the match's start (Behind) and one after it (read leftwards from where the
+// tokens before it leave the match, StartsBefore where it may reach back
+// before the start).
 std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program, const TPattern& pattern);
 // The same from the pattern: nullptr also for patterns without a start
 // program (backreferences, calls, token events) and anchored ones.

@@ -47,6 +47,17 @@ std::unique_ptr<TStartProgram> TStartProgram::BuildThroughLookahead(const std::v
   return p;
 }
 
+std::unique_ptr<TStartProgram> TStartProgram::BuildToMarker(const std::vector<TPatternToken*>& prefix,
+                                                            TPatternToken* marker) {
+  auto p = std::make_unique<TStartProgram>();
+  const int32_t match = p->Emit(soMatch, nullptr, -1);
+  int32_t pc = p->Emit(soAssert, marker, match);
+  for (auto it = prefix.rbegin(); it != prefix.rend() && !p->Failed; ++it) pc = p->Token(*it, pc, 0);
+  if (p->Failed || pc < 0) return nullptr;
+  p->Entry = pc;
+  return p;
+}
+
 int32_t TStartProgram::Emit(TStartOp op, TPatternToken* token, int32_t out, int32_t out2) {
   if (int32_t(Code.size()) >= kMaxInstructions) {
     Failed = true;
@@ -68,27 +79,69 @@ int32_t TStartProgram::Chain(TPatternToken* first, int32_t cont, int depth) {
     int32_t tail = cont;
     for (TPatternToken* t = a; t != nullptr; t = t->Next) {
       if (t != a && t->Alternative != nullptr) {
+        // (Same continuation: what it emits stays known to this chain.)
         tail = Chain(t, cont, depth + 1);
         break;
       }
       run.push_back(t);
       if (t->NextNotOwned && t->Next != nullptr) {
-        Failed = true;
+        // A link to the rest of a chain that an earlier alternative (or an
+        // enclosing chain) owns: the program from there on, emitted already.
+        const auto at = Emitted.find(t->Next);
+        if (at == Emitted.end()) {
+          Failed = true;
+        } else {
+          tail = at->second;
+        }
         break;
       }
     }
     int32_t pc = tail;
-    for (auto it = run.rbegin(); it != run.rend() && !Failed; ++it) pc = Token(*it, pc, depth);
+    for (auto it = run.rbegin(); it != run.rend() && !Failed; ++it) {
+      pc = Token(*it, pc, depth);
+      NoteEmitted(*it, pc);
+    }
     branches.push_back(pc);
   }
   if (Failed) return -1;
+  // A link to an alternative goes on with it and the alternatives after it.
+  std::vector<TPatternToken*> alternatives;
+  for (TPatternToken* a = first; a != nullptr; a = a->Alternative) alternatives.push_back(a);
   int32_t pc = branches.back();
-  for (size_t i = branches.size() - 1; i-- > 0 && !Failed;) pc = Emit(soSplit, nullptr, branches[i], pc);
+  for (size_t i = branches.size() - 1; i-- > 0 && !Failed;) {
+    pc = Emit(soSplit, nullptr, branches[i], pc);
+    NoteEmitted(alternatives[i], pc);
+  }
   return Failed ? -1 : pc;
 }
 
+void TStartProgram::NoteEmitted(const TPatternToken* t, int32_t pc) {
+  auto [at, added] = Emitted.try_emplace(t, pc);
+  EmittedUndo.emplace_back(t, added ? -1 : at->second);
+  at->second = pc;
+}
+
+void TStartProgram::ForgetEmittedSince(size_t undo) {
+  while (EmittedUndo.size() > undo) {
+    const auto [t, before] = EmittedUndo.back();
+    EmittedUndo.pop_back();
+    if (before < 0)
+      Emitted.erase(t);
+    else
+      Emitted[t] = before;
+  }
+}
+
 int32_t TStartProgram::Once(TPatternToken* t, int32_t cont, int depth) {
-  if (t->Kind == tkGroup) return t->Child != nullptr ? Chain(t->Child, cont, depth + 1) : cont;
+  if (t->Kind == tkGroup) {
+    if (t->Child == nullptr) return cont;
+    // The body goes on at its own continuation (a repetition's loop, say):
+    // its tokens' programs mean nothing outside this copy of it.
+    const size_t undo = EmittedUndo.size();
+    const int32_t pc = Chain(t->Child, cont, depth + 1);
+    ForgetEmittedSince(undo);
+    return pc;
+  }
   return Emit(ConsumingKind(t->Kind) ? soConsume : soAssert, t, cont);
 }
 

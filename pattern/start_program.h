@@ -9,7 +9,8 @@
 // possessive repetitions give up nothing, an empty iteration never ends a
 // repetition), so a start it rules out is one where the backtracker fails
 // too. What it cannot follow at all (backreferences, calls, balancing
-// groups, token events, links into an outer chain) leaves no program.
+// groups, token events, links to a token not emitted before the link in an
+// enclosing chain) leaves no program.
 //
 // The matcher runs it depth first with one visited bit per (instruction,
 // position) (TVisitedStarts): a state that failed once fails again from any
@@ -17,6 +18,8 @@
 // each state, where the backtracker may take exponential time per start.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pattern/pattern.h"
@@ -59,9 +62,23 @@ class TStartProgram {
   // match's start.
   static std::unique_ptr<TStartProgram> BuildThroughLookahead(const std::vector<TPatternToken*>& prefix,
                                                               TPatternToken* look);
+  // The program of the tokens `prefix`, then a test of `marker` (at
+  // instruction kMarker; it holds as far as the program knows), then the
+  // match: where the tokens before a lookbehind leave it.
+  static constexpr int32_t kMarker = 1;
+  static std::unique_ptr<TStartProgram> BuildToMarker(const std::vector<TPatternToken*>& prefix,
+                                                      TPatternToken* marker);
 
  private:
   bool Failed = false;
+  // Where the program from a token on begins, for the tokens emitted in the
+  // chains that enclose the one being emitted (a link into a chain, made
+  // where a group was dissolved, goes on there), and the entries to restore
+  // when a group's body, emitted with a continuation of its own, is done.
+  std::unordered_map<const TPatternToken*, int32_t> Emitted;
+  std::vector<std::pair<const TPatternToken*, int32_t>> EmittedUndo;
+  void NoteEmitted(const TPatternToken* t, int32_t pc);
+  void ForgetEmittedSince(size_t undo);
   int32_t Emit(TStartOp op, TPatternToken* token, int32_t out, int32_t out2 = -1);
   // The instructions of a chain (with its alternatives) followed by cont;
   // answers the first one.

@@ -127,7 +127,9 @@ TFileRequiredLiteral FileRequiredLiteralOf(const TPattern& Pattern) {
   // alone. Its literal offers its runs of usable characters beside the walk's.
   // A literal that a lookbehind requires may lie before the range searched
   // (the subject starts earlier): the range need not hold it.
-  if (const std::unique_ptr<TRequiredLiteral> engine = RequiredLiteral(Pattern); engine && !engine->Behind) {
+  // (So may one that a lookbehind after the start requires.)
+  const std::unique_ptr<TRequiredLiteral> engine = RequiredLiteral(Pattern);
+  if (engine && !engine->Behind && engine->StartsBefore == 0) {
     for (size_t i = 0; i < engine->Units.size(); ++i) runs.Add(engine->Units[i], engine->Modes[i]);
     runs.End();
   }

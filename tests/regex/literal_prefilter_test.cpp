@@ -62,6 +62,7 @@ TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
       {u"(\\w)\\1x", nullptr, 0, 0, false},
       {u"a*", nullptr, 0, 0, false},
       {u"(?:abc)?d", u"d", 0, 3, true},
+      {u"(?:foo|bar)quux", u"quux", 3, 3, false},
   };
   for (const auto& c : cases) {
     std::unique_ptr<TPattern> p = Compile(c.Regex);
@@ -143,6 +144,42 @@ TEST(RequiredLiteral, InsideLookarounds) {
   }
 }
 
+// A lookbehind after the match's start: its literal lies where the tokens
+// before it leave the match, so it may begin before the start (StartsBefore
+// units at most); one that always begins before it gives none.
+TEST(RequiredLiteral, LookbehindsAfterTheStart) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Literal;  // nullptr: none
+    int32_t MinBefore, MaxBefore, StartsBefore;
+  } cases[] = {
+      {u"\\w{3,}(?<=ing)", u"ing", 0, -1, 0},
+      {u"\\w+(?<=ing)", u"ing", 0, -1, 2},
+      {u"q\\d{4}(?<=19\\d\\d)", u"19", 0, 1, 1},
+      {u"\\w{8}(?<=zq\\w)", u"zq", 4, 5, 0},
+      {u"\\w(?<=ab)", nullptr, 0, 0, 0},
+      {u"\\w+(?<!ing)", nullptr, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> p = Compile(c.Regex);
+    ASSERT_TRUE(p) << testing::U8(c.Regex);
+    std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*p);
+    if (c.Literal == nullptr) {
+      EXPECT_EQ(lit, nullptr) << testing::U8(c.Regex) << " gave " << (lit ? testing::U8(lit->Units) : "");
+      continue;
+    }
+    if (lit == nullptr) {
+      ADD_FAILURE() << "no literal in " << testing::U8(c.Regex);
+      continue;
+    }
+    EXPECT_EQ(testing::U8(lit->Units), testing::U8(c.Literal)) << testing::U8(c.Regex);
+    EXPECT_FALSE(lit->Behind) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->MinBefore, c.MinBefore) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->MaxBefore, c.MaxBefore) << testing::U8(c.Regex);
+    EXPECT_EQ(lit->StartsBefore, c.StartsBefore) << testing::U8(c.Regex);
+  }
+}
+
 // Where no one literal is required, the literals every match begins with.
 TEST(RequiredLiteral, PrefixesOfAlternations) {
   const struct {
@@ -176,6 +213,63 @@ TEST(RequiredLiteral, PrefixesOfAlternations) {
   EXPECT_EQ(search.Find(text.data(), 0, text.size()), 3u);
   EXPECT_EQ(search.Find(text.data(), 4, text.size()), 6u);
   EXPECT_EQ(search.Find(text.data(), 7, text.size()), TLiteralSearch::npos);
+}
+
+// A set of literals: every place one lies, in order, as each level finds
+// them (the packed search where the processor has it) and as a comparison
+// of every literal at every index does. Units from 256 up share their low
+// byte with ASCII letters (U+0161 with "a", U+4E6B with "k"), a caseless
+// "k" takes the Kelvin sign, more than eight literals share buckets, and the
+// literals differ in length.
+TEST(LiteralSearch, SetsAtEveryLevelFindWhatAPlainComparisonFinds) {
+  const struct {
+    std::vector<std::u16string> Units;
+    bool Caseless;
+  } sets[] = {
+      {{u"ab", u"k1"}, false},
+      {{u"ab", u"k1", u"\u00E9x"}, true},
+      {{u"\u0161b", u"a\u4E6Bb", u"xa"}, false},
+      {{u"ab", u"ba", u"aab", u"b1", u"1a", u"kx", u"xk", u"a b", u"\n\r", u"B_a", u"\u03B1b", u"bb"}, false},
+      {{u"ab", u"ba", u"aab", u"b1", u"1a", u"kx", u"xk", u"a b", u"B_a", u"\u03B1b", u"bb"}, true},
+      {{u"\U0001F600", u"a\U0001F600"}, false},
+  };
+  std::mt19937 rng(20261217);
+  int found = 0;
+  for (const auto& set : sets) {
+    std::vector<std::vector<uint8_t>> modes;
+    std::vector<std::u16string> units;
+    for (const std::u16string& u : set.Units) {
+      units.push_back(set.Caseless ? FoldCaseString(u, cmUnicode) : u);
+      modes.emplace_back(u.size(), set.Caseless ? uint8_t(cmUnicode) : uint8_t(0));
+    }
+    TLiteralSetSearch search(units, modes);
+    ASSERT_TRUE(search.Usable()) << testing::U8(units[0]);
+    for (int round = 0; round < 60; ++round) {
+      std::u16string text = RandomText(rng, int(rng() % 300));
+      for (int k = int(rng() % 4); k > 0; --k) {
+        std::u16string lit = set.Units[rng() % set.Units.size()];
+        if (set.Caseless && rng() % 2 == 0) lit = UpperCaseString(lit, cmUnicode);
+        text.insert(rng() % (text.size() + 1), lit);
+      }
+      std::vector<size_t> want;
+      for (size_t i = 0; i < text.size(); ++i) {
+        bool lies = false;
+        for (const TLiteralSearch& l : search.Literals())
+          lies = lies || (i + l.Length() <= text.size() && l.MatchesAt(text.data() + i));
+        if (lies) want.push_back(i);
+      }
+      for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2, lslAuto}) {
+        std::vector<size_t> got;
+        for (size_t i = search.Find(text.data(), 0, text.size(), level); i != TLiteralSearch::npos;
+             i = search.Find(text.data(), i + 1, text.size(), level))
+          got.push_back(i);
+        EXPECT_EQ(got, want) << testing::U8(units[0]) << " level " << int(level) << " in \"" << testing::U8(text)
+                             << "\"";
+      }
+      found += int(want.size());
+    }
+  }
+  EXPECT_GT(found, 500);
 }
 
 // Every occurrence found, in order, as each level finds them and as a plain
@@ -304,6 +398,12 @@ TEST(LiteralSearch, SetByteCandidates) {
       // A caseless "k" first may be the Kelvin sign, a longer character in
       // UTF-8 (and none of a Latin-1 byte).
       {{u"k1"}, {{cmUnicode, 0}}, false, true},
+      // More literals than buckets: a bucket's candidates may begin with
+      // other bytes than its literals do (below), never miss one.
+      {{u"ab", u"ba", u"cd", u"dc", u"a1", u"1a", u"bx", u"xb", u"ko", u"ok", u"d ", u" d"},
+       {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+       true,
+       true},
   };
   std::mt19937 rng(11);
   const char alphabet[] = "abcdkKoOx1A \xE9\xC9";
@@ -319,20 +419,25 @@ TEST(LiteralSearch, SetByteCandidates) {
         for (int k = int(rng() % 200) + 2; k > 0; --k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
         const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
         const size_t last = text.size() - 1 - set.ByteReach();
-        std::vector<size_t> got;
-        for (size_t i = set.FindByteCandidate(bytes, 0, last); i <= last; i = set.FindByteCandidate(bytes, i + 1, last))
-          got.push_back(i);
-        for (size_t i = 0; i <= last; ++i) {
-          bool lies = false, begins = false;
-          for (const TLiteralSearch& l : set.Literals()) {
-            begins = begins || l.UnitMatches(0, chars[bytes[i]]);
-            bool all = i + l.Length() <= text.size();
-            for (size_t k = 0; all && k < l.Length(); ++k) all = l.UnitMatches(k, chars[bytes[i + k]]);
-            lies = lies || all;
+        for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2}) {
+          std::vector<size_t> got;
+          for (size_t i = set.FindByteCandidate(bytes, 0, last, level); i <= last;
+               i = set.FindByteCandidate(bytes, i + 1, last, level))
+            got.push_back(i);
+          for (size_t i = 0; i <= last; ++i) {
+            bool lies = false, begins = false;
+            for (const TLiteralSearch& l : set.Literals()) {
+              begins = begins || l.UnitMatches(0, chars[bytes[i]]);
+              bool all = i + l.Length() <= text.size();
+              for (size_t k = 0; all && k < l.Length(); ++k) all = l.UnitMatches(k, chars[bytes[i + k]]);
+              lies = lies || all;
+            }
+            const bool candidate = std::find(got.begin(), got.end(), i) != got.end();
+            EXPECT_TRUE(candidate || !lies) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
+            if (c.Units.size() <= TPackedLiterals::kBuckets || level == lslPlain) {
+              EXPECT_TRUE(begins || !candidate) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
+            }
           }
-          const bool candidate = std::find(got.begin(), got.end(), i) != got.end();
-          EXPECT_TRUE(candidate || !lies) << "at " << i << " in \"" << text << "\"";
-          EXPECT_TRUE(begins || !candidate) << "at " << i << " in \"" << text << "\"";
         }
       }
     }
@@ -350,6 +455,7 @@ const char16_t* const kChosen[] = {
 const char16_t* const kLookarounds[] = {
     u"(?<=a1 )\\w+",   u"(?<=(?i)k)\\w",     u"\\b\\w+(?=1a\\b)", u"(?<=\u00E9b)[^a]",   u"(?<=\U0001F600)x",
     u"(?<=ab\\s)\\w",  u"(?=\\w{0,3}b )\\w+", u"(?<=a\\b)\\W+",  u"\\d(?=(?:ab|ba)k)", u"(?m)^(?=.*ab$).",
+    u"\\w+(?<=a1)",    u"\\w{2,}(?<=\\bab)\\w*", u"[ab ]+(?<=b )\\w", u"\\d\\d(?<=1\\d)", u"\\w+(?<=(?i)k\\w)1",
 };
 const char16_t* const kLiterals[] = {u"a", u"ab", u"k", u"1a", u"\u00E9", u"b ", u"\u03B1b", u"x1"};
 
@@ -358,11 +464,46 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
   testing::RegexGenerator gen(seed);
   std::mt19937 rng(seed ^ 0x1f2e3d4cu);
   TRegexCompiler compiler(false);
-  int compared = 0, differences = 0, prefiltered = 0;
-  for (int i = 0; i < 1000; ++i) {
+  int compared = 0, differences = 0, prefiltered = 0, setSearched = 0;
+  const char16_t* const alphabet[] = {u"a", u"b", u"1", u"k", u"x", u"A", u" ", u"\u00E9", u"\u03B1", u"\u4E2D",
+                                     u"\U0001F600", u"_"};
+  std::vector<std::u16string> words;
+  for (int i = 0; i < 1400; ++i) {
     int groups = 0;
     std::u16string regex;
-    if (i >= 700) {
+    words.clear();
+    if (i >= 1250) {
+      // Lookbehinds after the match's start, their literal within reach of
+      // the start or not.
+      const std::u16string part = gen.Next(groups);
+      const std::u16string lit = kLiterals[rng() % (sizeof(kLiterals) / sizeof(kLiterals[0]))];
+      switch (rng() % 4) {
+        case 0: regex = u"(?:" + part + u")(?<=" + lit + u")"; break;
+        case 1: regex = u"\\w+(?<=" + lit + u")(?:" + part + u")"; break;
+        // Matches that cannot begin where the literal does.
+        case 2: regex = u"[^" + lit.substr(0, 1) + u" ]{1,3}(?<=" + lit + u")"; break;
+        default: regex = u"(?:" + part + u")\\w{1,3}(?<=" + lit + u".)"; break;
+      }
+    } else if (i >= 1000) {
+      // Alternations of many short words (more than the packed search's
+      // buckets, some more than it takes at all), alone or beside a
+      // generated part.
+      const int n = 2 + int(rng() % (i % 5 == 0 ? 120 : 24));
+      std::u16string alt;
+      for (int k = 0; k < n; ++k) {
+        std::u16string w;
+        for (int len = 2 + int(rng() % 3); len > 0; --len) w += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+        words.push_back(w);
+        alt += (k > 0 ? u"|" : u"") + w;
+      }
+      const std::u16string part = gen.Next(groups);
+      switch (rng() % 4) {
+        case 0: regex = alt; break;
+        case 1: regex = u"(?:" + alt + u")(?:" + part + u")"; break;
+        case 2: regex = u"\\b(?:" + alt + u")\\b"; break;
+        default: regex = u"(?:" + alt + u")+"; break;
+      }
+    } else if (i >= 700) {
       // Literals inside lookarounds: before and after generated parts,
       // behind the start with characters between, and chosen ones.
       const std::u16string part = gen.Next(groups);
@@ -394,7 +535,12 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
     std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
     std::unique_ptr<TPattern> filteredPattern = compiler.CompileWithOptions(regex, options);
     if (!plainPattern || !filteredPattern) continue;
-    if (RequiredLiteral(*plainPattern) != nullptr) ++prefiltered;
+    if (RequiredLiteral(*plainPattern) != nullptr) {
+      ++prefiltered;
+    } else if (i >= 1000) {
+      const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*plainPattern);
+      if (program != nullptr && RequiredPrefixesOf(*program) != nullptr) ++setSearched;
+    }
     TPatternMatcher plain(std::move(plainPattern)), filtered(std::move(filteredPattern));
     plain.UseLiteralPrefilter = false;
     filtered.LiteralPrefilterMinUnits = 0;
@@ -404,6 +550,12 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
       // The literal of a chosen regex's neighbourhood, here and there.
       const std::u16string lit = kLiterals[rng() % (sizeof(kLiterals) / sizeof(kLiterals[0]))];
       for (int k = int(rng() % 4); k > 0; --k) text.insert(rng() % (text.size() + 1), lit);
+    }
+    // Words of the alternation, some in capitals.
+    for (int k = words.empty() ? 0 : int(rng() % 6); k > 0; --k) {
+      std::u16string w = words[rng() % words.size()];
+      if (rng() % 3 == 0) w = UpperCaseString(w, cmUnicode);
+      text.insert(rng() % (text.size() + 1), w);
     }
     for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
@@ -428,6 +580,7 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
   EXPECT_GT(compared, 4000);
   EXPECT_GT(prefiltered, 500);
+  EXPECT_GT(setSearched, 100);
 }
 
 }  // namespace

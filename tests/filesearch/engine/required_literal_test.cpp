@@ -54,6 +54,11 @@ TEST(RequiredLiteral, TakenFromWhatEveryMatchConsumesInARow) {
       {u"(?i)(?:wOr){2}\\w", true, u"worwor"},
       {u"(q)\\1zz", true, u"zz"},  // a back-reference: only the walk's runs
       {u"(ab|cd)\\1", true, u""},
+      // What follows a list of alternatives (linked to from each of them).
+      {u"(?:foo|bar)quux", true, u"quux"},
+      {u"\\b(?:Jan|Feb)uary\\b", true, u"uary"},
+      // A lookbehind after the start may reach back before it.
+      {u"[^a ]+(?<=xyz)", true, u""},
   };
   for (const auto& c : cases) {
     auto m = CompiledRegex(c.Regex, c.CaseSensitive);
@@ -80,6 +85,7 @@ TEST(RequiredLiteral, SearchesFindWhatEveryStartFinds) {
       {u"(?=abc)\\w+", true, u"xabcd ab abc\nabc"},
       {u"(?:ab){2}\\d+x", true, u"abab12x ab12x abababab3x abab x"},
       {u"(?i)(?:w\u00e9r){2}\\w", true, u"W\u00c9RW\u00e9rs w\u00e9r w\u00e9rw\u00e9r"},
+      {u"(?:foo|b\u00e4r)quux\\d", true, u"fooquux1 b\u00e4rquux2 quux3 barquux4\nfoquux5"},
   };
   for (const auto& c : cases) {
     for (EncodingId encoding : {encUtf8, encWin1252, encUtf16le}) {
