@@ -60,6 +60,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaFrom = MatchStart.Offset;
   MatchDfaKnown = 1;
   MatchDfaPairKnown = -1;
+  MatchDfaStartsTried = 0;
   MatchDfaAroundKnown = -1;
   return true;
 }
@@ -522,8 +523,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     if (unitFilter != nullptr) {
       const size_t to = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
+      const bool dense = MatchDfaPairAfterStarts == 0 ||
+                         (MatchDfaStartsTried >= MatchDfaPairAfterStarts &&
+                          MatchDfaStartsTried * 16 > (int64_t(s.Offset) - MatchDfaFrom) / 2);
       auto candidate = [&](size_t j) {
-        if (pair) {
+        if (pair && dense) {
           // (The last unit of the subject has no second.)
           const size_t pairTo = std::min(to, size_t(SubjectEnd / 2) - 1);
           if (j < pairTo) j = FindUnitPairCandidate(SpanUnits, j, pairTo, *unitFilter, MatchDfaSecond, 1, usmVector, true);
@@ -559,6 +563,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     PosKVEdit e;
     int64_t scanned = 0;
+    ++MatchDfaStartsTried;
     const int r = MatchDfaRun(s, e, scanned);
     if (Status != pmsNone) {
       MatchStart = s;

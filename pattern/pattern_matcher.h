@@ -163,6 +163,10 @@ class TPatternMatcher : public TPatternMatcherState {
   // searches that the step limit stopped.
   bool UseMatchDfa = true;
   int32_t MatchDfaMinUnits = 1024;
+  // Starts found by the first unit alone before a pair of units (the first
+  // two) may be looked for instead, where they lie closer than one per 16
+  // units (a pair scan costs more per unit than one unit's).
+  int64_t MatchDfaPairAfterStarts = 64;
   // The memory the automaton's table may take before it is cleared (bytes,
   // at least 16 KiB); one that fills again too soon is given up.
   int64_t MatchDfaMemoryCap = TMatchDfa::kDefaultMemoryCap;
@@ -453,6 +457,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
   TUnitFilter MatchDfaSecond;
   int8_t MatchDfaPairKnown = -1;
+  int64_t MatchDfaStartsTried = 0;
   // Where a start's tests are read from the units around it: the units
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
   TUnitFilter MatchDfaBefore, MatchDfaAt;

@@ -133,6 +133,8 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
     TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
     plain.UseMatchDfa = false;
     dfa.MatchDfaMinUnits = 0;
+    // Starts found as pairs of units from the first start.
+    dfa.MatchDfaPairAfterStarts = 0;
     // A small table now and then, so that it is cleared within a search.
     if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
     const int length = int(rng() % (i % 7 == 0 ? 300 : 40));
