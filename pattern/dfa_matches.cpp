@@ -2,7 +2,8 @@
 // each start it reads the units once and tells where the backtracker's
 // match from there ends, or that there is none, for the patterns whose only
 // group is the match itself; the backtracker does not run. Starts no first unit of a match can
-// begin at are passed over by the first-unit filters, and the automaton
+// begin at are passed over by the first-unit filters (or pairs of units:
+// the first two, or the one before a start and the one at it), and the automaton
 // gives up for the rest of the search (the backtracker's path takes over)
 // when its table keeps filling or when failed runs read far more units than
 // the starts they cover (a pattern that may run long from every start).
@@ -53,11 +54,226 @@ bool TPatternMatcher::MatchDfaUsable() {
   for (size_t k = 0; k < asserts.size(); ++k)
     if (asserts[k]->Kind == tkWordBoundary && MatchDfa->NotNextTests()[k] == 0)
       for (int c = 0; c < 256; ++c) MatchDfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
+  SetNeighborTests();
   MatchDfaUnitsSinceClear = 0;
   MatchDfaFailedUnits = 0;
   MatchDfaFrom = MatchStart.Offset;
   MatchDfaKnown = 1;
+  MatchDfaPairKnown = -1;
+  MatchDfaStartsTried = 0;
+  MatchDfaAroundKnown = -1;
   return true;
+}
+
+// Whether starts inside the subject may be found by the unit before and the
+// unit at each (MatchDfaBefore, MatchDfaAt): where every test a start reads
+// comes from those two units, a start is alive when the state its tests give
+// matches there or may consume the unit at it. The units below 256 fall into
+// a few classes per test, so the states are few.
+bool TPatternMatcher::MatchDfaAround() {
+  if (MatchDfaAroundKnown >= 0) return MatchDfaAroundKnown == 1;
+  MatchDfaAroundKnown = 0;
+  TMatchDfa& d = *MatchDfa;
+  const uint32_t needs = d.EntryNeeds();
+  if (needs == 0 || (needs & ~MatchDfaNeighborBits) != 0) return false;
+  // Each unit's classes under the tests, packed two bits a test.
+  auto classesOf = [&](char16_t c, bool before) {
+    uint32_t key = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+      const int bit = __builtin_ctz(rest);
+      const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+      key |= uint32_t(before ? n.Before[c] : n.After[c]) << (2 * bit);
+    }
+    return key;
+  };
+  std::vector<uint32_t> beforeKeys, afterKeys;
+  std::array<uint8_t, 256> beforeId{}, afterId{};
+  for (int c = 0; c < 256; ++c) {
+    for (int side = 0; side < 2; ++side) {
+      std::vector<uint32_t>& keys = side == 0 ? beforeKeys : afterKeys;
+      const uint32_t key = classesOf(char16_t(c), side == 0);
+      const auto found = std::find(keys.begin(), keys.end(), key);
+      (side == 0 ? beforeId : afterId)[size_t(c)] = uint8_t(found - keys.begin());
+      if (found == keys.end()) keys.push_back(key);
+    }
+  }
+  // The state of each pair of classes; a unit before of class b and a unit
+  // at of class a with unit c let a start live when that state matches or
+  // may consume c.
+  std::array<bool, 256> before{}, at{};
+  for (size_t b = 0; b < beforeKeys.size(); ++b) {
+    for (size_t a = 0; a < afterKeys.size(); ++a) {
+      uint32_t mask = 0;
+      for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+        const int bit = __builtin_ctz(rest);
+        const uint32_t cb = (beforeKeys[b] >> (2 * bit)) & 3u, ca = (afterKeys[a] >> (2 * bit)) & 3u;
+        if ((MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
+      }
+      const int32_t state = d.Initial(mask, false);
+      if (state < 0) return false;
+      bool any = false;
+      for (int c = 0; c < 256; ++c) {
+        if (afterId[size_t(c)] != a) continue;
+        if (d.State(state).Match || d.MayConsume(state, char16_t(c))) {
+          at[size_t(c)] = true;
+          any = true;
+        }
+      }
+      if (any)
+        for (int c = 0; c < 256; ++c)
+          if (beforeId[size_t(c)] == b) before[size_t(c)] = true;
+    }
+  }
+  // (Units from 256 up are let through on both sides.)
+  MatchDfaBefore = TUnitFilter::BuildWith([&before](char16_t c) { return before[c]; }, true);
+  MatchDfaAt = TUnitFilter::BuildWith([&at](char16_t c) { return at[c]; }, true);
+  // Only where the units before rule out most starts.
+  if (std::count(before.begin(), before.end(), true) > 64 || MatchDfaBefore.RangeCount < 0 || MatchDfaAt.RangeCount < 0)
+    return false;
+  MatchDfaAroundKnown = 1;
+  return true;
+}
+
+// Whether the starts may be found as pairs of units: the first a unit a
+// match may begin with (first), the second one that keeps a run from there
+// alive (MatchDfaSecond), worked out from the automaton's first two steps.
+// Only where the pair rules out far more than the first unit alone, no
+// test is read at a start or after its first unit, and no match ends after
+// one unit.
+bool TPatternMatcher::MatchDfaPair(const TUnitFilter& first) {
+  if (MatchDfaPairKnown >= 0) return MatchDfaPairKnown == 1;
+  MatchDfaPairKnown = 0;
+  TMatchDfa& d = *MatchDfa;
+  if (d.EntryNeeds() != 0 || first.RangeCount < 0) return false;
+  if (std::count(first.Low.begin(), first.Low.end(), true) > 64) return false;
+  const int32_t entry = d.Initial(0, false);
+  if (entry < 0 || d.State(entry).Needs != 0) return false;
+  std::array<bool, 256> second{};
+  for (int c1 = 0; c1 < 256; ++c1) {
+    if (!first.Low[size_t(c1)]) continue;
+    const int32_t s1 = d.Step(entry, char16_t(c1), 0);
+    if (s1 < 0 || d.State(s1).Match || d.State(s1).Needs != 0) return false;
+    for (int c2 = 0; c2 < 256; ++c2) {
+      if (second[size_t(c2)]) continue;
+      const int32_t s2 = d.Step(s1, char16_t(c2), 0);
+      if (s2 < 0) return false;
+      second[size_t(c2)] = !d.State(s2).Items.empty() || d.State(s2).Match;
+    }
+  }
+  // A second unit that lets most through rules out too little. (Units from
+  // 256 up are let through.)
+  if (std::count(second.begin(), second.end(), true) > 96) return false;
+  MatchDfaSecond = TUnitFilter::BuildWith([&second](char16_t c) { return second[c]; }, true);
+  if (MatchDfaSecond.RangeCount < 0) return false;
+  MatchDfaPairKnown = 1;
+  return true;
+}
+
+// The tests read from the units on both sides of a position inside the
+// subject, as the backtracker reads them there (AnchorHolds,
+// WordBoundaryHolds, a possessive repetition's way out).
+void TPatternMatcher::SetNeighborTests() {
+  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
+  MatchDfaNeighbors.assign(asserts.size(), TMatchDfaNeighbor());
+  MatchDfaNeighborBits = 0;
+  for (size_t k = 0; k < asserts.size(); ++k) {
+    const TPatternToken* t = asserts[k];
+    TMatchDfaNeighbor& n = MatchDfaNeighbors[k];
+    auto inSet = [t](int c) { return t->CharSet != nullptr && t->CharSet->Contains(char16_t(c)); };
+    if (MatchDfa->NotNextTests()[k] != 0) {
+      // Holds where the unit after fails the repetition's test.
+      for (int c = 0; c < 256; ++c) n.After[size_t(c)] = SingleUnitAccepts(t, char16_t(c)) ? 1 : 0;
+      n.Holds = 1u << 0;
+    } else if (t->Kind == tkWordBoundary) {
+      for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = n.After[size_t(c)] = MatchDfaWordClass[k][size_t(c)] ? 1 : 0;
+      for (int b = 0; b < 2; ++b)
+        for (int a = 0; a < 2; ++a)
+          if (WordBoundaryBetween(t->WordBoundaryKind, b != 0, a != 0)) n.Holds |= uint16_t(1u << (b * 3 + a));
+    } else if (t->Kind == tkAnchor && t->AnchorKind == akLineStart) {
+      // After a line break, not between CR and LF.
+      for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = c == u'\r' ? 2 : inSet(c) ? 1 : 0;
+      n.After[size_t(u'\n')] = 1;
+      n.Holds = uint16_t((1u << 3) | (1u << 4) | (1u << 6));
+    } else if (t->Kind == tkAnchor && t->AnchorKind == akLineStartAny) {
+      for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = inSet(c) ? 1 : 0;
+      n.Holds = uint16_t((1u << 3) | (1u << 4));
+    } else if (t->Kind == tkAnchor && t->AnchorKind == akLineEnd) {
+      // Before a line break, not between CR and LF.
+      for (int c = 0; c < 256; ++c) n.After[size_t(c)] = c == u'\n' ? 2 : inSet(c) ? 1 : 0;
+      n.Before[size_t(u'\r')] = 1;
+      n.Holds = uint16_t((1u << 1) | (1u << 4) | (1u << 2));
+    } else if (t->Kind == tkAnchor && t->AnchorKind == akLineEndAny) {
+      for (int c = 0; c < 256; ++c) n.After[size_t(c)] = inSet(c) ? 1 : 0;
+      n.Holds = uint16_t((1u << 1) | (1u << 4));
+    } else {
+      continue;
+    }
+    MatchDfaNeighborBits |= 1u << k;
+  }
+  std::vector<uint32_t> keys;
+  MatchDfaAfterUnits.clear();
+  for (int c = 0; c < 256; ++c) {
+    uint32_t key = 0;
+    for (size_t k = 0; k < MatchDfaNeighbors.size(); ++k) key |= uint32_t(MatchDfaNeighbors[k].After[size_t(c)]) << (2 * k);
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    MatchDfaAfterKind[size_t(c)] = uint8_t(found - keys.begin());
+    if (found != keys.end()) continue;
+    keys.push_back(key);
+    MatchDfaAfterUnits.push_back(char16_t(c));
+  }
+  MatchDfaQuiet.clear();
+  MatchDfaQuietFilters.clear();
+  MatchDfaQuietClears = -1;
+}
+
+// For a state whose tests all come from the units around a position: where
+// the state stays itself on unit c when the unit after c is of the kind most
+// units stay under, a run of such units followed by units of that kind is
+// passed over at once. The filter holds the other units (that it may leave
+// on, or of another kind after); the scan stops one unit before the first.
+// nullptr where it would stop on most units.
+const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
+  TMatchDfa& d = *MatchDfa;
+  if (MatchDfaQuietClears != d.Clears()) {
+    MatchDfaQuiet.clear();
+    MatchDfaQuietFilters.clear();
+    MatchDfaQuietClears = d.Clears();
+  }
+  if (size_t(state) >= MatchDfaQuiet.size()) MatchDfaQuiet.resize(size_t(state) + 1, -2);
+  if (MatchDfaQuiet[size_t(state)] != -2) {
+    const int32_t f = MatchDfaQuiet[size_t(state)];
+    return f >= 0 ? &MatchDfaQuietFilters[size_t(f)] : nullptr;
+  }
+  MatchDfaQuiet[size_t(state)] = -1;
+  const uint32_t needs = d.State(state).Needs;
+  if ((needs & ~MatchDfaNeighborBits) != 0) return nullptr;
+  const size_t kinds = MatchDfaAfterUnits.size();
+  std::vector<std::array<bool, 256>> stays(kinds);
+  size_t best = 0;
+  int bestCount = -1;
+  for (size_t a = 0; a < kinds; ++a) {
+    int count = 0;
+    for (int c = 0; c < 256; ++c) {
+      const int32_t next = d.Step(state, char16_t(c), MatchDfaNeighborMask(needs, char16_t(c), MatchDfaAfterUnits[a]));
+      if (next < 0) return nullptr;
+      stays[a][size_t(c)] = next == state;
+      if (next == state) ++count;
+    }
+    if (count > bestCount) {
+      best = a;
+      bestCount = count;
+    }
+  }
+  std::array<bool, 256> leave{};
+  int stay = 0;
+  for (int c = 0; c < 256; ++c) {
+    leave[size_t(c)] = !stays[best][size_t(c)] || MatchDfaAfterKind[size_t(c)] != best;
+    if (!leave[size_t(c)]) ++stay;
+  }
+  if (stay < 16) return nullptr;
+  MatchDfaQuietFilters.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
+  MatchDfaQuiet[size_t(state)] = int32_t(MatchDfaQuietFilters.size()) - 1;
+  return &MatchDfaQuietFilters.back();
 }
 
 // The outcomes at p of the zero-width tests named in needs, as the
@@ -137,17 +353,20 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   end = start;
   scanned = 0;
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
-  // The transitions under mask 0 of the units below 256 come straight from
-  // the rows; any other goes through MatchDfaStep.
+  // The transitions under mask 0 come straight from the rows; any other
+  // goes through MatchDfaStep.
   using D = TMatchDfa;
   int32_t code = d.CodeOf(cur);
   const int32_t* rows = d.RowData();
   auto step = [&](char16_t c, const PosKVEdit& at) {
-    if (c < 256 && (code & D::kCodeNeeds) == 0) {
-      const int32_t next = rows[size_t(code >> D::kCodeShift) * 256 + c];
-      if (next >= 0) {
-        code = next;
-        return true;
+    if ((code & D::kCodeNeeds) == 0) {
+      const int column = d.Column(c);
+      if (column >= 0) {
+        const int32_t next = rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)];
+        if (next >= 0) {
+          code = next;
+          return true;
+        }
       }
     }
     const int32_t state = code >> D::kCodeShift;
@@ -164,6 +383,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     const size_t stop = size_t(SubjectEnd / 2);
     size_t endAt = i;
     const size_t from = i;
+    const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
     PosKVEdit q = start;
     while (i < stop && (code & D::kCodeDead) == 0) {
       if (--untilCheck == 0) {
@@ -176,7 +396,30 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       const char16_t c = units[i++];
       q.Offset = int32_t(2 * i);
       const int32_t before = code;
-      if (!step(c, q)) return -1;
+      // Between two units below 256 inside the subject the tests come from
+      // the two units' classes.
+      if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
+          (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
+        const int32_t state = code >> D::kCodeShift;
+        const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, units[i]));
+        if (next < 0) return -1;
+        code = d.CodeOf(next);
+        rows = d.RowData();
+        if (code == before && edgeAt <= q.Offset) {
+          // A loop: the units it stays on are passed over at once, up to
+          // the last unit before the subject's end and the one before the
+          // first unit the filter holds (MatchDfaQuietFilter).
+          if (const TUnitFilter* leave = MatchDfaQuietFilter(state)) {
+            size_t j = FindUnitCandidate(units, i, stop - 1, *leave);
+            if (j > i) --j;
+            untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
+            i = j;
+          }
+          rows = d.RowData();
+        }
+      } else if (!step(c, q)) {
+        return -1;
+      }
       if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0) {
         // A loop: the units it stays on are passed over at once.
         if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift)) {
@@ -261,19 +504,66 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   RunEndHint = -1;
   SkipHintSteps = 0;
   BacktrackCount = 0;
+  // Units from 256 up that the filter lets through are tested against the
+  // start's first step (their class's column) where no test is read there.
+  const bool testHigh = unitFilter != nullptr && unitFilter->High && d.EntryNeeds() == 0;
+  const bool pair = unitFilter != nullptr && !oneStart && MatchDfaPair(*unitFilter);
+  const bool around = span && unitFilter == nullptr && !oneStart && MatchDfaAround();
+  const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
+  int32_t entry = -1;
+  int64_t entryClears = -1;
   PosKVEdit s = MatchStart;
   while (true) {
+    if (testHigh && entryClears != d.Clears()) {
+      // (A table cleared since renumbers its states.)
+      // (Only where the closure after the first unit reads no test.)
+      entry = d.Initial(0, false);
+      if (entry >= 0 && d.State(entry).Needs != 0) entry = -1;
+      entryClears = d.Clears();
+    }
     if (unitFilter != nullptr) {
       const size_t to = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
-      const size_t j = FindUnitCandidate(SpanUnits, size_t(s.Offset / 2), to, *unitFilter);
+      const bool dense = MatchDfaPairAfterStarts == 0 ||
+                         (MatchDfaStartsTried >= MatchDfaPairAfterStarts &&
+                          MatchDfaStartsTried * 16 > (int64_t(s.Offset) - MatchDfaFrom) / 2);
+      auto candidate = [&](size_t j) {
+        if (pair && dense) {
+          // (The last unit of the subject has no second.)
+          const size_t pairTo = std::min(to, size_t(SubjectEnd / 2) - 1);
+          if (j < pairTo) j = FindUnitPairCandidate(SpanUnits, j, pairTo, *unitFilter, MatchDfaSecond, 1, usmVector, true);
+        }
+        return FindUnitCandidate(SpanUnits, j, to, *unitFilter);
+      };
+      size_t j = candidate(size_t(s.Offset / 2));
+      while (entry >= 0 && j < to && SpanUnits[j] >= 256) {
+        const int32_t next = d.Step(entry, SpanUnits[j], 0);
+        // (A state with nothing left to wait for may be a match.)
+        if (next < 0 || (d.CodeOf(next) & (TMatchDfa::kCodeDead | TMatchDfa::kCodeMatch)) != TMatchDfa::kCodeDead) break;
+        j = candidate(j + 1);
+      }
       if (j >= to) return none(s);
       s.Offset = int32_t(2 * j);
+    } else if (around && s.Offset > SubjectStart && s.Offset != edgeAt) {
+      // A start inside the subject whose units around rule it out is passed
+      // over, up to the next start they let through.
+      const size_t i = size_t(s.Offset / 2);
+      // (Starts up to the subject's end, and the search's start where it
+      // is an edge, are tried.)
+      size_t stop = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
+      if (edgeAt > s.Offset) stop = std::min(stop, size_t(edgeAt / 2));
+      if (i < stop && !(MatchDfaBefore.Candidate(SpanUnits[i - 1]) && MatchDfaAt.Candidate(SpanUnits[i]))) {
+        // A unit before at k, the start at k + 1.
+        const size_t k = FindUnitPairCandidate(SpanUnits, i, stop - 1, MatchDfaBefore, MatchDfaAt, 1);
+        s.Offset = int32_t(2 * (k + 1));
+        if (s.Offset > last) return none(s);
+      }
     } else if (byteFilter != nullptr && InByteSpan(s)) {
       SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
       if (s.Offset > last) return none(s);
     }
     PosKVEdit e;
     int64_t scanned = 0;
+    ++MatchDfaStartsTried;
     const int r = MatchDfaRun(s, e, scanned);
     if (Status != pmsNone) {
       MatchStart = s;

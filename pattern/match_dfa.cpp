@@ -92,13 +92,62 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
 
   SetEntryReach<dMatch, dConsume, dSplit, dJump, dAssert>(*d, n);
   d->EntryHigh = false;
-  for (const int32_t pc : d->EntryConsumers) {
+  for (const int32_t pc : d->EntryConsumers)
+    if (d->MayAcceptHigh(d->Code[size_t(pc)])) d->EntryHigh = true;
+
+  // The tests that tell units from 256 up apart: one per instruction that
+  // may accept such a unit, units of texts with the same character and
+  // folding sharing one. With more than fit a signature every such unit
+  // goes through the hash table.
+  for (int32_t pc = 0; pc < n && d->HighTests.size() <= 64; ++pc) {
     const TInstr& in = d->Code[size_t(pc)];
-    if (in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
-                          : SingleUnitMayAcceptHigh(in.Token))
-      d->EntryHigh = true;
+    if (in.Op != dConsume || !d->MayAcceptHigh(in)) continue;
+    const bool known = std::any_of(d->HighTests.begin(), d->HighTests.end(), [&](int32_t k) {
+      const TInstr& other = d->Code[size_t(k)];
+      if (in.TextIndex < 0 || other.TextIndex < 0) return other.Token == in.Token && other.TextIndex == in.TextIndex;
+      return other.Token->Caseless == in.Token->Caseless &&
+             other.Token->Text[size_t(other.TextIndex)] == in.Token->Text[size_t(in.TextIndex)];
+    });
+    if (!known) d->HighTests.push_back(pc);
   }
+  d->HighClassOf.assign(0x10000 - 256, 0);
   return d;
+}
+
+bool TMatchDfa::MayAcceptHigh(const TInstr& in) const {
+  return in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
+                           : SingleUnitMayAcceptHigh(in.Token);
+}
+
+// Whether in accepts every unit from 256 up (a negated set of units below
+// 256, any character).
+bool TMatchDfa::AcceptsEveryHigh(const TInstr& in) const {
+  if (in.TextIndex >= 0) return false;
+  const TPatternToken* t = in.Token;
+  switch (t->Kind) {
+    case tkAnyChar: return true;
+    case tkChar: return t->Negated && t->Caseless == 0 && t->Ch < 256;
+    case tkCharClass: return t->Negated && t->CharSet->High < 256;
+    default: return false;
+  }
+}
+
+int TMatchDfa::ClassifyHigh(char16_t c) {
+  uint8_t k = 255;
+  if (HighTests.size() <= 64) {
+    uint64_t signature = 0;
+    for (size_t b = 0; b < HighTests.size(); ++b)
+      if (Accepts(Code[size_t(HighTests[b])], c)) signature |= uint64_t(1) << b;
+    const auto found = std::find(HighSignatures.begin(), HighSignatures.end(), signature);
+    if (found != HighSignatures.end()) {
+      k = uint8_t(found - HighSignatures.begin() + 1);
+    } else if (HighSignatures.size() < size_t(kHighClasses)) {
+      HighSignatures.push_back(signature);
+      k = uint8_t(HighSignatures.size());
+    }
+  }
+  HighClassOf[size_t(c) - 256] = k;
+  return k <= kHighClasses ? 255 + k : -1;
 }
 
 bool TMatchDfa::EntryMayConsume(char16_t c) const {
@@ -170,9 +219,9 @@ int32_t TMatchDfa::Intern(bool match, bool refused) {
   for (const int32_t x : s.Items) s.Needs |= ReachNeeds[size_t(Code[size_t(x)].Out)];
   const int32_t id = int32_t(States.size());
   if (id >= (int32_t(1) << (31 - kCodeShift)) - 1) return kCacheFull;
-  Memory += int64_t(sizeof(TState)) + 2 * int64_t(Key.size() * sizeof(int32_t)) + 64 + 256 * int64_t(sizeof(int32_t));
+  Memory += int64_t(sizeof(TState)) + 2 * int64_t(Key.size() * sizeof(int32_t)) + 64 + kRowWidth * int64_t(sizeof(int32_t));
   States.push_back(std::move(s));
-  Rows.resize(Rows.size() + 256, -1);
+  Rows.resize(Rows.size() + kRowWidth, -1);
   Index.emplace(Key, id);
   return id;
 }
@@ -192,9 +241,10 @@ int32_t TMatchDfa::Initial(uint32_t mask, bool refuseEmpty) {
 }
 
 int32_t TMatchDfa::StepSlow(int32_t state, char16_t c, uint32_t mask) {
+  const int column = mask == 0 ? Column(c) : -1;
   const bool cached = state < (1 << 23);
   const uint64_t highKey = (uint64_t(uint32_t(state)) << 40) | (uint64_t(mask) << 16) | c;
-  if (c >= 256 && cached) {
+  if (c >= 256 && column < 0 && cached) {
     const auto found = HighTrans.find(highKey);
     if (found != HighTrans.end()) return found->second;
   }
@@ -214,8 +264,8 @@ int32_t TMatchDfa::StepSlow(int32_t state, char16_t c, uint32_t mask) {
   }
   const int32_t next = Intern(match, false);
   if (next < 0) return next;
-  if (c < 256 && mask == 0) {
-    Rows[size_t(state) * 256 + c] = CodeOf(next);
+  if (column >= 0) {
+    Rows[size_t(state) * kRowWidth + size_t(column)] = CodeOf(next);
   } else if (c < 256) {
     TState& s = States[size_t(state)];
     int32_t table = -1;
@@ -249,7 +299,23 @@ const TUnitFilter* TMatchDfa::MakeAccelerator(int32_t state) {
   }
   // (A loop over a few units is left soon anyway.)
   if (stay < 16) return nullptr;
-  Accels.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
+  // Where each instruction of the state accepts either every unit from 256
+  // up or none, all of them lead to the same state: when that is the state
+  // itself the scan passes over them too.
+  bool highLeaves = true;
+  {
+    const std::vector<int32_t>& items = States[size_t(state)].Items;
+    const bool uniform = std::all_of(items.begin(), items.end(), [this](int32_t x) {
+      const TInstr& in = Code[size_t(x)];
+      return !MayAcceptHigh(in) || AcceptsEveryHigh(in);
+    });
+    if (uniform) {
+      const int32_t next = Step(state, char16_t(0x100), 0);
+      if (next < 0) return nullptr;
+      highLeaves = next != state;
+    }
+  }
+  Accels.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, highLeaves));
   Memory += int64_t(sizeof(TUnitFilter));
   States[size_t(state)].Accel = int32_t(Accels.size()) - 1;
   return &Accels.back();

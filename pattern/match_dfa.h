@@ -20,6 +20,12 @@
 // Zero-width tests are read at the position a closure is taken at: a state
 // names the tests its next closure may read, the scanner evaluates them and
 // passes their outcomes as a mask, and transitions are keyed by unit and mask.
+//
+// Units from 256 up are read through classes: two units of one class are
+// accepted by the same instructions, so a state leaves both for the same
+// state. A unit's class is worked out the first time it is read (which of
+// the instructions that may accept such a unit do) and kept; each state's
+// row holds a column per class beside its 256 columns of single units.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -40,6 +46,11 @@ class TMatchDfa {
   static constexpr int64_t kDefaultMemoryCap = int64_t(4) << 20;
   // What Initial and Step answer when the table is full.
   static constexpr int32_t kCacheFull = -2;
+  // Classes of units from 256 up with a column of their own in the rows;
+  // the units of further classes go through a hash table. A row holds
+  // kRowWidth columns: the units below 256, then the classes.
+  static constexpr int kHighClasses = 32;
+  static constexpr int kRowWidth = 256 + kHighClasses;
 
   struct TState {
     std::vector<int32_t> Items;  // consuming instructions, highest priority first
@@ -68,6 +79,13 @@ class TMatchDfa {
   bool EntryMayBeEmpty() const { return EntryEmpty; }
   // Whether a start may consume c first (under any outcome of the tests).
   bool EntryMayConsume(char16_t c) const;
+  // Whether an instruction of state may consume c (under any outcome of
+  // the tests after it).
+  bool MayConsume(int32_t state, char16_t c) const {
+    for (const int32_t x : States[size_t(state)].Items)
+      if (Accepts(Code[size_t(x)], c)) return true;
+    return false;
+  }
   // Whether it may consume some unit from U+0100 up; true when unsure.
   bool EntryMayConsumeHigh() const { return EntryHigh; }
 
@@ -78,24 +96,34 @@ class TMatchDfa {
   int32_t Initial(uint32_t mask, bool refuseEmpty);
   // The state after unit c, at a position whose tests give mask.
   int32_t Step(int32_t state, char16_t c, uint32_t mask) {
-    if (c < 256) {
-      if (mask == 0) {
-        const int32_t next = Rows[size_t(state) * 256 + c];
+    if (mask == 0) {
+      const int column = Column(c);
+      if (column >= 0) {
+        const int32_t next = Rows[size_t(state) * kRowWidth + size_t(column)];
         if (next >= 0) return next >> kCodeShift;
-      } else {
-        for (const auto& t : States[size_t(state)].Tables)
-          if (t.first == mask) {
-            const int32_t next = TablePool[size_t(t.second) + c];
-            if (next >= 0) return next;
-            break;
-          }
       }
+    } else if (c < 256) {
+      for (const auto& t : States[size_t(state)].Tables)
+        if (t.first == mask) {
+          const int32_t next = TablePool[size_t(t.second) + c];
+          if (next >= 0) return next;
+          break;
+        }
     }
     return StepSlow(state, c, mask);
   }
-  // The scanner's loop reads the transitions under mask 0 of the units
-  // below 256 straight from here: Rows()[state * 256 + unit] is the next
-  // state's code (-1: not known yet; Step then makes it). A code is the
+  // The column of unit c in a row: c below 256, else its class's column
+  // (worked out on first use); -1 for a unit of a class beyond
+  // kHighClasses.
+  int Column(char16_t c) {
+    if (c < 256) return c;
+    const uint8_t k = HighClassOf[size_t(c) - 256];
+    if (k != 0) return k <= kHighClasses ? 255 + k : -1;
+    return ClassifyHigh(c);
+  }
+  // The scanner's loop reads the transitions under mask 0 straight from
+  // here: RowData()[state * kRowWidth + Column(unit)] is the next state's
+  // code (-1: not known yet; Step then makes it). A code is the
   // state's id shifted by kCodeShift, with the kCode bits of the state.
   static constexpr int kCodeShift = 3;
   static constexpr int32_t kCodeMatch = 1;  // a match ends where the state is reached
@@ -167,7 +195,16 @@ class TMatchDfa {
   std::vector<TState> States;
   // Keyed by the items followed by a flag word (Match, Refused).
   std::unordered_map<std::vector<int32_t>, int32_t, THash> Index;
-  std::vector<int32_t> Rows;  // 256 codes per state: its transitions under mask 0
+  std::vector<int32_t> Rows;  // kRowWidth codes per state: its transitions under mask 0
+  // Units from 256 up: per unit its class (0: not worked out yet, 1 to
+  // kHighClasses a column, above that none); the instructions whose tests
+  // make up a class's signature, by bit; the signatures, by class - 1.
+  std::vector<uint8_t> HighClassOf;
+  std::vector<int32_t> HighTests;
+  std::vector<uint64_t> HighSignatures;
+  bool MayAcceptHigh(const TInstr& in) const;
+  bool AcceptsEveryHigh(const TInstr& in) const;
+  int ClassifyHigh(char16_t c);
   std::vector<int32_t> TablePool;
   std::unordered_map<uint64_t, int32_t> HighTrans;  // units from 256 up
   std::vector<std::pair<uint64_t, int32_t>> InitialIds;  // Initial's answers by (mask, refuse)

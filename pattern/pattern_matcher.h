@@ -163,6 +163,10 @@ class TPatternMatcher : public TPatternMatcherState {
   // searches that the step limit stopped.
   bool UseMatchDfa = true;
   int32_t MatchDfaMinUnits = 1024;
+  // Starts found by the first unit alone before a pair of units (the first
+  // two) may be looked for instead, where they lie closer than one per 16
+  // units (a pair scan costs more per unit than one unit's).
+  int64_t MatchDfaPairAfterStarts = 64;
   // The memory the automaton's table may take before it is cleared (bytes,
   // at least 16 KiB); one that fills again too soon is given up.
   int64_t MatchDfaMemoryCap = TMatchDfa::kDefaultMemoryCap;
@@ -418,6 +422,46 @@ class TPatternMatcher : public TPatternMatcherState {
   // Per zero-width test of the automaton that is a word boundary, the word
   // class of each unit below 256 (empty for the other tests).
   std::vector<std::array<bool, 256>> MatchDfaWordClass;
+  // Tests whose outcome between two units below 256 inside the subject is a
+  // function of the two (word boundaries, line starts and ends, a
+  // repetition's way out): per test bit, the class of the unit before and of
+  // the unit after, and the outcome by (class before) * 3 + class after.
+  struct TMatchDfaNeighbor {
+    std::array<uint8_t, 256> Before{}, After{};
+    uint16_t Holds = 0;
+  };
+  std::vector<TMatchDfaNeighbor> MatchDfaNeighbors;
+  uint32_t MatchDfaNeighborBits = 0;
+  // A unit below 256 of each kind of unit after under the tests, and each
+  // unit's kind.
+  std::vector<char16_t> MatchDfaAfterUnits;
+  std::array<uint8_t, 256> MatchDfaAfterKind{};
+  // Per state that reads such tests and stays itself on a unit whatever
+  // unit below 256 follows: the units it may leave on (index into
+  // MatchDfaQuietFilters; -1 none, -2 not worked out), while the table has
+  // not been cleared since (MatchDfaQuietClears).
+  std::vector<int32_t> MatchDfaQuiet;
+  std::vector<TUnitFilter> MatchDfaQuietFilters;
+  int64_t MatchDfaQuietClears = -1;
+  const TUnitFilter* MatchDfaQuietFilter(int32_t state);
+  uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
+    uint32_t mask = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+      const int bit = __builtin_ctz(rest);
+      const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+      if ((n.Holds >> (n.Before[before] * 3 + n.After[after])) & 1u) mask |= 1u << bit;
+    }
+    return mask;
+  }
+  // The units that may follow a first unit of a match from a start where
+  // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
+  TUnitFilter MatchDfaSecond;
+  int8_t MatchDfaPairKnown = -1;
+  int64_t MatchDfaStartsTried = 0;
+  // Where a start's tests are read from the units around it: the units
+  // before and at a start from which a run may match (MatchDfaAroundKnown 1).
+  TUnitFilter MatchDfaBefore, MatchDfaAt;
+  int8_t MatchDfaAroundKnown = -1;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -578,6 +622,9 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaFind(bool anchored);
+  bool MatchDfaPair(const TUnitFilter& first);
+  void SetNeighborTests();
+  bool MatchDfaAround();
   bool TryStarts(uint8_t state);
   // dfa_starts.cpp
   bool DfaUsable();

@@ -99,12 +99,19 @@ size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TU
 }
 
 size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& first,
-                             const TUnitFilter& last, size_t distance, TUnitScanMode mode) {
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode, bool highFirstAlone) {
   size_t i = from;
+  const bool alone = highFirstAlone && first.High;
 #if defined(__SSE2__)
   if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0) {
     for (; i + 8 <= to; i += 8) {
-      const unsigned m = VectorMask(units + i, first) & VectorMask(units + i + distance, last);
+      const unsigned firstMask = VectorMask(units + i, first);
+      unsigned m = firstMask & VectorMask(units + i + distance, last);
+      if (alone && firstMask != 0) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i low = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF00))), _mm_setzero_si128());
+        m |= firstMask & ~unsigned(_mm_movemask_epi8(low));
+      }
       if (m != 0) return i + size_t(__builtin_ctz(m)) / 2;
     }
   }
@@ -112,7 +119,7 @@ size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, cons
   (void)mode;
 #endif
   for (; i < to; ++i)
-    if (first.Candidate(units[i]) && last.Candidate(units[i + distance])) return i;
+    if (first.Candidate(units[i]) && ((alone && units[i] >= 256) || last.Candidate(units[i + distance]))) return i;
   return to;
 }
 

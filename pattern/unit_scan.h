@@ -54,9 +54,12 @@ size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TU
 
 // The first index i in [from, to) where the unit at i is a candidate of
 // first and the unit at i + distance one of last (distance > 0, and every
-// i + distance below the length of units); to when none.
+// i + distance below the length of units); to when none. highFirstAlone: a
+// unit from 256 up at i that first lets through is a candidate whatever
+// follows it.
 size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& first,
-                             const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector);
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector,
+                             bool highFirstAlone = false);
 
 // The same two scans over bytes (of a UTF-8 or single-byte subject): a byte
 // is a candidate when f's Low holds for it (High is not used), and the vector

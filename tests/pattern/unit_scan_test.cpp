@@ -1,7 +1,8 @@
 // The unit scans of the matcher's fast paths: the vector loop and the plain
 // loop find the same first candidate as a unit-by-unit test, for filters of
-// few and of many ranges, with and without units from 256 up; the same for
-// the byte scans, with ranges on both sides of 128.
+// few and of many ranges, with and without units from 256 up (as the first
+// of a pair, alone too); the same for the byte scans, with ranges on both
+// sides of 128.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -70,6 +71,15 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
       }
     EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmVector), pair) << round;
     EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmPlain), pair) << round;
+    // A first unit from 256 up that f lets through, whatever follows it.
+    size_t alone = to;
+    for (size_t i = from; i < to; ++i)
+      if (f.Candidate(units[i]) && (units[i] >= 256 || g.Candidate(units[i + distance]))) {
+        alone = i;
+        break;
+      }
+    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmVector, true), alone) << round;
+    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmPlain, true), alone) << round;
   }
 }
 

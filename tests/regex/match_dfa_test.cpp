@@ -1,7 +1,8 @@
 // The match automaton: a matcher that finds its matches with it from the
 // first start gives the find-next sequences of the backtracker alone, every
 // group's whole capture stack included, on generated and chosen regexes over
-// UTF-16, UTF-8 and single-byte subjects with characters outside ASCII,
+// UTF-16, UTF-8 and single-byte subjects with characters outside ASCII
+// (texts of many kinds of them too, beyond the classes a row holds),
 // surrogate pairs and every kind of line break, over whole subjects and
 // parts of them; and where its table keeps filling or its failed runs read
 // far, it gives the search back to the backtracker with the same answers.
@@ -67,7 +68,44 @@ const char16_t* const kChosen[] = {
     u"[A-Z][^.!?]*[.!?]", u"(?i)k+\u00E9?",  u"(?:ab|a)+?b",     u"$",              u"\\b",
     u"(\\w+)\\s+(\\w+)", u"(a)|b",        u"(?i)AB|abc",      u"\\Z|a",          u"\\A\\w|\\w\\z",
     u"a{2,4}?a",      u"(?:a|b)*c|a",     u"\\d+\\.\\d+(?:\\.\\d+)?", u"(a|a)*b", u"(?<=a)b|\\1",
+    // Loops that units from 256 up leave or not, classes of such units
+    // (caseless ones fold to ASCII letters).
+    u"\"[^\"]*\"",   u"\\([^)]*\\)",   u"[^x]*\\p{Greek}", u"\\d+(?:st|nd|rd|th)", u"[\u0100-\u017F]+a",
+    u"(?i)[^k]*K",    u"(?i)s[^\n]*\u017F", u"\\w+\u0101",    u"[^\u0101]{3,}\u0102", u"(?i)[\u0391-\u03A9]+\\d",
 };
+
+// Alternations of single characters from 256 up, many enough that their
+// classes (count of kinds of unit) or their tests outgrow what a row holds.
+std::u16string HighAlternation(char16_t first, int count, const char16_t* tail) {
+  std::u16string r = u"(?:";
+  for (int k = 0; k < count; ++k) r += (k ? u"|" : u"") + std::u16string(1, char16_t(first + k));
+  return r + u")+" + tail;
+}
+
+// Text over a wide choice of units from 256 up (Latin, Greek, Cyrillic,
+// CJK, digits of other scripts, spaces and line breaks, characters that
+// fold to ASCII letters, a surrogate pair) beside ASCII.
+std::u16string WideText(std::mt19937& rng, int length) {
+  static const char16_t kAscii[] = u"aks1 \"()x.\n";
+  static const char16_t kFolding[] = {0x212A, 0x017F, 0x2028, 0x3000, 0x1E9E};
+  std::u16string text;
+  for (int k = 0; k < length; ++k) {
+    const uint32_t r = rng() % 16;
+    if (r < 6) text += kAscii[rng() % (sizeof(kAscii) / sizeof(kAscii[0]) - 1)];
+    else if (r < 8) text += char16_t(0x100 + rng() % 0x80);
+    else if (r < 10) text += char16_t(0x391 + rng() % 0x39);
+    else if (r < 11) text += char16_t(0x410 + rng() % 0x40);
+    else if (r < 12) text += char16_t(0x4E00 + rng() % 0x40);
+    else if (r < 13) text += char16_t(0x660 + rng() % 10);
+    else if (r < 14) text += kFolding[rng() % 5];
+    else if (r < 15) text += u"\U0001F600";
+    else {
+      const char16_t u = char16_t(0x100 + rng() % 0xF700);  // (no surrogates)
+      text += u >= 0xD800 ? char16_t(u + 0x800) : u;
+    }
+  }
+  return text;
+}
 
 TEST(MatchDfa, AgreesWithTheBacktracker) {
   const uint32_t seed = 20261216;
@@ -75,10 +113,14 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
   std::mt19937 rng(seed ^ 0x9e3779b9u);
   TRegexCompiler compiler(false);
   int compared = 0, differences = 0, used = 0;
-  for (int i = 0; i < 1200; ++i) {
+  // The last 300 regexes run over wide texts of units from 256 up.
+  for (int i = 0; i < 1500; ++i) {
+    const bool wide = i >= 1200;
     int groups = 0;
     std::u16string regex = gen.Next(groups);
     if (i % 3 == 0) regex = kChosen[rng() % (sizeof(kChosen) / sizeof(kChosen[0]))];
+    if (wide && i % 10 == 1) regex = HighAlternation(0x391, 40, u"\\d");
+    if (wide && i % 10 == 2) regex = HighAlternation(0x100, 70, u"[^\u0391]");
     // The automaton serves the patterns without groups: most of the others
     // lose theirs (a backreference then fails to compile).
     if (i % 4 != 3) regex = NoGroups(regex);
@@ -91,9 +133,12 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
     TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
     plain.UseMatchDfa = false;
     dfa.MatchDfaMinUnits = 0;
+    // Starts found as pairs of units from the first start.
+    dfa.MatchDfaPairAfterStarts = 0;
     // A small table now and then, so that it is cleared within a search.
     if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
-    const std::u16string text = RandomText(rng, int(rng() % (i % 7 == 0 ? 300 : 40)));
+    const int length = int(rng() % (i % 7 == 0 ? 300 : 40));
+    const std::u16string text = wide ? WideText(rng, length * 2) : RandomText(rng, length);
     for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
       for (int s = 0; s < 2; ++s) {
