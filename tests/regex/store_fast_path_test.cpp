@@ -233,6 +233,7 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       {u"[a-z]{2,4}\\d", false, u"abcde1 ab1 a1 abcd9 \u00E9ab2 "},
       {u"\\b\\w+\\b", false, u"ab  \u00E9a k1 _x \u0100b\u20AC "},
       {u"\\b[A-Za-z0-9_]+\\b", false, u"Ab, c\u00E9d x_1 \u212A9 "},
+      {u"\\b[A-Z\u0160]\\w*\\b", false, u"Ab \u00E9Cd x\u0160y \u0160a Zz_1 \u0100B aB,C "},
       {u"[^ ]+ \\w{2}", false, u"ab cd\u00E9 e ff gg "},
       {u"Apache|Mozilla|Artistic|Lesser|General", false, u"Apple Mozilla Arts Artistic Lesser Lessen General "},
       {u"\u00C9t\u00E9|Ab|k1", true, u"\u00E9T\u00C9 ab K1 \u212A1 "},
