@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "buffer/char_stepping.h"
@@ -49,8 +49,30 @@ constexpr size_t kLastStretch = 65536;
 
 // The first index in [from, to) whose byte may begin an overlong UTF-8 form
 // of a character below 0x800 (C0, C1 or E0); to when none.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) size_t Avx2OverlongLead(const uint8_t* bytes, size_t from, size_t to) {
+  const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
+  size_t i = from;
+  for (; i + 32 <= to; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0));
+    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+  }
+  return i;
+}
+#endif
+
 size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
   size_t i = from;
+#if defined(__x86_64__)
+  // Thirty-two bytes at a time where the processor has AVX2; the rest (and
+  // every byte elsewhere) sixteen at a time and one by one.
+  if (BestLiteralScanLevel() == lslAvx2 && i + 32 <= to) {
+    i = Avx2OverlongLead(bytes, i, to);
+    if (i + 32 <= to) return i;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
   for (; i + 16 <= to; i += 16) {
