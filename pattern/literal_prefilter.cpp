@@ -43,9 +43,11 @@ constexpr uint32_t kAbortCheckChars = 4096;
 inline bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // The stretches of bytes FindLiteralFrom looks at for overlong UTF-8 forms
-// at a time: the first, and the most that doubling gives.
+// at a time: the first, and the most that doubling gives (small enough that
+// the literal's scan finds the stretch's bytes still in the first-level
+// cache: 64 KiB at a time took twice as long as 8 KiB).
 constexpr size_t kFirstStretch = 64;
-constexpr size_t kLastStretch = 65536;
+constexpr size_t kLastStretch = 8192;
 
 // The first index in [from, to) whose byte may begin an overlong UTF-8 form
 // of a character below 0x800 (C0, C1 or E0); to when none.
