@@ -166,7 +166,9 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   // form's first byte, slowTo). The bytes are looked at in stretches that
   // grow from kFirstStretch, so that a find whose literal lies close by
   // looks no further for such forms.
-  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt) {
+  // A search whose candidates name such forms itself (fused; formAt tells a
+  // candidate given for one) is not looked at apart.
+  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt, bool fused, const auto& formAt) {
     const bool bytes = SubjectBytes.On && f.BytesSearch;
     const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
     PosKVEdit cur = from;
@@ -190,7 +192,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           // The first byte of an overlong form within reach of the starts
           // looked at; none: SIZE_MAX.
           size_t form = SIZE_MAX;
-          if (utf8) {
+          if (utf8 && !fused) {
             last = std::min(last, first + stretch - 1);
             const size_t to = last + reach + 1;
             const int64_t at = int64_t(s.First) + int64_t(first);
@@ -214,7 +216,18 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
               last = p - reach - 1;
             }
           }
+          if (utf8 && fused) {
+            // The candidates name the forms reach bytes after them: one in
+            // the first reach bytes is looked for here.
+            const size_t p = FindOverlongLead(s.Bytes, first, first + reach);
+            if (p < first + reach) {
+              slowTo = int64_t(s.First) + int64_t(p);
+              continue;
+            }
+          }
           size_t i = candidate(s.Bytes, first, last);
+          // Every start up to the form is read.
+          if (utf8 && fused && i <= last && formAt(s.Bytes, i)) slowTo = int64_t(s.First) + int64_t(i + reach);
           if (i > last) {
             // None: go on at the first character's start after the bytes
             // looked at (from there on read when a form lies within reach).
@@ -267,7 +280,8 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           for (const TLiteralSearch& l : set.Literals())
             if (readsAt(l, at)) return true;
           return false;
-        });
+        },
+        false, [](const uint8_t*, size_t) { return false; });
   }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
@@ -284,7 +298,8 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   return scan(
       search.ByteReach(),
       [&](const uint8_t* b, size_t first, size_t last) { return search.FindByteCandidate(b, first, last); },
-      [&](const PosKVEdit& at) { return readsAt(search, at); });
+      [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
+      [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); });
 }
 
 bool TPatternMatcher::LiteralSkipStarts() {

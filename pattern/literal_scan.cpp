@@ -57,9 +57,13 @@ inline bool InSet(const TSet& s, char16_t c) {
 
 // Plain loops: the first i in [from, last] whose units at i + da and i + db
 // are in the sets (b == nullptr: the first alone); last + 1 when none.
+// With leads: also the first i whose unit at i + dr may begin an overlong
+// UTF-8 form (C0, C1, E0).
 template <class TUnit, class TSet>
-size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db) {
+size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db,
+                 size_t dr = 0, bool leads = false) {
   for (size_t i = from; i <= last; ++i) {
+    if (leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0)) return i;
     if (!InSet(a, char16_t(u[i + da]))) continue;
     if (b == nullptr || InSet(*b, char16_t(u[i + db]))) return i;
   }
@@ -120,15 +124,21 @@ __attribute__((target("avx2"))) inline __m256i AnyOf32(__m256i v, const TByteSet
 }
 
 __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
-                                                 size_t da, const TByteSetView* b, size_t db) {
+                                                 size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
+                                                 bool leads = false) {
   size_t i = from;
+  const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
   for (; i + 32 <= last + 1; i += 32) {
     __m256i hit = AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
     if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
+    if (leads) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
+      hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
+    }
     const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads);
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -138,15 +148,20 @@ inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
 }
 
 size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a, size_t da, const TByteSetView* b,
-                 size_t db) {
+                 size_t db, size_t dr = 0, bool leads = false) {
   size_t i = from;
+  const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
   for (; i + 16 <= last + 1; i += 16) {
     __m128i hit = AnyOf16Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + da)), a);
     if (b != nullptr) hit = _mm_and_si128(hit, AnyOf16Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + db)), *b));
+    if (leads) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + dr));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0), _mm_cmpeq_epi8(v, e0)));
+    }
     const unsigned mask = unsigned(_mm_movemask_epi8(hit));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads);
 }
 // The first i in [from, last] whose byte and the next are a pair of
 // pairBits, each first tested against the nibble tables; last + 1 when
@@ -334,6 +349,7 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
   // it accepts.
   ByteAccepts.clear();
   ByteWhole = whole;
+  ByteUtf8 = utf8;
   constexpr size_t kMaxInPlace = 256;
   if (Units.size() <= kMaxInPlace) {
     ByteAccepts.resize(Units.size());
@@ -426,10 +442,10 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
   switch (Resolve(level)) {
 #ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
-    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
+    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
 #endif
-    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
   }
 }
 

@@ -57,10 +57,19 @@ class TLiteralSearch {
   // The first index i in [from, last] where the bytes at i + the two
   // searched units' distances are candidates of them (every i + distance
   // below the array's end); last + 1 when none. The caller confirms a
-  // candidate by reading the characters from i.
+  // candidate by reading the characters from i. In UTF-8 an index whose
+  // byte ByteReach() on may begin an overlong form (C0, C1, E0) is one too:
+  // the starts from there up to that byte are read character by character
+  // (ByteFormAt tells it).
   size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const;
   // The distance after a candidate that its second searched byte lies at.
   size_t ByteReach() const { return std::max(ByteIndexA, ByteIndexB); }
+  // Whether FindByteCandidate gave candidate i for the overlong form whose
+  // first byte may lie at i + ByteReach().
+  bool ByteFormAt(const uint8_t* bytes, size_t i) const {
+    const uint8_t b = bytes[i + ByteReach()];
+    return ByteUtf8 && ((b & 0xFE) == 0xC0 || b == 0xE0);
+  }
   // Whether the literal lies at bytes[0 ..), every unit of it a byte of its
   // own there (after PrepareBytes, with avail bytes readable): 1 it lies
   // there, 0 it does not, -1 not told in place (a byte that is part of a
@@ -92,6 +101,7 @@ class TLiteralSearch {
   // (empty: the literal is too long to be compared in place).
   std::vector<std::array<bool, 256>> ByteAccepts;
   std::array<bool, 256> ByteWhole{};
+  bool ByteUtf8 = false;
 };
 
 // The first place where any of a few literals lies (each of at least two

@@ -247,7 +247,8 @@ TEST(LiteralSearch, EveryLevelFindsWhatAPlainComparisonFinds) {
 // of their own, others are not) at every level are the offsets a plain loop
 // finds; a caseless "k" may be the three bytes of the Kelvin sign, whose
 // first byte is then a candidate, and so is a lone byte that reads as the
-// character it stands for. A literal whose units may be a character that
+// character it stands for, and the start before a byte that may begin an
+// overlong form. A literal whose units may be a character that
 // begins inside another one (a lone continuation byte) is not searched
 // for by it.
 TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
@@ -266,6 +267,9 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
       {u"ok", cmUnicode, "xo\xE2\x84\xAA OK ok o\xE2k", {1, 6, 9, 12}},
       {u"x\u00E9", 0, "ax\xC3\xA9 x\xE9 x\xC3 xe", {1, 5, 8}},
       {u"\u00E9", cmUnicode, "\xC3\x89 \xE9 e\xC3\xA9", {0, 3, 6}},
+      // A byte that may begin an overlong form at the second searched
+      // place names its start too (here an "o" in two bytes).
+      {u"ok", cmUnicode, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxab\xC1\xAF" "k okyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", {41, 46}},
   };
   for (const auto& c : chosen) {
     TLiteralSearch l(c.Literal, std::vector<uint8_t>(std::u16string(c.Literal).size(), c.Mode));
