@@ -23,6 +23,11 @@ constexpr char16_t kCR = 0x000D;
 
 inline bool IsMark(char16_t c) { return UnicodeCategoryIn(c, UnicodeGroupMark); }
 
+// The filter cache's part of the bytes that the token after a pattern's
+// leading word boundary may take (the byte filters of subject_bytes.cpp use
+// parts 100 to 121).
+constexpr uint8_t kChainNextPart = 122;
+
 
 }  // namespace
 
@@ -629,7 +634,25 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
       const int32_t from = w.Offset - s.First;
       int32_t i = from;
       bool found = false;
+      // The bytes the token after the boundary refuses (each a character of
+      // its own) are passed over sixteen at a time; the word class of the
+      // last one passed is the one before the next.
+      const TUnitFilter* jump =
+          chainNext == nullptr
+              ? nullptr
+              : &ByteFilter(chainNext->Token, kChainNextPart, [chainNext](char16_t ch) {
+                  return ch < 256 ? chainNext->Low[ch] : SingleUnitAccepts(chainNext->Token, ch);
+                });
       for (; i < stop; ++i) {
+        if (jump != nullptr) {
+          const int32_t j = int32_t(FindByteCandidate(s.Bytes, size_t(i), size_t(stop), *jump));
+          if (j > i) {
+            const char16_t last = s.Char[s.Bytes[j - 1]];
+            n = last < 256 ? chain->Low[last] : cls(last);
+            i = j;
+            if (i >= stop) break;
+          }
+        }
         const uint8_t b = s.Bytes[i];
         if (!s.Whole[b]) break;
         const char16_t ch = s.Char[b];

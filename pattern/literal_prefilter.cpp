@@ -9,7 +9,12 @@
 // prefilter leaves, finds the match it would have found trying every start.
 // Where no occurrence is left, no start can match.
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "buffer/char_stepping.h"
 #include "buffer/unicode_string_data.h"
@@ -36,6 +41,53 @@ constexpr int kCommonUnit = 236;
 constexpr uint32_t kAbortCheckChars = 4096;
 
 inline bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The stretches of bytes FindLiteralFrom looks at for overlong UTF-8 forms
+// at a time: the first, and the most that doubling gives (small enough that
+// the literal's scan finds the stretch's bytes still in the first-level
+// cache: 64 KiB at a time took twice as long as 8 KiB).
+constexpr size_t kFirstStretch = 64;
+constexpr size_t kLastStretch = 8192;
+
+// The first index in [from, to) whose byte may begin an overlong UTF-8 form
+// of a character below 0x800 (C0, C1 or E0); to when none.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) size_t Avx2OverlongLead(const uint8_t* bytes, size_t from, size_t to) {
+  const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
+  size_t i = from;
+  for (; i + 32 <= to; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0));
+    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+  }
+  return i;
+}
+#endif
+
+size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
+  size_t i = from;
+#if defined(__x86_64__)
+  // Thirty-two bytes at a time where the processor has AVX2; the rest (and
+  // every byte elsewhere) sixteen at a time and one by one.
+  if (BestLiteralScanLevel() == lslAvx2 && i + 32 <= to) {
+    i = Avx2OverlongLead(bytes, i, to);
+    if (i + 32 <= to) return i;
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
+  for (; i + 16 <= to; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0), _mm_cmpeq_epi8(v, e0));
+    const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < to; ++i)
+    if ((bytes[i] & 0xFE) == 0xC0 || bytes[i] == 0xE0) return i;
+  return to;
+}
 
 }  // namespace
 
@@ -71,6 +123,8 @@ bool TPatternMatcher::PrefilterUsable() {
   // What the last find learnt need not hold for this one (the subject may
   // have changed in between).
   f.Cached = false;
+  f.FreeIn = nullptr;
+  f.FreeFrom = f.FreeTo = -1;
   if (f.TextFor != Subject) {
     f.TextFor = Subject;
     f.Text = dynamic_cast<const TKVEditorDataUnicodeString*>(Subject);
@@ -104,24 +158,84 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   // the next candidate among a span's bytes (as TLiteralSearch's
   // FindByteCandidate does, its second byte `reach` bytes on), matchesAt
   // confirms one by reading the characters.
-  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt) {
+  //
+  // In UTF-8 a character may also be spelt in more bytes than it needs (an
+  // overlong form: C0 or C1 and one byte, E0 and two, for ASCII letters
+  // too), which moves the units after it: the starts from which such a form
+  // lies within `reach` bytes are read character by character (up to the
+  // form's first byte, slowTo). The bytes are looked at in stretches that
+  // grow from kFirstStretch, so that a find whose literal lies close by
+  // looks no further for such forms.
+  // A search whose candidates name such forms itself (fused; formAt tells a
+  // candidate given for one) is not looked at apart.
+  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt, bool fused, const auto& formAt) {
     const bool bytes = SubjectBytes.On && f.BytesSearch;
+    const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
     PosKVEdit cur = from;
     uint32_t steps = 0;
+    int64_t slowTo = -1;
+    size_t stretch = kFirstStretch;
+    // No such form begins in the span's bytes from FreeFrom to FreeTo (kept
+    // for the find's later calls: its bytes do not change meanwhile).
+    const uint8_t*& freeIn = f.FreeIn;
+    int64_t& freeFrom = f.FreeFrom;
+    int64_t& freeTo = f.FreeTo;
     while (cur.Offset < SubjectEnd) {
-      if (bytes && InByteSpan(cur)) {
+      if (bytes && cur.Offset > slowTo && InByteSpan(cur)) {
         // The candidates among the span's bytes; the last few offsets, whose
         // second byte lies beyond the span, are read one by one below.
         const TSubjectBytes& s = SubjectBytes;
         const int64_t lastOffset = std::min<int64_t>(std::min(s.Hi, SubjectEnd), int64_t(s.End) - int64_t(reach)) - 1;
         if (lastOffset >= cur.Offset) {
-          const size_t first = size_t(cur.Offset - s.First), last = size_t(lastOffset - s.First);
+          const size_t first = size_t(cur.Offset - s.First);
+          size_t last = size_t(lastOffset - s.First);
+          // The first byte of an overlong form within reach of the starts
+          // looked at; none: SIZE_MAX.
+          size_t form = SIZE_MAX;
+          if (utf8 && !fused) {
+            last = std::min(last, first + stretch - 1);
+            const size_t to = last + reach + 1;
+            const int64_t at = int64_t(s.First) + int64_t(first);
+            size_t p = first;
+            if (freeIn == s.Bytes && f.FreeSpanFirst == s.First && freeFrom <= at && freeTo > at) {
+              p = size_t(std::min<int64_t>(int64_t(to), freeTo - s.First));
+            } else {
+              freeIn = s.Bytes;
+              f.FreeSpanFirst = s.First;
+              freeFrom = freeTo = at;
+            }
+            if (p < to) p = FindOverlongLead(s.Bytes, p, to);
+            freeTo = std::max(freeTo, int64_t(s.First) + int64_t(p));
+            if (p < to) {
+              form = p;
+              if (p < first + reach + 1) {
+                // Every start from here on up to the form is read.
+                slowTo = int64_t(s.First) + int64_t(p);
+                continue;
+              }
+              last = p - reach - 1;
+            }
+          }
+          if (utf8 && fused) {
+            // The candidates name the forms reach bytes after them: one in
+            // the first reach bytes is looked for here.
+            const size_t p = FindOverlongLead(s.Bytes, first, first + reach);
+            if (p < first + reach) {
+              slowTo = int64_t(s.First) + int64_t(p);
+              continue;
+            }
+          }
           size_t i = candidate(s.Bytes, first, last);
+          // Every start up to the form is read.
+          if (utf8 && fused && i <= last && formAt(s.Bytes, i)) slowTo = int64_t(s.First) + int64_t(i + reach);
           if (i > last) {
-            // None: go on at the first character's start after the bytes looked at.
+            // None: go on at the first character's start after the bytes
+            // looked at (from there on read when a form lies within reach).
             i = last + 1;
-            if (stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8)
+            if (utf8)
               while (i > first && int64_t(i) + s.First < s.End && (s.Bytes[i] & 0xC0) == 0x80) --i;
+            if (form != SIZE_MAX) slowTo = int64_t(s.First) + int64_t(form);
+            stretch = std::min(stretch * 2, kLastStretch);
           }
           const int32_t delta = int32_t(i - first);
           cur.Offset += delta;
@@ -143,8 +257,15 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     }
     return false;
   };
-  // Whether literal l lies at `at`, read character by character.
+  // Whether literal l lies at `at`: compared with the span's bytes where
+  // they are characters of their own, read character by character otherwise.
   auto readsAt = [&](const TLiteralSearch& l, const PosKVEdit& at) {
+    if (f.BytesSearch && InByteSpan(at)) {
+      const TSubjectBytes& s = SubjectBytes;
+      const int64_t avail = std::min<int64_t>(s.End, SubjectEnd) - at.Offset;
+      const int lies = l.MatchesBytesAt(s.Bytes + (at.Offset - s.First), size_t(avail));
+      if (lies >= 0) return lies == 1;
+    }
     PosKVEdit w = at;
     size_t k = 0;
     while (k < l.Length() && w.Offset < SubjectEnd && l.UnitMatches(k, ReadNext(w))) ++k;
@@ -159,7 +280,8 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           for (const TLiteralSearch& l : set.Literals())
             if (readsAt(l, at)) return true;
           return false;
-        });
+        },
+        false, [](const uint8_t*, size_t) { return false; });
   }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
@@ -176,7 +298,8 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   return scan(
       search.ByteReach(),
       [&](const uint8_t* b, size_t first, size_t last) { return search.FindByteCandidate(b, first, last); },
-      [&](const PosKVEdit& at) { return readsAt(search, at); });
+      [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
+      [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); });
 }
 
 bool TPatternMatcher::LiteralSkipStarts() {
@@ -263,7 +386,18 @@ bool TPatternMatcher::LiteralSkipStarts() {
   } else if (lit.StartsBefore > 0) {
     for (int32_t k = 0; k < lit.StartsBefore && from.Offset > SubjectStart; ++k) ReadPrev(from);
   } else {
-    for (int32_t k = 0; k < std::min(lit.MinBefore, kMaxReadAhead) && from.Offset < SubjectEnd; ++k) ReadNext(from);
+    const int32_t ahead = std::min(lit.MinBefore, kMaxReadAhead);
+    int32_t k = 0;
+    if (InByteSpan(from)) {
+      // Bytes that are characters of their own, passed in place.
+      const TSubjectBytes& sb = SubjectBytes;
+      const uint8_t* p = sb.Bytes + (from.Offset - sb.First);
+      const int32_t room = std::min(ahead, std::min(sb.Hi, SubjectEnd) - from.Offset);
+      while (k < room && sb.Whole[p[k]]) ++k;
+      from.Offset += k;
+      if (sb.TracksBlock) from.BlockOffset += k;
+    }
+    for (; k < ahead && from.Offset < SubjectEnd; ++k) ReadNext(from);
   }
   const int64_t maxBack = lit.MaxBefore < 0 ? std::numeric_limits<int64_t>::max() : lit.MaxBefore;
   auto precedes = [&](char16_t c) { return c < 256 ? f.BeforeLow[c] : lit.MayPrecede(c); };
@@ -300,7 +434,24 @@ bool TPatternMatcher::LiteralSkipStarts() {
       } else {
         int64_t counted = 0, read = 0;
         bool stopped = false;
-        while (b.Offset > s.Offset && counted < maxBack) {
+        const TSubjectBytes& sb = SubjectBytes;
+        if (sb.On && b.Offset > sb.Lo && b.Offset <= sb.Hi && (b.Block == sb.Block || !sb.TracksBlock)) {
+          // Bytes that are characters of their own, read backwards in place.
+          const int32_t low = std::max(s.Offset, sb.Lo);
+          while (b.Offset > low && counted < maxBack) {
+            const uint8_t byte = sb.Bytes[b.Offset - 1 - sb.First];
+            if (!sb.Whole[byte] || IsSurrogate(sb.Char[byte])) break;
+            if (!precedes(sb.Char[byte])) {
+              stopped = true;
+              break;
+            }
+            --b.Offset;
+            if (sb.TracksBlock) --b.BlockOffset;
+            ++counted;
+            ++read;
+          }
+        }
+        while (!stopped && b.Offset > s.Offset && counted < maxBack) {
           PosKVEdit r = b;
           const char16_t c = ReadPrev(r);
           const bool surrogate = IsSurrogate(c);

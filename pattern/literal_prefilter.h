@@ -43,6 +43,12 @@ struct TLiteralPrefilter {
   PosKVEdit BoundPos;
   // Calls in this search and the units they passed over; the prefilter
   // stands down for the rest of the search when they pass over too little.
+  // Over UTF-8 bytes: the span (its bytes) in which no overlong form begins
+  // from offset FreeFrom up to FreeTo, as this find has seen.
+  const uint8_t* FreeIn = nullptr;
+  int32_t FreeSpanFirst = -1;
+  int64_t FreeFrom = -1;
+  int64_t FreeTo = -1;
   int64_t Calls = 0;
   int64_t Passed = 0;
   bool On = true;

@@ -57,9 +57,13 @@ inline bool InSet(const TSet& s, char16_t c) {
 
 // Plain loops: the first i in [from, last] whose units at i + da and i + db
 // are in the sets (b == nullptr: the first alone); last + 1 when none.
+// With leads: also the first i whose unit at i + dr may begin an overlong
+// UTF-8 form (C0, C1, E0).
 template <class TUnit, class TSet>
-size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db) {
+size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db,
+                 size_t dr = 0, bool leads = false) {
   for (size_t i = from; i <= last; ++i) {
+    if (leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0)) return i;
     if (!InSet(a, char16_t(u[i + da]))) continue;
     if (b == nullptr || InSet(*b, char16_t(u[i + db]))) return i;
   }
@@ -109,7 +113,7 @@ size_t Sse2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView
 }
 
 struct TByteSetView {
-  std::array<uint8_t, TLiteralSearch::kMaxSet> Units{};
+  std::array<uint8_t, TLiteralSearch::kMaxByteSet> Units{};
   uint8_t Count = 0;
 };
 
@@ -120,15 +124,21 @@ __attribute__((target("avx2"))) inline __m256i AnyOf32(__m256i v, const TByteSet
 }
 
 __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
-                                                 size_t da, const TByteSetView* b, size_t db) {
+                                                 size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
+                                                 bool leads = false) {
   size_t i = from;
+  const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
   for (; i + 32 <= last + 1; i += 32) {
     __m256i hit = AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
     if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
+    if (leads) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
+      hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
+    }
     const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads);
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -138,19 +148,60 @@ inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
 }
 
 size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a, size_t da, const TByteSetView* b,
-                 size_t db) {
+                 size_t db, size_t dr = 0, bool leads = false) {
   size_t i = from;
+  const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
   for (; i + 16 <= last + 1; i += 16) {
     __m128i hit = AnyOf16Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + da)), a);
     if (b != nullptr) hit = _mm_and_si128(hit, AnyOf16Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + db)), *b));
+    if (leads) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + dr));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0), _mm_cmpeq_epi8(v, e0)));
+    }
     const unsigned mask = unsigned(_mm_movemask_epi8(hit));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads);
+}
+// The first i in [from, last] whose byte and the next are a pair of
+// pairBits, each first tested against the nibble tables; last + 1 when
+// none (bytes[last + 1] is readable).
+template <class TTables>
+__attribute__((target("avx2"))) size_t Avx2BytePairs(const uint8_t* u, size_t from, size_t last, const TTables& first,
+                                                     const TTables& second, const uint64_t* pairBits) {
+  auto pairAt = [&](size_t k) {
+    const size_t key = (size_t(u[k]) << 8) | u[k + 1];
+    return (pairBits[key >> 6] >> (key & 63)) & 1;
+  };
+  const __m256i lowA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first.Low));
+  const __m256i highA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first.High));
+  const __m256i lowB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second.Low));
+  const __m256i highB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second.High));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = from;
+  for (; i + 32 <= last + 1; i += 32) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + 1));
+    const __m256i a = _mm256_and_si256(_mm256_shuffle_epi8(lowA, _mm256_and_si256(v0, nibble)),
+                                       _mm256_shuffle_epi8(highA, _mm256_and_si256(_mm256_srli_epi16(v0, 4), nibble)));
+    const __m256i b = _mm256_and_si256(_mm256_shuffle_epi8(lowB, _mm256_and_si256(v1, nibble)),
+                                       _mm256_shuffle_epi8(highB, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
+    unsigned mask = ~unsigned(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero))));
+    while (mask != 0) {
+      const size_t k = i + size_t(__builtin_ctz(mask));
+      if (pairAt(k)) return k;
+      mask &= mask - 1;
+    }
+  }
+  for (; i <= last; ++i)
+    if (pairAt(i)) return i;
+  return last + 1;
 }
 #else
 struct TByteSetView {
-  std::array<uint8_t, TLiteralSearch::kMaxSet> Units{};
+  std::array<uint8_t, TLiteralSearch::kMaxByteSet> Units{};
   uint8_t Count = 0;
 };
 #endif
@@ -266,54 +317,119 @@ size_t TLiteralSearch::Find(const char16_t* units, size_t from, size_t end, TLit
   return npos;
 }
 
+namespace {
+
+// The bytes a UTF-8 decoder that reads every byte sequence (a byte it cannot
+// take as part of a character is a character of its own, its value) may
+// begin a character c with, beside c's own lead byte: c itself where it is a
+// lone byte; false where c may come from too many places to tell (a
+// surrogate, the replacement character) or may begin inside another
+// character (a lone continuation byte).
+bool Utf8FirstBytes(char16_t c, uint8_t* out, size_t room, size_t& count) {
+  auto add = [&](uint8_t b) {
+    for (size_t k = 0; k < count; ++k)
+      if (out[k] == b) return true;
+    if (count == room) return false;
+    out[count++] = b;
+    return true;
+  };
+  if (c < 0x80) return add(uint8_t(c));
+  if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFD || (c >= 0x80 && c <= 0xBF)) return false;
+  if (c <= 0xFF && !add(uint8_t(c))) return false;
+  if (c < 0x800) return add(uint8_t(0xC0 | (c >> 6)));
+  return add(uint8_t(0xE0 | (c >> 12)));
+}
+
+}  // namespace
+
 void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars,
                                   bool utf8) {
   BytesReady = false;
-  // The units from the literal's start that each take one byte wherever
-  // they occur.
-  size_t exact = 0;
-  for (; exact < Units.size(); ++exact) {
-    const TUnitSet& s = Sets[exact];
-    if (s.Count == 0) break;
-    if (utf8) {
-      bool ascii = true;
-      for (uint8_t k = 0; k < s.Count; ++k) ascii = ascii && s.Units[k] < 0x80;
-      if (!ascii) break;
-    }
+  // Each unit compared in place: the bytes that are characters of their own
+  // it accepts.
+  ByteAccepts.clear();
+  ByteWhole = whole;
+  ByteUtf8 = utf8;
+  constexpr size_t kMaxInPlace = 256;
+  if (Units.size() <= kMaxInPlace) {
+    ByteAccepts.resize(Units.size());
+    for (size_t i = 0; i < Units.size(); ++i)
+      for (size_t b = 0; b < 256; ++b) ByteAccepts[i][b] = whole[b] && UnitMatches(i, chars[b]);
   }
-  if (exact == 0) return;
+  // The units from the literal's start that lie a known number of bytes on:
+  // each unit before them takes one byte wherever it occurs. In UTF-8 the
+  // first unit that may be a longer character still lies at a known
+  // distance, and is searched for by the bytes such characters begin with.
   auto bytesOf = [&](size_t i, TByteSet& out) {
     out.Count = 0;
+    if (utf8) {
+      const TUnitSet& s = Sets[i];
+      size_t count = 0;
+      for (uint8_t k = 0; k < s.Count; ++k)
+        if (!Utf8FirstBytes(s.Units[k], out.Bytes.data(), kMaxByteSet, count)) return false;
+      out.Count = uint8_t(count);
+      return count > 0;
+    }
     for (int b = 0; b < 256; ++b) {
       if (!whole[size_t(b)] || !UnitMatches(i, chars[size_t(b)])) continue;
-      if (out.Count == kMaxSet) return false;
+      if (out.Count == kMaxByteSet) return false;
       out.Bytes[out.Count++] = uint8_t(b);
     }
     return out.Count > 0;
   };
   int bestA = 1 << 20, bestB = 1 << 20;
   bool haveA = false, haveB = false;
-  for (size_t i = 0; i < exact; ++i) {
-    int common = 0;
-    for (uint8_t k = 0; k < Sets[i].Count; ++k) common = std::max(common, UnitCommonness(Sets[i].Units[k]));
-    if (!haveA || common < bestA) {
-      if (haveA) {
-        bestB = bestA;
-        ByteIndexB = ByteIndexA;
+  TByteSet setA, setB;
+  for (size_t i = 0; i < Units.size(); ++i) {
+    const TUnitSet& s = Sets[i];
+    if (s.Count == 0) break;
+    bool ascii = true;
+    for (uint8_t k = 0; k < s.Count; ++k) ascii = ascii && s.Units[k] < 0x80;
+    TByteSet set;
+    if (bytesOf(i, set)) {
+      int common = 0;
+      for (uint8_t k = 0; k < s.Count; ++k) common = std::max(common, UnitCommonness(s.Units[k]));
+      common += 2 * int(set.Count - 1);
+      if (!haveA || common < bestA) {
+        if (haveA) {
+          bestB = bestA;
+          ByteIndexB = ByteIndexA;
+          setB = setA;
+          haveB = true;
+        }
+        bestA = common;
+        ByteIndexA = i;
+        setA = set;
+        haveA = true;
+      } else if (!haveB || common < bestB) {
+        bestB = common;
+        ByteIndexB = i;
+        setB = set;
         haveB = true;
       }
-      bestA = common;
-      ByteIndexA = i;
-      haveA = true;
-    } else if (!haveB || common < bestB) {
-      bestB = common;
-      ByteIndexB = i;
-      haveB = true;
     }
+    // The units after one that may be a longer character lie at distances
+    // not known.
+    if (utf8 && !ascii) break;
   }
-  if (!haveB) ByteIndexB = ByteIndexA;
-  if (!bytesOf(ByteIndexA, ByteA) || !bytesOf(ByteIndexB, ByteB)) return;
+  if (!haveA) return;
+  if (!haveB) {
+    ByteIndexB = ByteIndexA;
+    setB = setA;
+  }
+  ByteA = setA;
+  ByteB = setB;
   BytesReady = true;
+}
+
+int TLiteralSearch::MatchesBytesAt(const uint8_t* bytes, size_t avail) const {
+  const size_t m = Units.size();
+  if (ByteAccepts.size() != m || avail < m) return -1;
+  for (size_t k = 0; k < m; ++k) {
+    const uint8_t b = bytes[k];
+    if (!ByteAccepts[k][b]) return ByteWhole[b] ? 0 : -1;
+  }
+  return 1;
 }
 
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
@@ -326,10 +442,41 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
   switch (Resolve(level)) {
 #ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
-    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
+    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
 #endif
-    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB);
+    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
+  }
+}
+
+// Tables that tell a byte's membership in a set from its two halves: bit
+// k of Low[low half] and of High[high half] both set. The high halves whose
+// rows (the low halves present with them) are alike share a bit; past eight
+// kinds of rows, the rest share the last bit (a few more candidates).
+void TLiteralSetSearch::BuildNibbleTables(const std::array<bool, 256>& in, TNibbleTables& out) {
+  std::array<uint16_t, 16> rows{};
+  for (size_t b = 0; b < 256; ++b)
+    if (in[b]) rows[b >> 4] = uint16_t(rows[b >> 4] | (1u << (b & 15)));
+  std::array<uint16_t, 8> kinds{};
+  size_t count = 0;
+  uint8_t low[16] = {}, high[16] = {};
+  for (size_t h = 0; h < 16; ++h) {
+    if (rows[h] == 0) continue;
+    size_t k = 0;
+    while (k < count && kinds[k] != rows[h]) ++k;
+    if (k == count) {
+      if (count < kinds.size())
+        kinds[count++] = rows[h];
+      else
+        k = kinds.size() - 1;
+    }
+    high[h] = uint8_t(1u << k);
+    for (size_t n = 0; n < 16; ++n)
+      if (rows[h] & (1u << n)) low[n] = uint8_t(low[n] | (1u << k));
+  }
+  for (size_t i = 0; i < 32; ++i) {
+    out.Low[i] = low[i & 15];
+    out.High[i] = high[i & 15];
   }
 }
 
@@ -387,6 +534,10 @@ void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const s
                                      bool utf8) {
   BytesReady = BytePairs = BytesPacked = false;
   if (!Ready) return;
+  // A few literals are compared with the bytes in place.
+  constexpr size_t kMaxInPlace = 64;
+  if (Each.size() <= kMaxInPlace)
+    for (TLiteralSearch& l : Each) l.PrepareBytes(whole, chars, utf8);
   // The bytes that are a character of their own which literal unit k may
   // be; false when the unit may also lie in a longer character.
   auto bytesOf = [&](const TLiteralSearch& l, size_t k, TUnitFilter& out) {
@@ -444,11 +595,31 @@ void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const s
       for (size_t d = widths[b]; d < TPackedLiterals::kWidth; ++d) PackedBytes.AcceptAll(b, d);
   PackedBytes.SetWidth(width);
   BytesPacked = true;
+  // The pairs: a first byte of a literal and a second byte that is its
+  // second unit, or part of a longer character.
+  NibbleScan = false;
+  if (BestLiteralScanLevel() != lslAvx2) return;
+  BytePairBits.assign(size_t(1) << 10, 0);
+  std::array<bool, 256> second{};
+  for (const TLiteralSearch& l : Each) {
+    for (size_t a = 0; a < 256; ++a) {
+      if (!whole[a] || !l.UnitMatches(0, chars[a])) continue;
+      for (size_t b = 0; b < 256; ++b) {
+        if (whole[b] && !l.UnitMatches(1, chars[b])) continue;
+        const size_t key = (a << 8) | b;
+        BytePairBits[key >> 6] |= uint64_t(1) << (key & 63);
+        second[b] = true;
+      }
+    }
+  }
+  BuildNibbleTables(ByteFirst.Low, FirstNibbles);
+  BuildNibbleTables(second, SecondNibbles);
+  NibbleScan = true;
 }
 
 size_t TLiteralSetSearch::ByteReach() const {
   if (BytesPacked && PackedScanRuns(lslAuto)) return PackedBytes.Width() - 1;
-  return BytePairs ? 1 : 0;
+  return BytePairs || NibbleScan ? 1 : 0;
 }
 
 size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last,
@@ -458,6 +629,10 @@ size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, s
     uint8_t buckets = 0;
     return PackedBytes.Find(bytes, from, last, buckets, level);
   }
+#ifdef VTQ_LITERAL_VECTORS
+  if (NibbleScan && (level == lslAuto || level == lslAvx2))
+    return Avx2BytePairs(bytes, from, last, FirstNibbles, SecondNibbles, BytePairBits.data());
+#endif
   return BytePairs ? FindBytePairCandidate(bytes, from, last + 1, ByteFirst, ByteSecond, 1)
                    : vtq::FindByteCandidate(bytes, from, last + 1, ByteFirst);
 }

@@ -25,6 +25,8 @@ TLiteralScanLevel BestLiteralScanLevel();
 class TLiteralSearch {
  public:
   static constexpr size_t kMaxSet = 4;
+  // The most bytes a searched unit's candidates may be.
+  static constexpr size_t kMaxByteSet = 8;
   static constexpr size_t npos = size_t(-1);
 
   // The units of a literal and each one's case mode (TCaseMode; 0 exact).
@@ -43,19 +45,36 @@ class TLiteralSearch {
 
   // Byte candidates, for a subject whose characters are read from bytes: a
   // table per byte value that tells which character it is on its own
-  // (whole[b] false: it is part of a longer one). Usable when the literal's
-  // first units, up to the two it searches for, are each found only in
-  // bytes that are characters of their own (ASCII in UTF-8; every byte of
-  // a single-byte encoding); ByteUsable then holds.
+  // (whole[b] false: it is part of a longer one). The two units searched
+  // for lie a known number of bytes after the literal's start: every unit
+  // before them is found only in bytes that are characters of their own
+  // (ASCII in UTF-8; every byte of a single-byte encoding). In UTF-8 a
+  // searched unit may also be a longer character: its candidates are then
+  // the bytes such a character may begin with. ByteUsable holds when two
+  // such units (or one) exist.
   void PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars, bool utf8);
   bool ByteUsable() const { return BytesReady; }
   // The first index i in [from, last] where the bytes at i + the two
   // searched units' distances are candidates of them (every i + distance
   // below the array's end); last + 1 when none. The caller confirms a
-  // candidate by reading the characters from i.
+  // candidate by reading the characters from i. In UTF-8 an index whose
+  // byte ByteReach() on may begin an overlong form (C0, C1, E0) is one too:
+  // the starts from there up to that byte are read character by character
+  // (ByteFormAt tells it).
   size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const;
   // The distance after a candidate that its second searched byte lies at.
   size_t ByteReach() const { return std::max(ByteIndexA, ByteIndexB); }
+  // Whether FindByteCandidate gave candidate i for the overlong form whose
+  // first byte may lie at i + ByteReach().
+  bool ByteFormAt(const uint8_t* bytes, size_t i) const {
+    const uint8_t b = bytes[i + ByteReach()];
+    return ByteUtf8 && ((b & 0xFE) == 0xC0 || b == 0xE0);
+  }
+  // Whether the literal lies at bytes[0 ..), every unit of it a byte of its
+  // own there (after PrepareBytes, with avail bytes readable): 1 it lies
+  // there, 0 it does not, -1 not told in place (a byte that is part of a
+  // longer character, or too few bytes: the caller reads the characters).
+  int MatchesBytesAt(const uint8_t* bytes, size_t avail) const;
 
   // The units searched for, for the tests.
   size_t RareIndexA() const { return RareA; }
@@ -67,7 +86,7 @@ class TLiteralSearch {
     uint8_t Count = 0;  // 0: too many units fold to it (not searched)
   };
   struct TByteSet {
-    std::array<uint8_t, kMaxSet> Bytes{};
+    std::array<uint8_t, kMaxByteSet> Bytes{};
     uint8_t Count = 0;
   };
   std::u16string Units;
@@ -78,6 +97,11 @@ class TLiteralSearch {
   bool BytesReady = false;
   size_t ByteIndexA = 0, ByteIndexB = 0;
   TByteSet ByteA, ByteB;
+  // Per unit, the bytes that are a character of their own the unit accepts
+  // (empty: the literal is too long to be compared in place).
+  std::vector<std::array<bool, 256>> ByteAccepts;
+  std::array<bool, 256> ByteWhole{};
+  bool ByteUtf8 = false;
 };
 
 // Whether the packed search below runs at `level` on this processor (it
@@ -153,8 +177,12 @@ class TLiteralSetSearch {
 
   // Byte candidates, as TLiteralSearch::PrepareBytes makes them: usable when
   // every unit any literal may begin with is found only in bytes that are
-  // characters of their own; the second units narrow the candidates where
-  // they are too.
+  // characters of their own. The byte after a candidate and the candidate
+  // together are a pair some literal may begin with: the two are each
+  // tested against the bytes of their place by their low and high halves,
+  // thirty-two at a time (AVX2), and the pairs left looked up in a table
+  // of every pair (a second byte that is part of a longer character is
+  // always taken).
   void PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars, bool utf8);
   bool ByteUsable() const { return BytesReady; }
   // The first index i in [from, last] whose byte may begin one of the
@@ -178,6 +206,17 @@ class TLiteralSetSearch {
   TUnitFilter ByteFirst, ByteSecond;
   bool BytesReady = false;
   bool BytePairs = false;
+  // The pairs of bytes a literal may begin with (65,536 bits), and the
+  // first and second bytes as tables of their halves (16 entries each for
+  // the low and the high half, repeated for both lanes).
+  std::vector<uint64_t> BytePairBits;
+  struct alignas(32) TNibbleTables {
+    uint8_t Low[32];
+    uint8_t High[32];
+  };
+  TNibbleTables FirstNibbles{}, SecondNibbles{};
+  bool NibbleScan = false;
+  static void BuildNibbleTables(const std::array<bool, 256>& in, TNibbleTables& out);
 };
 
 // The units whose fold in case mode `mode` is `folded` (mode 0: folded

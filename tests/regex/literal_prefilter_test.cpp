@@ -339,8 +339,12 @@ TEST(LiteralSearch, EveryLevelFindsWhatAPlainComparisonFinds) {
 
 // Over bytes: the candidates of a UTF-8 subject (ASCII bytes are characters
 // of their own, others are not) at every level are the offsets a plain loop
-// finds; a literal whose caseless "k" may be the three bytes of the Kelvin
-// sign is not searched for in bytes at all.
+// finds; a caseless "k" may be the three bytes of the Kelvin sign, whose
+// first byte is then a candidate, and so is a lone byte that reads as the
+// character it stands for, and the start before a byte that may begin an
+// overlong form. A literal whose units may be a character that
+// begins inside another one (a lone continuation byte) is not searched
+// for by it.
 TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
   std::array<bool, 256> whole{};
   std::array<char16_t, 256> chars{};
@@ -348,9 +352,36 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
     whole[size_t(b)] = b < 0x80;
     chars[size_t(b)] = char16_t(b);
   }
-  TLiteralSearch kelvin(u"ok", {cmUnicode, cmUnicode});
-  kelvin.PrepareBytes(whole, chars, true);
-  EXPECT_FALSE(kelvin.ByteUsable() && kelvin.ByteReach() >= 1);
+  const struct {
+    const char16_t* Literal;
+    uint8_t Mode;
+    const char* Bytes;
+    std::vector<size_t> Candidates;
+  } chosen[] = {
+      {u"ok", cmUnicode, "xo\xE2\x84\xAA OK ok o\xE2k", {1, 6, 9, 12}},
+      {u"x\u00E9", 0, "ax\xC3\xA9 x\xE9 x\xC3 xe", {1, 5, 8}},
+      {u"\u00E9", cmUnicode, "\xC3\x89 \xE9 e\xC3\xA9", {0, 3, 6}},
+      // A byte that may begin an overlong form at the second searched
+      // place names its start too (here an "o" in two bytes).
+      {u"ok", cmUnicode, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxab\xC1\xAF" "k okyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", {41, 46}},
+  };
+  for (const auto& c : chosen) {
+    TLiteralSearch l(c.Literal, std::vector<uint8_t>(std::u16string(c.Literal).size(), c.Mode));
+    l.PrepareBytes(whole, chars, true);
+    ASSERT_TRUE(l.ByteUsable()) << testing::U8(c.Literal);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.Bytes);
+    const size_t last = std::string(c.Bytes).size() - 1 - l.ByteReach();
+    for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2}) {
+      std::vector<size_t> got;
+      for (size_t i = l.FindByteCandidate(bytes, 0, last, level); i <= last; i = l.FindByteCandidate(bytes, i + 1, last, level))
+        got.push_back(i);
+      EXPECT_EQ(got, c.Candidates) << testing::U8(c.Literal) << " level " << int(level);
+    }
+  }
+  // U+00A9 may be a lone A9 byte, which also goes on a character begun before.
+  TLiteralSearch copyright(u"\u00A9", {0});
+  copyright.PrepareBytes(whole, chars, true);
+  EXPECT_FALSE(copyright.ByteUsable());
   TLiteralSearch search(u"a1", {cmUnicode, 0});
   search.PrepareBytes(whole, chars, true);
   ASSERT_TRUE(search.ByteUsable());
@@ -404,9 +435,15 @@ TEST(LiteralSearch, SetByteCandidates) {
        {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
        true,
        true},
+      // First bytes in ten rows of sixteen, each row with another low half:
+      // more kinds of rows than the vector test tells apart.
+      {{u"1a", u"Bb", u"Sc", u"dd", u"ue", u" f", u"\u00B6g", u"\u00D7h", u"\u00E8i", u"\u009Aj"},
+       std::vector<std::vector<uint8_t>>(10, {0, 0}),
+       false,
+       true},
   };
   std::mt19937 rng(11);
-  const char alphabet[] = "abcdkKoOx1A \xE9\xC9";
+  const char alphabet[] = "abcdkKoOx1A \xE9\xC9" "BSdu\xB6\xD7\xE8\x9A" "efghij";
   for (const auto& c : cases) {
     for (const bool utf8 : {true, false}) {
       TLiteralSetSearch set(c.Units, c.Modes);

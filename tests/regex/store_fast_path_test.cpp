@@ -33,7 +33,10 @@ namespace {
 
 using testing::RegexGenerator;
 
-std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to, bool limit) {
+// Each find's groups, with (withSteps) the steps counted and the status and
+// last attempt at the end.
+std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to, bool limit,
+                  bool withSteps = true) {
   std::string out;
   int n = 0;
   PosKVEdit start, end;
@@ -43,7 +46,7 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_
   subject.LocatePos(end);
   bool ok = m.FindInSpan(start, end, &subject, limit);
   for (;; ok = m.FindNext(), ++n) {
-    out += "steps " + std::to_string(TPatternMatcherProbe(m).SearchBacktrackCount()) + " ";
+    if (withSteps) out += "steps " + std::to_string(TPatternMatcherProbe(m).SearchBacktrackCount()) + " ";
     if (!ok || n >= 40) break;
     for (int g = 0; g <= groups; ++g) {
       TPatternGroup* group = m.GroupByNumber(g);
@@ -57,6 +60,7 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_
     }
     out += ";";
   }
+  if (!withSteps) return out;
   return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
 }
 
@@ -149,7 +153,7 @@ std::u16string ExtraRegex(std::mt19937& rng) {
 // over the whole subject and over spans of it (the last with a step limit).
 void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups, const TBytes& bytes, bool utf8,
                      std::mt19937& rng, const std::u16string& regex, bool caseless, bool multiLine, int& compared,
-                     int& differences) {
+                     int& differences, bool withSteps = true) {
   const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
   std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
   stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
@@ -163,8 +167,8 @@ void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups
     for (int s = 0; s < 3; ++s) {
       int32_t from = 0, to = subject.Size;
       if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
-      const std::string want = Trace(general, subject, groups, from, to, s == 2);
-      const std::string got = Trace(fast, subject, groups, from, to, s == 2);
+      const std::string want = Trace(general, subject, groups, from, to, s == 2, withSteps);
+      const std::string got = Trace(fast, subject, groups, from, to, s == 2, withSteps);
       ++compared;
       if (got != want && ++differences <= 20) {
         ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(regex)
@@ -229,6 +233,7 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       {u"[a-z]{2,4}\\d", false, u"abcde1 ab1 a1 abcd9 \u00E9ab2 "},
       {u"\\b\\w+\\b", false, u"ab  \u00E9a k1 _x \u0100b\u20AC "},
       {u"\\b[A-Za-z0-9_]+\\b", false, u"Ab, c\u00E9d x_1 \u212A9 "},
+      {u"\\b[A-Z\u0160]\\w*\\b", false, u"Ab \u00E9Cd x\u0160y \u0160a Zz_1 \u0100B aB,C "},
       {u"[^ ]+ \\w{2}", false, u"ab cd\u00E9 e ff gg "},
       {u"Apache|Mozilla|Artistic|Lesser|General", false, u"Apple Mozilla Arts Artistic Lesser Lessen General "},
       {u"\u00C9t\u00E9|Ab|k1", true, u"\u00E9T\u00C9 ab K1 \u212A1 "},
@@ -252,6 +257,54 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
       general.FastPaths = false;
       CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// The literal prefilter over bytes (from the first start on) against the
+// general path without it, over pieces of raw bytes repeated: UTF-8 with
+// malformed forms (overlong encodings of ASCII letters, stray continuation
+// bytes, lead bytes without their continuations), characters whose case
+// folds reach ASCII letters (the Kelvin sign, long s, dotted capital I), and
+// the same bytes read as Windows-1252. Small blocks cut characters and
+// literals at block edges.
+TEST(StoreFastPaths, LiteralCandidatesInBytesAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    bool Caseless;
+    const char* Piece;
+  };
+  static const TCase cases[] = {
+      {u"license", true, "License LICEN\xC5\xBF" "E lic\xC4\xB0" "ense \xC1\xACicense li\xC1\xA3" "ense x"},
+      {u"license", false, "licens\xE0\x81\xA5 license\xC3 \x80license l\xC3\xA9" "cense "},
+      {u"ok", true, "o\xE2\x84\xAA OK o\xC1\xAB \xE0\x81\xAFk ok\xE2\x84 "},
+      {u"\u00E9ab", true, "\xC3\xA9" "ab \xC3\x89" "AB \xE9" "ab \xC3" "ab \xC3\xA9" "a\xC1\xA2 "},
+      {u"apache|mozilla|lesser", true, "Apache MOZILLA les\xC5\xBF" "er le\xC1\xB3ser \xC1\xA1pache x"},
+      {u"Apache|Mozilla|Lesser", false, "Apache Mozill\xC1\xA1 Lesser\xC3 \xE0\x81\x81pache "},
+      {u"\\w+ense", true, "License licen\xC5\xBF\xC5\xBF" "ense \xC1\xA5nse ense "},
+      // A literal with characters before it: the start lies a fixed number
+      // of characters back.
+      {u"a[^x]{3}bq", false, "a\xC3\xA9" "cbq a12bq a\xC1\xA1" "1bq a\x80\x80zbq xa\xE2\x82\xAC" "12bq"},
+      {u"i\\d{2}", true, "\xC4\xB0" "12 i34 I5 \xC1\xA9" "67 \xC4\xB1" "89 "},
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const TCase& c : cases) {
+    TBytes bytes;
+    while (bytes.size() < 3000)
+      for (const char* b = c.Piece; *b; ++b) bytes.push_back(uint8_t(*b));
+    for (const bool utf8 : {true, false}) {
+      TRegexOptions options(false, c.Caseless, false);
+      TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      // The matches alone are compared: the steps differ where the literal
+      // lets the fast path pass over starts.
+      fast.LiteralPrefilterMinUnits = 0;
+      general.FastPaths = false;
+      general.UseLiteralPrefilter = false;
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false);
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
