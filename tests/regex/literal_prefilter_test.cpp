@@ -41,6 +41,29 @@ std::unique_ptr<TPattern> Compile(const std::u16string& regex, bool caseless = f
   return compiler.CompileWithOptions(regex, options);
 }
 
+// The literal RequiredLiteral reads from Regex, checked against Literal
+// (nullptr: none); null when nothing more is to be checked. Pattern keeps
+// the compiled pattern the literal belongs to.
+std::unique_ptr<TRequiredLiteral> LiteralOf(const char16_t* Regex, const char16_t* Literal,
+                                            std::unique_ptr<TPattern>& Pattern) {
+  Pattern = Compile(Regex);
+  if (!Pattern) {
+    ADD_FAILURE() << "does not compile: " << testing::U8(Regex);
+    return nullptr;
+  }
+  std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*Pattern);
+  if (Literal == nullptr) {
+    EXPECT_EQ(lit, nullptr) << testing::U8(Regex) << " gave " << (lit ? testing::U8(lit->Units) : "");
+    return nullptr;
+  }
+  if (lit == nullptr) {
+    ADD_FAILURE() << "no literal in " << testing::U8(Regex);
+    return nullptr;
+  }
+  EXPECT_EQ(testing::U8(lit->Units), testing::U8(Literal)) << testing::U8(Regex);
+  return lit;
+}
+
 TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
   const struct {
     const char16_t* Regex;
@@ -65,18 +88,9 @@ TEST(RequiredLiteral, ReadFromTheCompiledPattern) {
       {u"(?:foo|bar)quux", u"quux", 3, 3, false},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<TPattern> p = Compile(c.Regex);
-    ASSERT_TRUE(p) << testing::U8(c.Regex);
-    std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*p);
-    if (c.Literal == nullptr) {
-      EXPECT_EQ(lit, nullptr) << testing::U8(c.Regex);
-      continue;
-    }
-    if (lit == nullptr) {
-      ADD_FAILURE() << "no literal in " << testing::U8(c.Regex);
-      continue;
-    }
-    EXPECT_EQ(testing::U8(lit->Units), testing::U8(c.Literal)) << testing::U8(c.Regex);
+    std::unique_ptr<TPattern> p;
+    const std::unique_ptr<TRequiredLiteral> lit = LiteralOf(c.Regex, c.Literal, p);
+    if (!lit) continue;
     EXPECT_EQ(lit->MinBefore, c.MinBefore) << testing::U8(c.Regex);
     EXPECT_EQ(lit->MaxBefore, c.MaxBefore) << testing::U8(c.Regex);
     EXPECT_EQ(lit->BeforeAny, c.BeforeAny) << testing::U8(c.Regex);
@@ -126,18 +140,9 @@ TEST(RequiredLiteral, InsideLookarounds) {
       {u"(?<=a|bc)\\w", nullptr, false, 0, 0},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<TPattern> p = Compile(c.Regex);
-    ASSERT_TRUE(p) << testing::U8(c.Regex);
-    std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*p);
-    if (c.Literal == nullptr) {
-      EXPECT_EQ(lit, nullptr) << testing::U8(c.Regex) << " gave " << (lit ? testing::U8(lit->Units) : "");
-      continue;
-    }
-    if (lit == nullptr) {
-      ADD_FAILURE() << "no literal in " << testing::U8(c.Regex);
-      continue;
-    }
-    EXPECT_EQ(testing::U8(lit->Units), testing::U8(c.Literal)) << testing::U8(c.Regex);
+    std::unique_ptr<TPattern> p;
+    const std::unique_ptr<TRequiredLiteral> lit = LiteralOf(c.Regex, c.Literal, p);
+    if (!lit) continue;
     EXPECT_EQ(lit->Behind, c.Behind) << testing::U8(c.Regex);
     EXPECT_EQ(c.Behind ? lit->AfterMin : lit->MinBefore, c.Min) << testing::U8(c.Regex);
     EXPECT_EQ(c.Behind ? lit->AfterMax : lit->MaxBefore, c.Max) << testing::U8(c.Regex);
@@ -161,18 +166,9 @@ TEST(RequiredLiteral, LookbehindsAfterTheStart) {
       {u"\\w+(?<!ing)", nullptr, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<TPattern> p = Compile(c.Regex);
-    ASSERT_TRUE(p) << testing::U8(c.Regex);
-    std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*p);
-    if (c.Literal == nullptr) {
-      EXPECT_EQ(lit, nullptr) << testing::U8(c.Regex) << " gave " << (lit ? testing::U8(lit->Units) : "");
-      continue;
-    }
-    if (lit == nullptr) {
-      ADD_FAILURE() << "no literal in " << testing::U8(c.Regex);
-      continue;
-    }
-    EXPECT_EQ(testing::U8(lit->Units), testing::U8(c.Literal)) << testing::U8(c.Regex);
+    std::unique_ptr<TPattern> p;
+    const std::unique_ptr<TRequiredLiteral> lit = LiteralOf(c.Regex, c.Literal, p);
+    if (!lit) continue;
     EXPECT_FALSE(lit->Behind) << testing::U8(c.Regex);
     EXPECT_EQ(lit->MinBefore, c.MinBefore) << testing::U8(c.Regex);
     EXPECT_EQ(lit->MaxBefore, c.MaxBefore) << testing::U8(c.Regex);
