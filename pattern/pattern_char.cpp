@@ -147,9 +147,19 @@ TPatternChar* CreateScanning(Pred pred) {
 }
 }  // namespace
 
-TPatternChar* TPatternChar::CreateCategories(uint32_t mask) {
+namespace {
+TPatternChar* ScanCategories(uint32_t mask) {
   const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
   return CreateScanning([mask, &cats](char16_t u) { return ((mask >> uint8_t(cats[u])) & 1u) != 0; });
+}
+}  // namespace
+
+TPatternChar* TPatternChar::CreateCategories(uint32_t mask) {
+  // A scan of every unit costs far more than a copy of the set, and a class
+  // such as [\w.-] asks for one on every compile: the scan of a mask is kept
+  // and copied.
+  if (const TPatternChar* shared = SharedCategories(mask)) return shared->Clone();
+  return ScanCategories(mask);
 }
 
 const TPatternChar* TPatternChar::SharedCategories(uint32_t mask) {
@@ -162,7 +172,7 @@ const TPatternChar* TPatternChar::SharedCategories(uint32_t mask) {
   for (const auto& [m, set] : cache)
     if (m == mask) return set.get();
   if (cache.size() >= kMaxCached) return nullptr;
-  std::unique_ptr<TPatternChar> set(CreateCategories(mask));
+  std::unique_ptr<TPatternChar> set(ScanCategories(mask));
   set->MarkShared();
   cache.emplace_back(mask, std::move(set));
   return cache.back().second.get();
@@ -357,7 +367,10 @@ bool TPatternChar::IntersectsScript(uint8_t script) const {
 TPatternChar* TPatternChar::Union(const TPatternChar* other) const {
   if (!other || !other->HasMap()) return Clone();
   if (!HasMap()) return other->Clone();
-  auto* s = Clone();
+  // One map over both bounds: no copy of the receiver that then grows.
+  auto* s = new TPatternChar;
+  s->SetBounds(std::min(Low, other->Low), std::max(High, other->High));
+  std::memcpy(s->Map.data() + (Low - s->Low), Map.data(), Map.size());
   s->IncludeSet(other);
   return s;
 }
