@@ -24,6 +24,26 @@ void TPatternChar::SetBounds(uint16_t lo, uint16_t hi) {
   Map.assign(size_t(hi) - lo + 1, 0);
 }
 
+namespace {
+// The map that starts at Low over NewLow..NewHigh (which hold it). A large
+// map has each byte written once (zeros before, the map, zeros after); a
+// small one is cleared and copied, which takes fewer steps.
+TPatternCharMap GrownMap(const TPatternCharMap& Map, uint16_t Low, uint16_t NewLow, uint16_t NewHigh) {
+  const size_t size = size_t(NewHigh) - NewLow + 1;
+  if (size <= 4096) {
+    TPatternCharMap m(size, 0);
+    std::memcpy(m.data() + (Low - NewLow), Map.data(), Map.size());
+    return m;
+  }
+  TPatternCharMap m;
+  m.reserve(size);
+  m.assign(size_t(Low - NewLow), 0);
+  m.insert(m.end(), Map.begin(), Map.end());
+  m.resize(size, 0);
+  return m;
+}
+}  // namespace
+
 void TPatternChar::Widen(uint16_t lo, uint16_t hi) {
   if (!HasMap()) {
     SetBounds(lo, hi);
@@ -32,8 +52,7 @@ void TPatternChar::Widen(uint16_t lo, uint16_t hi) {
   const uint16_t newLo = std::min(lo, Low);
   const uint16_t newHi = std::max(hi, High);
   if (newLo == Low && newHi == High) return;
-  TPatternCharMap m(size_t(newHi) - newLo + 1, 0);
-  std::memcpy(m.data() + (Low - newLo), Map.data(), Map.size());
+  TPatternCharMap m = GrownMap(Map, Low, newLo, newHi);
   Map.swap(m);
   Low = newLo;
   High = newHi;
@@ -147,9 +166,19 @@ TPatternChar* CreateScanning(Pred pred) {
 }
 }  // namespace
 
-TPatternChar* TPatternChar::CreateCategories(uint32_t mask) {
+namespace {
+TPatternChar* ScanCategories(uint32_t mask) {
   const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
   return CreateScanning([mask, &cats](char16_t u) { return ((mask >> uint8_t(cats[u])) & 1u) != 0; });
+}
+}  // namespace
+
+TPatternChar* TPatternChar::CreateCategories(uint32_t mask) {
+  // A scan of every unit costs far more than a copy of the set, and a class
+  // such as [\w.-] asks for one on every compile: the scan of a mask is kept
+  // and copied.
+  if (const TPatternChar* shared = SharedCategories(mask)) return shared->Clone();
+  return ScanCategories(mask);
 }
 
 const TPatternChar* TPatternChar::SharedCategories(uint32_t mask) {
@@ -162,7 +191,7 @@ const TPatternChar* TPatternChar::SharedCategories(uint32_t mask) {
   for (const auto& [m, set] : cache)
     if (m == mask) return set.get();
   if (cache.size() >= kMaxCached) return nullptr;
-  std::unique_ptr<TPatternChar> set(CreateCategories(mask));
+  std::unique_ptr<TPatternChar> set(ScanCategories(mask));
   set->MarkShared();
   cache.emplace_back(mask, std::move(set));
   return cache.back().second.get();
@@ -357,7 +386,11 @@ bool TPatternChar::IntersectsScript(uint8_t script) const {
 TPatternChar* TPatternChar::Union(const TPatternChar* other) const {
   if (!other || !other->HasMap()) return Clone();
   if (!HasMap()) return other->Clone();
-  auto* s = Clone();
+  // One map over both bounds: no copy of the receiver that then grows.
+  auto* s = new TPatternChar;
+  s->Low = std::min(Low, other->Low);
+  s->High = std::max(High, other->High);
+  s->Map = GrownMap(Map, Low, s->Low, s->High);
   s->IncludeSet(other);
   return s;
 }

@@ -180,6 +180,10 @@ const TFoldIndex& FoldIndex(uint8_t mode) {
 
 class TFirstCharsWalk {
  public:
+  // The largest map of a set that is tested member by member against a
+  // shared set it may lie in.
+  static constexpr size_t kSmallUnionSet = 256;
+
   explicit TFirstCharsWalk(const TPattern& pattern) : Pattern(pattern) {}
   ~TFirstCharsWalk() {
     if (!Set || !Set->Shared) delete Set;
@@ -256,7 +260,15 @@ class TFirstCharsWalk {
       Set = s->Shared ? const_cast<TPatternChar*>(s) : s->Clone();
       Complemented = complemented;
     } else if (!Complemented && !complemented) {
-      if (s != Set) OwnSet()->IncludeSet(s);
+      if (s == Set) {
+      } else if (s->Shared && Set->Map.size() <= kSmallUnionSet && s->ContainsSet(Set)) {
+        // A few characters inside a shared set (a '0' beside \d): the union
+        // is the shared set, taken without growing a copy to its size.
+        DropSet();
+        Set = const_cast<TPatternChar*>(s);
+      } else {
+        OwnSet()->IncludeSet(s);
+      }
     } else if (Complemented && complemented) {
       TPatternChar* i = Set->Intersection(s);
       DropSet();

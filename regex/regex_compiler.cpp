@@ -65,8 +65,9 @@ std::unique_ptr<TPattern> TRegexCompiler::CompileRegex(const std::u16string& Reg
 
 std::unique_ptr<TPattern> TRegexCompiler::CompileWithOptions(const std::u16string& Regex,
                                                              const TRegexOptions& Options) {
-  TKVEditorDataUnicodeString* buffer = new TKVEditorDataUnicodeString(Regex);
-  return CompileSource(buffer, 0, buffer->Size, Options, true);
+  // The buffer lives through the whole compile: the compiler only reads it.
+  TKVEditorDataUnicodeString buffer(Regex);
+  return CompileSource(&buffer, 0, buffer.Size, Options, false);
 }
 
 std::unique_ptr<TPattern> TRegexCompiler::CompileBufferRange(TKVEditorData* Buffer, int32_t StartPos,

@@ -147,6 +147,17 @@ void TRegexCompiler::CompileClassToken(TRegexTreeToken* Item, bool Negated) {
   }
 }
 
+namespace {
+
+// The shared set of the categories (the class's operations copy a shared set
+// before they change it), or a new one once the shared sets are used up.
+TPatternChar* ShorthandCategorySet(uint32_t Mask) {
+  if (const TPatternChar* shared = TPatternChar::SharedCategories(Mask)) return const_cast<TPatternChar*>(shared);
+  return TPatternChar::CreateCategories(Mask);
+}
+
+}  // namespace
+
 TPatternChar* TRegexCompiler::ShorthandToSet(TRegexTreeToken* Item, uint8_t) {
   const char16_t c = Item->Char;
   auto maybeComplement = [](TPatternChar* s, bool negated) { return negated ? s->Complement() : s; };
@@ -156,9 +167,9 @@ TPatternChar* TRegexCompiler::ShorthandToSet(TRegexTreeToken* Item, uint8_t) {
     case 7:
       return TPatternChar::CreateChar(u'E');
     case 8:
-      return TPatternChar::CreateCategories(c == u'D' ? 0x3FFFFEFF : 256);
+      return ShorthandCategorySet(c == u'D' ? 0x3FFFFEFF : 256);
     case 12:
-      return TPatternChar::CreateCategories(c == u'W' ? 0x3FFFF4E0 : 0xB1F);
+      return ShorthandCategorySet(c == u'W' ? 0x3FFFF4E0 : 0xB1F);
     case 22:
       return maybeComplement(CharSetSpaceUnicode(), c == u'S');
     case 29:

@@ -149,7 +149,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
   T* classStart = Alt({
       VTQ_ON(Ch(u'^'), ParseClassNegation),
       VTQ_ON(Ch(u']'), ParseClassClose),
-      Seq({Ch(u'\\'), BuildClassEscapeGrammar()}),
+      Seq({Settled.ClassEscapeLead = Ch(u'\\'), BuildClassEscapeGrammar()}),
       Seq({Ch(u'-'), Alt({Seq({Ch(u'['), subtraction}), VTQ_ON(T::CreateEmpty(), ParseClassHyphen)})}),
       Seq({Ch(u'['), BuildPosixForms()}),
       VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseClassLineBreak),
@@ -260,7 +260,7 @@ TPatternToken* TRegexParser::BuildCharEscapeGrammar(bool InClass) {
   auto digits = [this](int32_t min, int32_t max) { return Cap(Rep(HexDigit(), min, max), HexDigits); };
   if (!Extended)
     return Alt({
-        hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
+        Settled.HexPair[InClass ? 1 : 0] = hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
         Seq({Ch(u'{'), digits(1, 4), hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
     });
   // Five or more digits, or exactly three that no further digit follows (a
@@ -380,7 +380,7 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
       Extended ? VTQ_ON(Cap(Rep(Cls(CharSetOctal()), 1, 4, 0), OctalDigits), ParseOctalEscape) : nullptr,
       Seq({VTQ_ON(Cap(Cls(CharSetDigitNonZero()), Number), ParseBackrefDigit),
            VTQ_ON(Cap(Rep(Digit(), 0, 1), Number), ParseBackrefNextDigit)}),
-      Seq({Ch(u'x'), BuildCharEscapeGrammar(false)}),
+      Seq({Settled.HexLetter[0] = Ch(u'x'), BuildCharEscapeGrammar(false)}),
       Extended ? Seq({Ch(u'c'), VTQ_ON(T::CreateAnyChar(), ParseControlEscape)}) : nullptr,
       Extended ? boundaries(u"b{", 8, 9, 10, 11, 30) : nullptr,
       Extended ? boundaries(u"B{", 12, 13, 14, 15, 31) : nullptr,
@@ -407,7 +407,7 @@ TPatternToken* TRegexParser::BuildClassEscapeGrammar() {
   return Alt({
       Seq({Ch(u'p'), BuildUnicodePropertyGrammar(false, true)}),
       Seq({Ch(u'P'), BuildUnicodePropertyGrammar(true, true)}),
-      Seq({Ch(u'x'), BuildCharEscapeGrammar(true)}),
+      Seq({Settled.HexLetter[1] = Ch(u'x'), BuildCharEscapeGrammar(true)}),
       Extended ? Seq({Ch(u'c'), VTQ_ON(T::CreateAnyChar(), ParseClassControlEscape)}) : nullptr,
       Seq({Ch(u'u'), BuildUForms(true)}),
       Seq({Ch(u'U'), BuildBigUForms(true)}),

@@ -374,6 +374,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.Intervals = false;
   Steps.Groups = false;
   Steps.Properties = false;
+  Steps.HexEscapes = false;
+  Steps.HexPair = nullptr;
   Steps.Quantifier.fill(-1);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
@@ -423,6 +425,34 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         }
         Steps.Properties = properties;
       }
+      // (A hex escape: the escape's alternatives before 'x' reject it, and
+      // the first form after it is exactly two hex digits, the end of the
+      // grammar's match.)
+      const int hexKind = !t || t->OnMatch           ? -1
+                          : t == Settled.EscapeLead      ? 0
+                          : t == Settled.ClassEscapeLead ? 1
+                                                         : -1;
+      if (before && u == u'\\' && hexKind >= 0) {
+        const TPatternToken* letter = Settled.HexLetter[size_t(hexKind)];
+        TPatternToken* pair = Settled.HexPair[size_t(hexKind)];
+        bool hex = letter && pair && letter->Next == pair && !letter->OnMatch && IsSingleUnitKind(letter->Kind) &&
+                   letter->MinCount == 1 && letter->MaxCount == 1 && pair->OnMatch && !pair->Next &&
+                   !pair->Child && !pair->Parent && IsSingleUnitKind(pair->Kind) && pair->MinCount == 2 &&
+                   pair->MaxCount == 2 && pair->CaptureGroup;
+        const TPatternToken* a = t->Next;
+        for (; a && a != letter && hex; a = a->Alternative)
+          hex = AlternativeFails(a, u'x') || AlternativeRejectsUnit(a, u'x');
+        hex = hex && a == letter;
+        // (The digits' test: ASCII hex digits, and nothing else of ASCII.)
+        for (char16_t d = 0; d < 128 && hex; ++d) {
+          const bool digit = (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F');
+          hex = SingleUnitAccepts(pair, d) == digit;
+        }
+        if (hex) {
+          Steps.HexEscapes = true;
+          Steps.HexPair = pair;
+        }
+      }
       for (int8_t k = 0; k < 3; ++k)
         if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
     }
@@ -466,7 +496,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       }
     }
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
-                      (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups);
+                      (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups) ||
+                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes));
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -494,6 +525,8 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       const char16_t second = Units && next < Units->size() ? (*Units)[next] : u'\0';
       if (Units && u == u'\\' && Steps.Properties && (second == u'p' || second == u'P'))
         taken = TakePropertyStep(Text, *Units, Grammar, At, To, Moved);
+      else if (Units && u == u'\\' && Steps.HexEscapes && second == u'x')
+        taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && (u == u'{'   ? Steps.Intervals
                     : u == u'(' ? Steps.Groups && second == u'?'
                                 : Steps.Quantifier[u] >= 0 &&
@@ -700,6 +733,42 @@ int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Un
   state.Repeat = 1;
   verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
   PropertyName->Reset(Text);
+  if (verdict == ptvStop || verdict == ptvAbort) return -1;
+  // A failing event did nothing: the grammar reads the text another way.
+  if (verdict == ptvFail) return 0;
+  ++SettledStepCount;
+  At = state.Position;
+  return 1;
+}
+
+int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
+                              TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
+  // "\\x" and two hex digits: the grammar's first form after the 'x', read
+  // whatever follows.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t i = size_t(At.Offset) / 2 + 2;
+  TPatternToken* pair = Steps.HexPair;
+  if (i + 2 > end || Units[i] >= 128 || Units[i + 1] >= 128 ||
+      !SingleUnitAccepts(pair, Units[i]) || !SingleUnitAccepts(pair, Units[i + 1]))
+    return 0;
+  if (!Moved) Grammar.ResetGroups();
+  Moved = true;
+  auto at = [&](size_t k) {
+    PosKVEdit q = At;
+    q.Offset = int32_t(k * 2);
+    return q;
+  };
+  TPatternGroup* digits = pair->CaptureGroup;
+  digits->Reset(Text);
+  digits->OpenCapture(at(i));
+  digits->CloseCapture(at(i + 2), 0, 0);
+  TPatternMatcherState state;
+  state.Token = pair;
+  state.Position = at(i + 2);
+  state.Repeat = 2;
+  const TPatternTokenVerdict verdict = pair->OnMatch(&state);
+  // (Later steps see the capture empty, as after the grammar's next reset.)
+  digits->Reset(Text);
   if (verdict == ptvStop || verdict == ptvAbort) return -1;
   // A failing event did nothing: the grammar reads the text another way.
   if (verdict == ptvFail) return 0;

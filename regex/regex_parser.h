@@ -446,6 +446,10 @@ class TRegexParser {
     // of braced properties.
     bool Groups = false;
     bool Properties = false;
+    // Whether '\\' leads settled steps of two-digit hex escapes ("\\x41"),
+    // and the token of the two digits.
+    bool HexEscapes = false;
+    TPatternToken* HexPair = nullptr;
     std::array<int8_t, 128> Quantifier{};
   };
   // Quantifiers are read without a search of the grammar where the text
@@ -486,6 +490,11 @@ class TRegexParser {
       TPatternToken* Close = nullptr;
     };
     std::array<TPropertyTokens, 2> Property{};
+    // The '\\' of an escape in a class, and, outside a class and in one,
+    // the 'x' of a hex escape and the two digits after it.
+    TPatternToken* ClassEscapeLead = nullptr;
+    std::array<TPatternToken*, 2> HexLetter{};
+    std::array<TPatternToken*, 2> HexPair{};
   };
   TSettledTokens Settled;
   TPlainSteps MainPlain, ClassPlain;
@@ -495,6 +504,8 @@ class TRegexParser {
                       TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
   int TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                        int32_t To, bool& Moved);
+  int TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                  PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
   // Runs a quantifier's events (Close, then its suffix's where Suffix is

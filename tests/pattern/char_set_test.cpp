@@ -7,6 +7,7 @@
 #include "pattern/pattern_char.h"
 #include "pattern/pattern_token.h"
 #include "pattern/text_services.h"
+#include "text/unicode.h"
 
 namespace vtq {
 namespace {
@@ -350,6 +351,15 @@ TEST(PatternCharTest, IncludeSetGivesWhatUnionGives) {
       receiver->IncludeSet(other.get());
       EXPECT_TRUE(receiver->Equals(expected.get())) << Members(expected.get()).size();
       EXPECT_EQ(receiver->MemberCount(), expected->MemberCount());
+      // Both cover the same units: the bounds of the two sets together.
+      if (receiver->Map.empty() || expected->Map.empty()) {
+        EXPECT_EQ(receiver->Map.empty(), expected->Map.empty());
+      } else {
+        EXPECT_EQ(expected->Low, receiver->Low);
+        EXPECT_EQ(expected->High, receiver->High);
+        EXPECT_EQ(expected->Map, receiver->Map);
+      }
+      EXPECT_FALSE(expected->Shared);
     }
   }
 }
@@ -367,6 +377,32 @@ TEST(PatternCharTest, SharedCategorySetsAreBuiltOncePerMask) {
   SetPtr none(TPatternChar::CreateCategories(0));
   EXPECT_TRUE(none->IsEmpty());
   EXPECT_TRUE(none->Map.empty());
+}
+
+// A category set is scanned once per mask and handed out as copies: every
+// copy holds exactly the units of its categories, is the caller's own, and
+// changing one leaves the next copy (and the shared set) untouched.
+TEST(PatternCharTest, CategorySetsAreIndependentCopiesOfOneScan) {
+  const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
+  const uint32_t masks[] = {256, 0xB1F, kPatternWordCategories, 0x3FFFFEFF, 0x3FFFF4E0, 1u << 0, 1u << 1, 0};
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t mask : masks) {
+      SetPtr set(TPatternChar::CreateCategories(mask));
+      EXPECT_FALSE(set->Shared) << mask;
+      int wrong = 0;
+      for (uint32_t u = 0; u <= 0xFFFF; ++u)
+        if (set->Contains(char16_t(u)) != (((mask >> uint8_t(cats[u])) & 1u) != 0)) ++wrong;
+      EXPECT_EQ(wrong, 0) << "mask " << mask << " round " << round;
+      // Changes to this copy must not reach the next one.
+      set->Include(u'.');
+      set->Exclude(u'5');
+      set->Exclude(u'a');
+    }
+  }
+  const TPatternChar* digits = TPatternChar::SharedCategories(256);
+  ASSERT_NE(digits, nullptr);
+  EXPECT_TRUE(digits->Contains(u'5'));
+  EXPECT_FALSE(digits->Contains(u'.'));
 }
 
 // A script's set is scanned once per process and handed out as copies: every

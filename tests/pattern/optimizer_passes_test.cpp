@@ -439,6 +439,40 @@ TEST(OptimizerFirstChars, FirstTokenThatMayBeLeftOut) {
   EXPECT_EQ(e.Span(), (std::pair<int, int>{2, 3}));
 }
 
+// Alternatives that start with a few characters and with a shared set: the
+// first characters hold every unit of each, in every order, and the shared
+// sets themselves never change.
+TEST(OptimizerFirstChars, SmallSetsBesideSharedSets) {
+  struct Case {
+    const char* name;
+    TPatternToken* (*make)();
+    const char16_t* in;
+    const char16_t* out;
+  };
+  const Case cases[] = {
+      {"0|\\d", [] { return Alt({Ch(u'0'), Digits()}); }, u"059", u"x/:"},
+      {"\\d|0", [] { return Alt({Digits(), Ch(u'0')}); }, u"059", u"x/:"},
+      {"x|\\d", [] { return Alt({Ch(u'x'), Digits()}); }, u"x059", u"y/:"},
+      {"0|\\d|x", [] { return Alt({Ch(u'0'), Digits(), Ch(u'x')}); }, u"0x59", u"y/:"},
+      {"\\d|x", [] { return Alt({Digits(), Ch(u'x')}); }, u"x059", u"y/"},
+      {"a|\\w|-", [] { return Alt({Ch(u'a'), Word(), Ch(u'-')}); }, u"a_-Z9", u" .+"},
+      {"5|\\w|\\d", [] { return Alt({Ch(u'5'), Word(), Digits()}); }, u"5a_9", u" -"},
+      {"xy|\\d", [] { return Alt({Text(u"xy"), Digits()}); }, u"x09", u"y/"},
+  };
+  const int digitCount = CharSetDigit()->MemberCount();
+  const int wordCount = CharSetWord()->MemberCount();
+  for (const Case& c : cases) {
+    TPattern p;
+    p.Start = c.make();
+    OptimizePattern(p, Only(popBuildFirstChars));
+    ASSERT_NE(p.FirstChars, nullptr) << c.name;
+    for (const char16_t* u = c.in; *u; ++u) EXPECT_TRUE(p.FirstChars->Contains(*u)) << c.name << " " << char(*u);
+    for (const char16_t* u = c.out; *u; ++u) EXPECT_FALSE(p.FirstChars->Contains(*u)) << c.name << " " << char(*u);
+    EXPECT_EQ(CharSetDigit()->MemberCount(), digitCount) << c.name;
+    EXPECT_EQ(CharSetWord()->MemberCount(), wordCount) << c.name;
+  }
+}
+
 TEST(OptimizerFirstChars, CaselessSetHoldsEveryUnitThatFoldsOntoTheCharacter) {
   // (?i)k|z: the Kelvin sign folds to k, so it must not be skipped.
   const std::u16string subject = u"\u212A";

@@ -227,6 +227,31 @@ TEST(RegexCompilerMatch, Classes) {
   });
 }
 
+// Shorthands inside a class use the shared sets of their categories: the
+// operations of a class (other members, negation, subtraction,
+// intersection, case) work on copies, so a class compiled earlier never
+// changes what a later shorthand holds. The rows run in order; the last
+// ones check the plain shorthands after all the others.
+TEST(RegexCompilerMatch, ShorthandsInClassesLeaveTheSharedSetsAlone) {
+  RunMatchCases({
+      {u"[\\w.+-]+", u" a.b+c-d_9 ", "(1,10)"},
+      {u"[.\\w]+", u" .x. ", "(1,4)"},
+      {u"[\\d,]+", u"x1,234y", "(1,6)"},
+      {u"[^\\w]+", u"ab .,cd", "(2,5)"},
+      {u"[\\d-[5]]+", u"3456", "(0,2)"},
+      {u"[\\w-[a-z]]+", u"abC_9d", "(2,5)"},
+      {u"[\\w&&[^0-9]]+", u"12ab34", "(2,4)"},
+      {u"[\\D\\d]", u"\u4E00", "(0,1)"},
+      {u"[\\Wx]+", u"ab x.y", "(2,5)"},
+      {u"[\\w\u00e9]+", u"-\u00c9a\u00e9-", "(1,4)", 0, Opts(true)},
+      {u"[\\d\\x{660}]+", u"a\u0660\u0661b", "(1,3)"},
+      {u"[\\w]+", u".+-ab_9,", "(3,7)"},
+      {u"[\\d]+", u"45,6", "(0,2)"},
+      {u"\\w+", u"-.x\u00e9_1+", "(2,6)"},
+      {u"[^\\d]+", u"12a-b34", "(2,5)"},
+  });
+}
+
 // A level written "+0" repeats the capture made at the current recursion
 // depth; without a level the last capture counts, wherever it was made.
 TEST(RegexCompilerMatch, BackreferenceAtTheCurrentRecursionLevel) {

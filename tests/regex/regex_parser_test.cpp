@@ -680,7 +680,11 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "(?a-b-c)(?-)(?z:x)", "a+ b* c? d{2} e{2,}\tf+?\tg", "(?x)a+ b*\tc? d{2} e{2,}\tf+? g",
                         "a(?x) b+ c(?-x)d+ e", "[ab]+ (c)* \\w{2} ", "\\p{L}\\P{^Lu}\\p{^Greek}\\p{L}",
                         "\\p{ L }\\p{L\\p{}\\p{\xC3\xA9}", "\\pL\\p{Lu}+\\P{Ll}?", "[\\p{L}]\\p{Nd}{2}",
-                        "\\p{IsGreek}\\p{In_Basic_Latin}\\p{Unknown}\\p{L&}", "(?i)\\P{Lu}\\p{^Ll}", "\\p{^}\\p"})
+                        "\\p{IsGreek}\\p{In_Basic_Latin}\\p{Unknown}\\p{L&}", "(?i)\\P{Lu}\\p{^Ll}", "\\p{^}\\p",
+                        "\\x41\\x7a\\x00", "[\\x41-\\x5A]", "[^\\x00-\\x7F]+", "\\x4g\\x4", "\\x", "[\\x]", "[\\x4]",
+                        "\\x{41}\\x414", "[\\x41\\x{42}]", "a\\x41{2}\\x42+?", "[a-\\x41]", "\\x41-\\x42",
+                        "[\\x61-[\\x62]]", "(?x)\\x4 1 \\x41", "\\x\xC3\xA9" "1", "[\\xg1\\xa]", "\\x41\\",
+                        "\\x\xD9\xA3" "1", "[\\x41&&\\x42]", "[[:alpha:]\\x2D]", "\\Q\\x41\\E\\x41", "[\\Q\\x41\\E]"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -782,6 +786,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"( ?:a)(?#c)(?P<n>d)", 1, 0, 3},
       {"a\\", 0, 0, 1},
       {"\\\\", 1, 0, 0},
+      {"\\x41[\\x42-\\x5a]", 1, 3, 0},
+      {"\\x4g[\\x{42}]", 0, 0, 2},
   };
   TRegexParser base(false);
   for (const Case& c : cases) {
