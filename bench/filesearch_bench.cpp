@@ -38,6 +38,7 @@ namespace {
 using namespace vtq;
 using vtq_bench::BigFileDir;
 using vtq_bench::TreeDir;
+using vtq_bench::UsableCores;
 namespace fs = std::filesystem;
 
 double CpuSeconds(int Who) {
@@ -70,15 +71,6 @@ std::string Capture(const std::string& Command) {
     ::pclose(p);
   }
   return out;
-}
-
-// The cores this process may run on (its affinity: taskset, a cpuset), not
-// the machine's count: N workers are set against rg -j N on as many cores.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool Has(const char* Program) { return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0; }
@@ -152,7 +144,19 @@ std::set<std::string> Lines(const std::string& Text) {
 // arg 2: 0 the tree of many small files, 1 the folder of one big file.
 void BM_FileSearch(benchmark::State& state) {
   InstallFileMaskRegexCompiler();
-  const TCase& c = kCases[state.range(0)];
+  // Case 5: a regex of one's own from VTQ_FILESEARCH_BENCH_PATTERN (one
+  // that grep -E, ripgrep and the engine read alike), case-sensitive.
+  TCase own{"own regex", u"", TSearchType::Regex, true, ""};
+  if (state.range(0) == 5) {
+    const char* p = std::getenv("VTQ_FILESEARCH_BENCH_PATTERN");
+    if (!p || !*p) {
+      state.SkipWithError("VTQ_FILESEARCH_BENCH_PATTERN is not set");
+      return;
+    }
+    own.Term = Utf8ToUtf16(p);
+    own.Grep = std::string("-E -e '") + p + "'";
+  }
+  const TCase& c = state.range(0) == 5 ? own : kCases[state.range(0)];
   const bool parallel = state.range(1) != 0;
   const int n = std::clamp(UsableCores(), 2, 6);
   const std::string dir = state.range(2) ? BigFileDir() : TreeDir();
@@ -186,7 +190,7 @@ void BM_FileSearch(benchmark::State& state) {
     Measure(oursSearch, false, [&] { RunEngine(dir, c, TActionType::Search, workers); });
     Measure(refCount, true, [&] { (void)std::system((countCmd + " >/dev/null").c_str()); });
   }
-  state.SetLabel(std::string(c.Name) + (state.range(2) ? ", one big file" : ", tree") +
+  state.SetLabel(std::string(c.Name) + (state.range(0) == 5 ? " " + Utf16ToUtf8(c.Term) : "") + (state.range(2) ? ", one big file" : ", tree") +
                  (parallel ? " vs rg -j" + std::to_string(n) : " vs grep"));
   const double runs = double(state.iterations());
   state.counters["find_s"] = oursFind.Wall / runs;
@@ -200,7 +204,7 @@ void BM_FileSearch(benchmark::State& state) {
   state.counters["cores"] = UsableCores();
 }
 BENCHMARK(BM_FileSearch)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

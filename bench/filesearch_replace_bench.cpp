@@ -6,6 +6,7 @@
 // first iteration (files_equal).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,7 +107,8 @@ void BM_ReplaceInPlaceVsSed(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceInPlaceVsSed)
     ->Arg(1)
-    ->Arg(int(std::max(2u, std::min(6u, std::thread::hardware_concurrency()))))
+    // N workers from the cores the process may use (taskset), 2 to 6.
+    ->Arg(std::clamp(vtq_bench::UsableCores(), 2, 6))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -4,11 +4,15 @@
 // VTQ_FILESEARCH_BENCH_DIR or /tmp/vtq_filesearch_bench and kept; and a
 // folder holding one file of about 100 MiB of the same UTF-8 text
 // (BigFileDir, the same folder with "_big" appended).
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace vtq_bench {
 
@@ -27,6 +31,16 @@ inline std::string Text(std::mt19937& rng, size_t Size) {
     text += '\n';
   }
   return text;
+}
+
+// The cores this process may run on (its affinity: taskset, a cpuset), not
+// the machine's count: N workers are set against N-thread references on as
+// many cores.
+inline int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 inline std::string BaseDir() {

@@ -29,8 +29,12 @@ namespace {
 
 constexpr int64_t kProgressStep = 1048576;  // a mebibyte, not a million
 constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
-// A read buffer larger than this is not kept for the next file.
-constexpr size_t kKeptReadBuffer = size_t(16) << 20;
+// A read buffer up to this size is kept for the next file: a tree with
+// files of some ten or a hundred MiB then reads each into pages it already
+// has (a fresh buffer is cleared and faulted in page by page). A larger one
+// is let go, so that a worker does not hold gigabytes for the small files
+// after a huge one.
+constexpr size_t kKeptReadBuffer = size_t(256) << 20;
 
 // Reads a file its listing found, of Listed bytes, into Buffer (Want bytes
 // at most): one open, one read for a file of the listed size (a regular file

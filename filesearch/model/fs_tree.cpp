@@ -692,7 +692,8 @@ std::unique_ptr<TFSFolder> TFSFile::Clone(TFSFolder* NewParent) const {
 
 std::u16string TFSFile::GetFullPath(bool) const {
   std::u16string path = Parent ? Parent->GetFullPath(true) : std::u16string();
-  return path + Name;
+  path += Name;  // (into the folder's string: no third one per file searched)
+  return path;
 }
 
 void TFSFile::Classify() {

@@ -145,6 +145,10 @@ TResultsFileSource::~TResultsFileSource() {
   if (FileNode && FileNode->SourceResults == this) FileNode->SourceResults = nullptr;
 }
 
+// A record of a match takes one block of the pool; a field added or moved
+// so that the record outgrows 240 bytes costs a larger block per match.
+static_assert(sizeof(TResultsMatch) <= 240);
+
 TResultsMatch* TResultsFileSource::AddMatch(int32_t Start, int32_t End, int32_t TermIndex, std::u16string Text,
                                             std::string Bytes, int32_t Section, int32_t Pass) {
   auto match = std::make_unique<TResultsMatch>();

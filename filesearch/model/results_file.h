@@ -73,10 +73,13 @@ class TResultsFile : public TObject {
 
 // Matches, contexts and the files searched are made by the hundred thousand
 // in a run and freed together: they come from the block pool (block_pool.h),
-// not the heap.
+// not the heap. Their constructors are written out ({} rather than none or
+// "= default"): every field has its initialiser, and a constructor of one's
+// own keeps make_unique<T>() from clearing the whole object before it runs.
 class TResultsContext : public TObject {
  public:
   VTQ_BLOCK_POOL_OPERATORS
+  TResultsContext() {}  // (not cleared first: see above)
   std::u16string ClassName() const override { return u"TResultsContext"; }
   TResultsFileSource* File = nullptr;
   int32_t StartPos = 0, EndPos = 0;
@@ -99,12 +102,12 @@ class TResultsContext : public TObject {
 class TResultsMatch : public TObject {
  public:
   VTQ_BLOCK_POOL_OPERATORS
+  TResultsMatch() {}  // (not cleared first: see TResultsContext)
   std::u16string ClassName() const override { return u"TResultsMatch"; }
   TResultsFileSource* File = nullptr;
   int32_t StartPos = 0, EndPos = 0;
   TResultsFileTarget* Target = nullptr;
   int32_t TargetStart = 0, TargetEnd = 0;
-  int32_t TermIndex = 0;
   std::u16string Text;
   std::string Bytes;
   std::u16string ReplacementText;
@@ -112,6 +115,9 @@ class TResultsMatch : public TObject {
   TResultsUniqueFileMatch* UniqueMatch = nullptr;
   uint32_t LineNumber = 0;
   int32_t ContextStart = 0, ContextEnd = 0;
+  // (Here, beside the other 32-bit fields: the record then has no padding
+  // inside and takes a smaller block of the pool.)
+  int32_t TermIndex = 0;
   TResultsContext* FirstContext = nullptr;
   TResultsContext* LastContext = nullptr;
   TResultsContext* NextContext = nullptr;
@@ -199,7 +205,7 @@ void SortUniqueTail(std::vector<P>& Items, size_t Sorted, const TUniqueKeyRule& 
 class TResultsFileSource : public TResultsFile {
  public:
   VTQ_BLOCK_POOL_OPERATORS  // one per file searched
-  TResultsFileSource() = default;
+  TResultsFileSource() {}    // (not cleared first: see TResultsContext)
   ~TResultsFileSource() override;
   std::u16string ClassName() const override { return u"TResultsFileSource"; }
 

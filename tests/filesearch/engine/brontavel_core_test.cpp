@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -666,6 +667,36 @@ TEST_F(BrontavelCoreTest, ListingActionsReadLargeFilesThroughAWindow) {
     EXPECT_EQ(windowed, std::vector<bool>{type == TActionType::Find}) << int(type);
     EXPECT_EQ(Listed(), std::set<std::string>{"big.txt"}) << int(type);
   }
+}
+
+// One worker keeps its read buffer from a file of 17 MiB for the files
+// after it (in tree order): each of them is searched over its own bytes,
+// never over what the larger one left in the buffer behind them.
+TEST_F(BrontavelCoreTest, AKeptReadBufferHoldsEachFileOnlyItsOwnBytes) {
+  std::string big(17u << 20, '.');
+  for (size_t at : {size_t(2) << 20, size_t(9) << 20, big.size() - 6}) big.replace(at, 6, "needle");
+  File("a_big.txt", big);
+  File("b_mid.txt", std::string(3u << 20, '.'));   // over 1 MiB: read through a stream
+  File("c_small.txt", std::string(1000, '.'));      // read by its listed size
+  File("d_small.txt", "a needle");
+  File("e_big.txt", std::string(18u << 20, '.') + "needle");  // grows the buffer again
+  File("f_small.txt", "needle?");
+  Search(TActionType::Search, TSearchType::Literal, u"needle");
+  Run(1);
+  std::map<std::string, int64_t> counts;
+  const TResultsFileSource* d = nullptr;
+  for (TResultsFileSource* f : R().Files) {
+    const std::string name = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
+    if (f->Matched) counts[name] = f->MatchCount;
+    if (name == "d_small.txt") d = f;
+  }
+  const std::map<std::string, int64_t> want{{"a_big.txt", 3}, {"d_small.txt", 1}, {"e_big.txt", 1}, {"f_small.txt", 1}};
+  EXPECT_EQ(counts, want);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->Matches.size(), 1u);
+  EXPECT_EQ(d->Matches[0]->StartPos, 2);
+  ASSERT_EQ(d->Contexts.size(), 1u);
+  EXPECT_EQ(Utf16ToUtf8(d->Contexts[0]->Text), "a needle");
 }
 
 TEST_F(BrontavelCoreTest, FullResultsMemoryKeepsOnlyCounts) {

@@ -3,6 +3,7 @@
 // positions through the changes of replacements.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "editor/offsets/offset_corrector.h"
 #include "filesearch/model/results_file.h"
 #include "filesearch/model/results_target.h"
+#include "pattern/block_pool.h"
 #include "platform/user_collation.h"
 #include "platform/utf.h"
 
@@ -224,6 +226,64 @@ TEST_F(ResultsFileTest, ColumnsCountTabsAndSkipMarks) {
   bytes.ComputeColumns(4);
   EXPECT_EQ(m->Column, 0);
   EXPECT_EQ(bytes.MaxColumn, 0);
+}
+
+// A search makes its records in blocks of the pool that the records of an
+// earlier file left dirty: every field still starts at its initial value.
+TEST_F(ResultsFileTest, RecordsStartAtTheirInitialValuesInReusedBlocks) {
+  const bool was = SetBlockPoolEnabled(true);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto f = std::make_unique<TResultsFileSource>();
+    EXPECT_EQ(f->FileNode, nullptr);
+    EXPECT_EQ(f->Target, nullptr);
+    EXPECT_FALSE(f->BinaryData || f->Skipped || f->Matched || f->HasData || f->SkippedBinary);
+    EXPECT_FALSE(f->UniqueStale || f->CountedStale);
+    EXPECT_EQ(f->MatchCount, 0);
+    EXPECT_EQ(f->UniqueCount + f->DroppedMatchCount + f->DroppedUniqueCount, 0);
+    EXPECT_EQ(f->MaxColumn, -1);
+    EXPECT_EQ(f->ScopeSection, -1);
+    EXPECT_EQ(f->ScopePass, -1);
+    EXPECT_EQ(f->ContextHint, -1);
+    EXPECT_EQ(f->ErrorType, bqeNone);
+    f->SetContextScope(3, 2);
+    TResultsContext* c = f->InsertContext(0, 7, u"line", {}, 0, 4);
+    TResultsMatch* m = f->AddMatch(1, 3, 5, u"in", {}, 3, 2);
+    EXPECT_EQ(c->TargetStart, 0);
+    EXPECT_EQ(c->TargetEnd, 0);
+    EXPECT_TRUE(c->Bytes.empty());
+    EXPECT_EQ(m->Target, nullptr);
+    EXPECT_EQ(m->TargetStart, 0);
+    EXPECT_EQ(m->TargetEnd, 0);
+    EXPECT_TRUE(m->Bytes.empty() && m->ReplacementText.empty() && m->ReplacementBytes.empty());
+    EXPECT_EQ(m->UniqueMatch, nullptr);
+    EXPECT_EQ(m->LineNumber, 0u);
+    EXPECT_EQ(m->ContextStart, 0);
+    EXPECT_EQ(m->ContextEnd, 0);
+    EXPECT_EQ(m->FirstContext, nullptr);
+    EXPECT_EQ(m->LastContext, nullptr);
+    EXPECT_EQ(m->NextContext, nullptr);
+    EXPECT_EQ(m->AfterContext, nullptr);
+    EXPECT_EQ(m->Column, 0);
+    EXPECT_FALSE(m->ShowReplacement);
+    // Every field dirty before the blocks go back to the pool.
+    c->SetTargetRange(-5, -6);
+    c->Bytes.assign(40, 'c');
+    m->TargetStart = m->TargetEnd = m->ContextStart = m->ContextEnd = m->Column = -7;
+    m->LineNumber = 99;
+    m->ShowReplacement = true;
+    m->FirstContext = m->LastContext = m->NextContext = m->AfterContext = c;
+    m->SetReplacementText(std::u16string(40, u'r'));
+    m->SetReplacementBytes(std::string(40, 'r'));
+    m->Bytes.assign(40, 'b');
+    f->Skipped = f->Matched = f->HasData = f->SkippedBinary = f->BinaryData = true;
+    f->UniqueStale = f->CountedStale = true;
+    f->UniqueCount = f->DroppedMatchCount = f->DroppedUniqueCount = f->MaxColumn = 11;
+    f->ContextHint = 12;
+    f->ErrorType = bqeFileOpen;
+    f.reset();
+  }
+  SetBlockPoolEnabled(was);
 }
 
 TEST_F(ResultsFileTest, MemoryUsageFollowsTheEstimate) {
