@@ -143,7 +143,8 @@ class HandOffSender : public ::testing::Test {
     process->start(QStringLiteral("python3"), {QStringLiteral(VTQ_SOURCE_DIR "/tests/app/fake_instance.py"), path,
                                                QString::number(answer), folder_.filePath(QStringLiteral("log"))});
     processes_.push_back(process);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path + QStringLiteral(".ready")); }, 10000));
+    // A Python start can take many seconds on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path + QStringLiteral(".ready")); }, 30000));
   }
   QStringList Log() {
     QFile file(folder_.filePath(QStringLiteral("log")));
