@@ -148,7 +148,7 @@ void TKVEditorText::LayOutAround(int32_t Offset, bool InChange) {
         wrapResume_.IndentPixels = wrapResume_.Indent * DisplayedSpaceWidth;
       }
     }
-    wrapResync_ = [stop](int32_t O) { return O > stop; };
+    wrapResync_ = [stop](int32_t O, int32_t) { return O > stop; };
     if (!LayoutParagraphsOrUnwrap(p, p, avMain)) return;
     if (from > pStart) {
       // The resumed layout does not repeat the line it starts with.
@@ -297,7 +297,12 @@ void TKVEditorText::MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& G
 bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t Delta) {
   if (!RelayoutRunning() || ViewLineSource[avMain] != vlsOwn || ViewLineCount[avMain] < 2) return false;
   const int32_t first = Change.ChangedFirst;
-  if (first < 0 || first >= LineBreakCount - 1 || LineBreaks[first].offset < RelayoutTo) return false;
+  if (first < 0 || first >= LineBreakCount - 1) return false;
+  // A paragraph the thread has begun to lay out: an edit among its final
+  // lines lays out again from the line before it; one beyond them is
+  // provisional like the rest (laid out from the last line before it, that
+  // might be megabytes back in a long paragraph).
+  if (LineBreaks[first].offset < RelayoutTo && (Change.EditFrom < 0 || Change.EditFrom < RelayoutTo)) return false;
   // The changed paragraphs are provisional: their lines before the edit stay,
   // the ones after it move with the text, each new paragraph start is a line
   // start, and the stretch around the edit is laid out again.

@@ -463,7 +463,8 @@ TEST_F(ProvisionalLinesTest, EditsWhileTheRestIsProvisionalEndAsASynchronousLayo
 
 // A paragraph of many hundred kilobytes: the caret's window of it is laid out
 // at once, the thread hands the paragraph over in pieces, and typing at its
-// end and start while it does leaves the lines of a synchronous layout.
+// end and start, and line breaks typed into it, while it does leave the lines
+// of a synchronous layout.
 TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
   for (EncodingId encoding : {kUtf8, kUtf16}) {
     SCOPED_TRACE(encoding);
@@ -485,9 +486,43 @@ TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
     const int32_t line = ed_->LineOfPosition(Caret(), avMain);
     EXPECT_GT(line - ed_->FindLine(ed_->LineBreaks[longest].offset, avMain), 10);
     CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"typed ");
+    // Line breaks typed where nothing is laid out yet, and at the caret.
+    const int32_t middle = (ed_->LineBreaks[longest].offset + end) / 2 / Unit() * Unit();
+    CountingStep(*ed_, *data_, 0, middle, 0, u"\n");
+    CountingStep(*ed_, *data_, 0, middle + 400 * Unit(), 0, u"x\r\n  y");
+    CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"\n");
     CountingStep(*ed_, *data_, 0, ed_->LineBreaks[longest].offset, 0, u"at the start ");
     CountingStep(*ed_, *data_, 1, ed_->LineBreaks[longest].offset + 100 * Unit(), 3, {});
     ExpectSynchronousLayout();
+  }
+}
+
+// A caret set in the middle of a long paragraph the background layout has
+// not reached: while the thread hands the paragraph over in pieces, the
+// caret's line stays one of its neighbourhood's short lines (not a
+// provisional line that starts far before it, placed again with a walk from
+// there after every hand-over), and the layout ends as a synchronous one.
+TEST_F(ProvisionalLinesTest, ACaretFarIntoALongParagraphKeepsAShortLine) {
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    LoadUnwrapped(MixedText(900000, 23, encoding, 850000), encoding);
+    ed_->SetWordWrap(-1, 0);
+    int32_t longest = 0;
+    for (int32_t p = 0; p + 1 < ed_->LineBreakCount - 1; ++p)
+      if (ed_->LineBreaks[p + 1].offset - ed_->LineBreaks[p].offset >
+          ed_->LineBreaks[longest + 1].offset - ed_->LineBreaks[longest].offset)
+        longest = p;
+    const int32_t start = ed_->LineBreaks[longest].offset, end = ed_->LineBreaks[longest + 1].offset;
+    ed_->SetCaretOffset((start + (end - start) * 3 / 4) / Unit() * Unit());
+    auto lineStart = [&] { return ed_->ViewLines(avMain)[static_cast<size_t>(Caret().Line)].offset; };
+    for (int i = 0; i < 400 && ed_->RelayoutRunning(); ++i) {
+      ed_->FindLine(0, avMain);  // merges what the thread handed over
+      ASSERT_EQ(Caret().Line, ed_->FindLine(Caret().Offset, avMain)) << i;
+      ASSERT_LE(Caret().Offset - lineStart(), 2 * TKVEditorText::kStretchBytes) << i;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ExpectSynchronousLayout();
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
   }
 }
 
