@@ -302,7 +302,8 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   // lines lays out again from the line before it; one beyond them is
   // provisional like the rest (laid out from the last line before it, that
   // might be megabytes back in a long paragraph).
-  if (LineBreaks[first].offset < RelayoutTo && (Change.EditFrom < 0 || Change.EditFrom < RelayoutTo)) return false;
+  const bool begun = LineBreaks[first].offset < RelayoutTo;
+  if (begun && (Change.EditFrom < 0 || Change.EditFrom < RelayoutTo)) return false;
   // The changed paragraphs are provisional: their lines before the edit stay,
   // the ones after it move with the text, each new paragraph start is a line
   // start, and the stretch around the edit is laid out again.
@@ -311,6 +312,14 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   const int32_t oldEditTo = Change.EditFrom >= 0 ? Change.EditTo - Delta : LineBreaks[last + 1].offset - Delta;
   auto& lines = OwnViewLines[avMain];
   const int32_t count = ViewLineCount[avMain];
+  if (begun) {
+    // The last final line ends where the line at RelayoutTo starts, and that
+    // depends on the text from there on (the word there fits or not; a line
+    // break typed there ends the paragraph): it is final no more. The layout
+    // around the edit starts from it, and the thread goes on from it.
+    const int32_t k = LastAtOrBefore(lines, count - 2, RelayoutTo - 1);
+    RelayoutTo = std::max(lines[static_cast<size_t>(k)].offset, LineBreaks[first].offset);
+  }
   const int32_t firstOld = FirstStartingAtOrAfter(lines, count - 1, LineBreaks[first].offset);
   const int32_t endOld = last + 2 == LineBreakCount
                              ? count - 1
