@@ -2,7 +2,8 @@
 // 80 characters, wrap off and at the window: the file editor control driven by
 // key events (offscreen), each key timed with the events it leaves (painting
 // included), beside the same key on a line of 1,000 characters in the same
-// control. Prints each key's milliseconds of
+// control; last a line break and a character typed in the middle of the
+// text. Prints each key's milliseconds of
 // the main thread's CPU time, the reference's, the key's wall time, and the
 // frame budget of 16 ms.
 #include <benchmark/benchmark.h>
@@ -74,11 +75,11 @@ void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const Q
 }
 
 struct TKeyTimes {
-  TKeyTime CtrlEnd, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo;
-  bool Undone = false;
+  TKeyTime CtrlEnd, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle;
+  bool Undone = false, Split = false;
 };
 
-TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap) {
+TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
   TKVFileEditorControl c;
   TUndoBase undo;
   c.SetUndo(&undo);
@@ -99,6 +100,15 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap) {
   const int32_t before = undo.UndoCount();
   t.Undo = Milliseconds([&] { Key(keys, Qt::Key_Z, Qt::ControlModifier); });
   t.Undone = undo.UndoCount() < before;
+  // A line break, then a character, in the middle of the text.
+  if (auto* e = dynamic_cast<TKVEditorText*>(c.Editor)) {
+    const int32_t lines = e->GetParagraphCount();
+    e->SetCaretOffset(Middle);
+    QApplication::processEvents();
+    t.EnterAtMiddle = Milliseconds([&] { Key(keys, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
+    t.TypeAtMiddle = Milliseconds([&] { Key(keys, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+    t.Split = e->GetParagraphCount() == lines + 1;
+  }
   c.SetUndo(nullptr);
   c.close();
   return t;
@@ -123,17 +133,29 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
   EnsureGuiApplication();
   const std::string dir = QDir::tempPath().toStdString();
   const std::string big = dir + "/vtq_bench_long_line.txt", small = dir + "/vtq_bench_short_line.txt";
-  std::ofstream(big, std::ios::binary) << (ManyLinesFile ? ManyLines(size_t{100} << 20) : LongLine(size_t{10} << 20));
-  std::ofstream(small, std::ios::binary) << LongLine(1000);
+  // The place of the line break: before the first space after the text's middle.
+  auto middle = [](const std::string& Text) { return static_cast<int32_t>(Text.find(' ', Text.size() / 2)); };
+  int32_t bigMiddle, smallMiddle;
+  {
+    const std::string text = ManyLinesFile ? ManyLines(size_t{100} << 20) : LongLine(size_t{10} << 20);
+    std::ofstream(big, std::ios::binary) << text;
+    bigMiddle = middle(text);
+  }
+  {
+    const std::string text = LongLine(1000);
+    std::ofstream(small, std::ios::binary) << text;
+    smallMiddle = middle(text);
+  }
   TKeyTimes ours, ref;
   for (auto _ : state) {
-    ours = TimeKeys(big, WordWrap);
-    ref = TimeKeys(small, WordWrap);
+    ours = TimeKeys(big, WordWrap, bigMiddle);
+    ref = TimeKeys(small, WordWrap, smallMiddle);
   }
   // What the controls left for later goes before the application does.
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QApplication::processEvents();
   if (!ours.Undone || !ref.Undone) state.SkipWithError("Ctrl+Z undid nothing");
+  if (!ours.Split || !ref.Split) state.SkipWithError("Enter did not break the line");
   std::remove(big.c_str());
   std::remove(small.c_str());
   auto put = [&](const char* Name, TKeyTime Ours, TKeyTime Ref) {
@@ -146,6 +168,8 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
   put("backspace_end", ours.BackspaceAtEnd, ref.BackspaceAtEnd);
   put("type_start", ours.TypeAtStart, ref.TypeAtStart);
   put("undo", ours.Undo, ref.Undo);
+  put("enter_middle", ours.EnterAtMiddle, ref.EnterAtMiddle);
+  put("type_middle", ours.TypeAtMiddle, ref.TypeAtMiddle);
   state.counters["budget_ms"] = 16;
 }
 

@@ -450,7 +450,7 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
   }
   // A relayout after an edit stops where the new lines meet the old ones.
   auto append = [this, &add](int32_t Offset, TKVEditorLineBreakStyle Style, int32_t Indent) {
-    if (wrapResync_ && Style == lbImplicit && wrapResync_(Offset)) return false;
+    if (wrapResync_ && Style == lbImplicit && wrapResync_(Offset, Indent)) return false;
     add(Offset, Style, Indent);
     return true;
   };
@@ -469,10 +469,15 @@ void TKVEditorText::LayoutParagraphs(int32_t FirstPara, int32_t LastPara, TAlter
       append, wrapResume_);
 }
 
-bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int32_t EndLine, int32_t Delta,
-                                            int32_t EditFrom, int32_t EditTo, TAlternateView AV) {
+bool TKVEditorText::RelayoutEditedParagraph(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine,
+                                            int32_t Delta, int32_t EditFrom, int32_t EditTo, TAlternateView AV) {
   // Worth it on long paragraphs only; shaped layouts lay out whole paragraphs.
-  if (EndLine - FirstLine < kResumedRelayoutLines || EditFrom < 0 || ShapedLayout(AV) || !WrapRules(AV).Wrapping)
+  if (Last < First || EndLine - FirstLine < kResumedRelayoutLines || EditFrom < 0 || ShapedLayout(AV) ||
+      !WrapRules(AV).Wrapping)
+    return false;
+  // Paragraphs made of one: the lines that meet the old ones were laid out
+  // with the old paragraph's reserved columns, those of First.
+  if (Last > First && GetParaIndent(Last, LineBreaks[Last].offset) != GetParaIndent(First, LineBreaks[First].offset))
     return false;
   const auto& lines = OwnViewLines[AV];
   // The line before the one the edit starts in: its first word may now fit
@@ -487,14 +492,21 @@ bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int
     resume.Indent = GetWrapIndentEx(from, AV, resume.IndentPixels);
   }
   // From the end of the edit on the text is the old one moved by Delta: a
-  // line starting where an old line started goes on as the old lines did.
+  // continuation line starting where an old one started, with the same
+  // indent, goes on as the old lines did. (Under indents that follow the
+  // paragraph's first line, a line break typed inside the paragraph, or an
+  // edit of its leading blanks, gives the lines after it another indent.)
+  const auto& indents = OwnViewLineIndents[AV];
+  const bool withIndents = WordWrapIndent < 0 && indents.size() >= static_cast<size_t>(EndLine);
   int32_t meet = -1;
-  auto resync = [&](int32_t Offset) {
+  auto resync = [&](int32_t Offset, int32_t Indent) {
     if (Offset < EditTo) return false;
     const auto it = std::lower_bound(lines.begin() + from + 1, lines.begin() + EndLine, Offset - Delta,
                                      [](const TKVEditorLineBreak& e, int32_t o) { return e.offset < o; });
-    if (it == lines.begin() + EndLine || (*it).offset != Offset - Delta) return false;
-    meet = static_cast<int32_t>(it - lines.begin());
+    if (it == lines.begin() + EndLine || (*it).offset != Offset - Delta || (*it).style != lbImplicit) return false;
+    const int32_t k = static_cast<int32_t>(it - lines.begin());
+    if (withIndents && indents[static_cast<size_t>(k)] != Indent) return false;
+    meet = k;
     return true;
   };
   struct TRestore {
@@ -506,7 +518,7 @@ bool TKVEditorText::RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int
   } restore{*this};
   wrapResume_ = resume;
   wrapResync_ = resync;
-  RelayoutRange(Para, Para, from > FirstLine ? from + 1 : FirstLine, EndLine, Delta, AV, &meet);
+  RelayoutRange(First, Last, from > FirstLine ? from + 1 : FirstLine, EndLine, Delta, AV, &meet);
   return true;
 }
 
@@ -661,8 +673,10 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     const int32_t firstLine = FindLine(LineBreaks[first].offset, av);
     const int32_t endLine = last + 1 >= LineBreakCount - 1 ? ViewLineCount[av] - 1
                                                             : FindLine(LineBreaks[last + 1].offset - Delta, av);
-    // One paragraph before and after the edit: its old lines are all continuations of the same first line.
-    if (first == last && Change.Moved == 0 && RelayoutEditedParagraph(first, firstLine, endLine, Delta, Change.EditFrom, Change.EditTo, av))
+    // One paragraph before the edit (a line break typed into it makes more): its old lines are all
+    // continuations of the same first line.
+    if (Change.ChangedFirst == Change.ChangedLast && Change.Moved >= 0 &&
+        RelayoutEditedParagraph(first, last, firstLine, endLine, Delta, Change.EditFrom, Change.EditTo, av))
       continue;
     RelayoutRange(first, last, firstLine, endLine, Delta, av);
   }
@@ -2084,6 +2098,9 @@ void TKVEditorText::SetCaretAlternate(const TCaretPos* Pos) {
 
 void TKVEditorText::SetCaretOffsetInView(TAlternateView AV, int32_t Offset) {
   if (!Carets[AV]) return;
+  // Provisional lines around the new place are laid out first (as PlaceCaret does).
+  if (RelayoutRunning() && View && View->HasWindow() && (AV == avMain || ViewLineSource[AV] == vlsMainView))
+    LayOutAround(std::clamp(Offset, 0, TextSize()));
   auto p = CreateCaretPos(std::clamp(Offset, 0, TextSize()), AV);
   SetCaretInView(*p, AV);
 }

@@ -356,12 +356,15 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // lines again (-1: it did not; the lines up to EndLine go).
   void RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
                      TAlternateView AV, const int32_t* MetLine = nullptr);
-  // After an edit of [EditFrom, EditTo) (new offsets) inside paragraph Para,
-  // whose old lines are FirstLine .. EndLine - 1: lays out only from the line
-  // before the edit until the new lines meet the old ones. False when that
-  // does not apply (a short paragraph, a shaped layout): lay out all of it.
-  bool RelayoutEditedParagraph(int32_t Para, int32_t FirstLine, int32_t EndLine, int32_t Delta, int32_t EditFrom,
-                               int32_t EditTo, TAlternateView AV);
+  // After an edit of [EditFrom, EditTo) (new offsets) that made paragraphs
+  // First .. Last of the paragraph whose old lines are FirstLine .. EndLine - 1
+  // (a line break typed inside a long paragraph included): lays
+  // out only from the line before the edit until the new lines meet the old
+  // ones (a continuation line starting where an old one did, with the same
+  // indent). False when that does not apply (a short paragraph, a shaped
+  // layout): lay out all of them.
+  bool RelayoutEditedParagraph(int32_t First, int32_t Last, int32_t FirstLine, int32_t EndLine, int32_t Delta,
+                               int32_t EditFrom, int32_t EditTo, TAlternateView AV);
   // Paragraphs of fewer displayed lines are laid out whole after an edit.
   static constexpr int32_t kResumedRelayoutLines = 8;
   // The tab rule: the columns from Column to the next tab stop (StopIndex runs
@@ -980,7 +983,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   TKVEditorBaseView* charView_ = nullptr;  // the view whose table that is
   // A relayout resumed inside a paragraph (RelayoutEditedParagraph).
   TWrapResume wrapResume_;
-  std::function<bool(int32_t)> wrapResync_;
+  // Whether a continuation line starting at the offset with the indent entry meets the old lines.
+  std::function<bool(int32_t, int32_t)> wrapResync_;
   int charStyle_ = 0;
 };
 

@@ -148,7 +148,7 @@ void TKVEditorText::LayOutAround(int32_t Offset, bool InChange) {
         wrapResume_.IndentPixels = wrapResume_.Indent * DisplayedSpaceWidth;
       }
     }
-    wrapResync_ = [stop](int32_t O) { return O > stop; };
+    wrapResync_ = [stop](int32_t O, int32_t) { return O > stop; };
     if (!LayoutParagraphsOrUnwrap(p, p, avMain)) return;
     if (from > pStart) {
       // The resumed layout does not repeat the line it starts with.
@@ -297,7 +297,13 @@ void TKVEditorText::MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& G
 bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t Delta) {
   if (!RelayoutRunning() || ViewLineSource[avMain] != vlsOwn || ViewLineCount[avMain] < 2) return false;
   const int32_t first = Change.ChangedFirst;
-  if (first < 0 || first >= LineBreakCount - 1 || LineBreaks[first].offset < RelayoutTo) return false;
+  if (first < 0 || first >= LineBreakCount - 1) return false;
+  // A paragraph the thread has begun to lay out: an edit among its final
+  // lines lays out again from the line before it; one beyond them is
+  // provisional like the rest (laid out from the last line before it, that
+  // might be megabytes back in a long paragraph).
+  const bool begun = LineBreaks[first].offset < RelayoutTo;
+  if (begun && (Change.EditFrom < 0 || Change.EditFrom < RelayoutTo)) return false;
   // The changed paragraphs are provisional: their lines before the edit stay,
   // the ones after it move with the text, each new paragraph start is a line
   // start, and the stretch around the edit is laid out again.
@@ -306,6 +312,14 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   const int32_t oldEditTo = Change.EditFrom >= 0 ? Change.EditTo - Delta : LineBreaks[last + 1].offset - Delta;
   auto& lines = OwnViewLines[avMain];
   const int32_t count = ViewLineCount[avMain];
+  if (begun) {
+    // The last final line ends where the line at RelayoutTo starts, and that
+    // depends on the text from there on (the word there fits or not; a line
+    // break typed there ends the paragraph): it is final no more. The layout
+    // around the edit starts from it, and the thread goes on from it.
+    const int32_t k = LastAtOrBefore(lines, count - 2, RelayoutTo - 1);
+    RelayoutTo = std::max(lines[static_cast<size_t>(k)].offset, LineBreaks[first].offset);
+  }
   const int32_t firstOld = FirstStartingAtOrAfter(lines, count - 1, LineBreaks[first].offset);
   const int32_t endOld = last + 2 == LineBreakCount
                              ? count - 1

@@ -1096,7 +1096,10 @@ namespace {
 // upper line when that is the sticky line.
 int32_t CaretLine(TKVEditorText& E, int32_t Offset, TAlternateView AV) {
   if (Offset <= 0) return 0;
-  int32_t line = std::min(E.FindLine(Offset, AV), E.ViewLineCount[AV] - 2);
+  // The lookup first: it merges what the background layout handed over,
+  // which changes the count of lines.
+  int32_t line = E.FindLine(Offset, AV);
+  line = std::min(line, E.ViewLineCount[AV] - 2);
   const auto& lines = E.ViewLines(AV);
   if (line > 0 && lines[line].style == lbImplicit && lines[line].offset == Offset && E.StickyLine == line - 1)
     --line;

@@ -1,4 +1,6 @@
 // Continuation indents of wrapped lines, and the layout's fallback when it fails.
+#include <optional>
+
 #include "editor/text/edit_text.h"
 #include "editor/text/paragraph_thread.h"
 
@@ -24,7 +26,11 @@ int32_t TKVEditorText::GetWrapIndent(int32_t Line, TAlternateView AV) {
 int32_t TKVEditorText::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t& Pixels) {
   Pixels = 0;
   if (WordWrap == 0 || WordWrapIndent == 0 || Line <= 0) return 0;
-  TParagraphPause pause(*this, TParagraphPause::pkLine, Line, AV);
+  // A count waits for the thread to reach the line. A relayout has every
+  // line already (provisional ones ahead of the thread), and a merge of what
+  // it handed over would move the lines under the caller's index.
+  std::optional<TParagraphPause> pause;
+  if (!RelayoutRunning()) pause.emplace(*this, TParagraphPause::pkLine, Line, AV);
   if (Line >= ViewLineCount[AV]) return 0;
   if (WordWrapIndent < 0) {
     const TIntegerDynArray& indents = ViewLineIndents(AV);

@@ -375,8 +375,66 @@ TEST_P(TypingRunsTest, RunsOfKeysInOnePlaceThenJumpsEqualAFullBuild) {
   }
 }
 
+// A line break typed into a paragraph of many lines, with blanks after it
+// (the new paragraph's first line then has an indent of its own, which its
+// continuation lines take under indents that follow the first line), and the
+// same break taken out again: the lines and their indents equal a fresh
+// layout at every step, at columns and at the window width.
+class SplitParagraphWrapTest : public TextEditorTest,
+                               public ::testing::WithParamInterface<std::tuple<EncodingId, int, int>> {};
+
+TEST_P(SplitParagraphWrapTest, ALineBreakInALongParagraphEqualsAFreshLayout) {
+  const auto [encoding, wrap, indent] = GetParam();
+  std::u16string text = u"head\n  ";
+  std::mt19937 rng(static_cast<uint32_t>(encoding * 3 + wrap + indent + 5));
+  const std::u16string words[] = {u"lorem", u"ipsum", u"\tdolor", u"iii", u"x\u0301y", u"\U0001F600z",
+                                  u"\u4e00\u4e01", u"consecteturadipiscing"};
+  while (text.size() < 4000) {
+    text += words[rng() % std::size(words)];
+    text += u' ';
+  }
+  text += u"\ntail";
+  if (wrap < 0) {
+    Make<TKVEditorText, TFixedWidthView>(text, encoding);
+  } else {
+    Make(text, encoding);
+    ed_->Monospaced = true;
+    ed_->TabSize = 4;
+  }
+  ed_->TextAreaWidth[avMain] = 160;
+  ed_->SetWordWrap(wrap, indent);
+  auto check = [&](const std::string& What) {
+    std::vector<int32_t> indents;
+    const Entries expected = wrap < 0 ? FreshWindowLines(data_.get(), 160, indent, &indents) : FreshLines(*ed_, &indents);
+    ASSERT_EQ(Lines(*ed_, avMain), expected) << What;
+    if (indent < 0) {
+      ASSERT_EQ(Indents(*ed_), indents) << What;
+    }
+  };
+  check("before");
+  // What follows the break: nothing, the first line's blanks, fewer, more, a tab, another break kind.
+  const std::u16string breaks[] = {u"\n", u"\n  ", u"\n ", u"\n      ", u"\n\t", u"\r\n   ", u"\n\n",
+                                   u"\u2029    "};
+  for (const std::u16string& b : breaks)
+    for (int32_t at : {400, 1800, 3500}) {
+      // On a character start.
+      PosKVEdit p = data_->PosAt(0);
+      while (p.Offset < at * (encoding == kUtf8 ? 1 : 2)) data_->NextChar(p);
+      const int32_t before = data_->Size;
+      data_->InsertString(p.Offset, b);
+      const std::string what = testing::PrintToString(b) + " at " + std::to_string(at);
+      check(what + " typed");
+      data_->Delete(p.Offset, p.Offset + data_->Size - before);
+      check(what + " taken out");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, TypingRunsTest,
                          ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(0, 24, -1)));
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SplitParagraphWrapTest,
+                         ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(-1, 20),
+                                            ::testing::Values(0, -1, 2)));
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LongParagraphWrapTest,
                          ::testing::Combine(::testing::Values(kUtf16, kUtf8), ::testing::Values(-1, 20),

@@ -463,7 +463,8 @@ TEST_F(ProvisionalLinesTest, EditsWhileTheRestIsProvisionalEndAsASynchronousLayo
 
 // A paragraph of many hundred kilobytes: the caret's window of it is laid out
 // at once, the thread hands the paragraph over in pieces, and typing at its
-// end and start while it does leaves the lines of a synchronous layout.
+// end and start, and line breaks typed into it, while it does leave the lines
+// of a synchronous layout.
 TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
   for (EncodingId encoding : {kUtf8, kUtf16}) {
     SCOPED_TRACE(encoding);
@@ -485,9 +486,210 @@ TEST_F(ProvisionalLinesTest, ALongParagraphIsLaidOutAroundTheCaretAndInPieces) {
     const int32_t line = ed_->LineOfPosition(Caret(), avMain);
     EXPECT_GT(line - ed_->FindLine(ed_->LineBreaks[longest].offset, avMain), 10);
     CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"typed ");
+    // Line breaks typed where nothing is laid out yet, and at the caret.
+    const int32_t middle = (ed_->LineBreaks[longest].offset + end) / 2 / Unit() * Unit();
+    CountingStep(*ed_, *data_, 0, middle, 0, u"\n");
+    CountingStep(*ed_, *data_, 0, middle + 400 * Unit(), 0, u"x\r\n  y");
+    CountingStep(*ed_, *data_, 0, Caret().Offset, 0, u"\n");
     CountingStep(*ed_, *data_, 0, ed_->LineBreaks[longest].offset, 0, u"at the start ");
     CountingStep(*ed_, *data_, 1, ed_->LineBreaks[longest].offset + 100 * Unit(), 3, {});
     ExpectSynchronousLayout();
+  }
+}
+
+// A caret set in the middle of a long paragraph the background layout has
+// not reached: while the thread hands the paragraph over in pieces, the
+// caret's line stays one of its neighbourhood's short lines (not a
+// provisional line that starts far before it, placed again with a walk from
+// there after every hand-over), and the layout ends as a synchronous one.
+TEST_F(ProvisionalLinesTest, ACaretFarIntoALongParagraphKeepsAShortLine) {
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    LoadUnwrapped(MixedText(900000, 23, encoding, 850000), encoding);
+    ed_->SetWordWrap(-1, 0);
+    int32_t longest = 0;
+    for (int32_t p = 0; p + 1 < ed_->LineBreakCount - 1; ++p)
+      if (ed_->LineBreaks[p + 1].offset - ed_->LineBreaks[p].offset >
+          ed_->LineBreaks[longest + 1].offset - ed_->LineBreaks[longest].offset)
+        longest = p;
+    const int32_t start = ed_->LineBreaks[longest].offset, end = ed_->LineBreaks[longest + 1].offset;
+    ed_->SetCaretOffset((start + (end - start) * 3 / 4) / Unit() * Unit());
+    auto lineStart = [&] { return ed_->ViewLines(avMain)[static_cast<size_t>(Caret().Line)].offset; };
+    for (int i = 0; i < 400 && ed_->RelayoutRunning(); ++i) {
+      ed_->FindLine(0, avMain);  // merges what the thread handed over
+      ASSERT_EQ(Caret().Line, ed_->FindLine(Caret().Offset, avMain)) << i;
+      ASSERT_LE(Caret().Offset - lineStart(), 2 * TKVEditorText::kStretchBytes) << i;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ExpectSynchronousLayout();
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
+  }
+}
+
+// An editor whose background layout a test lets go one step at a time: the
+// test holds the editor's SyncLock, which the thread takes for each step of
+// its scan and layout (waiting for it, it still answers pauses), and each
+// layout the thread begins counts itself here.
+class TSteppedLayoutEditor : public TKVEditorText {
+ public:
+  using TKVEditorText::TKVEditorText;
+  const std::thread::id MainThread = std::this_thread::get_id();
+  std::atomic<int> ThreadLayouts{0};
+  int32_t GetParaIndent(int32_t, int32_t) override {
+    if (std::this_thread::get_id() != MainThread) ++ThreadLayouts;
+    return 0;
+  }
+};
+
+class SteppedLayoutTest : public ProvisionalLinesTest {
+ protected:
+  std::unique_lock<std::recursive_mutex> hold_;
+
+  // Loads Bytes without wrap into a stepped editor, and holds the thread.
+  void LoadStepped(const std::string& Bytes, EncodingId Encoding) {
+    Make<TSteppedLayoutEditor, TFixedWidthView>(u"x");
+    auto data = TKVEditorDataBuffered::CreateFromBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
+                                                       static_cast<int32_t>(Bytes.size()), Encoding);
+    ed_->SetData(data.get());
+    data_ = std::move(data);
+    ed_->CompleteParagraphs();
+    ASSERT_EQ(ed_->ParagraphThread, nullptr);
+    hold_ = std::unique_lock<std::recursive_mutex>(ed_->SyncLock);
+  }
+
+  // Lets the thread do one layout (and the scans before it) and hand it
+  // over, and holds it before its next step; what it handed over is not
+  // merged. False when the thread has ended. For text of printable ASCII,
+  // tabs and line breaks only: the thread knows those widths (others it asks
+  // the main thread for, and lays the batch out again).
+  bool Step() {
+    if (!ed_->RelayoutRunning() || ed_->ParagraphThread->Finished.load()) return false;
+    TThreadKVEditorTextParagraphs& t = *ed_->ParagraphThread;
+    auto& stepped = static_cast<TSteppedLayoutEditor&>(*ed_);
+    const int before = stepped.ThreadLayouts.load();
+    // The hand-over lock first: the thread, done with the layout, waits for
+    // it, and hands over only once SyncLock is held here again.
+    t.RunLock.lock();
+    hold_.unlock();
+    while (stepped.ThreadLayouts.load() == before && !t.Finished.load()) std::this_thread::yield();
+    hold_.lock();
+    t.RunLock.unlock();
+    for (bool handed = false; !handed && !t.Finished.load(); std::this_thread::yield()) {
+      std::lock_guard<TCriticalSection> guard(t.RunLock);
+      handed = t.HandedFrom >= 0;
+    }
+    return true;
+  }
+};
+
+// Edits where the thread stopped handing a long paragraph over, with a line
+// laid out around the caret starting there: the last line handed over ends
+// where the edited text lets it (a line break typed there ends the paragraph
+// before the line that started there; a shorter word moves up to it), and
+// the layout ends as a synchronous one.
+TEST_F(SteppedLayoutTest, EditsWhereTheHandedLinesEndLayOutTheLastOneAgain) {
+  struct Case {
+    const char16_t* piece;  // inserted, or nothing
+    int32_t after;          // characters after the end of the handed lines
+    int32_t removed;        // characters deleted there
+  } cases[] = {
+      {u"\n", 0, 0}, {u"\r\n", 1, 0}, {u" ", 1, 0}, {nullptr, 0, 30}, {u"\u2029", 0, 0}, {u"\n", 2, 0},
+  };
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    // Short paragraphs around one of 1.5 MB of words of 1 to 14 letters.
+    std::mt19937 random(41);
+    std::u16string text = u"head\nof the text\n";
+    const size_t longUnits = (size_t{3} << 19) / static_cast<size_t>(encoding == kUtf8 ? 1 : 2);
+    while (text.size() < longUnits) {
+      text.append(1 + random() % 14, static_cast<char16_t>(u'a' + random() % 26));
+      text += u' ';
+    }
+    text += u"\ntail\nend";
+    std::string bytes;
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      if (encoding == kUtf16) bytes += static_cast<char>(c >> 8);
+    }
+    LoadStepped(bytes, encoding);
+    const int32_t unit = Unit();
+    ed_->SetWordWrap(-1, 0);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    int32_t previous = ed_->LineBreaks[2].offset;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+      // One layout of the thread at a time, until it has handed over lines
+      // of the long paragraph past the last edit.
+      while (ed_->RelayoutTo <= previous) {
+        ASSERT_TRUE(Step());
+        ed_->FindLine(0, avMain);  // merges what it handed over
+      }
+      TKVEditorText::TParagraphPause pause(*ed_, TKVEditorText::TParagraphPause::pkOffset, 0);
+      const int32_t handedTo = ed_->RelayoutTo;
+      ASSERT_LT(handedTo, data_->Size - (1 << 16));
+      ed_->SetCaretOffset(handedTo + c.after * unit);
+      ASSERT_EQ(ed_->ViewLines(avMain)[static_cast<size_t>(ed_->FindLine(handedTo, avMain))].offset, handedTo);
+      if (c.piece) CountingStep(*ed_, *data_, 0, handedTo + c.after * unit, 0, c.piece);
+      else CountingStep(*ed_, *data_, 1, handedTo + c.after * unit, c.removed, {});
+      previous = handedTo + 2 * unit;
+    }
+    hold_.unlock();
+    ExpectSynchronousLayout();
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
+  }
+}
+
+// A caret placed again while lines the thread handed over wait to be merged:
+// the lookup that merges them adds lines before the caret, and the caret
+// gets the line of its offset among them (not the last line of the count
+// from before the merge), and the indent of that line.
+TEST_F(SteppedLayoutTest, ACaretPlacedBeforeAHandOverIsMergedGetsItsLine) {
+  struct Case {
+    EncodingId encoding;
+    int32_t wrap, indent;
+  } cases[] = {{kUtf16, 25, -1}, {kUtf8, 30, 2}, {kUtf8, -1, -1}, {kUtf16, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    // Paragraphs of up to 160 characters: words, blanks and tabs.
+    std::mt19937 random(11 + static_cast<uint32_t>(&c - cases));
+    const char* pieces[] = {"word", " ", "\t", "iiii ", "mmmmmmmmmmmm", "  "};
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    std::string bytes;
+    while (bytes.size() < 600000) {
+      for (size_t n = random() % 160, end = bytes.size() + n; bytes.size() < end;)
+        bytes += pieces[random() % std::size(pieces)];
+      bytes += breaks[random() % std::size(breaks)];
+    }
+    if (c.encoding == kUtf16) {
+      std::string le;
+      for (char b : bytes) le += b, le += '\0';
+      bytes.swap(le);
+    }
+    LoadStepped(bytes, c.encoding);
+    ed_->PlaceCaret(Caret(), data_->Size - 40, avMain, false, false);
+    ed_->ScrollCaretIntoView(avMain);
+    ed_->SetWordWrap(c.wrap, c.indent);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    for (int step = 0; step < 3; ++step) {
+      ASSERT_TRUE(Step());
+      // An indent looked up by line index is that line's, whatever the lookup merges.
+      const int32_t k = Caret().Line - 1 - step, at = ed_->ViewLines(avMain)[static_cast<size_t>(k)].offset;
+      int32_t pixels = 0, pixelsAfter = 0;
+      const int32_t indent = ed_->GetWrapIndentEx(k, avMain, pixels);
+      ASSERT_EQ(indent, ed_->GetWrapIndentEx(ed_->FindLine(at, avMain), avMain, pixelsAfter)) << step;
+      ASSERT_EQ(pixels, pixelsAfter) << step;
+      ASSERT_TRUE(Step());
+      // Within the caret's neighbourhood laid out already: placing it only looks its line up.
+      ed_->PlaceCaret(Caret(), Caret().Offset - (step % 2 == 0 ? 1 : -1) * Unit(), avMain, false, false);
+      const int32_t column = Caret().Column, found = ed_->FindLine(Caret().Offset, avMain);
+      ASSERT_EQ(Caret().Line, found) << step;
+      TTextCaretPos copy = Caret();
+      ed_->PlaceCaret(copy, avMain);
+      ASSERT_EQ(column, copy.Column) << step;
+    }
+    hold_.unlock();
+    ExpectSynchronousLayout();
+    EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
   }
 }
 
