@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 #include "editor/text/line_index.h"
 
@@ -52,6 +53,59 @@ void BM_LineStartsMoveAfterAKey(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LineStartsMoveAfterAKey)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+
+// One keystroke that adds or removes a line in the same file: the editor
+// moves the tail of the index after the edit (its count of entries in use
+// inside a larger array), puts the new entries in and moves the offsets
+// after them. The index beside the reference, the same on a plain array
+// (a memmove of the tail). Typing goes on in one place; every 64th key
+// jumps elsewhere. Prints the microseconds per key of both and their ratio.
+void BM_LineEditInTheIndex(benchmark::State& state) {
+  TKVEditorLineBreakArray plain = Starts();
+  plain.resize(kEntries + 4096);
+  TLineIndex index(plain);
+  size_t count = kEntries;
+  double ours = 0, reference = 0;
+  int64_t keys = 0;
+  uint32_t seed = 7;
+  size_t place = kEntries / 2;
+  for (auto _ : state) {
+    if (keys % 64 == 0) {
+      seed = seed * 1103515245u + 12345u;
+      place = (seed >> 8) % (count - 2);
+    }
+    // Enter, then Backspace: one entry in, one out.
+    const bool enter = keys % 2 == 0;
+    const size_t tailFrom = enter ? place + 1 : place + 2, tailTo = enter ? place + 2 : place + 1;
+    const TKVEditorLineBreak fresh{index.Offset(place) + 1, lbLF};
+    const int32_t delta = enter ? 1 : -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    index.MoveEntries(tailFrom, count, tailTo);
+    if (enter) index.CopyIn(place + 1, &fresh, 1);
+    index.ShiftFrom(tailTo, delta);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::memmove(static_cast<void*>(plain.data() + tailTo), plain.data() + tailFrom,
+                 (count - tailFrom) * sizeof(TKVEditorLineBreak));
+    if (enter) plain[place + 1] = fresh;
+    for (size_t k = tailTo; k < plain.size(); ++k) plain[k].offset += delta;
+    const auto t2 = std::chrono::steady_clock::now();
+    count = enter ? count + 1 : count - 1;
+    benchmark::DoNotOptimize(plain.data());
+    benchmark::DoNotOptimize(index[count - 1]);
+    ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    reference += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    ++keys;
+  }
+  for (size_t k = 0; k < count; k += 997)
+    if (index[k] != plain[k]) state.SkipWithError("the index and the plain array differ");
+  if (index[count - 1] != plain[count - 1]) state.SkipWithError("the index and the plain array differ");
+  state.counters["key_us"] = ours / static_cast<double>(keys);
+  state.counters["plain_key_us"] = reference / static_cast<double>(keys);
+  state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+
+BENCHMARK(BM_LineEditInTheIndex)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vtq

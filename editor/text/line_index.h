@@ -10,6 +10,18 @@
 // entries between the two places first, so typing in one place costs the
 // same however many lines follow it, and moving the caret costs the lines
 // between the two places once.
+//
+// The array's size is the room its user allocated; the user keeps its own
+// count of the entries in use and moves the tail after an edit with
+// MoveEntries(From, Count, Dest). Moving the millions of entries of that
+// tail on every edit would cost the file's length again, so the stored
+// entries keep a gap: the entries in use read from [0, gapAt) and
+// [gapEnd, capacity) of the storage, the room behind them from the gap
+// itself. A move of the tail that ends where the entries in use end opens or
+// closes the gap where the edit is: it costs the entries between two edits,
+// the entries opened and the room behind the tail, not the tail. Every read
+// and write gives the same entries as a plain array would, the room
+// included.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -27,6 +39,16 @@ class TLineIndex {
   TLineIndex() = default;
   TLineIndex(std::initializer_list<TKVEditorLineBreak> Entries) : raw_(Entries) {}
   explicit TLineIndex(TKVEditorLineBreakArray Entries) : raw_(std::move(Entries)) {}
+  TLineIndex(const TLineIndex&) = default;
+  TLineIndex& operator=(const TLineIndex&) = default;
+  // The source is left empty (its gap and step with it).
+  TLineIndex(TLineIndex&& Other) noexcept { swap(Other); }
+  TLineIndex& operator=(TLineIndex&& Other) noexcept {
+    TLineIndex taken;
+    taken.swap(Other);
+    swap(taken);
+    return *this;
+  }
 
   size_t size() const { return raw_.size(); }
   bool empty() const { return raw_.empty(); }
@@ -42,17 +64,19 @@ class TLineIndex {
 
   // A const value: an assignment to it does not compile (Set writes).
   const TKVEditorLineBreak operator[](size_t I) const {
-    TKVEditorLineBreak e = raw_[I];
+    TKVEditorLineBreak e = raw_[Stored(I)];
     if (I >= stepFrom_) e.offset += stepDelta_;
     return e;
   }
-  int32_t Offset(size_t I) const { return raw_[I].offset + (I >= stepFrom_ ? stepDelta_ : 0); }
+  int32_t Offset(size_t I) const { return raw_[Stored(I)].offset + (I >= stepFrom_ ? stepDelta_ : 0); }
   void Set(size_t I, TKVEditorLineBreak Entry) {
     if (I >= stepFrom_) Entry.offset -= stepDelta_;
-    raw_[I] = Entry;
+    raw_[Stored(I)] = Entry;
   }
-  void SetOffset(size_t I, int32_t Offset) { raw_[I].offset = I >= stepFrom_ ? Offset - stepDelta_ : Offset; }
-  void SetStyle(size_t I, TKVEditorLineBreakStyle Style) { raw_[I].style = Style; }
+  void SetOffset(size_t I, int32_t Offset) {
+    raw_[Stored(I)].offset = I >= stepFrom_ ? Offset - stepDelta_ : Offset;
+  }
+  void SetStyle(size_t I, TKVEditorLineBreakStyle Style) { raw_[Stored(I)].style = Style; }
 
   // Adds Delta to the offsets of every entry from From on (to the end of the
   // array's room, whatever its users count as used).
@@ -110,8 +134,30 @@ class TLineIndex {
   // The pending move (for tests): entries from StepFrom() on read StepDelta() further.
   size_t StepFrom() const { return stepFrom_; }
   int32_t StepDelta() const { return stepDelta_; }
+  // The stored gap (for tests): where it starts and how many entries it holds.
+  size_t GapAt() const { return gapAt_; }
+  size_t GapLength() const { return gapEnd_ - gapAt_; }
 
  private:
+  // Where entry I is stored: before the gap, after it (the entries in use
+  // behind the gap), or in it (the room after the entries in use).
+  size_t Stored(size_t I) const {
+    if (I < gapAt_) return I;
+    const size_t back = raw_.size() - gapEnd_;  // entries in use stored behind the gap
+    return I < gapAt_ + back ? I + (gapEnd_ - gapAt_) : I - back;
+  }
+  // Where the entries in use end: the room starts there.
+  size_t InUseEnd() const { return gapAt_ + (raw_.size() - gapEnd_); }
+  // Stores the entries in their order (no gap); keeps what each reads.
+  void Unfold();
+  // Moves the gap to entry At of those in use (At <= InUseEnd()).
+  void MoveGap(size_t At);
+  // Visit(stored entries, count, index of the first) for each stored run
+  // of the entries [From, To).
+  template <class TVisit>
+  void ForStoredRuns(size_t From, size_t To, TVisit Visit);
+  // Adds Delta to the stored offsets of entries [From, To).
+  void AddStored(size_t From, size_t To, int32_t Delta);
   // Applies the pending move to every entry.
   void Settle();
   // Moves the step to entry At, keeping every entry's offset.
@@ -120,6 +166,9 @@ class TLineIndex {
   TKVEditorLineBreakArray raw_;
   size_t stepFrom_ = SIZE_MAX;
   int32_t stepDelta_ = 0;
+  // The gap in the storage: [gapAt_, gapEnd_). None when the two are equal
+  // or the gap ends the storage.
+  size_t gapAt_ = 0, gapEnd_ = 0;
 };
 
 }  // namespace vtq

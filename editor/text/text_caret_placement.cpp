@@ -130,7 +130,6 @@ class TPlainLineWalk {
   template <class TFits>
   void SkipPlain(TFits Fits, int32_t FitsUpTo = 0) {
     if (!bytes_ || (view_ && !widths_)) return;
-    const int32_t letter = editor_.CharWidth;
     if (!asciiReady_) FillAsciiAdvances();
     const std::array<int32_t, 256>& ascii = ascii_;
     while (pos_.Offset + 1 < end_) {
@@ -149,12 +148,28 @@ class TPlainLineWalk {
       while (o < stop) {
         // Plain ASCII up to sixteen characters at a time, up to the next point to record.
         // In UTF-8 runs of up to sixteen bytes take the two- and three-byte characters among them too.
+        if (o + kBlockRun <= std::min(stop, nextRecord_)) {
+          int32_t run, columns = 0, advance = -1;
+          if (utf8_) {
+            run = MixedRun<kBlockRun>(b, o, stop, columns, advance);
+          } else {
+            run = columns = PlainAsciiRun<kBlockRun>(b, o);
+            if (run > 0) advance = AsciiAdvances(b + o, run);
+          }
+          if (run > 0 && advance >= 0 && (o + run <= FitsUpTo || Fits(o + run, column + columns, x + advance))) {
+            o += run;
+            column += columns;
+            x += advance;
+            record();
+            continue;  // on with the next block, or the character that ended this one
+          }
+        }
         if (o + kAsciiRun <= std::min(stop, nextRecord_)) {
           int32_t run, columns = 0, advance = -1;
           if (utf8_) {
-            run = MixedRun(b, o, stop, columns, advance);
+            run = MixedRun<kAsciiRun>(b, o, stop, columns, advance);
           } else {
-            run = columns = PlainAsciiRun(b, o);
+            run = columns = PlainAsciiRun<kAsciiRun>(b, o);
             if (run > 0) advance = AsciiAdvances(b + o, run);
           }
           if (advance >= 0 && (o + run <= FitsUpTo || Fits(o + run, column + columns, x + advance))) {
@@ -201,17 +216,8 @@ class TPlainLineWalk {
           advance = ascii[lead];  // a space or a printable character
           if (advance < 0) break;
         } else {
-          columns = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(c) ? 2 : 1;
-          int32_t w = columns * letter, overhang = 0;
-          if (view_) {
-            w = widths_->Get(c);
-            if (w == 0) break;
-            if (overhangs_) {
-              overhang = overhangs_->Get(c);
-              if (overhang == TFontMetricsOverhangArray::kUnmeasured) break;
-            }
-          }
-          advance = w + (overhang <= 0 ? 0 : overhang / 2);
+          advance = OtherAdvance(c, columns);
+          if (advance < 0) break;
         }
         if (o + length > FitsUpTo && !Fits(o + length, column + columns, x + advance)) break;
         o += length;
@@ -230,82 +236,116 @@ class TPlainLineWalk {
     }
   }
 
-  // Characters a run of plain ASCII reads at once.
+  // Characters a run of plain ASCII reads at once, and a block: a run of up
+  // to kBlockRun bytes is tried first, one of kAsciiRun where a block ends
+  // early.
   static constexpr int32_t kAsciiRun = 16;
+  static constexpr int32_t kBlockRun = 64;
 
-  // How many characters from b[O] on, up to kAsciiRun, are printable ASCII
-  // (20-7E) followed by a byte below 80 (no mark can follow them); b[O] to
-  // b[O + kAsciiRun] must be readable.
-  static int32_t PlainAsciiRun(const uint8_t* b, int32_t O) {
-    uint32_t other;  // bit k: b[O + k] is no printable ASCII
+  // The classes of the N (16 or 64) bytes from P on, bit k for P[k]:
+  // printable ASCII (20-7E), UTF-8 continuation bytes, two- and three-byte
+  // lead bytes (C2-DF, E0-EF).
+  struct TByteClasses {
+    uint64_t Printable = 0, Continuation = 0, Lead2 = 0, Lead3 = 0;
+  };
+  template <int32_t N>
+  static TByteClasses ClassesOf(const uint8_t* P) {
+    TByteClasses c;
 #if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + O));
-    // Bytes from 80 on are negative as signed bytes.
-    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-    other = ~static_cast<uint32_t>(_mm_movemask_epi8(printable)) & 0xFFFFu;
+    for (int32_t q = 0; q < N; q += 16) {
+      // As signed bytes 80-BF are -128..-65, C2-DF -62..-33 and E0-EF -32..-17.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + q));
+      auto between = [&v](int8_t Low, int8_t High) {  // Low < byte < High
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(Low)), _mm_cmplt_epi8(v, _mm_set1_epi8(High))))));
+      };
+      c.Printable |= between(0x1F, 0x7F) << q;
+      c.Continuation |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))))) << q;
+      c.Lead2 |= between(-63, -32) << q;
+      c.Lead3 |= between(-33, -16) << q;
+    }
 #else
-    other = 0;
-    for (int32_t k = 0; k < kAsciiRun; ++k)
-      if (b[O + k] < 0x20 || b[O + k] > 0x7E) other |= 1u << k;
+    for (int32_t k = 0; k < N; ++k) {
+      const uint8_t b = P[k];
+      const uint64_t bit = uint64_t{1} << k;
+      if (b >= 0x20 && b <= 0x7E) c.Printable |= bit;
+      else if (b >= 0x80 && b <= 0xBF) c.Continuation |= bit;
+      else if (b >= 0xC2 && b <= 0xDF) c.Lead2 |= bit;
+      else if (b >= 0xE0 && b <= 0xEF) c.Lead3 |= bit;
+    }
 #endif
-    if (other == 0) return b[O + kAsciiRun] < 0x80 ? kAsciiRun : kAsciiRun - 1;
+    return c;
+  }
+  static constexpr uint64_t LowBits(int32_t N) { return N >= 64 ? ~uint64_t{0} : (uint64_t{1} << N) - 1; }
+
+  // How many characters from b[O] on, up to N (16 or 64), are printable
+  // ASCII (20-7E) followed by a byte below 80 (no mark can follow them);
+  // b[O] to b[O + N] must be readable.
+  template <int32_t N>
+  static int32_t PlainAsciiRun(const uint8_t* b, int32_t O) {
+    uint64_t other;  // bit k: b[O + k] is no printable ASCII
+#if defined(__SSE2__)
+    other = 0;
+    for (int32_t q = 0; q < N; q += 16) {
+      // Bytes from 80 on are negative as signed bytes.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + O + q));
+      const __m128i printable =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+      other |= uint64_t{~static_cast<uint32_t>(_mm_movemask_epi8(printable)) & 0xFFFFu} << q;
+    }
+#else
+    other = ~ClassesOf<N>(b + O).Printable & LowBits(N);
+#endif
+    if (other == 0) return b[O + N] < 0x80 ? N : N - 1;
     // The character before the first other byte may be followed by a mark.
     return std::max(std::countr_zero(other) - 1, 0);
   }
 
-  // In UTF-8: the run of up to kAsciiRun bytes from b[O] on of printable
+  // In UTF-8: the run of up to N (16 or 64) bytes from b[O] on of printable
   // ASCII and well-formed two- and three-byte characters that are no marks
   // and whose widths are known, ending where a character that is no mark
-  // starts (b[O] to b[O + kAsciiRun] lie below Stop, the last readable byte).
+  // starts (b[O] to b[O + N] lie below Stop, the last readable byte).
   // Answers its bytes (0: none) and sets Columns and Advance to its columns
   // and advance.
-  int32_t MixedRun(const uint8_t* b, int32_t O, int32_t Stop, int32_t& Columns, int32_t& Advance) const {
-    uint32_t printable = 0, continuation = 0, lead2 = 0, lead3 = 0;
-#if defined(__SSE2__)
-    // As signed bytes 80-BF are -128..-65, C2-DF -62..-33 and E0-EF -32..-17.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + O));
-    auto between = [&v](int8_t Low, int8_t High) {  // Low < byte < High
-      return static_cast<uint32_t>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(Low)), _mm_cmplt_epi8(v, _mm_set1_epi8(High)))));
-    };
-    printable = between(0x1F, 0x7F);
-    continuation = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
-    lead2 = between(-63, -32);
-    lead3 = between(-33, -16);
-#else
-    for (int32_t k = 0; k < kAsciiRun; ++k) {
-      const uint8_t c = b[O + k];
-      if (c >= 0x20 && c <= 0x7E) printable |= 1u << k;
-      else if (c >= 0x80 && c <= 0xBF) continuation |= 1u << k;
-      else if (c >= 0xC2 && c <= 0xDF) lead2 |= 1u << k;
-      else if (c >= 0xE0 && c <= 0xEF) lead3 |= 1u << k;
-    }
-#endif
+  template <int32_t N>
+  [[gnu::always_inline]] int32_t MixedRun(const uint8_t* b, int32_t O, int32_t Stop, int32_t& Columns, int32_t& Advance) const {
+    const TByteClasses classes = ClassesOf<N>(b + O);
+    const uint64_t printable = classes.Printable, continuation = classes.Continuation;
+    uint64_t lead2 = classes.Lead2, lead3 = classes.Lead3;
     // Up to the first other byte, and before a character that reaches beyond.
-    const uint32_t other = ~(printable | continuation | lead2 | lead3) & 0xFFFFu;
-    int32_t n = other != 0 ? std::countr_zero(other) : kAsciiRun;
-    uint32_t within = (1u << n) - 1;
-    if ((((lead2 << 1) | (lead3 << 1) | (lead3 << 2)) & ~within) != 0) {
-      const uint32_t leads = (lead2 | lead3) & within;
+    const uint64_t other = ~(printable | continuation | lead2 | lead3) & LowBits(N);
+    int32_t n = other != 0 ? std::countr_zero(other) : N;
+    uint64_t within = LowBits(n);
+    // The continuation bytes each lead byte asks for; those of a lead byte
+    // at the block's last two bytes lie beyond it.
+    const uint64_t asked = (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
+    const bool past = ((lead2 | lead3) >> (N - 1) & 1) != 0 || (lead3 >> (N - 2) & 1) != 0;
+    if ((asked & ~within & LowBits(N)) != 0 || (n == N && past)) {
+      const uint64_t leads = (lead2 | lead3) & within;
       if (leads == 0) return 0;
-      n = 31 - std::countl_zero(leads);
-      within = (1u << n) - 1;
+      n = 63 - std::countl_zero(leads);
+      within = LowBits(n);
     }
     if (n == 0) return 0;
     lead2 &= within;
     lead3 &= within;
-    const uint32_t expected = (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
+    const uint64_t expected = (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
     if ((expected & ~within) != 0 || (continuation & within) != expected) return 0;
     if (b[O + n] >= 0x80 && !NoMarkAt(b, O + n, Stop)) return 0;
     int32_t sum = 0, unknown = 0;
-    for (int32_t k = 0; k < kAsciiRun; ++k) {
-      const int32_t a = ascii_[b[O + k]] & -static_cast<int32_t>(k < n);  // 0 for the bytes of other characters
-      sum += a;
-      unknown |= a;
+    if (asciiUniform_ >= 0) {
+      sum = asciiUniform_ * std::popcount(printable & within);
+    } else {
+      for (int32_t k = 0; k < N; ++k) {
+        const int32_t a = ascii_[b[O + k]] & -static_cast<int32_t>(k < n);  // 0 for the bytes of other characters
+        sum += a;
+        unknown |= a;
+      }
+      if (unknown < 0) return 0;
     }
-    if (unknown < 0) return 0;
     int32_t columns = n - std::popcount(continuation & within);
-    for (uint32_t leads = lead2 | lead3; leads != 0; leads &= leads - 1) {
+    for (uint64_t leads = lead2 | lead3; leads != 0; leads &= leads - 1) {
       const int32_t k = std::countr_zero(leads);
       const uint8_t* p = b + O + k;
       char16_t c;
@@ -315,18 +355,10 @@ class TPlainLineWalk {
         c = static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
         if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;  // overlong, or a surrogate
       }
-      if (IsMarkChar(c)) return 0;
-      const int32_t cells = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(c) ? 2 : 1;
-      int32_t w = cells * editor_.CharWidth, overhang = 0;
-      if (view_) {
-        w = widths_->Get(c);
-        if (w == 0) return 0;
-        if (overhangs_) {
-          overhang = overhangs_->Get(c);
-          if (overhang == TFontMetricsOverhangArray::kUnmeasured) return 0;
-        }
-      }
-      sum += w + (overhang <= 0 ? 0 : overhang / 2);
+      int32_t cells;
+      const int32_t advance = OtherAdvance(c, cells);
+      if (advance < 0) return 0;
+      sum += advance;
       columns += cells - 1;
     }
     Columns = columns;
@@ -337,6 +369,7 @@ class TPlainLineWalk {
   // The sum of the advances of Count printable ASCII characters; -1 when
   // one of them is not measured yet.
   int32_t AsciiAdvances(const uint8_t* Bytes, int32_t Count) const {
+    if (asciiUniform_ >= 0) return Count * asciiUniform_;
     int32_t sum = 0, unknown = 0;
     auto add = [&](int32_t K) {
       const int32_t a = ascii_[Bytes[K]];
@@ -379,7 +412,38 @@ class TPlainLineWalk {
       const int32_t overhang = overhangs_ ? overhangs_->Get(c) : 0;
       if (w != 0 && overhang != TFontMetricsOverhangArray::kUnmeasured) ascii_[c] = w + (overhang <= 0 ? 0 : overhang / 2);
     }
+    // One advance for a space and every printable character (a fixed pitch):
+    // the advance of a run is its count of them times that.
+    asciiUniform_ = ascii_[' '];
+    for (char16_t c = 0x21; c < 0x7F && asciiUniform_ >= 0; ++c)
+      if (ascii_[c] != asciiUniform_) asciiUniform_ = -1;
+    others_.fill({});
     asciiReady_ = true;
+  }
+
+  // The advance (and the columns) of a character from 80 on that is taken
+  // within a run, as Next gives it when no mark follows; -1 for a mark and a
+  // width or overhang not measured yet. The last ones asked are kept.
+  int32_t OtherAdvance(char16_t C, int32_t& Columns) const {
+    TOtherAdvance& kept = others_[C % others_.size()];
+    if (kept.C == C && kept.Advance >= 0) {
+      Columns = kept.Columns;
+      return kept.Advance;
+    }
+    if (IsMarkChar(C)) return -1;
+    Columns = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(C) ? 2 : 1;
+    int32_t w = Columns * editor_.CharWidth, overhang = 0;
+    if (view_) {
+      w = widths_->Get(C);
+      if (w == 0) return -1;
+      if (overhangs_) {
+        overhang = overhangs_->Get(C);
+        if (overhang == TFontMetricsOverhangArray::kUnmeasured) return -1;
+      }
+    }
+    const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);
+    kept = {C, Columns, advance};
+    return advance;
   }
 
   // Starts the walk at the last remembered point that Pred accepts (or the
@@ -525,6 +589,12 @@ class TPlainLineWalk {
   TKVEditorDataBuffered* bytes_ = nullptr;  // a store SkipPlain reads bytes of
   bool utf8_ = false;                        // and decodes as UTF-8 (else only its ASCII)
   std::array<int32_t, 256> ascii_{};         // FillAsciiAdvances, for the current style
+  int32_t asciiUniform_ = -1;                // the one advance of every entry of ascii_ from 20 to 7E (-1: none)
+  struct TOtherAdvance {
+    char16_t C = 0;
+    int32_t Columns = 0, Advance = -1;
+  };
+  mutable std::array<TOtherAdvance, 64> others_{};  // OtherAdvance's, for the current style
   bool asciiReady_ = false;
   TFontMetricsArray* widths_ = nullptr;
   TFontMetricsOverhangArray* overhangs_ = nullptr;

@@ -149,5 +149,147 @@ TEST(LineIndexTest, MovesFromOnePlaceStayPending) {
   EXPECT_EQ(index[5010].offset, 5010 * 80 + 997);
 }
 
+
+// The editor's own sequences: it keeps a count of the entries in use in a
+// larger array and after each edit moves the tail from the edit on, fills in
+// the new entries and moves the offsets after them; a counting thread
+// appends behind the count, the array grows, the last entry is set, and
+// lookups and moves from elsewhere come in between. Each step is checked
+// against a plain array doing the same, the room behind the count included.
+TEST(LineIndexTest, EditSequencesReadAsOnAPlainArray) {
+  for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+    std::mt19937 rng(seed);
+    TKVEditorLineBreakArray model;
+    for (int32_t k = 0; k < 300; ++k) model.push_back({k * 10, static_cast<TKVEditorLineBreakStyle>(k % 4)});
+    TLineIndex index(model);
+    size_t count = 250;
+    auto pick = [&](size_t Limit) { return Limit ? static_cast<size_t>(rng() % Limit) : size_t{0}; };
+    size_t place = 120;
+    for (int step = 0; step < 2500; ++step) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
+      switch (rng() % 16) {
+        default: {  // an edit: oldN entries after i0 become newN
+          if (rng() % 8 == 0) place = pick(count);
+          else if (rng() % 2) place = std::min(place + pick(3), count - 1);
+          const size_t i0 = std::min(place, count - 1);
+          const size_t oldN = std::min(pick(4), count - 1 - i0), newN = pick(5);
+          const size_t newCount = count + newN - oldN;
+          if (newCount > model.size()) {
+            const size_t capacity = model.size() + 64 + pick(64);
+            index.resize(capacity);
+            model.resize(capacity);
+          }
+          const size_t tailFrom = i0 + 1 + oldN, tailTo = i0 + 1 + newN;
+          index.MoveEntries(tailFrom, count, tailTo);
+          if (tailFrom < count)
+            std::memmove(static_cast<void*>(model.data() + tailTo), model.data() + tailFrom,
+                         (count - tailFrom) * sizeof(TKVEditorLineBreak));
+          TKVEditorLineBreakArray fresh;
+          for (size_t k = 0; k < newN; ++k)
+            fresh.push_back({static_cast<int32_t>(rng() % 9000), static_cast<TKVEditorLineBreakStyle>(rng() % 4)});
+          index.CopyIn(i0 + 1, fresh.data(), fresh.size());
+          std::copy(fresh.begin(), fresh.end(), model.begin() + static_cast<std::ptrdiff_t>(i0 + 1));
+          const int32_t delta = static_cast<int32_t>(rng() % 41) - 20;
+          index.ShiftFrom(tailTo, delta);
+          for (size_t k = tailTo; k < model.size(); ++k) model[k].offset += delta;
+          count = newCount;
+          break;
+        }
+        case 0: {  // the counting thread's entries behind the count
+          const size_t n = std::min(pick(40), model.size() - count);
+          TKVEditorLineBreakArray handed;
+          for (size_t k = 0; k < n; ++k) handed.push_back({static_cast<int32_t>(rng() % 9000), lbCRLF});
+          index.CopyIn(count, handed.data(), handed.size());
+          std::copy(handed.begin(), handed.end(), model.begin() + static_cast<std::ptrdiff_t>(count));
+          count += rng() % 4 ? n : 0;  // sometimes taken in later
+          break;
+        }
+        case 1: {  // the closing entry, and one behind the count
+          const TKVEditorLineBreak e{static_cast<int32_t>(rng() % 9000), lbImplicit};
+          const size_t at = rng() % 2 ? count - 1 : std::min(count + pick(8), model.size() - 1);
+          index.Set(at, e);
+          model[at] = e;
+          break;
+        }
+        case 2: {  // the array grows or shrinks (never below the count)
+          const size_t size = count + 1 + pick(120);
+          index.resize(size);
+          model.resize(size);
+          break;
+        }
+        case 3: {  // offsets of a range, and a tail moved with another end
+          const size_t a = pick(count), b = a + pick(count - a + 1);
+          const int32_t delta = static_cast<int32_t>(rng() % 21) - 10;
+          index.AddToOffsets(a, b, delta);
+          for (size_t k = a; k < b; ++k) model[k].offset += delta;
+          if (rng() % 3 == 0) {
+            const size_t to = count - pick(3), from = pick(to), dest = from + pick(model.size() - to + 1);
+            index.MoveEntries(from, to, dest);
+            std::memmove(static_cast<void*>(model.data() + dest), model.data() + from,
+                         (to - from) * sizeof(TKVEditorLineBreak));
+          }
+          break;
+        }
+        case 4: {  // copies of it
+          TLineIndex copy = index;
+          ASSERT_EQ(copy, index);
+          TLineIndex moved(std::move(copy));
+          ASSERT_EQ(TKVEditorLineBreakArray(moved.begin(), moved.end()), model);
+          copy.resize(5);  // the moved-from index is empty and usable
+          ASSERT_EQ(copy.size(), 5u);
+          const size_t n = pick(model.size() + 1);
+          copy.AssignFrom(index, n);
+          ASSERT_EQ(copy.Slice(0, n),
+                    TKVEditorLineBreakArray(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(n)));
+          break;
+        }
+      }
+      ASSERT_EQ(index.size(), model.size());
+      size_t differs = 0;
+      while (differs < model.size() && index[differs] == model[differs]) ++differs;
+      ASSERT_EQ(differs, model.size()) << "count " << count;
+      if (step % 16 == 0) {
+        const size_t a = pick(model.size()), b = a + pick(model.size() - a + 1);
+        ASSERT_EQ(index.Slice(a, b), TKVEditorLineBreakArray(model.begin() + static_cast<std::ptrdiff_t>(a),
+                                                             model.begin() + static_cast<std::ptrdiff_t>(b)));
+      }
+    }
+    TKVEditorLineBreakArray out;
+    index.swap(out);
+    EXPECT_EQ(out, model);
+  }
+}
+
+// Edits in one place of a long index leave the tail where it is stored: the
+// gap follows the edits, and a jump moves only the entries between the two
+// places.
+TEST(LineIndexTest, EditsInOnePlaceKeepTheTailWhereItIs) {
+  constexpr size_t kCount = 100000;
+  TKVEditorLineBreakArray plain;
+  for (int32_t k = 0; k < static_cast<int32_t>(kCount) + 256; ++k) plain.push_back({k * 80, lbLF});
+  TLineIndex index(plain);
+  size_t count = kCount;
+  auto edit = [&](size_t I0, size_t OldN, size_t NewN) {
+    index.MoveEntries(I0 + 1 + OldN, count, I0 + 1 + NewN);
+    const TKVEditorLineBreak fresh[4] = {{1, lbCR}, {2, lbCR}, {3, lbCR}, {4, lbCR}};
+    index.CopyIn(I0 + 1, fresh, NewN);
+    count = count + NewN - OldN;
+  };
+  edit(5000, 0, 2);  // Enter twice
+  EXPECT_EQ(index.GapAt(), 5003u);
+  EXPECT_EQ(index.GapLength(), 254u);
+  edit(5002, 0, 1);
+  edit(5003, 1, 0);
+  EXPECT_EQ(index.GapAt(), 5004u);
+  EXPECT_EQ(index.GapLength(), 254u);
+  EXPECT_EQ(index[5003], (TKVEditorLineBreak{1, lbCR}));
+  EXPECT_EQ(index[5004], (TKVEditorLineBreak{5002 * 80, lbLF}));
+  EXPECT_EQ(index[count - 1], (TKVEditorLineBreak{(kCount - 1) * 80, lbLF}));
+  edit(4000, 2, 0);  // elsewhere
+  EXPECT_EQ(index.GapAt(), 4001u);
+  EXPECT_EQ(index[4001], (TKVEditorLineBreak{4003 * 80, lbLF}));
+  EXPECT_EQ(index[count - 1], (TKVEditorLineBreak{(kCount - 1) * 80, lbLF}));
+}
+
 }  // namespace
 }  // namespace vtq

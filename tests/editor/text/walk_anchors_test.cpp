@@ -234,6 +234,36 @@ TEST_F(WalkAnchorsTest, ByteRunsOfAUtf8StoreAnswerAsTheCharacterWalk) {
     }
 }
 
+// Characters of other widths that a run meets one after the other, among
+// them some that share a slot of the walk's remembered widths (U+00ED, a
+// narrow letter, and U+4E2D, a wide one; U+00C1 and U+0141 before a mark):
+// a UTF-8 store answers as the character walk over a UTF-16 store.
+TEST_F(WalkAnchorsTest, RunsOfCharactersOfOtherWidthsAnswerAsTheCharacterWalk) {
+  std::u16string line;
+  const std::u16string pieces[] = {u"i\u00ED\u4E2D ", u"ab\u00C1x\u0301", u"\u0141\u0301 i", u"\u4E2Dq\u00EDi\u00ED",
+                                   u"\tz\u0129\u00E9", u"iiii\u4E2D\u4E2D"};
+  uint32_t seed = 3;
+  while (line.size() < 20000) {
+    seed = seed * 1103515245u + 12345u;
+    line += pieces[(seed >> 16) % std::size(pieces)];
+  }
+  const std::u16string text = u"start\n" + line + u"\nend";
+  for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR}) {
+    SCOPED_TRACE(layout);
+    auto answers = [&](EncodingId Encoding) {
+      Make<TKVEditorText, TFixedWidthView>(text, Encoding);
+      ed_->SetTextLayout(layout, false, nullptr);
+      ed_->SetTabSize(4);
+      return AnswersAtCharacters(*ed_, *data_, 7, true);
+    };
+    const TLineAnswers bytes = answers(kUtf8), chars = answers(kUtf16);
+    ASSERT_GT(bytes.Columns.size(), 1000u);
+    EXPECT_EQ(bytes.Columns, chars.Columns);
+    EXPECT_EQ(bytes.Xs, chars.Xs);
+    EXPECT_EQ(bytes.Hits, chars.Hits);
+  }
+}
+
 // An edit at the start of a long line does not walk it to the remembered edit
 // positions at its end; the caret that goes back to one stands where a walk
 // from the line's start puts it. Near positions are placed by the edit.
