@@ -25,6 +25,14 @@ constexpr int64_t kMatchDfaFailedUnitsPerStart = 8;
 constexpr int64_t kMatchDfaFailedUnitsBase = 65536;
 // How often a run looks for an abort.
 constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
+// Where groups are filled, each match costs a second run over its span
+// (about what the backtracker's run from its start costs): the automaton
+// pays only by the failed starts it passes over. After this many matches,
+// a search whose runs failed at fewer than kMatchDfaGroupFailedPerMatch
+// starts per match gives the automaton up (measured: "(\w+)\s+(\w+)"
+// over English text, nearly every start a match).
+constexpr int64_t kMatchDfaGroupMatchesBeforeCheck = 64;
+constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
 
 }  // namespace
 
@@ -63,6 +71,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaKnown = 1;
   MatchDfaPairKnown = -1;
   MatchDfaStartsTried = 0;
+  MatchDfaGroupMatches = 0;
   MatchDfaAroundKnown = -1;
   return true;
 }
@@ -594,7 +603,12 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     if (r == 1) {
       moveTo(s);
-      if (MatchDfaGroups && !MatchDfaFillGroups(e)) return Status != pmsNone ? 0 : -1;
+      if (MatchDfaGroups) {
+        if (!MatchDfaFillGroups(e)) return Status != pmsNone ? 0 : -1;
+        if (++MatchDfaGroupMatches == kMatchDfaGroupMatchesBeforeCheck &&
+            MatchDfaStartsTried - MatchDfaGroupMatches < kMatchDfaGroupFailedPerMatch * MatchDfaGroupMatches)
+          MatchDfaKnown = 0;
+      }
       MatchEnd = e;
       Matched = true;
       LongestSaved.reset();

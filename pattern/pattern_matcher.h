@@ -423,6 +423,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // the automaton found (the run did not fit, or it ended elsewhere, which
   // would be a fault of the automaton): the backtracker ran from the start.
   int64_t MatchDfaSpanMisses = 0;
+  // The matches found with groups to fill since the search began using the
+  // automaton (against MatchDfaStartsTried: the starts its runs tried).
+  int64_t MatchDfaGroupMatches = 0;
   int64_t MatchDfaUnitsSinceClear = 0;
   int64_t MatchDfaFailedUnits = 0;
   int32_t MatchDfaFrom = 0;

@@ -242,15 +242,18 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
   struct TCase {
     const char16_t* Regex;
     int64_t MemoryCap;
-    bool StaysOn;  // the automaton is still in use at the end
+    int StaysOn;  // the automaton is still in use at the end (1), not (0), either (-1: the store decides)
   };
   const TCase cases[] = {
       {u"(?:\\b\\w+\\b\\s+){3}", TMatchDfa::kDefaultMemoryCap, true},
       {u"\\s{2,}|[A-Z][^.!?]*[.!?]", TMatchDfa::kDefaultMemoryCap, true},
-      // (A chain of repetitions keeps the chain runner; groups are filled
-      // inside each match's span.)
+      // (A chain of repetitions keeps the chain runner. Groups are filled
+      // inside each match's span, while the automaton passes over failed
+      // starts; where nearly every start it tries is a match it is given
+      // up.)
       {u"\\b\\w+\\b", TMatchDfa::kDefaultMemoryCap, false},
-      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, true},
+      {u"([a-z]+) ([a-z]+)", TMatchDfa::kDefaultMemoryCap, false},
+      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, -1},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
       {u"x|[ab]*a[ab]{7}c", 0, false},
       {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
@@ -275,7 +278,9 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       const std::string got = AllMatches(m, *store.Data);
       EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(c.Regex) << ": the matches differ ("
                                << got.size() << " and " << want.size() << " characters)";
-      EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn) << store.Name << " " << testing::U8(c.Regex);
+      if (c.StaysOn >= 0) {
+        EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn == 1) << store.Name << " " << testing::U8(c.Regex);
+      }
     }
   }
 }
