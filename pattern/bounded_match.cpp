@@ -47,12 +47,16 @@ bool TPatternMatcher::BoundedUsable() {
 // One run from MatchStart (group 0 open there) with the visited bits.
 // 1: a match, its captures in the groups and its end in MatchEnd; 0: no
 // match from MatchStart; -1: the positions do not fit the bits.
-int TPatternMatcher::BoundedAttempt() {
+int TPatternMatcher::BoundedAttempt(int32_t spanEnd) {
   TBoundedMatch& b = *Bounded;
   const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  if (!(b.Fresh && b.Unit == unit && b.InWindow(MatchStart.Offset) && b.SearchStartAt == SearchStart.Offset &&
-        b.PrevMatchEndAt == PrevMatchEnd && b.RejectEmptyAt == RejectEmptyAtPrev)) {
-    const int64_t positions = (int64_t(SubjectEnd) - MatchStart.Offset) / unit + 1;
+  // The positions the run may reach: up to the subject's end, or up to the
+  // end of a match already found.
+  const bool span = spanEnd >= 0;
+  const int64_t positions = (int64_t(span ? spanEnd : SubjectEnd) - MatchStart.Offset) / unit + 1;
+  b.SpanOnly = span;
+  if (span || !(b.Fresh && b.Unit == unit && b.InWindow(MatchStart.Offset) && b.SearchStartAt == SearchStart.Offset &&
+                b.PrevMatchEndAt == PrevMatchEnd && b.RejectEmptyAt == RejectEmptyAtPrev)) {
     if (!b.Reset(MatchStart.Offset, unit, positions)) return -1;
     b.Fresh = true;
     b.SearchStartAt = SearchStart.Offset;
@@ -75,12 +79,13 @@ int TPatternMatcher::BoundedAttempt() {
     // The store moved more than a cursor's offset after all: the run again
     // with whole positions, over cleared bits.
     b.Compact = false;
-    const int64_t positions = (int64_t(SubjectEnd) - MatchStart.Offset) / unit + 1;
     r = b.Reset(MatchStart.Offset, unit, positions) ? BoundedRun<PosKVEdit>(b.Jobs, b.Log) : -1;
   }
   Token = nullptr;
-  // The bits of a run that found its path are not all failed states.
-  b.Fresh = r == 0 && Status == pmsNone;
+  // The bits of a run that found its path are not all failed states, nor
+  // are those of a run cut at a match's end.
+  b.Fresh = r == 0 && Status == pmsNone && !span;
+  b.SpanOnly = false;
   return r;
 }
 
@@ -144,7 +149,10 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
     PosKVEdit p = Restore(job.Pos, like);
     while (true) {
       const uint32_t slot = b.Slot(p.Offset);
-      if (slot >= uint32_t(b.Width)) return -1;
+      if (slot >= uint32_t(b.Width)) {
+        if (b.SpanOnly && p.Offset > MatchStart.Offset) break;
+        return -1;
+      }
       if (!b.Visit(pc, slot)) break;
       if (++steps % kBoundedAbortCheck == 0) {
         if (AbortRequested.load(std::memory_order_relaxed)) {

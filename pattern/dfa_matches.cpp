@@ -25,6 +25,14 @@ constexpr int64_t kMatchDfaFailedUnitsPerStart = 8;
 constexpr int64_t kMatchDfaFailedUnitsBase = 65536;
 // How often a run looks for an abort.
 constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
+// Where groups are filled, each match costs a second run over its span
+// (about what the backtracker's run from its start costs): the automaton
+// pays only by the failed starts it passes over. After this many matches,
+// a search whose runs failed at fewer than kMatchDfaGroupFailedPerMatch
+// starts per match gives the automaton up (measured: "(\w+)\s+(\w+)"
+// over English text, nearly every start a match).
+constexpr int64_t kMatchDfaGroupMatchesBeforeCheck = 64;
+constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
 
 }  // namespace
 
@@ -33,10 +41,12 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaKnown = 0;
   MatchDfa.reset();
   MatchDfaWordClass.clear();
-  // Where the groups are read the backtracker would run again from each
-  // start the automaton finds, which costs more than the automaton saves
-  // (measured): such a pattern keeps the backtracker's path.
-  if (Pattern->Start == nullptr || (Group0() != nullptr && Group0()->Next != nullptr)) return false;
+  if (Pattern->Start == nullptr || Group0() == nullptr) return false;
+  // Where there are groups to fill, each match the automaton finds is run
+  // again with the visited bits over its span alone (BoundedAttempt): the
+  // pattern needs their program too.
+  MatchDfaGroups = Group0()->Next != nullptr;
+  if (MatchDfaGroups && !(UseBoundedMatch && BoundedUsable())) return false;
   const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
   if (program == nullptr) return false;
   MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
@@ -61,6 +71,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaKnown = 1;
   MatchDfaPairKnown = -1;
   MatchDfaStartsTried = 0;
+  MatchDfaGroupMatches = 0;
   MatchDfaAroundKnown = -1;
   return true;
 }
@@ -465,6 +476,22 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   return 1;
 }
 
+// The groups of the match from MatchStart to end, filled by a run with the
+// visited bits that reads no position past end: the paths the backtracker
+// tries before its match either fail or end past it, so the first path the
+// run finds that ends there is the backtracker's. False (the groups as
+// they were, group 0 open at MatchStart) where that run cannot tell (the
+// backtracker then runs from MatchStart) or the search was aborted.
+bool TPatternMatcher::MatchDfaFillGroups(const PosKVEdit& end) {
+  const int r = BoundedUsable() ? BoundedAttempt(end.Offset) : -1;
+  if (Status != pmsNone) return false;
+  if (r == 1 && MatchEnd.Offset == end.Offset) return true;
+  ++MatchDfaSpanMisses;
+  ResetGroups();
+  Group0()->OpenCapture(MatchStart);
+  return false;
+}
+
 // Finds the match from the earliest start from MatchStart up to SearchEnd
 // (only MatchStart itself when anchored). 1: a match from MatchStart to
 // MatchEnd, group 0 open at its start; 0: none; -1: the automaton cannot
@@ -576,6 +603,12 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     if (r == 1) {
       moveTo(s);
+      if (MatchDfaGroups) {
+        if (!MatchDfaFillGroups(e)) return Status != pmsNone ? 0 : -1;
+        if (++MatchDfaGroupMatches == kMatchDfaGroupMatchesBeforeCheck &&
+            MatchDfaStartsTried - MatchDfaGroupMatches < kMatchDfaGroupFailedPerMatch * MatchDfaGroupMatches)
+          MatchDfaKnown = 0;
+      }
       MatchEnd = e;
       Matched = true;
       LongestSaved.reset();

@@ -109,6 +109,10 @@ struct TBoundedMatch {
   int32_t SearchStartAt = -1;
   int32_t PrevMatchEndAt = -1;
   bool RejectEmptyAt = false;
+  // The window ends where the match is known to end: a path that reaches
+  // past it fails (it cannot end there), where otherwise the run would
+  // not fit.
+  bool SpanOnly = false;
   // Positions of a subject whose cursors differ only in their offset (a
   // UTF-16 string store) are kept as offsets alone: a job then takes 12
   // bytes and a log entry 8 instead of 24 each, and a run over a long

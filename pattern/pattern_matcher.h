@@ -416,6 +416,16 @@ class TPatternMatcher : public TPatternMatcherState {
   // MatchDfaFrom, where the search began using it.
   std::unique_ptr<TMatchDfa> MatchDfa;
   int8_t MatchDfaKnown = -1;
+  // The pattern has groups besides the match: each match the automaton
+  // finds is run again with the visited bits, inside its span, for them.
+  bool MatchDfaGroups = false;
+  // Matches whose groups the visited bits could not fill inside the span
+  // the automaton found (the run did not fit, or it ended elsewhere, which
+  // would be a fault of the automaton): the backtracker ran from the start.
+  int64_t MatchDfaSpanMisses = 0;
+  // The matches found with groups to fill since the search began using the
+  // automaton (against MatchDfaStartsTried: the starts its runs tried).
+  int64_t MatchDfaGroupMatches = 0;
   int64_t MatchDfaUnitsSinceClear = 0;
   int64_t MatchDfaFailedUnits = 0;
   int32_t MatchDfaFrom = 0;
@@ -611,7 +621,10 @@ class TPatternMatcher : public TPatternMatcherState {
   bool FindLiteralFrom(const PosKVEdit& from);
   // bounded_match.cpp
   bool BoundedUsable();
-  int BoundedAttempt();
+  // spanEnd >= 0: the match from MatchStart is known to end there (the
+  // match automaton found it); the run only fills the groups, over the
+  // positions up to spanEnd.
+  int BoundedAttempt(int32_t spanEnd = -1);
   template <class TPos>
   int BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs, TGrowArray<TBoundedMatch::TLogOf<TPos>>& log);
   void BoundedReplay(const TMatchInstr& in, const PosKVEdit& pos);
@@ -622,6 +635,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaFind(bool anchored);
+  bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
   void SetNeighborTests();
   bool MatchDfaAround();

@@ -50,6 +50,8 @@ class TPatternMatcherProbe {
   // use and did not give up).
   bool MatchDfaOn() const { return M.MatchDfaKnown == 1; }
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
+  // Matches the automaton found whose groups the backtracker had to fill.
+  int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }
   void Backtrack() { M.Backtrack(); }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);

@@ -93,7 +93,8 @@ TEST(BoundedMatch, AgreesWithTheBacktrackerCapturesIncluded) {
 
 // Regexes whose runs cost the backtracker a step or more per character and
 // a capture per iteration: the search changes to the visited bits and
-// finds the match the backtracker finds, with the same capture stacks.
+// finds the match the backtracker finds, with the same capture stacks; and
+// so does the match automaton, whose matches' groups the visited bits fill.
 TEST(BoundedMatch, CostlyRunsChangeToTheVisitedBits) {
   struct TCase {
     const char16_t* Regex;
@@ -111,15 +112,22 @@ TEST(BoundedMatch, CostlyRunsChangeToTheVisitedBits) {
     text += c.Tail;
     TKVEditorDataUnicodeString subject(text);
     TPatternMatcher plain(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
-    TPatternMatcher m(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
-    ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(c.Regex);
+    ASSERT_TRUE(plain.Pattern) << testing::U8(c.Regex);
     plain.UseBoundedMatch = false;
     const std::string want = CaptureStacks(plain, subject, 0, subject.Size, false);
-    const std::string got = CaptureStacks(m, subject, 0, subject.Size, false);
-    EXPECT_TRUE(TPatternMatcherProbe(m).BoundedOn()) << testing::U8(c.Regex);
-    EXPECT_EQ(m.Status.load(), pmsNone) << testing::U8(c.Regex);
-    EXPECT_TRUE(got == want) << testing::U8(c.Regex) << ": the capture stacks differ from the backtracker's ("
-                             << got.size() << " and " << want.size() << " characters)";
+    for (const bool automaton : {false, true}) {
+      TPatternMatcher m(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+      ASSERT_TRUE(m.Pattern) << testing::U8(c.Regex);
+      m.UseMatchDfa = automaton;
+      const std::string got = CaptureStacks(m, subject, 0, subject.Size, false);
+      if (!automaton) {
+        EXPECT_TRUE(TPatternMatcherProbe(m).BoundedOn()) << testing::U8(c.Regex);
+      }
+      EXPECT_EQ(m.Status.load(), pmsNone) << testing::U8(c.Regex) << ", automaton " << automaton;
+      EXPECT_TRUE(got == want) << testing::U8(c.Regex) << ", automaton " << automaton
+                               << ": the capture stacks differ from the backtracker's (" << got.size() << " and "
+                               << want.size() << " characters)";
+    }
   }
 }
 

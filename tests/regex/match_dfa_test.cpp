@@ -165,6 +165,75 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
   EXPECT_GT(used, compared / 3);
 }
 
+// Regexes whose groups decide between paths the automaton does not tell
+// apart: alternatives of one span with groups in different places, groups
+// in repetitions (the last iteration's capture, a group left out in a
+// later iteration), empty iterations, lazy and greedy groups sharing units,
+// optional groups, and groups beside anchors, boundaries and texts.
+const char16_t* const kChosenGroups[] = {
+    u"(a|ab)(c|bcd)(d*)",  u"(a*)*b",           u"(a*)+",             u"((a)|b)+",       u"(a)?(b)?c",
+    u"(?:(a)|(b))*c",      u"(\\w+)\\s+(\\w+)",  u"(\\w*)(\\w)",        u"(a+?)(a*)",      u"(x)?y|(z)",
+    u"(?i)(k)(\u00E9)?",   u"(?m)^(\\w+)$",      u"(\\b\\w)(\\w*)\\b",  u"(\"[^\"]*\")",   u"(?s)(.)\\s*(.)",
+    u"((a)(b)?)+",         u"(a|b)*?b",          u"(a|ab)(b*)",        u"(?:(a)|a)+",     u"(\\w)(\\w)?(\\w)?\\b",
+    u"(\u00E9|\U0001F600)+(.)", u"(.)(.)$",      u"(?:(\\s)|(\\S))+",  u"()a|(b)",        u"(a?)+?b",
+};
+
+// The groups of each match the automaton finds, filled inside its span by
+// the run with visited bits, are the backtracker's (every group's whole
+// capture stack), over generated regexes with groups and regexes chosen
+// for them, caseless or not, multi-line or not, over every store of
+// subjects with characters outside ASCII, surrogate pairs and line breaks,
+// whole and in parts; and the run never has to give a match back to the
+// backtracker.
+TEST(MatchDfa, GroupsFilledInsideTheSpanAreTheBacktrackers) {
+  const uint32_t seed = 20261217;
+  RegexGenerator gen(seed);
+  std::mt19937 rng(seed ^ 0x85ebca6bu);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, used = 0;
+  for (int i = 0; i < 1200; ++i) {
+    const bool wide = i >= 900;
+    int groups = 0;
+    std::u16string regex = gen.Next(groups);
+    if (i % 2 == 0) regex = kChosenGroups[rng() % (sizeof(kChosenGroups) / sizeof(kChosenGroups[0]))];
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
+    TRegexOptions options(dotAll, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> dfaPattern = compiler.CompileWithOptions(regex, options);
+    if (!plainPattern || !dfaPattern) continue;
+    TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
+    plain.UseMatchDfa = false;
+    dfa.MatchDfaMinUnits = 0;
+    if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
+    const int length = int(rng() % (i % 7 == 0 ? 300 : 40));
+    const std::u16string text = wide ? WideText(rng, length * 2) : RandomText(rng, length);
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TKVEditorData& subject = *store.Data;
+      for (int s = 0; s < 2; ++s) {
+        int32_t from = 0, to = subject.Size;
+        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
+        const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
+        if (plain.Status == pmsCatastrophicBacktracking) continue;
+        dfa.FastPaths = rng() % 4 != 0;
+        const std::string got = CaptureStacks(dfa, subject, from, to, s == 1);
+        TPatternMatcherProbe probe(dfa);
+        if (probe.MatchDfaOn()) ++used;
+        ++compared;
+        if ((got != want || probe.MatchDfaSpanMisses() != 0) && ++differences <= 20) {
+          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
+                        << "\" from " << from << " to " << to << ", " << probe.MatchDfaSpanMisses()
+                        << " matches given back:\n automaton   " << got << "\n backtracker " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 4000);
+  EXPECT_GT(used, compared / 3);
+}
+
 // Searches over long subjects where the automaton stays in, where its table
 // is cleared again and again, where it gives up (a table too small for the
 // states the text makes; failed runs that read the rest of a long line from
@@ -173,15 +242,18 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
   struct TCase {
     const char16_t* Regex;
     int64_t MemoryCap;
-    bool StaysOn;  // the automaton is still in use at the end
+    int StaysOn;  // the automaton is still in use at the end (1), not (0), either (-1: the store decides)
   };
   const TCase cases[] = {
       {u"(?:\\b\\w+\\b\\s+){3}", TMatchDfa::kDefaultMemoryCap, true},
       {u"\\s{2,}|[A-Z][^.!?]*[.!?]", TMatchDfa::kDefaultMemoryCap, true},
-      // (A chain of repetitions keeps the chain runner; groups to fill
-      // keep the backtracker.)
+      // (A chain of repetitions keeps the chain runner. Groups are filled
+      // inside each match's span, while the automaton passes over failed
+      // starts; where nearly every start it tries is a match it is given
+      // up.)
       {u"\\b\\w+\\b", TMatchDfa::kDefaultMemoryCap, false},
-      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, false},
+      {u"([a-z]+) ([a-z]+)", TMatchDfa::kDefaultMemoryCap, false},
+      {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, -1},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
       {u"x|[ab]*a[ab]{7}c", 0, false},
       {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
@@ -206,7 +278,9 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       const std::string got = AllMatches(m, *store.Data);
       EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(c.Regex) << ": the matches differ ("
                                << got.size() << " and " << want.size() << " characters)";
-      EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn) << store.Name << " " << testing::U8(c.Regex);
+      if (c.StaysOn >= 0) {
+        EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn == 1) << store.Name << " " << testing::U8(c.Regex);
+      }
     }
   }
 }
