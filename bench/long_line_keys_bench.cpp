@@ -3,9 +3,9 @@
 // key events (offscreen), each key timed with the events it leaves (painting
 // included), beside the same key on a line of 1,000 characters in the same
 // control; last a line break and a character typed in the middle of the
-// text. Prints each key's milliseconds of
-// the main thread's CPU time, the reference's, the key's wall time, and the
-// frame budget of 16 ms.
+// text, and the break taken out again with Backspace. Prints each key's
+// milliseconds of the main thread's CPU time, the reference's, the key's wall
+// time, and the frame budget of 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -75,8 +75,8 @@ void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const Q
 }
 
 struct TKeyTimes {
-  TKeyTime CtrlEnd, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle;
-  bool Undone = false, Split = false;
+  TKeyTime CtrlEnd, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle, JoinAtMiddle;
+  bool Undone = false, Split = false, Joined = false;
 };
 
 TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
@@ -108,6 +108,13 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
     t.EnterAtMiddle = Milliseconds([&] { Key(keys, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
     t.TypeAtMiddle = Milliseconds([&] { Key(keys, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
     t.Split = e->GetParagraphCount() == lines + 1;
+    // The character taken back, then, once the background layout has laid
+    // out every line, Backspace at the new line's start joins the halves again.
+    Key(keys, Qt::Key_Backspace);
+    e->CompleteParagraphs();
+    QApplication::processEvents();
+    t.JoinAtMiddle = Milliseconds([&] { Key(keys, Qt::Key_Backspace); });
+    t.Joined = e->GetParagraphCount() == lines;
   }
   c.SetUndo(nullptr);
   c.close();
@@ -156,6 +163,7 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
   QApplication::processEvents();
   if (!ours.Undone || !ref.Undone) state.SkipWithError("Ctrl+Z undid nothing");
   if (!ours.Split || !ref.Split) state.SkipWithError("Enter did not break the line");
+  if (!ours.Joined || !ref.Joined) state.SkipWithError("Backspace did not join the lines");
   std::remove(big.c_str());
   std::remove(small.c_str());
   auto put = [&](const char* Name, TKeyTime Ours, TKeyTime Ref) {
@@ -170,6 +178,7 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
   put("undo", ours.Undo, ref.Undo);
   put("enter_middle", ours.EnterAtMiddle, ref.EnterAtMiddle);
   put("type_middle", ours.TypeAtMiddle, ref.TypeAtMiddle);
+  put("join_middle", ours.JoinAtMiddle, ref.JoinAtMiddle);
   state.counters["budget_ms"] = 16;
 }
 

@@ -673,9 +673,14 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     const int32_t firstLine = FindLine(LineBreaks[first].offset, av);
     const int32_t endLine = last + 1 >= LineBreakCount - 1 ? ViewLineCount[av] - 1
                                                             : FindLine(LineBreaks[last + 1].offset - Delta, av);
-    // One paragraph before the edit (a line break typed into it makes more): its old lines are all
-    // continuations of the same first line.
-    if (Change.ChangedFirst == Change.ChangedLast && Change.Moved >= 0 &&
+    // One paragraph before the edit (a line break typed into it makes more), or one after it (line
+    // breaks taken out join paragraphs): from the end of the edit on, the old lines are continuations
+    // of one first line. Joined text lays out under the first paragraph's reserved columns; the old
+    // lines after the edit are kept only when the text there would reserve the same.
+    const bool split = Change.ChangedFirst == Change.ChangedLast && Change.Moved >= 0;
+    const bool joined = Change.ChangedFirst < Change.ChangedLast && last == first && Change.EditTo >= 0 &&
+                        GetParaIndent(first, Change.EditTo) == GetParaIndent(first, LineBreaks[first].offset);
+    if ((split || joined) &&
         RelayoutEditedParagraph(first, last, firstLine, endLine, Delta, Change.EditFrom, Change.EditTo, av))
       continue;
     RelayoutRange(first, last, firstLine, endLine, Delta, av);

@@ -378,8 +378,9 @@ TEST_P(TypingRunsTest, RunsOfKeysInOnePlaceThenJumpsEqualAFullBuild) {
 // A line break typed into a paragraph of many lines, with blanks after it
 // (the new paragraph's first line then has an indent of its own, which its
 // continuation lines take under indents that follow the first line), and the
-// same break taken out again: the lines and their indents equal a fresh
-// layout at every step, at columns and at the window width.
+// same break taken out again (with its blanks, or alone, which joins the two
+// paragraphs): the lines and their indents equal a fresh layout at every
+// step, at columns and at the window width.
 class SplitParagraphWrapTest : public TextEditorTest,
                                public ::testing::WithParamInterface<std::tuple<EncodingId, int, int>> {};
 
@@ -426,6 +427,19 @@ TEST_P(SplitParagraphWrapTest, ALineBreakInALongParagraphEqualsAFreshLayout) {
       check(what + " typed");
       data_->Delete(p.Offset, p.Offset + data_->Size - before);
       check(what + " taken out");
+      // Typed again, then only the break taken out (Backspace at the new
+      // line's start, Delete at the old one's end): the two paragraphs join
+      // with the blanks in between.
+      const size_t breakChars = b.starts_with(u"\r\n") ? 2 : 1;
+      const int32_t plain = data_->Size;
+      data_->InsertString(p.Offset, b.substr(breakChars));
+      const int32_t blanks = data_->Size - plain;
+      data_->InsertString(p.Offset, b.substr(0, breakChars));
+      check(what + " typed again");
+      data_->Delete(p.Offset, p.Offset + data_->Size - plain - blanks);
+      check(what + " joined");
+      data_->Delete(p.Offset, p.Offset + blanks);
+      check(what + " blanks taken out");
     }
 }
 
