@@ -274,10 +274,27 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   if (f.SetSearch) {
     // (String stores search the set's units in LiteralSkipStarts.)
     const TLiteralSetSearch& set = *f.SetSearch;
+    // The last candidate's offset and the buckets the packed search found
+    // there: only their literals may lie at it (0: any literal may).
+    int64_t candidateAt = -1;
+    uint8_t candidateBuckets = 0;
     return scan(
-        set.ByteReach(), [&](const uint8_t* b, size_t first, size_t last) { return set.FindByteCandidate(b, first, last); },
+        set.ByteReach(),
+        [&](const uint8_t* b, size_t first, size_t last) {
+          const size_t i = set.FindByteCandidate(b, first, last, candidateBuckets);
+          candidateAt = i <= last ? int64_t(SubjectBytes.First) + int64_t(i) : -1;
+          return i;
+        },
         [&](const PosKVEdit& at) {
-          for (const TLiteralSearch& l : set.Literals())
+          const std::vector<TLiteralSearch>& literals = set.Literals();
+          if (at.Offset == candidateAt && candidateBuckets != 0) {
+            candidateAt = -1;
+            for (uint8_t k = candidateBuckets; k != 0; k &= uint8_t(k - 1))
+              for (const uint32_t x : set.BucketLiterals(size_t(__builtin_ctz(k))))
+                if (readsAt(literals[x], at)) return true;
+            return false;
+          }
+          for (const TLiteralSearch& l : literals)
             if (readsAt(l, at)) return true;
           return false;
         },
