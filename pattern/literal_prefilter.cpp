@@ -31,6 +31,11 @@ namespace {
 // the backtracker's own scans would have found them.
 constexpr int64_t kReviewCalls = 64;
 constexpr int64_t kPassedPerCall = 16;
+// A prefilter whose bounds are found by reading back from each occurrence
+// (a literal after a run of any length, as "]" in "\[[^\]]*\]") reads those
+// characters once more than the search from the start would: once it has
+// read this many back, and more than the starts passed over, it stands down.
+constexpr int64_t kWalkedSlack = 4096;
 // Characters read ahead for the least distance before the literal over a
 // store read character by character.
 constexpr int32_t kMaxReadAhead = 256;
@@ -418,6 +423,8 @@ bool TPatternMatcher::LiteralSkipStarts() {
   }
   const int64_t maxBack = lit.MaxBefore < 0 ? std::numeric_limits<int64_t>::max() : lit.MaxBefore;
   auto precedes = [&](char16_t c) { return c < 256 ? f.BeforeLow[c] : lit.MayPrecede(c); };
+  // Characters read backwards by this call.
+  int64_t walked = 0;
   while (true) {
     if (!(f.Cached && f.From <= from.Offset && (!f.Found || f.At.Offset >= from.Offset))) {
       f.Cached = true;
@@ -445,6 +452,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
             --i;
             ++k;
           }
+          walked += k;
           usable = i == lim || k >= maxBack || k >= lit.MinBefore;
         }
         b.Offset = int32_t(2 * i);
@@ -482,6 +490,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
           if (!surrogate) ++counted;
           read += surrogate ? 2 : 1;
         }
+        walked += read;
         usable = !stopped || read >= lit.MinBefore;
       }
       if (!usable) {
@@ -501,6 +510,8 @@ bool TPatternMatcher::LiteralSkipStarts() {
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
     if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    f.Walked += walked;
+    if (f.Walked > kWalkedSlack && f.Walked > f.Passed) f.On = false;
     MatchStart = start;
     return true;
   }

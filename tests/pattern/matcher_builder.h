@@ -50,6 +50,8 @@ class TPatternMatcherProbe {
   // use and did not give up).
   bool MatchDfaOn() const { return M.MatchDfaKnown == 1; }
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
+  // Whether the required-literal prefilter is still in use in this search.
+  bool PrefilterOn() const { return M.PrefilterKnown == 1 && M.Prefilter != nullptr && M.Prefilter->On; }
   void Backtrack() { M.Backtrack(); }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);
