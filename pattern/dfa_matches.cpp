@@ -522,7 +522,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0 && InByteSpan(p)) {
         // A loop: the characters it stays on are passed over at once.
         const int32_t state = code >> D::kCodeShift;
-        if (const TUnitFilter* leave = d.Accelerator(state)) skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), SubjectEnd, false);
+        if (const TUnitFilter* leave = d.Accelerator(state))
+          skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), SubjectEnd, false);
         rows = d.RowData();
       }
       if ((code & D::kCodeMatch) != 0) {
