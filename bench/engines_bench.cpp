@@ -969,8 +969,23 @@ const BroadFile& BroadUtf8File(bool accented) {
   return files[accented] = std::move(f);
 }
 
+void RunBroadFileCase(benchmark::State& state, const BroadCase& b, std::vector<double>& ratios);
+
 void BM_EnginesBroadUtf8File(benchmark::State& state) {
-  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+  RunBroadFileCase(state, BroadCases()[size_t(state.range(0))], BroadFileRatios());
+}
+
+// The same over the regexes of VTQ_BROAD_EXTRA (see ExtraBroadCases).
+void BM_EnginesBroadUtf8FileExtra(benchmark::State& state) {
+  static std::vector<double> ratios;
+  if (size_t(state.range(0)) >= ExtraBroadCases().size()) {
+    state.SkipWithError("no such regex in VTQ_BROAD_EXTRA");
+    return;
+  }
+  RunBroadFileCase(state, ExtraBroadCases()[size_t(state.range(0))], ratios);
+}
+
+void RunBroadFileCase(benchmark::State& state, const BroadCase& b, std::vector<double>& ratios) {
   const bool accented = state.range(1) != 0;
   state.SetLabel(std::string(b.name) + (accented ? "/accented" : "/english"));
   const BroadFile& source = BroadUtf8File(accented);
@@ -1001,11 +1016,15 @@ void BM_EnginesBroadUtf8File(benchmark::State& state) {
   state.counters["file_cold_MBps"] = double(file.Size) / coldSeconds / 1e6;
   state.counters["string_MBps"] = double(file.Size) / stringSeconds / 1e6;
   state.counters["file_vs_string"] = stringSeconds / fileSeconds;
-  BroadFileRatios().push_back(stringSeconds / fileSeconds);
+  ratios.push_back(stringSeconds / fileSeconds);
   PutMemory(state, memory, double(file.Size) / kMiB);
 }
 BENCHMARK(BM_EnginesBroadUtf8File)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 41, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginesBroadUtf8FileExtra)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

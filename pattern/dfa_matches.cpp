@@ -235,6 +235,8 @@ void TPatternMatcher::SetNeighborTests() {
   MatchDfaQuiet.clear();
   MatchDfaQuietFilters.clear();
   MatchDfaQuietClears = -1;
+  for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
+  MatchDfaByteClears = -1;
 }
 
 // For a state whose tests all come from the units around a position: where
@@ -326,6 +328,27 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
   }
   Token = nullptr;
   return mask;
+}
+
+// The byte scan of a loop's filter over a UTF-8 or single-byte subject: a
+// byte that is no character of its own is a candidate (it is decoded and
+// tested), any other one as its character is under `units`. Kept by kind (0
+// Accelerator's, 1 MatchDfaQuietFilter's) and the filter's index while the
+// table is not cleared.
+const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units) {
+  if (MatchDfaByteClears != MatchDfa->Clears()) {
+    for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
+    MatchDfaByteClears = MatchDfa->Clears();
+  }
+  std::vector<std::unique_ptr<TUnitFilter>>& v = MatchDfaByteFilters[size_t(kind)];
+  if (v.size() <= size_t(index)) v.resize(size_t(index) + 1);
+  std::unique_ptr<TUnitFilter>& f = v[size_t(index)];
+  if (f == nullptr) {
+    const TSubjectBytes& s = SubjectBytes;
+    f = std::make_unique<TUnitFilter>(
+        TUnitFilter::BuildWith([&s, &units](char16_t u) { return !s.Whole[u] || units.Candidate(s.Char[u]); }, true));
+  }
+  return *f;
 }
 
 // The next state of cur after unit c; a full table is cleared once it has
@@ -449,7 +472,28 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     MatchDfaUnitsSinceClear += scanned;
     end.Offset = int32_t(2 * endAt);
   } else {
+    // Over a store's bytes: a byte that is a character of its own is read
+    // in place, others through ReadNext; the tests read between two such
+    // characters come from their classes, and a loop's run of them is
+    // passed over by a byte scan (MatchDfaByteFilter), as over units above.
     PosKVEdit p = start;
+    const TSubjectBytes& sb = SubjectBytes;
+    const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
+    // Moves p past the bytes that a byte scan from it passes over with
+    // filter f up to offset `to`, counting them as read.
+    auto skip = [&](const TUnitFilter& f, int32_t to, bool keepLast) {
+      const int32_t from = p.Offset;
+      SkipByteNonCandidates(p, to, f);
+      int32_t passed = p.Offset - from;
+      if (keepLast && passed > 0) {
+        // (The last byte passed over is read by the loop.)
+        --p.Offset;
+        if (sb.TracksBlock) --p.BlockOffset;
+        --passed;
+      }
+      scanned += passed;
+      untilCheck -= uint32_t(std::min<int64_t>(passed, untilCheck - 1));
+    };
     while (p.Offset < SubjectEnd && (code & D::kCodeDead) == 0) {
       if (--untilCheck == 0) {
         untilCheck = kMatchDfaAbortCheckUnits;
@@ -458,9 +502,41 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           return 0;
         }
       }
+      const int32_t before = code;
       const char16_t c = ReadNext(p);
       ++scanned;
-      if (!step(c, p)) return -1;
+      // The character after c, when it is a byte of its own inside the
+      // subject (0 otherwise: its tests are evaluated in full).
+      char16_t after = 0;
+      bool afterWhole = false;
+      if ((code & D::kCodeNeeds) != 0 && c < 256 && p.Offset < SubjectEnd && p.Offset != edgeAt && InByteSpan(p)) {
+        const uint8_t b = sb.Bytes[p.Offset - sb.First];
+        afterWhole = sb.Whole[b] && sb.Char[b] < 256;
+        after = sb.Char[b];
+      }
+      if (afterWhole && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
+        const int32_t state = code >> D::kCodeShift;
+        const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, after));
+        if (next < 0) return -1;
+        code = d.CodeOf(next);
+        if (code == before && edgeAt <= p.Offset) {
+          // A loop: the characters it stays on are passed over at once, up
+          // to the last byte before the subject's end and the one before
+          // the first character the filter holds.
+          if (const TUnitFilter* leave = MatchDfaQuietFilter(state))
+            skip(MatchDfaByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), SubjectEnd - 1, true);
+        }
+        rows = d.RowData();
+      } else if (!step(c, p)) {
+        return -1;
+      }
+      if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0 && InByteSpan(p)) {
+        // A loop: the characters it stays on are passed over at once.
+        const int32_t state = code >> D::kCodeShift;
+        if (const TUnitFilter* leave = d.Accelerator(state))
+          skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), SubjectEnd, false);
+        rows = d.RowData();
+      }
       if ((code & D::kCodeMatch) != 0) {
         matched = true;
         end = p;

@@ -31,6 +31,11 @@ namespace {
 // the backtracker's own scans would have found them.
 constexpr int64_t kReviewCalls = 64;
 constexpr int64_t kPassedPerCall = 16;
+// A prefilter whose bounds are found by reading back from each occurrence
+// (a literal after a run of any length, as "]" in "\[[^\]]*\]") reads those
+// characters once more than the search from the start would: once it has
+// read this many back, and more than the starts passed over, it stands down.
+constexpr int64_t kWalkedSlack = 4096;
 // Characters read ahead for the least distance before the literal over a
 // store read character by character.
 constexpr int32_t kMaxReadAhead = 256;
@@ -274,10 +279,27 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   if (f.SetSearch) {
     // (String stores search the set's units in LiteralSkipStarts.)
     const TLiteralSetSearch& set = *f.SetSearch;
+    // The last candidate's offset and the buckets the packed search found
+    // there: only their literals may lie at it (0: any literal may).
+    int64_t candidateAt = -1;
+    uint8_t candidateBuckets = 0;
     return scan(
-        set.ByteReach(), [&](const uint8_t* b, size_t first, size_t last) { return set.FindByteCandidate(b, first, last); },
+        set.ByteReach(),
+        [&](const uint8_t* b, size_t first, size_t last) {
+          const size_t i = set.FindByteCandidate(b, first, last, candidateBuckets);
+          candidateAt = i <= last ? int64_t(SubjectBytes.First) + int64_t(i) : -1;
+          return i;
+        },
         [&](const PosKVEdit& at) {
-          for (const TLiteralSearch& l : set.Literals())
+          const std::vector<TLiteralSearch>& literals = set.Literals();
+          if (at.Offset == candidateAt && candidateBuckets != 0) {
+            candidateAt = -1;
+            for (uint8_t k = candidateBuckets; k != 0; k &= uint8_t(k - 1))
+              for (const uint32_t x : set.BucketLiterals(size_t(__builtin_ctz(k))))
+                if (readsAt(literals[x], at)) return true;
+            return false;
+          }
+          for (const TLiteralSearch& l : literals)
             if (readsAt(l, at)) return true;
           return false;
         },
@@ -401,6 +423,8 @@ bool TPatternMatcher::LiteralSkipStarts() {
   }
   const int64_t maxBack = lit.MaxBefore < 0 ? std::numeric_limits<int64_t>::max() : lit.MaxBefore;
   auto precedes = [&](char16_t c) { return c < 256 ? f.BeforeLow[c] : lit.MayPrecede(c); };
+  // Characters read backwards by this call.
+  int64_t walked = 0;
   while (true) {
     if (!(f.Cached && f.From <= from.Offset && (!f.Found || f.At.Offset >= from.Offset))) {
       f.Cached = true;
@@ -428,6 +452,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
             --i;
             ++k;
           }
+          walked += k;
           usable = i == lim || k >= maxBack || k >= lit.MinBefore;
         }
         b.Offset = int32_t(2 * i);
@@ -465,6 +490,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
           if (!surrogate) ++counted;
           read += surrogate ? 2 : 1;
         }
+        walked += read;
         usable = !stopped || read >= lit.MinBefore;
       }
       if (!usable) {
@@ -484,6 +510,8 @@ bool TPatternMatcher::LiteralSkipStarts() {
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
     if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    f.Walked += walked;
+    if (f.Walked > kWalkedSlack && f.Walked > f.Passed) f.On = false;
     MatchStart = start;
     return true;
   }

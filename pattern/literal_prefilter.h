@@ -51,6 +51,10 @@ struct TLiteralPrefilter {
   int64_t FreeTo = -1;
   int64_t Calls = 0;
   int64_t Passed = 0;
+  // Characters read backwards from the occurrences to their bounds, in this
+  // search: where they outgrow what the starts passed over, the prefilter
+  // stands down.
+  int64_t Walked = 0;
   bool On = true;
 };
 

@@ -622,13 +622,11 @@ size_t TLiteralSetSearch::ByteReach() const {
   return BytePairs || NibbleScan ? 1 : 0;
 }
 
-size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last,
+size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets,
                                             TLiteralScanLevel level) const {
+  buckets = 0;
   if (!BytesReady || from > last) return last + 1;
-  if (BytesPacked && PackedScanRuns(level)) {
-    uint8_t buckets = 0;
-    return PackedBytes.Find(bytes, from, last, buckets, level);
-  }
+  if (BytesPacked && PackedScanRuns(level)) return PackedBytes.Find(bytes, from, last, buckets, level);
 #ifdef VTQ_LITERAL_VECTORS
   if (NibbleScan && (level == lslAuto || level == lslAvx2))
     return Avx2BytePairs(bytes, from, last, FirstNibbles, SecondNibbles, BytePairBits.data());

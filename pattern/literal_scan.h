@@ -188,9 +188,19 @@ class TLiteralSetSearch {
   // The first index i in [from, last] whose byte may begin one of the
   // literals (and the byte at i + ByteReach() may be its second unit, every
   // such byte below the array's end); last + 1 when none.
-  size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const;
+  // buckets: where the packed search found the candidate, the buckets
+  // (BucketLiterals) whose literals alone may lie there; 0 otherwise (any
+  // literal may).
+  size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const {
+    uint8_t buckets = 0;
+    return FindByteCandidate(bytes, from, last, buckets, level);
+  }
+  size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets,
+                           TLiteralScanLevel level = lslAuto) const;
   size_t ByteReach() const;
   const std::vector<TLiteralSearch>& Literals() const { return Each; }
+  // The indexes into Literals() of the literals of bucket b.
+  const std::vector<uint32_t>& BucketLiterals(size_t b) const { return Buckets[b]; }
 
  private:
   std::vector<TLiteralSearch> Each;

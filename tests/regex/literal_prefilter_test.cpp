@@ -27,6 +27,7 @@
 #include "text/case_conversion.h"
 #include "text/case_folding.h"
 #include "text/encoding_id.h"
+#include "tests/pattern/matcher_builder.h"
 
 namespace vtq {
 namespace {
@@ -614,6 +615,42 @@ TEST(LiteralPrefilter, AgreesWithTryingEveryStart) {
   EXPECT_GT(compared, 4000);
   EXPECT_GT(prefiltered, 500);
   EXPECT_GT(setSearched, 100);
+}
+
+// A prefilter whose literal comes after a run of any length reads back from
+// each occurrence to the start of the run: where those runs reach back to
+// where the search stands (brackets far apart), it reads every character a
+// second time and stands down; where they pass over many starts it stays.
+// The matches are those of a search without it, on every store.
+TEST(LiteralPrefilter, StandsDownWhereReadingBackDoesNotPay) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Filler;  // repeated between the pieces
+    const char16_t* Piece;
+    int Every;               // fillers between two pieces
+    bool StaysOn;
+  };
+  const TCase cases[] = {
+      {u"\\[[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, false},
+      {u"\\([^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, false},
+      {u"[^\\n]*error[^\\n]*", u"one two three four five six seven\n", u"an error here\n", 60, true},
+      {u"\\w+ing\\b", u"alpha beta gamma delta ", u"walking ", 150, true},
+  };
+  TRegexCompiler compiler(false);
+  for (const TCase& c : cases) {
+    std::u16string text;
+    for (int k = 0; text.size() < 120000; ++k) text += (k % c.Every == c.Every - 1) ? c.Piece : c.Filler;
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher with(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+      TPatternMatcher without(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+      ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+      without.UseLiteralPrefilter = false;
+      const std::string want = Matches(without, *store.Data, 0, 0, store.Data->Size, false);
+      const std::string got = Matches(with, *store.Data, 0, 0, store.Data->Size, false);
+      EXPECT_EQ(got, want) << store.Name << " " << testing::U8(c.Regex);
+      EXPECT_EQ(TPatternMatcherProbe(with).PrefilterOn(), c.StaysOn) << store.Name << " " << testing::U8(c.Regex);
+    }
+  }
 }
 
 }  // namespace

@@ -150,10 +150,11 @@ std::u16string ExtraRegex(std::mt19937& rng) {
 }
 
 // The fast and the general matcher over the bytes in each kind of store,
-// over the whole subject and over spans of it (the last with a step limit).
+// over the whole subject and over spans of it (the last with a step limit;
+// openSpans: also a span whose matches may run on past its end).
 void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups, const TBytes& bytes, bool utf8,
                      std::mt19937& rng, const std::u16string& regex, bool caseless, bool multiLine, int& compared,
-                     int& differences, bool withSteps = true) {
+                     int& differences, bool withSteps = true, bool openSpans = true) {
   const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
   std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
   stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
@@ -165,6 +166,7 @@ void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups
   for (auto& [name, store] : stores) {
     TKVEditorData& subject = *store;
     for (int s = 0; s < 3; ++s) {
+      if (s == 1 && !openSpans) continue;
       int32_t from = 0, to = subject.Size;
       if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
       const std::string want = Trace(general, subject, groups, from, to, s == 2, withSteps);
@@ -287,6 +289,10 @@ TEST(StoreFastPaths, LiteralCandidatesInBytesAgreeWithTheGeneralPath) {
       // of characters back.
       {u"a[^x]{3}bq", false, "a\xC3\xA9" "cbq a12bq a\xC1\xA1" "1bq a\x80\x80zbq xa\xE2\x82\xAC" "12bq"},
       {u"i\\d{2}", true, "\xC4\xB0" "12 i34 I5 \xC1\xA9" "67 \xC4\xB1" "89 "},
+      // Literals whose first bytes share halves across buckets: a place
+      // where one bucket's literal lies may pass an earlier bucket too.
+      {u"Axy|Pwz|Qwy|Rst|bcd|efg|hij|klm|nop|qrs|tuv|wxz|yza|bdf|hjl|npr", false,
+       "Qwy Axy Pwy Qwz Rst \xC1\x91wy Qw\xC3\xA9 npr Q"},
   };
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
@@ -308,6 +314,82 @@ TEST(StoreFastPaths, LiteralCandidatesInBytesAgreeWithTheGeneralPath) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// The match automaton over bytes (from the first start on) against the
+// backtracker on the general path, over pieces of raw bytes repeated: loops
+// over classes that a byte scan passes over (with no test, and with line
+// ends or word boundaries read from the characters around), through
+// characters of two to four bytes, malformed UTF-8 (stray continuation
+// bytes, lead bytes without their continuations, a truncated four-byte
+// form) and overlong forms of the very characters the loops stop at (a
+// quote as C0 A2, a parenthesis as E0 80 A9, a line break as C0 8A, a space
+// as C0 A0); the same bytes read as Windows-1252. Small blocks cut the
+// loops at block edges.
+TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    bool Caseless;
+    const char* Piece;
+  };
+  static const char* const kQuotes =
+      "say \"ab\xC3\xA9 c\" and \"\xC0\xA2 x \xE2\x82\xAC\" \"\x80\xC3 \xF0\x9F\x98\x80\" \"q\xF0\x9F\x98\" \"\n";
+  static const char* const kParens = "f(a\xC3\xA9) g(\xE0\x80\xA9 b) h(\xC1\x81\x80 \xE2\x84\xAA) (\xC0\x8A)\n";
+  static const char* const kLines =
+      "Ab cd \t\nEf\xC3\xA9 g  \r\nH\xC0\xA0 \xC0\x8A \n\xCE\xB1" "b \t\xC2\xA0\n\xF0\x9F\x98\x80 x\r\n\n";
+  static const char* const kSentences =
+      "Ab c\xC3\xA9 d. \xCE\x91\xCE\xB2 E\xE2\x82\xAC f! Gh\xC0\xAE i? J\x80 k \xC3\n";
+  static const TCase cases[] = {
+      {u"\"[^\"]*\"", false, kQuotes},
+      {u"\"[^\"]*\"(?:x|;)?", false, kQuotes},
+      {u"\"[^\"]*\"(?:x|;)?", false, kSentences},
+      {u"\\([^)]*\\)", false, kParens},
+      {u"\\([^)]*\\)(?:x|;)?", false, kParens},
+      {u"[A-Z][^.!?]*[.!?]", false, kSentences},
+      {u"[A-Z][^.!?]*[.!?](?:x|;)?", false, kSentences},
+      {u"[A-Z][^.!?]*[.!?](?:x|;)?", true, kLines},
+      {u"(?m)^.*$", false, kLines},
+      {u"(?m)^.*$", false, kQuotes},
+      {u"(?m)[ \\t]+$", false, kLines},
+      {u"(?m)^[A-Z][a-z]+", false, kLines},
+      {u"[^\\n]*\xE9[^\\n]*", true, kLines},
+      {u"\\s{2,}(?:x|;)?", false, kLines},
+      {u"(?s)A.{0,40}?\\.", false, kSentences},
+      {u"(?:\\b\\w+\\b\\s+){3}", false, kSentences},
+      {u"[^k]*\\b", true, kParens},
+      {u"[^x]*\\p{Greek}", false, kSentences},
+  };
+  std::mt19937 rng(20261219);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  for (const TCase& c : cases) {
+    TBytes bytes;
+    while (bytes.size() < 2500)
+      for (const char* b = c.Piece; *b; ++b) bytes.push_back(uint8_t(*b));
+    for (const bool utf8 : {true, false}) {
+      TRegexOptions options(false, c.Caseless, false);
+      TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(c.Regex);
+      // The matches alone are compared: the automaton counts no steps.
+      fast.MatchDfaMinUnits = 0;
+      fast.UseLiteralPrefilter = false;
+      general.FastPaths = false;
+      general.UseMatchDfa = false;
+      general.UseLiteralPrefilter = false;
+      // (Spans whose matches may run on past their end are left out: there
+      // the automaton also tries a start at the span's end, which the
+      // backtracker's scans do not, whatever the store.)
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false,
+                      false);
+      // (The last search, over a UTF-16 string, tells whether the
+      // automaton served the pattern to the end.)
+      if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // Most of them run through the automaton (the chains through the chain runner).
+  EXPECT_GT(served, 20);
 }
 
 // ---- Edits between the finds of one search --------------------------------
