@@ -75,7 +75,8 @@ void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const Q
 }
 
 struct TKeyTimes {
-  TKeyTime CtrlEnd, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle, JoinAtMiddle;
+  TKeyTime CtrlEnd, CtrlEndAgain, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle,
+      JoinAtMiddle;
   bool Undone = false, Split = false, Joined = false;
 };
 
@@ -92,6 +93,11 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
   QWidget* keys = &c;
   TKeyTimes t;
   t.CtrlEnd = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
+  // The same key once the line's points are remembered: what it costs
+  // besides the first walk along the line (the move, scroll and paint).
+  Key(keys, Qt::Key_Home, Qt::ControlModifier);
+  QApplication::processEvents();
+  t.CtrlEndAgain = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
   t.TypeAtEnd = Milliseconds([&] { Key(keys, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
   t.BackspaceAtEnd = Milliseconds([&] { Key(keys, Qt::Key_Backspace); });
   Key(keys, Qt::Key_Home, Qt::ControlModifier);
@@ -172,6 +178,7 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
     state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
   };
   put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
+  put("ctrl_end_again", ours.CtrlEndAgain, ref.CtrlEndAgain);
   put("type_end", ours.TypeAtEnd, ref.TypeAtEnd);
   put("backspace_end", ours.BackspaceAtEnd, ref.BackspaceAtEnd);
   put("type_start", ours.TypeAtStart, ref.TypeAtStart);

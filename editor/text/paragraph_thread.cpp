@@ -53,9 +53,15 @@ bool TThreadKVEditorText::PauseUntil(const std::function<bool()>& Reached, const
     WaitingForTarget.store(true);
     // The thread sets the event after a hand-over that passes the target;
     // the short waits also catch its end and a target passed meanwhile.
+    // A set event is taken back before the next wait, which would otherwise
+    // return at once, over and over, until the target is reached (a wake
+    // that is not for the target, or a measure asked for, leaves it set).
     while (!Reached() && !idle()) {
       ServeWhileWaiting();
-      TargetEvent.WaitFor(2);
+      if (TargetEvent.WaitFor(2)) {
+        TargetEvent.ResetEvent();
+        WaitingForTarget.store(true);
+      }
     }
     WaitingForTarget.store(false);
     TargetEvent.ResetEvent();
