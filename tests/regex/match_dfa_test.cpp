@@ -107,12 +107,63 @@ std::u16string WideText(std::mt19937& rng, int length) {
   return text;
 }
 
+// What the comparisons of the automaton with the backtracker came to.
+struct TDfaTally {
+  int Compared = 0, Differences = 0, Used = 0;
+};
+
+// Compiles the regex twice and runs the backtracker and the automaton over
+// every store of a generated text, whole and over a random range of it,
+// comparing every group's whole capture stack; with CountSpanMisses a match
+// whose groups the automaton's run had to give back to the backtracker is a
+// difference too. The first 20 differences are reported.
+void CompareWithTheBacktracker(TRegexCompiler& compiler, const std::u16string& regex, int i, bool wide,
+                               bool pairStarts, bool countSpanMisses, std::mt19937& rng, TDfaTally& tally) {
+  const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
+  TRegexOptions options(dotAll, caseless, false);
+  options.MultiLine = multiLine;
+  std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
+  std::unique_ptr<TPattern> dfaPattern = compiler.CompileWithOptions(regex, options);
+  if (!plainPattern || !dfaPattern) return;
+  TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
+  plain.UseMatchDfa = false;
+  dfa.MatchDfaMinUnits = 0;
+  // Starts found as pairs of units from the first start.
+  if (pairStarts) dfa.MatchDfaPairAfterStarts = 0;
+  // A small table now and then, so that it is cleared within a search.
+  if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
+  const int length = int(rng() % (i % 7 == 0 ? 300 : 40));
+  const std::u16string text = wide ? WideText(rng, length * 2) : RandomText(rng, length);
+  for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+    TKVEditorData& subject = *store.Data;
+    for (int s = 0; s < 2; ++s) {
+      int32_t from = 0, to = subject.Size;
+      if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
+      const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
+      // A search that the step limit stopped is not compared.
+      if (plain.Status == pmsCatastrophicBacktracking) continue;
+      dfa.FastPaths = rng() % 4 != 0;
+      const std::string got = CaptureStacks(dfa, subject, from, to, s == 1);
+      TPatternMatcherProbe probe(dfa);
+      if (probe.MatchDfaOn()) ++tally.Used;
+      ++tally.Compared;
+      const int64_t givenBack = countSpanMisses ? probe.MatchDfaSpanMisses() : 0;
+      if ((got != want || givenBack != 0) && ++tally.Differences <= 20) {
+        ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                      << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
+                      << "\" from " << from << " to " << to << ", " << givenBack
+                      << " matches given back:\n automaton   " << got << "\n backtracker " << want;
+      }
+    }
+  }
+}
+
 TEST(MatchDfa, AgreesWithTheBacktracker) {
   const uint32_t seed = 20261216;
   RegexGenerator gen(seed);
   std::mt19937 rng(seed ^ 0x9e3779b9u);
   TRegexCompiler compiler(false);
-  int compared = 0, differences = 0, used = 0;
+  TDfaTally tally;
   // The last 300 regexes run over wide texts of units from 256 up.
   for (int i = 0; i < 1500; ++i) {
     const bool wide = i >= 1200;
@@ -124,45 +175,12 @@ TEST(MatchDfa, AgreesWithTheBacktracker) {
     // The automaton serves the patterns without groups: most of the others
     // lose theirs (a backreference then fails to compile).
     if (i % 4 != 3) regex = NoGroups(regex);
-    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
-    TRegexOptions options(dotAll, caseless, false);
-    options.MultiLine = multiLine;
-    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
-    std::unique_ptr<TPattern> dfaPattern = compiler.CompileWithOptions(regex, options);
-    if (!plainPattern || !dfaPattern) continue;
-    TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
-    plain.UseMatchDfa = false;
-    dfa.MatchDfaMinUnits = 0;
-    // Starts found as pairs of units from the first start.
-    dfa.MatchDfaPairAfterStarts = 0;
-    // A small table now and then, so that it is cleared within a search.
-    if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
-    const int length = int(rng() % (i % 7 == 0 ? 300 : 40));
-    const std::u16string text = wide ? WideText(rng, length * 2) : RandomText(rng, length);
-    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
-      TKVEditorData& subject = *store.Data;
-      for (int s = 0; s < 2; ++s) {
-        int32_t from = 0, to = subject.Size;
-        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
-        const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
-        // A search that the step limit stopped is not compared.
-        if (plain.Status == pmsCatastrophicBacktracking) continue;
-        dfa.FastPaths = rng() % 4 != 0;
-        const std::string got = CaptureStacks(dfa, subject, from, to, s == 1);
-        if (TPatternMatcherProbe(dfa).MatchDfaOn()) ++used;
-        ++compared;
-        if (got != want && ++differences <= 20) {
-          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
-                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
-                        << "\" from " << from << " to " << to << ":\n automaton   " << got << "\n backtracker " << want;
-        }
-      }
-    }
+    CompareWithTheBacktracker(compiler, regex, i, wide, true, false, rng, tally);
   }
-  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 5000);
+  EXPECT_EQ(tally.Differences, 0) << "of " << tally.Compared << " comparisons";
+  EXPECT_GT(tally.Compared, 5000);
   // Most of the regexes are read by the automaton.
-  EXPECT_GT(used, compared / 3);
+  EXPECT_GT(tally.Used, tally.Compared / 3);
 }
 
 // Regexes whose groups decide between paths the automaton does not tell
@@ -190,48 +208,17 @@ TEST(MatchDfa, GroupsFilledInsideTheSpanAreTheBacktrackers) {
   RegexGenerator gen(seed);
   std::mt19937 rng(seed ^ 0x85ebca6bu);
   TRegexCompiler compiler(false);
-  int compared = 0, differences = 0, used = 0;
+  TDfaTally tally;
   for (int i = 0; i < 1200; ++i) {
     const bool wide = i >= 900;
     int groups = 0;
     std::u16string regex = gen.Next(groups);
     if (i % 2 == 0) regex = kChosenGroups[rng() % (sizeof(kChosenGroups) / sizeof(kChosenGroups[0]))];
-    const bool caseless = rng() % 3 == 0, multiLine = rng() % 3 == 0, dotAll = rng() % 4 == 0;
-    TRegexOptions options(dotAll, caseless, false);
-    options.MultiLine = multiLine;
-    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
-    std::unique_ptr<TPattern> dfaPattern = compiler.CompileWithOptions(regex, options);
-    if (!plainPattern || !dfaPattern) continue;
-    TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
-    plain.UseMatchDfa = false;
-    dfa.MatchDfaMinUnits = 0;
-    if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
-    const int length = int(rng() % (i % 7 == 0 ? 300 : 40));
-    const std::u16string text = wide ? WideText(rng, length * 2) : RandomText(rng, length);
-    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
-      TKVEditorData& subject = *store.Data;
-      for (int s = 0; s < 2; ++s) {
-        int32_t from = 0, to = subject.Size;
-        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
-        const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
-        if (plain.Status == pmsCatastrophicBacktracking) continue;
-        dfa.FastPaths = rng() % 4 != 0;
-        const std::string got = CaptureStacks(dfa, subject, from, to, s == 1);
-        TPatternMatcherProbe probe(dfa);
-        if (probe.MatchDfaOn()) ++used;
-        ++compared;
-        if ((got != want || probe.MatchDfaSpanMisses() != 0) && ++differences <= 20) {
-          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
-                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
-                        << "\" from " << from << " to " << to << ", " << probe.MatchDfaSpanMisses()
-                        << " matches given back:\n automaton   " << got << "\n backtracker " << want;
-        }
-      }
-    }
+    CompareWithTheBacktracker(compiler, regex, i, wide, false, true, rng, tally);
   }
-  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 4000);
-  EXPECT_GT(used, compared / 3);
+  EXPECT_EQ(tally.Differences, 0) << "of " << tally.Compared << " comparisons";
+  EXPECT_GT(tally.Compared, 4000);
+  EXPECT_GT(tally.Used, tally.Compared / 3);
 }
 
 // Searches over long subjects where the automaton stays in, where its table
