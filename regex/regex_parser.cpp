@@ -733,11 +733,17 @@ int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Un
   state.Repeat = 1;
   verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
   PropertyName->Reset(Text);
-  if (verdict == ptvStop || verdict == ptvAbort) return -1;
-  // A failing event did nothing: the grammar reads the text another way.
-  if (verdict == ptvFail) return 0;
+  return SettleStep(verdict, state.Position, At);
+}
+
+// What the last event of a step read without the grammar decides: -1 stops
+// the parse, 0 leaves the text to the grammar (a failing event did nothing,
+// so the grammar reads it another way), 1 settles the step, which ends at After.
+int TRegexParser::SettleStep(TPatternTokenVerdict Verdict, const PosKVEdit& After, PosKVEdit& At) {
+  if (Verdict == ptvStop || Verdict == ptvAbort) return -1;
+  if (Verdict == ptvFail) return 0;
   ++SettledStepCount;
-  At = state.Position;
+  At = After;
   return 1;
 }
 
@@ -769,12 +775,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
   digits->Reset(Text);
-  if (verdict == ptvStop || verdict == ptvAbort) return -1;
-  // A failing event did nothing: the grammar reads the text another way.
-  if (verdict == ptvFail) return 0;
-  ++SettledStepCount;
-  At = state.Position;
-  return 1;
+  return SettleStep(verdict, state.Position, At);
 }
 
 int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
@@ -833,12 +834,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   state.Position = after;
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
   if (lettersEnd > lettersFrom) Modifiers->Reset(Text);
-  if (verdict == ptvStop || verdict == ptvAbort) return -1;
-  // A failing event did nothing: the grammar reads the text another way.
-  if (verdict == ptvFail) return 0;
-  ++SettledStepCount;
-  At = after;
-  return 1;
+  return SettleStep(verdict, after, At);
 }
 
 int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix,
@@ -850,11 +846,8 @@ int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens&
   state.Position.Offset = AfterClose * 2;
   const PosKVEdit afterClose = state.Position;
   const TPatternTokenVerdict verdict = Close->OnMatch ? Close->OnMatch(&state) : ptvDefault;
-  if (verdict == ptvStop || verdict == ptvAbort) return -1;
-  // A failing event did nothing: the grammar reads the text another way.
-  if (verdict == ptvFail) return 0;
-  ++SettledStepCount;
-  At = afterClose;
+  const int settled = SettleStep(verdict, afterClose, At);
+  if (settled != 1) return settled;
   if (verdict == ptvAccept || (Suffix != u'?' && Suffix != u'+')) return 1;
   // The suffix: a failing suffix event leaves it to the next step, as the
   // grammar's empty alternative after it does.

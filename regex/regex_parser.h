@@ -504,6 +504,7 @@ class TRegexParser {
                       TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
   int TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                        int32_t To, bool& Moved);
+  int SettleStep(TPatternTokenVerdict Verdict, const PosKVEdit& After, PosKVEdit& At);
   int TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                   PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
