@@ -136,9 +136,10 @@ TEST(BackgroundRead, EditsSavesAndSearchesBeforeTheEndSeeTheWholeFile) {
     EXPECT_EQ(d->ReadBytes(d->PosAt(0), 4096), TBytes(bytes.begin(), bytes.begin() + 4096));
     // The gate opens a little after the thread reached it, so that the use
     // below most likely starts before the rest is there (it must give the
-    // same result either way).
+    // same result either way). A use that ends before the thread reaches
+    // the gate (a store destroyed at once) opens it itself.
     std::thread opener([&] {
-      while (!held.load()) std::this_thread::yield();
+      while (!held.load() && !gate.load()) std::this_thread::yield();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       gate.store(true);
     });
