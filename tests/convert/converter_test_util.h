@@ -13,6 +13,17 @@
 
 namespace vtq::testing {
 
+using Strings = std::vector<std::string>;
+
+// Flavors the tests name.
+inline constexpr int kDotNet = 5;
+inline constexpr int kJava = 13;
+inline constexpr int kPerl = 20;
+inline constexpr int kJavaScript = 80;
+inline constexpr int kPython = 94;
+inline constexpr int kTcl = 101;
+inline constexpr int kXml = 118;
+
 using OptionsSetter = std::function<void(TRegexOptionsFlavored&)>;
 
 // The first flavor for which the predicate holds; -1 when none.

@@ -5,10 +5,6 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kPerl = 20;
-constexpr int kTcl = 101;
-constexpr int kXml = 118;
-
 auto multiLine = [](TRegexOptionsFlavored& o) { o.MultiLine = true; };
 
 class ConverterAnchors : public ConverterFixture {};

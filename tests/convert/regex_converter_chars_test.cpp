@@ -6,10 +6,6 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kPerl = 20;
-constexpr int kJavaScript = 80;
-constexpr int kPython = 94;
-
 auto ci = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = true; };
 auto cs = [](TRegexOptionsFlavored& o) { o.CaseInsensitive = false; };
 

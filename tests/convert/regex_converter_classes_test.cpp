@@ -14,14 +14,8 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kDotNet = 5;
-constexpr int kJava = 13;
-constexpr int kPerl = 20;
-constexpr int kJavaScript = 80;
-constexpr int kTcl = 101;
 constexpr int kPosixEre = 113;
 
-using Strings = std::vector<std::string>;
 
 class ConverterClasses : public ConverterFixture {};
 

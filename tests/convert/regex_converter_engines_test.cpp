@@ -15,10 +15,6 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kPerl = 20;
-constexpr int kJavaScript = 80;
-constexpr int kPython = 94;
-
 bool HasProgram(const char* Name) {
   return std::system((std::string("command -v ") + Name + " >/dev/null 2>&1").c_str()) == 0;
 }

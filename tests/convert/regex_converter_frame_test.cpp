@@ -6,9 +6,6 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kPerl = 20;
-constexpr int kJavaScript = 80;
-
 TEST(ConverterErrorList, KeepsOneSortedCopyIgnoringCase) {
   TRegexConverterErrorList l;
   EXPECT_EQ(l.Add(u"beta"), 0);

@@ -5,9 +5,6 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kPerl = 20;
-constexpr int kJavaScript = 80;
-
 class ConverterGroups : public ConverterFixture {
  protected:
   // The groups of the last conversion as "number:name".

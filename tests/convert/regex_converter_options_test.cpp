@@ -6,11 +6,6 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kPerl = 20;
-constexpr int kJavaScript = 80;
-constexpr int kTcl = 101;
-constexpr int kXml = 118;
-
 class ConverterOptions : public ConverterFixture {};
 
 TEST_F(ConverterOptions, LeadingModifierForAnOptionTheTargetForbids) {

@@ -7,10 +7,7 @@
 namespace vtq::testing {
 namespace {
 
-constexpr int kDotNet = 5;
-constexpr int kPerl = 20;
 constexpr int kPcre2 = 42;
-constexpr int kJavaScript = 80;
 constexpr int kRuby = 98;
 constexpr int kJava4 = 9;  // calls, but no named groups
 
@@ -24,7 +21,6 @@ class ConverterReferences : public ConverterFixture {
   }
 };
 
-using Strings = std::vector<std::string>;
 
 // One conversion with its output and the messages of the target (formatted
 // with the target's name) in Unsupported; Errors and Differences must stay

@@ -15,7 +15,6 @@ namespace vtq::testing {
 namespace {
 
 constexpr int32_t kNoLimit = -2147483647;
-constexpr int kPerl = 20;
 
 uint64_t Flags(std::initializer_list<int> Bits) {
   uint64_t v = 0;
@@ -61,7 +60,6 @@ class SplitOptionsTest : public ConverterFixture {
   std::string TgtSplit(const char16_t* Text) const { return Msg(Text, C.TargetSplitName); }
 };
 
-using Strings = std::vector<std::string>;
 
 bool Contains(const Strings& L, const std::string& S) { return std::find(L.begin(), L.end(), S) != L.end(); }
 

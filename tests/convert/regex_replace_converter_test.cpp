@@ -50,7 +50,6 @@ class ReplaceConverterTest : public ConverterFixture {
   }
 };
 
-using Strings = std::vector<std::string>;
 
 bool Contains(const Strings& L, const std::string& S) { return std::find(L.begin(), L.end(), S) != L.end(); }
 

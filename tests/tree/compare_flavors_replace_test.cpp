@@ -10,8 +10,6 @@
 namespace vtq::testing {
 namespace {
 
-using Texts = std::vector<std::u16string>;
-
 // One application: its regex flavor and its replacement flavor.
 struct Preset {
   int Regex;

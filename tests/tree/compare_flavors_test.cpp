@@ -41,7 +41,6 @@ std::unique_ptr<Compared> Compare(std::initializer_list<int> flavors, const std:
   return c;
 }
 
-using Texts = std::vector<std::u16string>;
 
 // Two flavors with \d whose detailed notes differ.
 std::pair<int, int> DigitPair() {

@@ -7,8 +7,6 @@
 namespace vtq::testing {
 namespace {
 
-using Texts = std::vector<std::u16string>;
-
 std::u16string Nested(int groups, const std::u16string& prefix, const std::u16string& suffix) {
   return prefix + std::u16string(groups, u'(') + u"a" + std::u16string(groups, u')') + suffix;
 }

@@ -41,7 +41,6 @@ std::unique_ptr<TRegexTreeReplaceFlavored> ReplaceTree(std::initializer_list<Tok
   return tree;
 }
 
-using Texts = std::vector<std::u16string>;
 
 TEST(ExplainReplace, ParsedReplacement) {
   auto regex = ParseFlavored(0, u"(a)");

@@ -30,7 +30,6 @@ std::vector<std::u16string> ChildTexts(const TVantoriqueTreeNode* n) {
   return texts;
 }
 
-using Texts = std::vector<std::u16string>;
 
 // --- Characters and classes ---
 

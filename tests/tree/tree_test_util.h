@@ -19,6 +19,8 @@
 
 namespace vtq::testing {
 
+using Texts = std::vector<std::u16string>;
+
 struct Explained {
   FlavoredParse Parse;
   std::unique_ptr<TVantoriqueTree> Tree;
