@@ -25,12 +25,9 @@ int32_t OpenViewLines(TLines& Lines, TIndents& Indents, bool WithIndents, int32_
   const int32_t delta = N - (K1 - K0), newCount = Count + delta;
   if (newCount > static_cast<int32_t>(Lines.size())) Lines.resize(static_cast<size_t>((newCount + 4095) / 4096 * 4096));
   if (WithIndents && Indents.size() < Lines.size()) Indents.resize(Lines.size());
-  if (delta > 0) {
+  if (delta != 0) {
     Lines.MoveEntries(K1, Count, K1 + delta);
-    if (WithIndents) std::move_backward(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + newCount);
-  } else if (delta < 0) {
-    Lines.MoveEntries(K1, Count, K1 + delta);
-    if (WithIndents) std::move(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + K1 + delta);
+    if (WithIndents) Indents.MoveEntries(K1, Count, K1 + delta);
   }
   return newCount;
 }
@@ -227,8 +224,8 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, N);
   lines.CopyIn(k0, New, N);
   if (withIndents) {
-    if (NewIndents) std::copy(NewIndents, NewIndents + N, indents.begin() + k0);
-    else std::fill(indents.begin() + k0, indents.begin() + k0 + N, 0);
+    if (NewIndents) indents.CopyIn(k0, NewIndents, static_cast<size_t>(N));
+    else indents.Fill(k0, static_cast<size_t>(N), 0);
   }
   ViewLineCount[avMain] = newCount;
   ViewLineCapacity[avMain] = static_cast<int32_t>(lines.size());
@@ -363,7 +360,7 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   auto& indents = OwnViewLineIndents[avMain];
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, n);
   lines.CopyIn(k0, kept.data(), kept.size());
-  if (withIndents) std::copy(keptIndents.begin(), keptIndents.end(), indents.begin() + k0);
+  if (withIndents) indents.CopyIn(k0, keptIndents.data(), keptIndents.size());
   lines.ShiftFrom(static_cast<size_t>(k0 + n), Delta);
   ViewLineCount[avMain] = newCount;
   ViewLineCapacity[avMain] = static_cast<int32_t>(lines.size());
