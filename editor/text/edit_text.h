@@ -952,6 +952,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // line-numbered state after them follows.
   void SpliceProvisionalLines(int32_t From, int32_t To, const TKVEditorLineBreak* Lines, const int32_t* Indents,
                               int32_t N);
+  // Counts the splices: one nested in another (a merge that placing the
+  // positions inside the range waits for) changes it under the outer one.
+  uint32_t spliceSerial_ = 0;
   // The thread's lines into the main view's index; takes them under the
   // thread's RunLock (Guard), which it lets go before it splices.
   void MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& Guard);

@@ -189,6 +189,7 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   auto& lines = OwnViewLines[avMain];
   auto& indents = OwnViewLineIndents[avMain];
   const int32_t count = ViewLineCount[avMain];
+  const uint32_t serial = ++spliceSerial_;
   // The closing entry stays.
   const int32_t k0 = FirstStartingAtOrAfter(lines, count - 1, From);
   const int32_t k1 = FirstStartingAtOrAfter(lines, count - 1, To);
@@ -244,10 +245,15 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
     else if (TopLine[av] >= k1) TopLine[av] += delta;
   }
   for (auto [p, av] : inside) PlaceCaret(*p, Views[av] ? av : avMain);
+  // Placing a position may wait for the thread, and the wait merge lines it
+  // handed over: a splice nested in this one moves the lines, and k0 no
+  // longer says where this range stands. The shown lines are compared then
+  // whatever the range.
+  const bool nested = spliceSerial_ != serial;
   for (TAlternateView av : {avMain, avAlternate}) {
     if (!Views[av] || (av == avAlternate && ViewLineSource[avAlternate] != vlsMainView)) continue;
     const int32_t top = TopLine[av], bottom = top + LinesPerPage[av] + 1;
-    if (k0 <= bottom && k0 + N >= top && Views[av]->HasWindow()) {
+    if ((nested || (k0 <= bottom && k0 + N >= top)) && Views[av]->HasWindow()) {
       if (top != topBefore[av] || HidesLines()) {
         RepaintView(av);
       } else {
