@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -276,6 +277,8 @@ void TKVEditorBaseView::DestroySystemCaret() {
 
 void TKVEditorBaseView::SetViewFont(const QFont& Font) {
   font_ = Font;
+  styledFonts_ = {};
+  keptGlyphs_.clear();
   ReleaseFontMetrics(FontMetrics);
   const int32_t size = Font.pointSize() > 0 ? Font.pointSize() : -PixelHeight(Font);
   FontMetrics = GetFontMetrics(ScreenFontMetrics(), Font.family().toStdU16String(), size);
@@ -311,12 +314,12 @@ int32_t TKVEditorBaseView::MeasureUnit(const QFont& Font, char16_t C, bool CWidt
 }
 
 int32_t TKVEditorBaseView::MeasureChar(int Style, char16_t C) {
-  const QFont f = StyledFont(font_, static_cast<TTextStyle>(Style));
+  const QFont& f = FontOf(static_cast<TTextStyle>(Style)).Font;
   return FontMetrics->CharWidth(Style, C, [&](char16_t ch) { return MeasureUnit(f, ch, false); });
 }
 
 int32_t TKVEditorBaseView::MeasureOverhang(int Style, char16_t C) {
-  const QFont f = StyledFont(font_, static_cast<TTextStyle>(Style));
+  const QFont& f = FontOf(static_cast<TTextStyle>(Style)).Font;
   return FontMetrics->CharOverhang(Style, C, [&](char16_t ch) { return MeasureUnit(f, ch, true); });
 }
 
@@ -562,10 +565,8 @@ void TKVEditorBaseView::DrawRun(TPoint Origin, TPoint Size, TColor TextColor, TC
   QPainter p(&buffer_);
   p.setClipRect(ToQRect(clip));
   if (BackColor != clNone) p.fillRect(ToQRect(box), Resolve(BackColor, false));
-  const QFont f = StyledFont(font_, Style);
-  p.setFont(f);
   p.setPen(Resolve(TextColor, true));
-  Draw(p, Origin.Y + QFontMetrics(f).ascent());
+  Draw(p, Origin.Y + FontOf(Style).Ascent);
 }
 
 namespace {
@@ -573,11 +574,140 @@ namespace {
 bool PairAt(const std::u16string& S, size_t I) {
   return I + 1 < S.size() && S[I] >= 0xD800 && S[I] <= 0xDBFF && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF;
 }
+
+// The cell width of the character at I: marks share their character's cell,
+// and so does the low half of a pair; East Asian wide characters, and the
+// pairs of emoji and of the ideographs beyond the BMP, take two with EastAsian.
+int32_t CellWidthAt(const std::u16string& S, size_t I, int32_t CharWidth, bool EastAsian) {
+  const char16_t c = S[I];
+  const auto cat = UnicodeCategoryTable()[c];
+  if (cat == ugcMn || cat == ugcMc || cat == ugcMe || (I > 0 && PairAt(S, I - 1))) return 0;
+  const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+                    (PairAt(S, I) && ((c >= 0xD83C && c <= 0xD83E) || (c >= 0xD840 && c <= 0xD8BF)));
+  return EastAsian && wide ? 2 * CharWidth : CharWidth;
+}
+
+constexpr size_t kKeptTextLength = 64;  // longer texts are laid out as they are drawn
+constexpr size_t kKeptTexts = 16384;    // beyond this many texts the kept ones are dropped together
+
+// Whether drawText lays S out the same wherever it stands: no control
+// characters, line or paragraph separators or object characters.
+bool KeepableText(const char16_t* S, size_t Length) {
+  for (size_t i = 0; i < Length; ++i) {
+    const char16_t c = S[i];
+    if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || c == 0xFFFC) return false;
+  }
+  return Length > 0;
+}
 }  // namespace
+
+const TKVEditorBaseView::TStyledFont& TKVEditorBaseView::FontOf(TTextStyle Style) {
+  TStyledFont& f = styledFonts_[Style & 15u];
+  if (!f.Made) {
+    f.Font = StyledFont(font_, Style);
+    f.Ascent = QFontMetrics(f.Font).ascent();
+    f.Made = true;
+  }
+  return f;
+}
+
+const TKVEditorBaseView::TKeptGlyphs* TKVEditorBaseView::GlyphsOf(QPainter& P, const char16_t* S, size_t Length,
+                                                                  TTextStyle Style) {
+  // Underlined and struck-out texts keep drawText's own decoration.
+  if (!KeepGlyphs || (Style & 12u) || Length > kKeptTextLength || !KeepableText(S, Length))
+    return nullptr;
+  glyphKey_.assign(1, static_cast<char16_t>(Style & 15u));
+  glyphKey_.append(S, Length);
+  auto it = keptGlyphs_.find(glyphKey_);
+  if (it == keptGlyphs_.end()) {
+    // Seen once: drawn by drawText, so that texts that never come back
+    // cost no more than before.
+    if (keptGlyphs_.size() >= kKeptTexts) keptGlyphs_.clear();
+    keptGlyphs_.emplace(glyphKey_, TKeptGlyphs{});
+    return nullptr;
+  }
+  TKeptGlyphs& k = it->second;
+  if (!k.Laid) {
+    // Laid out as drawText does: the painter's font on its device, its
+    // direction, one line from the left edge; the positions taken to the
+    // baseline's start.
+    P.setFont(FontOf(Style).Font);
+    QTextLayout layout(QString(reinterpret_cast<const QChar*>(S), static_cast<qsizetype>(Length)), P.font(),
+                       P.device());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(P.layoutDirection());
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal ascent = line.ascent();
+    for (QGlyphRun& run : line.glyphRuns()) {
+      QList<QPointF> positions = run.positions();
+      for (QPointF& q : positions) q.ry() -= ascent;
+      run.setPositions(positions);
+      k.Runs.push_back(run);
+    }
+    k.Laid = true;
+  }
+  return &k;
+}
+
+int32_t TKVEditorBaseView::KeptGlyphTexts() const {
+  return static_cast<int32_t>(
+      std::count_if(keptGlyphs_.begin(), keptGlyphs_.end(), [](const auto& K) { return K.second.Laid; }));
+}
+
+void TKVEditorBaseView::DrawCharacters(QPainter& P, int32_t X, int Baseline, TTextStyle Style, const std::u16string& S,
+                                       const std::function<int32_t(size_t Index)>& Advance) {
+  QRawFont batchFont;
+  batchGlyphs_.clear();
+  batchPositions_.clear();
+  auto flush = [&] {
+    if (batchGlyphs_.empty()) return;
+    QGlyphRun run;
+    run.setRawFont(batchFont);
+    run.setRawData(batchGlyphs_.data(), batchPositions_.data(), static_cast<int>(batchGlyphs_.size()));
+    P.drawGlyphRun(QPointF(0, Baseline), run);
+    batchGlyphs_.clear();
+    batchPositions_.clear();
+  };
+  bool fontSet = false;
+  int32_t x = X;
+  for (size_t i = 0; i < S.size(); ++i) {
+    const size_t units = PairAt(S, i) ? 2 : 1;  // a surrogate pair is drawn whole
+    if (const TKeptGlyphs* k = GlyphsOf(P, S.data() + i, units, Style)) {
+      for (const QGlyphRun& r : k->Runs) {
+        if (!batchGlyphs_.empty() && r.rawFont() != batchFont) flush();
+        if (batchGlyphs_.empty()) batchFont = r.rawFont();
+        const QList<quint32> glyphs = r.glyphIndexes();
+        const QList<QPointF> positions = r.positions();
+        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+          batchGlyphs_.push_back(glyphs[g]);
+          batchPositions_.push_back(positions[g] + QPointF(x, 0));
+        }
+      }
+    } else {
+      flush();
+      if (!fontSet) P.setFont(FontOf(Style).Font);
+      fontSet = true;
+      P.drawText(QPoint(x, Baseline), QString(reinterpret_cast<const QChar*>(S.data() + i), static_cast<qsizetype>(units)));
+    }
+    x += Advance(i);
+    i += units - 1;
+  }
+  flush();
+}
 
 void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                  TColor BackColor, TTextStyle Style) {
   DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
+    if (const TKeptGlyphs* k = GlyphsOf(p, S.data(), S.size(), Style)) {
+      for (const QGlyphRun& r : k->Runs) p.drawGlyphRun(QPointF(Origin.X, baseline), r);
+      return;
+    }
+    p.setFont(FontOf(Style).Font);
     p.drawText(QPoint(Origin.X, baseline), QString::fromStdU16String(S));
   });
 }
@@ -585,48 +715,23 @@ void TKVEditorBaseView::DrawText(TPoint Origin, TPoint Size, const std::u16strin
 void TKVEditorBaseView::DrawTextWidths(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                        TColor BackColor, TTextStyle Style, int32_t CharWidth) {
   DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
-    int cell = 0;
-    for (size_t i = 0; i < S.size(); ++i, ++cell) {
-      const size_t units = PairAt(S, i) ? 2 : 1;  // a surrogate pair is one character in one cell
-      p.drawText(QPoint(Origin.X + cell * CharWidth, baseline),
-                 QString(reinterpret_cast<const QChar*>(S.data() + i), static_cast<qsizetype>(units)));
-      i += units - 1;
-    }
+    // One cell a character, a surrogate pair included.
+    DrawCharacters(p, Origin.X, baseline, Style, S, [&](size_t) { return CharWidth; });
   });
 }
 
 std::vector<int32_t> TKVEditorBaseView::CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian) {
-  const auto& cats = UnicodeCategoryTable();
   std::vector<int32_t> widths;
   widths.reserve(S.size());
-  for (size_t i = 0; i < S.size(); ++i) {
-    const char16_t c = S[i];
-    const auto cat = cats[c];
-    // Marks share their character's cell, and so does the low half of a pair.
-    if (cat == ugcMn || cat == ugcMc || cat == ugcMe || (i > 0 && PairAt(S, i - 1))) {
-      widths.push_back(0);
-      continue;
-    }
-    // East Asian wide, and the pairs of emoji and of the ideographs beyond the BMP.
-    const bool wide = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-                      (PairAt(S, i) && ((c >= 0xD83C && c <= 0xD83E) || (c >= 0xD840 && c <= 0xD8BF)));
-    widths.push_back(EastAsian && wide ? 2 * CharWidth : CharWidth);
-  }
+  for (size_t i = 0; i < S.size(); ++i) widths.push_back(CellWidthAt(S, i, CharWidth, EastAsian));
   return widths;
 }
 
 void TKVEditorBaseView::DrawTextWidthsOffset(TPoint Origin, TPoint Size, const std::u16string& S, TColor TextColor,
                                              TColor BackColor, TTextStyle Style, int32_t CharWidth, bool EastAsian) {
   DrawRun(Origin, Size, TextColor, BackColor, Style, [&](QPainter& p, int baseline) {
-    const std::vector<int32_t> widths = CellWidths(S, CharWidth, EastAsian);
-    int32_t x = Origin.X;
-    for (size_t i = 0; i < S.size(); ++i) {
-      const size_t units = PairAt(S, i) ? 2 : 1;  // a surrogate pair is drawn whole
-      p.drawText(QPoint(x, baseline), QString(reinterpret_cast<const QChar*>(S.data() + i), static_cast<qsizetype>(units)));
-      x += widths[i];
-      i += units - 1;
-    }
+    DrawCharacters(p, Origin.X, baseline, Style, S,
+                   [&](size_t I) { return CellWidthAt(S, I, CharWidth, EastAsian); });
   });
 }
 

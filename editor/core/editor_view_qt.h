@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTimer>
 #include <array>
@@ -16,6 +17,8 @@ class QMenu;
 class QPainter;
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/core/caret_qt.h"
@@ -176,6 +179,12 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   virtual void DrawShapedRun(TUniscribeLineCache& Cache, TUniscribeLine& Line, int32_t Run, int32_t FromChar,
                              int32_t ToChar, TPoint Origin, TPoint Size, TColor TextColor, const TRect& Clip);
   static std::vector<int32_t> CellWidths(const std::u16string& S, int32_t CharWidth, bool EastAsian);
+  // Texts seen more than once are drawn from their glyphs, laid out once and
+  // kept (per style, until the font changes); off, every text is laid out as
+  // it is drawn. Either way the same pixels.
+  bool KeepGlyphs = true;
+  // How many texts have their glyphs kept.
+  int32_t KeptGlyphTexts() const;
 
   // --- Carets ---
   TKVCaret* Caret() const { return caret_; }
@@ -229,6 +238,33 @@ class TKVEditorBaseView : public QAbstractScrollArea, public IKVEditorView, publ
   std::unique_ptr<TKVViewableEditor> ownedEditor_;
   bool updatingBars_ = false;
   QFont font_;
+  // The view font in one style (TTextStyle bits), made on first use.
+  struct TStyledFont {
+    QFont Font;
+    int Ascent = 0;
+    bool Made = false;
+  };
+  std::array<TStyledFont, 16> styledFonts_;
+  const TStyledFont& FontOf(TTextStyle Style);
+  // A text's glyphs as drawText lays them out, positions relative to the
+  // start of its baseline; Laid false while it was seen once only.
+  struct TKeptGlyphs {
+    std::vector<QGlyphRun> Runs;
+    bool Laid = false;
+  };
+  // Keyed by the style's unit followed by the text.
+  std::unordered_map<std::u16string, TKeptGlyphs> keptGlyphs_;
+  std::u16string glyphKey_;
+  // The kept glyphs of S in Style, laid out with P's font (set here) on
+  // its second sighting; nullptr where S is drawn by drawText.
+  const TKeptGlyphs* GlyphsOf(QPainter& P, const char16_t* S, size_t Length, TTextStyle Style);
+  // The characters of S drawn one by one from X, each a surrogate pair or
+  // one unit, the next Advance(index of its first unit) further right;
+  // consecutive kept glyphs of one font go in one call.
+  void DrawCharacters(QPainter& P, int32_t X, int Baseline, TTextStyle Style, const std::u16string& S,
+                      const std::function<int32_t(size_t Index)>& Advance);
+  std::vector<quint32> batchGlyphs_;
+  std::vector<QPointF> batchPositions_;
   QImage buffer_;
   QImage measureBitmap_;
   // One code unit's advance (or its C width) on the canvas, falling back to

@@ -129,7 +129,7 @@ TLineIndex& TKVEditorText::ViewLines(TAlternateView AV) {
   return OwnViewLines[AV];
 }
 
-TIntegerDynArray& TKVEditorText::ViewLineIndents(TAlternateView AV) {
+TLineIndents& TKVEditorText::ViewLineIndents(TAlternateView AV) {
   return ViewLineSource[AV] == vlsMainView ? OwnViewLineIndents[avMain] : OwnViewLineIndents[AV];
 }
 
@@ -223,7 +223,10 @@ void TKVEditorText::BuildParagraphs(bool Threaded) {
         AllocLines(ViewLineCapacity[av] < 2 ? 1024 : ViewLineCapacity[av], av);
         OwnViewLines[av].Set(0, {0, lbImplicit});
         OwnViewLines[av].Set(1, {0, lbImplicit});
-        if (WordWrapIndent < 0) OwnViewLineIndents[av][0] = OwnViewLineIndents[av][1] = 0;
+        if (WordWrapIndent < 0) {
+          OwnViewLineIndents[av].Set(0, 0);
+          OwnViewLineIndents[av].Set(1, 0);
+        }
       }
     }
     ViewLineCount[avMain] = 2;
@@ -553,14 +556,14 @@ void TKVEditorText::RelayoutRange(int32_t First, int32_t Last, int32_t FirstLine
   if (added != removed) {
     if (added > removed) {
       lines.MoveEntries(EndLine, count, EndLine + added - removed);
-      if (withIndents) std::move_backward(indents.begin() + EndLine, indents.begin() + count, indents.begin() + newCount);
+      if (withIndents) indents.MoveEntries(EndLine, count, EndLine + added - removed);
     } else {
       lines.MoveEntries(EndLine, count, FirstLine + added);
-      if (withIndents) std::move(indents.begin() + EndLine, indents.begin() + count, indents.begin() + FirstLine + added);
+      if (withIndents) indents.MoveEntries(EndLine, count, FirstLine + added);
     }
   }
   lines.CopyIn(FirstLine, LayoutLines.data(), added);
-  if (withIndents) std::copy(LayoutIndents.begin(), LayoutIndents.begin() + added, indents.begin() + FirstLine);
+  if (withIndents) indents.CopyIn(FirstLine, LayoutIndents.data(), static_cast<size_t>(added));
   lines.ShiftFrom(FirstLine + added, Delta);
   if (ParagraphThread) ParagraphThread->AdjustLineCount(FirstLine, added - removed, AV);
   ViewLineCount[AV] = newCount;
@@ -590,13 +593,13 @@ void TKVEditorText::BuildViewLines(TAlternateView AV) {
   ViewLineCapacity[AV] = LayoutLineCapacity;
   ViewLineCount[AV] = LayoutLineCount;
   OwnViewLines[AV] = TLineIndex(std::move(LayoutLines));
-  OwnViewLineIndents[AV] = std::move(LayoutIndents);
+  OwnViewLineIndents[AV] = TLineIndents(std::move(LayoutIndents));
   LayoutLines.clear();
   LayoutIndents.clear();
   LayoutLineCapacity = LayoutLineCount = 0;
   if (ViewLineCount[AV] >= ViewLineCapacity[AV]) AllocLines(ViewLineCapacity[AV] + 1024, AV);
   OwnViewLines[AV].Set(ViewLineCount[AV], {TextSize(), lbImplicit});
-  if (WordWrapIndent < 0) OwnViewLineIndents[AV][ViewLineCount[AV]] = 0;
+  if (WordWrapIndent < 0) OwnViewLineIndents[AV].Set(ViewLineCount[AV], 0);
   ++ViewLineCount[AV];
 }
 

@@ -27,6 +27,7 @@
 #include "editor/core/font_metrics.h"
 #include "editor/core/uniscribe_line_qt.h"
 #include "editor/text/line_index.h"
+#include "editor/text/line_indents.h"
 #include "editor/text/paragraph_scan.h"
 #include "editor/text/text_positions.h"
 #include "editor/text/text_walk_anchors.h"
@@ -133,10 +134,10 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::array<TLineIndex, 2> OwnViewLines;  // read only through ViewLines
   std::array<int32_t, 2> ViewLineCount{};
   std::array<int32_t, 2> ViewLineCapacity{};  // 0 while the view shares another array
-  std::array<TIntegerDynArray, 2> OwnViewLineIndents;
+  std::array<TLineIndents, 2> OwnViewLineIndents;
   // The array view AV reads, wherever it lives.
   TLineIndex& ViewLines(TAlternateView AV);
-  TIntegerDynArray& ViewLineIndents(TAlternateView AV);
+  TLineIndents& ViewLineIndents(TAlternateView AV);
 
   TKVEditorLineBreakArray LayoutLines;  // a layout's output, plain
   TIntegerDynArray LayoutIndents;
@@ -951,6 +952,9 @@ class TKVEditorText : public TKVLinearUndoEditor {
   // line-numbered state after them follows.
   void SpliceProvisionalLines(int32_t From, int32_t To, const TKVEditorLineBreak* Lines, const int32_t* Indents,
                               int32_t N);
+  // Counts the splices: one nested in another (a merge that placing the
+  // positions inside the range waits for) changes it under the outer one.
+  uint32_t spliceSerial_ = 0;
   // The thread's lines into the main view's index; takes them under the
   // thread's RunLock (Guard), which it lets go before it splices.
   void MergeRelayoutLines(std::unique_lock<std::recursive_mutex>& Guard);

@@ -755,9 +755,9 @@ void TKVEditorText::MergeCountedLines() {
     if (withIndents && needed > static_cast<int32_t>(indents.size())) indents.resize(lines.size());
     lines.CopyIn(at, handed.data(), handed.size());
     if (withIndents && static_cast<int32_t>(handedIndents.size()) == n)
-      std::copy(handedIndents.begin(), handedIndents.end(), indents.begin() + at);
+      indents.CopyIn(at, handedIndents.data(), handedIndents.size());
     lines.Set(static_cast<size_t>(needed - 1), LineBreaks[LineBreakCount - 1]);
-    if (withIndents) indents[static_cast<size_t>(needed - 1)] = 0;
+    if (withIndents) indents.Set(static_cast<size_t>(needed - 1), 0);
     handed.clear();
     handedIndents.clear();
     ViewLineCount[av] = needed;
@@ -938,7 +938,7 @@ bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t)
       const auto k = static_cast<int32_t>(it - lines.begin());
       lines.Set(static_cast<size_t>(k), LineBreaks[p]);
       if (WordWrapIndent < 0 && k < static_cast<int32_t>(OwnViewLineIndents[av].size()))
-        OwnViewLineIndents[av][static_cast<size_t>(k)] = 0;
+        OwnViewLineIndents[av].Set(static_cast<size_t>(k), 0);
       ViewLineCount[av] = k + 1;
       lineCounts[av] = k;
     }

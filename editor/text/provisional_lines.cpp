@@ -25,12 +25,9 @@ int32_t OpenViewLines(TLines& Lines, TIndents& Indents, bool WithIndents, int32_
   const int32_t delta = N - (K1 - K0), newCount = Count + delta;
   if (newCount > static_cast<int32_t>(Lines.size())) Lines.resize(static_cast<size_t>((newCount + 4095) / 4096 * 4096));
   if (WithIndents && Indents.size() < Lines.size()) Indents.resize(Lines.size());
-  if (delta > 0) {
+  if (delta != 0) {
     Lines.MoveEntries(K1, Count, K1 + delta);
-    if (WithIndents) std::move_backward(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + newCount);
-  } else if (delta < 0) {
-    Lines.MoveEntries(K1, Count, K1 + delta);
-    if (WithIndents) std::move(Indents.begin() + K1, Indents.begin() + Count, Indents.begin() + K1 + delta);
+    if (WithIndents) Indents.MoveEntries(K1, Count, K1 + delta);
   }
   return newCount;
 }
@@ -192,6 +189,7 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   auto& lines = OwnViewLines[avMain];
   auto& indents = OwnViewLineIndents[avMain];
   const int32_t count = ViewLineCount[avMain];
+  const uint32_t serial = ++spliceSerial_;
   // The closing entry stays.
   const int32_t k0 = FirstStartingAtOrAfter(lines, count - 1, From);
   const int32_t k1 = FirstStartingAtOrAfter(lines, count - 1, To);
@@ -227,8 +225,8 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, N);
   lines.CopyIn(k0, New, N);
   if (withIndents) {
-    if (NewIndents) std::copy(NewIndents, NewIndents + N, indents.begin() + k0);
-    else std::fill(indents.begin() + k0, indents.begin() + k0 + N, 0);
+    if (NewIndents) indents.CopyIn(k0, NewIndents, static_cast<size_t>(N));
+    else indents.Fill(k0, static_cast<size_t>(N), 0);
   }
   ViewLineCount[avMain] = newCount;
   ViewLineCapacity[avMain] = static_cast<int32_t>(lines.size());
@@ -247,10 +245,15 @@ void TKVEditorText::SpliceProvisionalLines(int32_t From, int32_t To, const TKVEd
     else if (TopLine[av] >= k1) TopLine[av] += delta;
   }
   for (auto [p, av] : inside) PlaceCaret(*p, Views[av] ? av : avMain);
+  // Placing a position may wait for the thread, and the wait merge lines it
+  // handed over: a splice nested in this one moves the lines, and k0 no
+  // longer says where this range stands. The shown lines are compared then
+  // whatever the range.
+  const bool nested = spliceSerial_ != serial;
   for (TAlternateView av : {avMain, avAlternate}) {
     if (!Views[av] || (av == avAlternate && ViewLineSource[avAlternate] != vlsMainView)) continue;
     const int32_t top = TopLine[av], bottom = top + LinesPerPage[av] + 1;
-    if (k0 <= bottom && k0 + N >= top && Views[av]->HasWindow()) {
+    if ((nested || (k0 <= bottom && k0 + N >= top)) && Views[av]->HasWindow()) {
       if (top != topBefore[av] || HidesLines()) {
         RepaintView(av);
       } else {
@@ -363,7 +366,7 @@ bool TKVEditorText::ProvisionalChange(const TParagraphChange& Change, int32_t De
   auto& indents = OwnViewLineIndents[avMain];
   const int32_t newCount = OpenViewLines(lines, indents, withIndents, k0, k1, count, n);
   lines.CopyIn(k0, kept.data(), kept.size());
-  if (withIndents) std::copy(keptIndents.begin(), keptIndents.end(), indents.begin() + k0);
+  if (withIndents) indents.CopyIn(k0, keptIndents.data(), keptIndents.size());
   lines.ShiftFrom(static_cast<size_t>(k0 + n), Delta);
   ViewLineCount[avMain] = newCount;
   ViewLineCapacity[avMain] = static_cast<int32_t>(lines.size());

@@ -33,7 +33,7 @@ int32_t TKVEditorText::GetWrapIndentEx(int32_t Line, TAlternateView AV, int32_t&
   if (!RelayoutRunning()) pause.emplace(*this, TParagraphPause::pkLine, Line, AV);
   if (Line >= ViewLineCount[AV]) return 0;
   if (WordWrapIndent < 0) {
-    const TIntegerDynArray& indents = ViewLineIndents(AV);
+    const TLineIndents& indents = ViewLineIndents(AV);
     if (Line >= static_cast<int32_t>(indents.size())) return 0;  // the view keeps no indents
     const auto value = static_cast<uint32_t>(indents[static_cast<size_t>(Line)]);
     if ((value & 0x80000000u) != 0) {  // columns and pixels packed in one value

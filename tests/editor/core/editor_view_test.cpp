@@ -401,5 +401,65 @@ TEST_F(EditorViewTest, Screenshot) {
                           QStringLiteral("/tmp/view_screenshot.png"));
 }
 
+// Texts drawn from their kept glyphs give the pixels of texts laid out as
+// they are drawn: fonts with and without kerning; plain, bold, italic and
+// decorated styles; characters that fall back to other fonts, right-to-left
+// words, marks, clusters and surrogate pairs; boxes that cut glyphs; all
+// three text primitives.
+TEST_F(EditorViewTest, KeptGlyphsDrawTheSamePixelsAsTextsLaidOutWhenDrawn) {
+  view->resize(760, 260);
+  QApplication::processEvents();
+  const std::u16string texts[] = {
+      u"AVAWAY To Wo ff fi Ty.",     u"gr\u00FC\u00DF e\u0301 n\u0303\u0323 \u00BB\u00B7\u00B7",
+      u"\u05E9\u05DC\u05D5\u05DD abc", u"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645",
+      u"\u6F22\u5B57 a\u6F22b \uFF21",  u"\U0001D400\U0001D41B \U00010348 x",
+      u"\u0E01\u0E34\u0E19 \u0915\u094D\u0937 \u1100\u1161",
+  };
+  // A font and the styles drawn in it (each new pair loads fonts: a few).
+  struct TFontCase {
+    const char* Family;
+    int Pixels;
+    std::vector<TTextStyle> Styles;
+  };
+  const TFontCase fonts[] = {{"DejaVu Sans", 13, {0, 3, 4}}, {"DejaVu Sans Mono", 15, {2, 8}}, {"Lato", 14, {0}}};
+  const TColor text = RGBColor(20, 30, 120), back = RGBColor(250, 240, 200);
+  for (const TFontCase& font : fonts) {
+    QFont f(QString::fromLatin1(font.Family));
+    f.setPixelSize(font.Pixels);
+    view->SetViewFont(f);
+    const int32_t h = QFontMetrics(f).height();
+    for (TTextStyle style : font.Styles) {
+      auto paint = [&] {
+        view->PaintRect({0, 0, 760, 260});
+        view->FillRect({0, 0, 760, 260}, clWhite);
+        int32_t y = 0;
+        for (const std::u16string& s : texts) {
+          const int32_t w = view->TextWidth(s, style);
+          view->DrawText({2, y}, {w, h}, s, text, clNone, style);
+          view->DrawText({w + 12, y}, {17, h}, s, text, back, style);  // cut inside a glyph
+          view->DrawTextWidths({300, y}, {static_cast<int32_t>(s.size()) * 9, h}, s, text, back, style, 9);
+          view->DrawTextWidthsOffset({520, y}, {static_cast<int32_t>(s.size()) * 16, h}, s, text, clNone, style, 8,
+                                     true);
+          y += h + 2;
+        }
+        view->AfterPaint();
+        return view->BackBuffer().copy();
+      };
+      view->KeepGlyphs = false;
+      const QImage laidOut = paint();
+      view->KeepGlyphs = true;
+      paint();  // the texts seen once
+      const QImage kept = paint();
+      int differing = 0;
+      for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) differing += kept.pixel(x, y) != laidOut.pixel(x, y);
+      EXPECT_EQ(differing, 0) << font.Family << " style " << int(style);
+      if (style < 4) {
+        EXPECT_GT(view->KeptGlyphTexts(), 40) << font.Family << " style " << int(style);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq

@@ -424,5 +424,66 @@ TEST_F(PaintingTest, AResizeNearTheEndOfALargeTextPaintsItsWrappedLinesAtOnce) {
   SaveGrab(*view_, "text_resize_near_end_final.png");
 }
 
+// The editor's lines drawn from kept glyphs are the pixels of the texts laid
+// out as they are drawn: proportional and fixed-pitch layouts, wrap off and at
+// the window, tabs, shown spaces and line breaks, a selection across lines,
+// an italic font whose pieces overhang the next ones.
+TEST_F(TextEditorTest, KeptGlyphsPaintTheSameLinesAsTextsLaidOutWhenDrawn) {
+  std::u16string text =
+      u"Tabs\tand  spaces: AVAWAY To fi\tff.\r\n\tgr\u00FC\u00DF e\u0301 \u6F22\u5B57 a\u6F22b \uFF21\r\nshort\r\n"
+      u"\u05E9\u05DC\u05D5\u05DD abc \u0633\u0644\u0627\u0645 x\u00B7y\r\n\r\n";
+  for (int i = 0; i < 12; ++i) text += u"lorem ipsum\tdolor sit amet, consectetur adipiscing elit; Wave fjord ";
+  text += u"\r\nend";
+  struct TCase {
+    const char* Name;
+    TKVEditorTextLayout Layout;
+    int32_t Wrap;
+    bool Marks, Italic, Select;
+    const char* Family;
+  };
+  const TCase cases[] = {
+      {"proportional", tlLTR, 0, false, false, false, "DejaVu Sans"},
+      {"proportional wrapped, marks, selection", tlLTR, -1, true, false, true, "DejaVu Sans"},
+      {"italic, selection", tlLTR, -1, false, true, true, "DejaVu Serif"},
+      {"fixed pitch, marks, selection", tlLTRMono, 0, true, false, true, "DejaVu Sans Mono"},
+      {"fixed pitch wrapped", tlLTRMono, -1, false, false, false, "DejaVu Sans Mono"},
+  };
+  for (const TCase& c : cases) {
+    Make(text);
+    QFont f(QString::fromLatin1(c.Family));
+    f.setPixelSize(14);
+    f.setItalic(c.Italic);
+    view_->NotifyFontChanging();
+    view_->SetViewFont(f);
+    view_->NotifyFontChanged();
+    ed_->SetTextLayout(c.Layout, false, nullptr);
+    ed_->SetWordWrap(c.Wrap, 0);
+    ed_->SetShowSpaces(c.Marks);
+    ed_->SetShowLineBreaks(c.Marks ? lbsAlways : lbsNever, lbdPilcrow);
+    ed_->CompleteParagraphs();
+    if (c.Select) ed_->SelectOffsets(7 * Unit(), 90 * Unit(), false);
+    QCoreApplication::processEvents();
+    auto paint = [&] {
+      ed_->PaintLines(ed_->TopLine[avMain], ed_->LastVisibleLine(avMain), avMain);
+      return view_->BackBuffer().copy();
+    };
+    view_->KeepGlyphs = false;
+    const QImage laidOut = paint();
+    view_->KeepGlyphs = true;
+    paint();  // the texts seen once
+    const QImage kept = paint();
+    SaveGrab(*view_, (std::string("text_kept_glyphs_") + std::to_string(&c - cases) + ".png").c_str());
+    int differing = 0, inked = 0;
+    for (int y = 0; y < kept.height(); ++y)
+      for (int x = 0; x < kept.width(); ++x) {
+        differing += kept.pixel(x, y) != laidOut.pixel(x, y);
+        inked += qGray(laidOut.pixel(x, y)) < 128;
+      }
+    EXPECT_EQ(differing, 0) << c.Name;
+    EXPECT_GT(inked, 1000) << c.Name;
+    EXPECT_GT(view_->KeptGlyphTexts(), 10) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace vtq::test

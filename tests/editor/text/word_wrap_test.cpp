@@ -11,7 +11,7 @@ namespace {
 std::vector<int32_t> Indents(TKVEditorText& E) {
   auto& a = E.ViewLineIndents(avMain);
   if (static_cast<int32_t>(a.size()) < E.ViewLineCount[avMain]) return {};
-  return {a.begin(), a.begin() + E.ViewLineCount[avMain]};
+  return a.Slice(0, static_cast<size_t>(E.ViewLineCount[avMain]));
 }
 
 // The lines (and their indents) a fresh layout gives for the editor's text and

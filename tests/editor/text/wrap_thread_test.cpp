@@ -70,8 +70,7 @@ class WrapThreadTest : public TextEditorTest {
       s.Lines[av] = Lines(*ed_, av);
       if (ed_->WordWrapIndent < 0) {
         const auto& indents = ed_->ViewLineIndents(av);
-        s.Indents[av].assign(indents.begin(), indents.begin() + std::min<int32_t>(ed_->ViewLineCount[av],
-                                                                                  static_cast<int32_t>(indents.size())));
+        s.Indents[av] = indents.Slice(0, static_cast<size_t>(ed_->ViewLineCount[av]));
       }
     }
     return s;
