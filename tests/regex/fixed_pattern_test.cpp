@@ -50,6 +50,8 @@ TEST(FixedPattern, LaterSearchesOverOtherStoresFindWhatAFreshMatcherFinds) {
     TPatternMatcher fixed(compiler.CompileWithOptions(regex, TRegexOptions()));
     ASSERT_TRUE(fixed.Pattern) << testing::U8(regex);
     fixed.FixedPattern = true;
+    // Short subjects take the prefilter and the automaton too.
+    fixed.LiteralPrefilterMinUnits = fixed.MatchDfaMinUnits = 0;
     for (int round = 0; round < 40; ++round) {
       std::vector<testing::TSubjectStore> stores = testing::SubjectStores(RandomWords(rng));
       // The stores in a new order each round: each search follows one over
@@ -60,6 +62,7 @@ TEST(FixedPattern, LaterSearchesOverOtherStoresFindWhatAFreshMatcherFinds) {
         const auto [from, to] = round % 2 == 0 ? std::pair<int32_t, int32_t>(0, subject.Size)
                                                : testing::RandomCharRange(subject, rng);
         TPatternMatcher fresh(compiler.CompileWithOptions(regex, TRegexOptions()));
+        fresh.LiteralPrefilterMinUnits = fresh.MatchDfaMinUnits = 0;
         const std::string want = testing::Matches(fresh, subject, 1, from, to, false);
         const std::string got = testing::Matches(fixed, subject, 1, from, to, false);
         if (got != want && ++differences <= 10)
