@@ -184,11 +184,14 @@ void BM_FileSearch(benchmark::State& state) {
     state.counters["matches_equal"] = total == search.Matches ? 1 : 0;
   }
   TTimes oursFind, oursSearch, refList, refCount;
+  // The references write into a pipe that the bench reads, never to
+  // /dev/null: GNU grep that sees its output go to /dev/null stops every file
+  // at its first match, so "-c" would count nothing past it.
   for (auto _ : state) {
     Measure(oursFind, false, [&] { RunEngine(dir, c, TActionType::Find, workers); });
-    Measure(refList, true, [&] { (void)std::system((listCmd + " >/dev/null").c_str()); });
+    Measure(refList, true, [&] { benchmark::DoNotOptimize(Capture(listCmd)); });
     Measure(oursSearch, false, [&] { RunEngine(dir, c, TActionType::Search, workers); });
-    Measure(refCount, true, [&] { (void)std::system((countCmd + " >/dev/null").c_str()); });
+    Measure(refCount, true, [&] { benchmark::DoNotOptimize(Capture(countCmd)); });
   }
   state.SetLabel(std::string(c.Name) + (state.range(0) == 5 ? " " + Utf16ToUtf8(c.Term) : "") + (state.range(2) ? ", one big file" : ", tree") +
                  (parallel ? " vs rg -j" + std::to_string(n) : " vs grep"));

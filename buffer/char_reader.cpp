@@ -1,7 +1,10 @@
 #include "buffer/char_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 #include "buffer/block_store.h"
 #include "buffer/bulk_decoding.h"
@@ -11,9 +14,47 @@
 
 namespace vtq {
 
+namespace {
+
+// The two store kinds a reader takes spans from, found by the store's
+// dynamic type: readers are made for every match of a search, and a
+// dynamic_cast (one that fails most of all) walks the type's bases,
+// comparing their names. Within every object of one most-derived type a
+// base lies at the same place, so each thread keeps the answers for the
+// last few types.
+struct TStoreBases {
+  const std::type_info* Type = nullptr;
+  bool HasBlocks = false, HasWindow = false;
+  std::ptrdiff_t Blocks = 0, Window = 0;  // the base's place, in bytes from the store
+};
+
+void FindStoreBases(TKVEditorData& Data, TKVEditorDataBuffered*& Blocks, TKVEditorDataWindowed*& Window) {
+  constexpr size_t kKept = 4;
+  thread_local std::array<TStoreBases, kKept> kept;
+  thread_local size_t next = 0;
+  const std::type_info* type = &typeid(Data);
+  char* const at = reinterpret_cast<char*>(&Data);
+  for (const TStoreBases& k : kept)
+    if (k.Type == type) {
+      Blocks = k.HasBlocks ? reinterpret_cast<TKVEditorDataBuffered*>(at + k.Blocks) : nullptr;
+      Window = k.HasWindow ? reinterpret_cast<TKVEditorDataWindowed*>(at + k.Window) : nullptr;
+      return;
+    }
+  Blocks = dynamic_cast<TKVEditorDataBuffered*>(&Data);
+  Window = Blocks ? nullptr : dynamic_cast<TKVEditorDataWindowed*>(&Data);
+  TStoreBases& k = kept[next];
+  next = (next + 1) % kKept;
+  k.Type = type;
+  k.HasBlocks = Blocks != nullptr;
+  k.HasWindow = Window != nullptr;
+  k.Blocks = Blocks ? reinterpret_cast<char*>(Blocks) - at : 0;
+  k.Window = Window ? reinterpret_cast<char*>(Window) - at : 0;
+}
+
+}  // namespace
+
 TCharReaderStore::TCharReaderStore(TKVEditorData& Data) {
-  blocks_ = dynamic_cast<TKVEditorDataBuffered*>(&Data);
-  if (!blocks_) window_ = dynamic_cast<TKVEditorDataWindowed*>(&Data);
+  FindStoreBases(Data, blocks_, window_);
   if (!blocks_ && !window_) return;
   switch (stepping::StepFamily(Data.Encoding)) {
     case stepping::sfUtf8: mode_ = rmUtf8; break;

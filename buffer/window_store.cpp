@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "buffer/ascii_runs.h"
 #include "buffer/char_stepping.h"
@@ -42,11 +43,44 @@ int RarityOf(uint8_t B) { return kRarities.Of[B]; }
 // memmem, or byte by byte without case, whose time does not grow with them.
 constexpr int32_t kAnchoredNeedle = 64;
 
+// Whether the Length bytes at A equal those at B, compared inline (a call
+// of memcmp per candidate costs more than the compare of a short needle):
+// eight bytes at a time, the last eight (or four) overlapping.
+inline bool SameBytes(const uint8_t* A, const uint8_t* B, size_t Length) {
+  auto load8 = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (Length >= 8) {
+    for (size_t i = 0; i + 8 < Length; i += 8)
+      if (load8(A + i) != load8(B + i)) return false;
+    return load8(A + Length - 8) == load8(B + Length - 8);
+  }
+  if (Length >= 4) return load4(A) == load4(B) && load4(A + Length - 4) == load4(B + Length - 4);
+  for (size_t i = 0; i < Length; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
+
+// Whether the Length bytes at A, folded to upper case, equal S.
+inline bool SameBytesNoCase(const uint8_t* A, const uint8_t* S, size_t Length) {
+  for (size_t i = 0; i < Length; ++i)
+    if (FoldAsciiUpper(A[i]) != S[i]) return false;
+  return true;
+}
+
 // The first start in Bytes[0, Count) where S matches (bytes folded to upper
 // case without case, S itself as given), or -1: the candidates are the
-// starts where the needle's two rarest bytes lie (with SSE2, with case), or
-// that memchr finds by its rarest byte (without case in its upper and lower
-// forms); then the whole needle is compared.
+// starts where the needle's two rarest bytes lie (with SSE2; without case
+// a letter in either of its forms), or that memchr finds by its rarest byte
+// (without SSE2, without case in its upper and lower forms); then the whole
+// needle is compared.
 int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase) {
   const int32_t length = static_cast<int32_t>(S.size());
   if (Count < length) return -1;
@@ -59,32 +93,48 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
   for (int32_t i = 1; i < length; ++i)
     if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
 #if defined(__SSE2__)
-  if (!NoCase && length >= 2) {
+  if (length >= 2) {
     // Sixteen starts at a time, a candidate only where the rarest byte and
     // the next rarest both lie in place: a common anchor byte (every "g" of
-    // the "ing"s before an "engine") rarely makes one.
+    // the "ing"s before an "engine") rarely makes one. Without case a
+    // letter's lane is compared with its bit 0x20 set, which takes its two
+    // forms and no other byte; any other byte folds only to itself.
     int32_t k2 = k == 0 ? 1 : 0;
     for (int32_t i = 0; i < length; ++i)
       if (i != k && RarityOf(s[i]) > RarityOf(s[k2])) k2 = i;
+    auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
+    const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
+    const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
+    const __m128i a2 = _mm_set1_epi8(static_cast<char>(fold2 ? s[k2] | 0x20 : s[k2]));
+    const __m128i m1 = _mm_set1_epi8(fold1 ? 0x20 : 0), m2 = _mm_set1_epi8(fold2 ? 0x20 : 0);
     const size_t starts = static_cast<size_t>(Count - length + 1);
-    const __m128i a1 = _mm_set1_epi8(static_cast<char>(s[k])), a2 = _mm_set1_epi8(static_cast<char>(s[k2]));
-    size_t x = 0;
-    // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
-    for (; x + 16 <= starts; x += 16) {
-      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
-      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
-      unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
-      while (both) {
-        const size_t at = x + size_t(__builtin_ctz(both));
-        if (std::memcmp(Bytes + at, s, static_cast<size_t>(length)) == 0) return static_cast<int32_t>(at);
-        both &= both - 1;
+    const size_t n = static_cast<size_t>(length);
+    // (The loop twice over: the case bit set only where a lane may need it.)
+    auto scan = [&](auto noCase) -> int32_t {
+      auto matchesAt = [&](size_t at) {
+        return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
+      };
+      size_t x = 0;
+      // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
+      for (; x + 16 <= starts; x += 16) {
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
+        __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
+        if constexpr (decltype(noCase)::value) {
+          v1 = _mm_or_si128(v1, m1);
+          v2 = _mm_or_si128(v2, m2);
+        }
+        unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
+        while (both) {
+          const size_t at = x + size_t(__builtin_ctz(both));
+          if (matchesAt(at)) return static_cast<int32_t>(at);
+          both &= both - 1;
+        }
       }
-    }
-    for (; x < starts; ++x)
-      if (Bytes[x + size_t(k)] == s[k] && Bytes[x + size_t(k2)] == s[k2] &&
-          std::memcmp(Bytes + x, s, static_cast<size_t>(length)) == 0)
-        return static_cast<int32_t>(x);
-    return -1;
+      for (; x < starts; ++x)
+        if (matchesAt(x)) return static_cast<int32_t>(x);
+      return -1;
+    };
+    return NoCase ? scan(std::true_type()) : scan(std::false_type());
   }
 #endif
   const uint8_t anchor = s[k];
@@ -99,7 +149,7 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
   };
   auto matches = [&](const uint8_t* start) {
     // The first byte, compared inline, turns most candidates down.
-    if (!NoCase) return start[0] == s[0] && std::memcmp(start, s, static_cast<size_t>(length)) == 0;
+    if (!NoCase) return start[0] == s[0] && SameBytes(start, s, static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i)
       if (FoldAsciiUpper(start[i]) != s[i]) return false;
     return true;

@@ -39,7 +39,14 @@ constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
 bool TPatternMatcher::MatchDfaUsable() {
   if (MatchDfaKnown >= 0) return MatchDfaKnown == 1;
   MatchDfaKnown = 0;
-  MatchDfa.reset();
+  // A fixed pattern keeps the automaton an earlier search made, with the
+  // states it has found since (or that it has none to make).
+  const bool kept = FixedPattern && MatchDfaMadeFor == Pattern.get() && MatchDfaMadeCap == MatchDfaMemoryCap;
+  if (kept && MatchDfa == nullptr) return false;
+  if (!kept) {
+    MatchDfa.reset();
+    MatchDfaMadeFor = nullptr;
+  }
   MatchDfaWordClass.clear();
   if (Pattern->Start == nullptr || Group0() == nullptr) return false;
   // Where there are groups to fill, each match the automaton finds is run
@@ -47,25 +54,31 @@ bool TPatternMatcher::MatchDfaUsable() {
   // pattern needs their program too.
   MatchDfaGroups = Group0()->Next != nullptr;
   if (MatchDfaGroups && !(UseBoundedMatch && BoundedUsable())) return false;
-  const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
-  if (program == nullptr) return false;
-  MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
-  if (MatchDfa == nullptr) return false;
-  // A chain of single-unit repetitions and word boundaries (\b\w+\b,
-  // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
-  // (linear_chain.cpp), which scans each repetition with vector loops and
-  // tests a boundary only where a repetition ends (measured).
-  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
-  if (ChainUsable()) {
-    MatchDfa.reset();
-    return false;
+  if (!kept) {
+    // From here on what is found holds for the pattern and the cap alone.
+    MatchDfaMadeFor = Pattern.get();
+    MatchDfaMadeCap = MatchDfaMemoryCap;
+    const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
+    if (program == nullptr) return false;
+    MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
+    if (MatchDfa == nullptr) return false;
+    // A chain of single-unit repetitions and word boundaries (\b\w+\b,
+    // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
+    // (linear_chain.cpp), which scans each repetition with vector loops and
+    // tests a boundary only where a repetition ends (measured).
+    if (ChainUsable()) {
+      MatchDfa.reset();
+      return false;
+    }
+    MatchDfaUnitsSinceClear = 0;
   }
+  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
   MatchDfaWordClass.resize(asserts.size());
   for (size_t k = 0; k < asserts.size(); ++k)
     if (asserts[k]->Kind == tkWordBoundary && MatchDfa->NotNextTests()[k] == 0)
       for (int c = 0; c < 256; ++c) MatchDfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
   SetNeighborTests();
-  MatchDfaUnitsSinceClear = 0;
+  // (A kept automaton goes on counting the units since its last clear.)
   MatchDfaFailedUnits = 0;
   MatchDfaFrom = MatchStart.Offset;
   MatchDfaKnown = 1;

@@ -82,17 +82,29 @@ bool PlainChainToken(const TPatternToken* t) {
 
 bool TPatternMatcher::ChainUsable() {
   if (ChainKnown >= 0) return ChainKnown != 0;
+  if (FixedPattern && ChainMadeFor == Pattern.get()) {
+    // A fixed pattern's steps, as an earlier search made them.
+    ChainKnown = ChainMadeKnown;
+  } else {
+    BuildChain();
+    ChainMadeFor = Pattern.get();
+    ChainMadeKnown = ChainKnown;
+  }
+  return ChainKnown != 0;
+}
+
+void TPatternMatcher::BuildChain() {
   ChainKnown = 0;
   Chain.clear();
   const TPattern& p = *Pattern;
   if (p.Anchored || p.LongestMatch || p.ShortestMatch || p.PostMatch != nullptr || p.FirstChars != nullptr || p.SearchStartIsEdge ||
       p.Start == nullptr || p.Start->MinCount < 1)
-    return false;
+    return;
   bool consumes = false;
   for (const TPatternToken* t = p.Start; t != nullptr; t = t->Next) {
     if (Chain.size() >= kChainStepsMax || !PlainChainToken(t)) {
       Chain.clear();
-      return false;
+      return;
     }
     TChainStep s{};
     s.Token = t;
@@ -110,17 +122,16 @@ bool TPatternMatcher::ChainUsable() {
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();
-      return false;
+      return;
     }
     SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges, s.AsciiByteRanges);
     Chain.push_back(s);
   }
   if (!consumes) {
     Chain.clear();
-    return false;
+    return;
   }
   ChainKnown = 1;
-  return true;
 }
 
 // ScanBoundary over the units in place, for a chain that begins with a word

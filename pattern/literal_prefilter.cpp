@@ -100,7 +100,11 @@ bool TPatternMatcher::PrefilterUsable() {
   if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
   const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
   if ((int64_t(SubjectEnd) - MatchStart.Offset) / unitBytes < LiteralPrefilterMinUnits) return false;
-  if (PrefilterKnown < 0) {
+  if (PrefilterKnown < 0 && FixedPattern && Prefilter != nullptr && Prefilter->MadeFor == Pattern.get()) {
+    // A fixed pattern's literal and searches, as an earlier search made them.
+    Prefilter->StartSearch();
+    PrefilterKnown = Prefilter->MadeKnown;
+  } else if (PrefilterKnown < 0) {
     PrefilterKnown = 0;
     Prefilter = std::make_unique<TLiteralPrefilter>();
     TLiteralPrefilter& f = *Prefilter;
@@ -122,6 +126,8 @@ bool TPatternMatcher::PrefilterUsable() {
         if (f.SetSearch->Usable()) PrefilterKnown = 1;
       }
     }
+    f.MadeFor = Pattern.get();
+    f.MadeKnown = PrefilterKnown;
   }
   if (PrefilterKnown != 1) return false;
   TLiteralPrefilter& f = *Prefilter;
@@ -136,12 +142,15 @@ bool TPatternMatcher::PrefilterUsable() {
   }
   if ((f.Search || f.SetSearch) && SubjectBytes.On &&
       (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
+    // The tables depend on the encoding alone: those of a kept prefilter
+    // serve another subject in the same encoding.
+    const bool made = f.BytesFor != nullptr && f.BytesEncoding == Subject->Encoding;
     f.BytesFor = Subject;
     f.BytesEncoding = Subject->Encoding;
     const TSubjectBytes& s = SubjectBytes;
     const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8 && s.AsciiAsIs;
-    f.BytesSearch = false;
-    if (utf8 || s.AllWhole) {
+    if (!made) f.BytesSearch = false;
+    if (!made && (utf8 || s.AllWhole)) {
       if (f.Search) {
         f.Search->PrepareBytes(s.Whole, s.Char, utf8);
         f.BytesSearch = f.Search->ByteUsable();

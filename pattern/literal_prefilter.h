@@ -56,6 +56,30 @@ struct TLiteralPrefilter {
   // stands down.
   int64_t Walked = 0;
   bool On = true;
+  // The pattern the literal and its searches were made from, and what the
+  // matcher's PrefilterKnown was then: a matcher whose pattern is fixed
+  // keeps them for its later searches (StartSearch).
+  const void* MadeFor = nullptr;
+  int8_t MadeKnown = 0;
+  // Everything but what was made from the pattern back to where a new
+  // prefilter starts. The bytes' search tables stay (BytesFor and
+  // BytesEncoding then tell which encoding they were made for: they
+  // depend on nothing else).
+  void StartSearch() {
+    TextFor = nullptr;
+    Text = nullptr;
+    Cached = false;
+    From = 0;
+    Found = false;
+    At = PosKVEdit{};
+    Bound = -1;
+    BoundPos = PosKVEdit{};
+    FreeIn = nullptr;
+    FreeSpanFirst = -1;
+    FreeFrom = FreeTo = -1;
+    Calls = Passed = Walked = 0;
+    On = true;
+  }
 };
 
 }  // namespace vtq

@@ -118,8 +118,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // this off to compare.
   bool FastPaths = true;
   // The pattern and its tokens stay as they are for the matcher's life (a
-  // grammar): what the fast paths learn about its tokens then outlives a
-  // search. Results are the same either way.
+  // grammar, a file search's regex): what the fast paths learn about its
+  // tokens, and what they make from it alone (the literal prefilter's
+  // literal and searches, the chain's steps, the match automaton), then
+  // outlives a search.
+  // Results are the same either way.
   bool FixedPattern = false;
   // Starts from which no path of the pattern can match are passed over
   // once failed runs have cost more than their starts are worth, or one ran
@@ -301,6 +304,10 @@ class TPatternMatcher : public TPatternMatcherState {
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
+  // The pattern the steps were made from and what ChainKnown was then (kept
+  // for later searches where the pattern is fixed).
+  const TPattern* ChainMadeFor = nullptr;
+  int8_t ChainMadeKnown = 0;
   // The token whose character every match contains (see
   // TPattern::RequiredCharCheck); nullptr when there is none.
   const TPatternToken* RequiredChar = nullptr;
@@ -344,6 +351,10 @@ class TPatternMatcher : public TPatternMatcherState {
     TKVEditorData* For = nullptr;
     EncodingId ForEncoding = 0;
     bool Usable = false;       // For offers spans and its encoding decodes in them
+    // Whole, Char, AllWhole, AsciiAsIs and the folded tables were made for
+    // TablesEncoding (For may have changed since).
+    bool TablesMade = false;
+    EncodingId TablesEncoding = 0;
     TKVEditorDataWindowed* Windowed = nullptr;
     TKVEditorDataBuffered* Buffered = nullptr;
   };
@@ -416,6 +427,10 @@ class TPatternMatcher : public TPatternMatcherState {
   // MatchDfaFrom, where the search began using it.
   std::unique_ptr<TMatchDfa> MatchDfa;
   int8_t MatchDfaKnown = -1;
+  // The pattern and memory cap MatchDfa was made for (nil: none made yet),
+  // kept for later searches where the pattern is fixed.
+  const TPattern* MatchDfaMadeFor = nullptr;
+  int64_t MatchDfaMadeCap = 0;
   // The pattern has groups besides the match: each match the automaton
   // finds is run again with the visited bits, inside its span, for them.
   bool MatchDfaGroups = false;
@@ -550,6 +565,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void ReplayUndo(const TBackTrackInfo& e);
   bool RunAttempt(uint8_t state);
   bool ChainUsable();
+  void BuildChain();
   bool RequiredCharMissing();
   void RunChain();
   void RunByteChain();

@@ -61,9 +61,17 @@ void TPatternMatcher::AttachBytes() {
     s.Windowed = dynamic_cast<TKVEditorDataWindowed*>(Subject);
     s.Buffered = s.Windowed ? nullptr : dynamic_cast<TKVEditorDataBuffered*>(Subject);
     s.Usable = (s.Windowed != nullptr || s.Buffered != nullptr) && DecodesByteSpans(Subject->Encoding);
-    s.FoldMode = TSubjectBytes::kNoFold;
-    s.AllWhole = s.AsciiAsIs = false;
-    if (s.Usable) {
+    // The tables depend on the encoding alone: those made for the last
+    // subject serve the next one in the same encoding (a search of many
+    // files).
+    const bool made = s.Usable && s.TablesMade && s.TablesEncoding == Subject->Encoding;
+    s.TablesMade = s.Usable;
+    s.TablesEncoding = Subject->Encoding;
+    if (!made) {
+      s.FoldMode = TSubjectBytes::kNoFold;
+      s.AllWhole = s.AsciiAsIs = false;
+    }
+    if (s.Usable && !made) {
       // Each byte decoded on its own, as the store's decoder reads it.
       s.AllWhole = s.AsciiAsIs = true;
       for (int b = 0; b < 256; ++b) {

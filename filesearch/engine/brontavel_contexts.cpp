@@ -172,12 +172,22 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   if (raw_) return Offset;
   if (data_->HasFixedUnits()) return Offset / data_->FixedCharBytes;
   if (Offset >= cache_byte_) {
-    cache_char_ += utf8_runs_ && ascii_bytes_ ? CountUtf8Chars(cache_byte_, Offset) : data_->CountChars(cache_byte_, Offset);
+    cache_char_ += CountBetween(cache_byte_, Offset);
     cache_byte_ = Offset;
     return cache_char_;
   }
-  if (Offset >= cache_byte_ / 2) return cache_char_ - data_->CountChars(Offset, cache_byte_);
-  return data_->CountChars(0, Offset);
+  if (Offset >= cache_byte_ / 2) return cache_char_ - CountBetween(Offset, cache_byte_);
+  return CountBetween(0, Offset);
+}
+
+int32_t TBrontavelContexts::CountBetween(int32_t From, int32_t To) {
+  return utf8_runs_ && ascii_bytes_ ? CountUtf8Chars(From, To) : data_->CountChars(From, To);
+}
+
+int32_t TBrontavelContexts::CharsBetween(int32_t From, int32_t To) {
+  if (raw_) return To - From;
+  if (data_->HasFixedUnits()) return data_->CountChars(From, To);
+  return CountBetween(From, To);
 }
 
 // CountChars over UTF-8 bytes in memory: runs of characters read in place,

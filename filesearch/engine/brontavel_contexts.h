@@ -114,6 +114,9 @@ class TBrontavelContexts {
   void ForgetMatches(const std::vector<TResultsMatch*>& Matches);
   // The character position of a byte offset (the offset itself for bytes).
   int32_t CharPosition(int32_t Offset) { return CharAt(Offset); }
+  // The characters from byte From to byte To of the current file, From <= To
+  // (as the data's CountChars counts them, UTF-8 runs read in place).
+  int32_t CharsBetween(int32_t From, int32_t To);
   // Raises the run's error when the context term stopped (too complex,
   // endless recursion).
   void CheckStatus() const;
@@ -153,6 +156,7 @@ class TBrontavelContexts {
   void FlushBeforeContexts();
   int32_t CharAt(int32_t Offset);
   int32_t CountUtf8Chars(int32_t From, int32_t To);
+  int32_t CountBetween(int32_t From, int32_t To);
   int32_t ColumnIn(int32_t ContextStart, int32_t Offset);
 
   // ---- modes ----

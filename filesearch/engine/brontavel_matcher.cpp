@@ -794,6 +794,9 @@ std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone(const TMatcherShared
       if (!r->Group1 && pattern->Groups) r->Group1 = pattern->Groups->FindByNumber(Source.Group1->Number);
     }
     r->Matcher = std::make_unique<TPatternMatcher>(std::move(pattern));
+    // A worker searches file after file with this pattern as it is: what
+    // the matcher makes from it is made once, not for every file.
+    r->Matcher->FixedPattern = true;
     return r;
   };
   for (const auto& r : Regexes) c->Regexes.push_back(cloneRegex(*r));

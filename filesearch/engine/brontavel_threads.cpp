@@ -486,7 +486,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       } else {
         // Counted as the matches advance, the count the contexts go on from.
         const int32_t charStart = contexts_.CharPosition(start);
-        const int32_t charEnd = charStart + Data.CountChars(start, end);
+        const int32_t charEnd = charStart + contexts_.CharsBetween(start, end);
         TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
         if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)

@@ -468,7 +468,7 @@ TEST(StreamReader, SearchesFindBytesAcrossTheWindowsEdge) {
 // of a small alphabet, in both stores, with and without case, from every kind
 // of start and with stops that cut a match; the stream store's data reaches
 // over two window edges and its searches run past the mebibyte stretches.
-TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
+void ForwardByteSearchesAgreeWithAPlainScanOver(const std::string& alphabet) {
   const int32_t size = 2 * kW + 5000;
   TBytes bytes(static_cast<size_t>(size));
   uint32_t seed = 12345;
@@ -476,8 +476,7 @@ TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
     seed = seed * 1103515245u + 12345u;
     return seed >> 16;
   };
-  const char alphabet[] = "abAB.-";
-  for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rnd() % 6]);
+  for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rnd() % alphabet.size()]);
   auto fold = [](uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; };
   // Every start of S in the data, by a plain scan.
   auto plain = [&](const std::string& S, bool NoCase) {
@@ -493,7 +492,8 @@ TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
   auto stream = StreamOf(bytes);
   TKVEditorDataStreamReader windowed(stream.get(), false, 0, size, 0);
   auto whole = TKVEditorDataBigBuffer::Create(bytes, 0);
-  std::vector<std::string> needles = {"a", "B", "ab", "aB.", "-A", "ABAB", "BA.-A", "AAA-B", "ab.bA-aB"};
+  std::vector<std::string> needles = {"a",     "B",    "ab",  "aB.", "-A",   "ABAB", "BA.-A", "AAA-B", "ab.bA-aB",
+                                      "K@",    "@k",   "`A",  "k[",  "{aK", "A\xC1", "\xE1k@", "kKaA`[{"};
   // Long needles taken from the data across the first window edge (both
   // sides of the length where the anchored compare gives way).
   for (int32_t n : {64, 65, 300})
@@ -530,6 +530,17 @@ TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
             }
           }
       }
+  }
+}
+
+// Over two alphabets: letters in both cases with punctuation, and letters
+// beside the bytes that differ from them or from each other by the case bit
+// alone (@ and `, [ and {, C1 and E1), which a search without case must tell
+// apart.
+TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
+  for (const std::string& alphabet : {std::string("abAB.-"), std::string("aAkK@`[{\xC1\xE1")}) {
+    SCOPED_TRACE(alphabet);
+    ForwardByteSearchesAgreeWithAPlainScanOver(alphabet);
   }
 }
 
