@@ -140,9 +140,17 @@ TThreadKVEditorTextParagraphs::TThreadKVEditorTextParagraphs(TKVEditorText* AEdi
   CountedEntries.store(entries);
   CountedTo.store(scanFrom_);
   // A short index goes ahead of the hand-over list: the first merge then
-  // takes the list's memory whole (AppendHandedEntries).
+  // takes the list's memory whole (AppendHandedEntries). The list starts in
+  // the memory the index had (a count again after a reload, a change of
+  // encoding or of the wrap fills memory it used before instead of fresh
+  // pages); the index keeps its entries in room of its own.
   if (entries > 0 && entries <= kFrontEntries) {
-    for (int32_t i = 0; i < entries; ++i) Handed.push_back(AEditor->LineBreaks[i]);
+    TKVEditorLineBreakArray memory;
+    AEditor->LineBreaks.swap(memory);
+    memory.resize(static_cast<size_t>(entries));
+    AEditor->LineBreaks.resize(static_cast<size_t>(kFrontEntries) + 1);
+    AEditor->LineBreaks.CopyIn(0, memory.data(), memory.size());
+    Handed = std::move(memory);
     HandedFront = static_cast<size_t>(entries);
   }
   views_[avMain] = ViewObject(AEditor->Views[avMain]);
@@ -188,6 +196,7 @@ void TThreadKVEditorTextParagraphs::BeginRelayout(int32_t From, TKVEditorLineBre
   LayoutActive = {true, false};
   Handed.clear();  // the index stays as it is
   HandedFront = 0;
+  HandedStyles = {};
   scanFrom_ = scanPos_ = From;
   scanFromStyle_ = Style;
   CountedEntries.store(Paragraph + 1);
@@ -403,6 +412,9 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
     scanFrom_ = batch_.back().offset;
     scanFromStyle_ = batch_.back().style;
   }
+  // The breaks' styles are counted here, in the thread's time.
+  if (!Relayout)
+    for (const TKVEditorLineBreak& e : batch_) CountStyle(HandedStyles, e.style, 1);
   if (Relayout) {
     // The index has these entries; the lines go over with the range they cover.
     if (HandedFrom < 0) HandedFrom = resume_.Offset > from ? resume_.Offset : from;
@@ -726,7 +738,8 @@ void TKVEditorText::AppendHandedEntries(TThreadKVEditorTextParagraphs& T) {
   const TKVEditorLineBreak* entries = T.Handed.data() + front;
   const int32_t n = static_cast<int32_t>(T.HandedCount());
   if (n == 0) return;  // a copy of the index in front stays for a later merge
-  for (int32_t i = 0; i < n; ++i) CountStyle(CountedStyles, entries[i].style, 1);
+  for (size_t i = 0; i < 3; ++i) CountedStyles[i] += T.HandedStyles[i];
+  T.HandedStyles = {};
   const int32_t needed = LineBreakCount + n + 1;
   // The index still holds just the entries copied in front of the list: it
   // takes the list (and its room) as it is.

@@ -170,6 +170,8 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   // list's memory as its own instead of copying the entries over.
   TKVEditorLineBreakArray Handed;
   size_t HandedFront = 0;
+  // The CR LF, LF and CR breaks among the entries waiting in Handed.
+  std::array<int32_t, 3> HandedStyles{};
   bool HandedClosing = false;
   // Entries waiting in Handed.
   size_t HandedCount() const { return Handed.size() - HandedFront; }
