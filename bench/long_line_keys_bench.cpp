@@ -292,13 +292,28 @@ void BM_BigFileRelayout(benchmark::State& state) {
 // column and x of its end, as Ctrl+End asks for them, beside the reference, a
 // decode of the same bytes to UTF-16 (the buffers' block decoder). Prints the
 // milliseconds of both (thread CPU time) and their ratio. The line as it is
-// (UTF-8), and with its other letters made ASCII (a single-byte code page).
-void LongLineFirstWalk(benchmark::State& state, bool Ascii) {
+// (UTF-8), with its other letters made ASCII (a single-byte code page), and
+// with its wide letter made one beyond the BMP (a surrogate pair).
+enum TWalkLine { wlAsIs, wlAscii, wlPairs };
+void LongLineFirstWalk(benchmark::State& state, TWalkLine Kind) {
   EnsureGuiApplication();
   std::string text = LongLine(size_t{10} << 20);
-  if (Ascii)  // read in the single-byte code page a file of ASCII gets
+  if (Kind == wlAscii)  // read in the single-byte code page a file of ASCII gets
     for (char& ch : text)
       if (static_cast<unsigned char>(ch) >= 0x80) ch = 'a';
+  if (Kind == wlPairs) {
+    std::string pairs;
+    pairs.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 3, "\xE4\xB8\xAD") == 0) {
+        pairs += "\xF0\x9F\x98\x80";
+        i += 2;
+      } else {
+        pairs += text[i];
+      }
+    }
+    text.swap(pairs);
+  }
   const std::string path = QDir::tempPath().toStdString() + "/vtq_bench_first_walk.txt";
   std::ofstream(path, std::ios::binary) << text;
   TKVFileEditorControl c;
@@ -346,10 +361,12 @@ void LongLineFirstWalk(benchmark::State& state, bool Ascii) {
   state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }
 
-void BM_LongLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, false); }
-void BM_AsciiLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, true); }
+void BM_LongLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, wlAsIs); }
+void BM_AsciiLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, wlAscii); }
+void BM_PairsLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, wlPairs); }
 BENCHMARK(BM_LongLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AsciiLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairsLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);

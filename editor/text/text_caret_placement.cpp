@@ -229,7 +229,7 @@ class TPlainLineWalk {
 
   // In a UTF-8 store, or one of a single-byte code page that reads bytes
   // below 80 as ASCII: takes the characters that are no marks or controls
-  // (a space and a tab included; in UTF-8 those of the BMP, elsewhere ASCII)
+  // (a space and a tab included; in UTF-8 any, a surrogate pair too, elsewhere ASCII)
   // from the walk's position while Fits(offset, column, x after the
   // character) holds, decoded straight from the store's bytes, with the
   // columns, widths and overhangs Next would give them. One that a mark may
@@ -307,7 +307,7 @@ class TPlainLineWalk {
             if (o >= stop) break;
           }
         }
-        // One character: ASCII, or in UTF-8 a well-formed two- or three-byte sequence.
+        // One character: ASCII, or in UTF-8 a well-formed sequence of two to four bytes.
         const uint8_t lead = b[o];
         char16_t c = lead;
         int32_t length = 1;
@@ -321,6 +321,15 @@ class TPlainLineWalk {
                      (lead != 0xED || b[o + 1] < 0xA0)) {
             c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[o + 1] & 0x3F) << 6) | (b[o + 2] & 0x3F));
             length = 3;
+          } else if (lead >= 0xF0 && lead <= 0xF4 && o + 3 < stop && (b[o + 1] & 0xC0) == 0x80 &&
+                     (b[o + 2] & 0xC0) == 0x80 && (b[o + 3] & 0xC0) == 0x80 && (lead != 0xF0 || b[o + 1] >= 0x90) &&
+                     (lead != 0xF4 || b[o + 1] < 0x90)) {
+            // A character beyond the BMP: a surrogate pair, measured as Next
+            // measures it, by its high surrogate.
+            const uint32_t code = (uint32_t{lead & 0x07u} << 18) | (uint32_t{b[o + 1] & 0x3Fu} << 12) |
+                                  (uint32_t{b[o + 2] & 0x3Fu} << 6) | (b[o + 3] & 0x3Fu);
+            c = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            length = 4;
           } else {
             break;
           }
@@ -636,7 +645,7 @@ class TPlainLineWalk {
   }
 
   // Whether the character at b[O] (with bytes up to b[Stop]) is surely no
-  // mark: ASCII, or a two- or three-byte sequence of a character that is not.
+  // mark: ASCII, or a well-formed sequence of a character that is not.
   static bool NoMarkAt(const uint8_t* b, int32_t O, int32_t Stop) {
     const uint8_t lead = b[O];
     if (lead < 0x80) return true;
@@ -644,6 +653,11 @@ class TPlainLineWalk {
       return !IsMarkChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (b[O + 1] & 0x3F)));
     if (lead >= 0xE0 && lead <= 0xEF && O + 2 <= Stop && (b[O + 1] & 0xC0) == 0x80 && (b[O + 2] & 0xC0) == 0x80)
       return !IsMarkChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[O + 1] & 0x3F) << 6) | (b[O + 2] & 0x3F)));
+    // Beyond the BMP the character is read as its high surrogate, which is no mark.
+    if (lead >= 0xF0 && lead <= 0xF4 && O + 3 <= Stop && (b[O + 1] & 0xC0) == 0x80 && (b[O + 2] & 0xC0) == 0x80 &&
+        (b[O + 3] & 0xC0) == 0x80 && (lead != 0xF0 || b[O + 1] >= 0x90) && (lead != 0xF4 || b[O + 1] < 0x90))
+      return !IsMarkChar(static_cast<char16_t>(0xD800 + ((((uint32_t{lead & 0x07u} << 18) |
+                                                             (uint32_t{b[O + 1] & 0x3Fu} << 12)) - 0x10000) >> 10)));
     return false;
   }
 
@@ -694,11 +708,21 @@ class TPlainLineWalk {
     Columns = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(C) ? 2 : 1;
     int32_t w = Columns * editor_.CharWidth, overhang = 0;
     if (view_) {
+      // The high surrogate of a pair stands for it: the view measures it as
+      // Next asks (a unit alone may measure nothing and stays unmeasured in
+      // the tables), kept here for the rest of the walk.
+      const bool pair = IsHighSurrogateUnit(C);
       w = widths_->Get(C);
-      if (w == 0) return -1;
+      if (w == 0) {
+        if (!pair) return -1;
+        w = view_->MeasureChar(style_, C);
+      }
       if (overhangs_) {
         overhang = overhangs_->Get(C);
-        if (overhang == TFontMetricsOverhangArray::kUnmeasured) return -1;
+        if (overhang == TFontMetricsOverhangArray::kUnmeasured) {
+          if (!pair) return -1;
+          overhang = view_->MeasureOverhang(style_, C);
+        }
       }
     }
     const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);

@@ -266,13 +266,16 @@ TEST_F(WalkAnchorsTest, RunsOfCharactersOfOtherWidthsAnswerAsTheCharacterWalk) {
 
 // A view whose printable ASCII letters each have a width of their own (3 to
 // 13 pixels), so that a sum of advances that takes one byte too many or too
-// few shows.
+// few shows; the high surrogates are left for the font to measure, as a
+// surrogate pair is measured (a unit alone may measure nothing, and then
+// stays unmeasured).
 class TVariedWidthView : public TFixedWidthView {
  public:
   TVariedWidthView() {
     for (int style = 0; style < 4; ++style) {
       TFontMetricsArray& t = *FontMetrics->Widths[static_cast<size_t>(style)];
       for (char16_t c = 0x21; c < 0x7F; ++c) t.Set(c, static_cast<uint16_t>(3 + (c * 7) % 11));
+      for (char16_t c = 0xD800; c < 0xDC00; ++c) t.Set(c, 0);
     }
   }
 };
