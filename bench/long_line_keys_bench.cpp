@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <sys/resource.h>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -56,15 +57,26 @@ double ThreadCpuMilliseconds() {
 
 struct TKeyTime {
   double Cpu = 0, Wall = 0;
+  long Faults = 0;      // page faults of the process meanwhile (first touches of memory)
+  long Switches = 0;    // times the main thread gave up the processor (a wait)
 };
 
 TKeyTime Milliseconds(const std::function<void()>& F) {
+  rusage r0{}, t0usage{};
+  getrusage(RUSAGE_SELF, &r0);
+  getrusage(RUSAGE_THREAD, &t0usage);
   const double c0 = ThreadCpuMilliseconds();
   const auto t0 = std::chrono::steady_clock::now();
   F();
   QApplication::processEvents();  // the repaint the key asked for
-  return {ThreadCpuMilliseconds() - c0,
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+  TKeyTime t{ThreadCpuMilliseconds() - c0,
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+  rusage r1{}, t1usage{};
+  getrusage(RUSAGE_SELF, &r1);
+  getrusage(RUSAGE_THREAD, &t1usage);
+  t.Faults = (r1.ru_minflt - r0.ru_minflt) + (r1.ru_majflt - r0.ru_majflt);
+  t.Switches = t1usage.ru_nvcsw - t0usage.ru_nvcsw;
+  return t;
 }
 
 // A key pressed and released, as the keyboard sends it.
@@ -178,6 +190,12 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
     state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
   };
   put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
+  // Where the wall time of the first Ctrl+End exceeds its CPU time: page
+  // faults, and the main thread's waits.
+  state.counters["ctrl_end_faults"] = static_cast<double>(ours.CtrlEnd.Faults);
+  state.counters["ctrl_end_waits"] = static_cast<double>(ours.CtrlEnd.Switches);
+  state.counters["ctrl_end_again_faults"] = static_cast<double>(ours.CtrlEndAgain.Faults);
+  state.counters["ctrl_end_again_waits"] = static_cast<double>(ours.CtrlEndAgain.Switches);
   put("ctrl_end_again", ours.CtrlEndAgain, ref.CtrlEndAgain);
   put("type_end", ours.TypeAtEnd, ref.TypeAtEnd);
   put("backspace_end", ours.BackspaceAtEnd, ref.BackspaceAtEnd);
