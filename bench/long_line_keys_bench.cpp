@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <sys/resource.h>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -56,15 +57,26 @@ double ThreadCpuMilliseconds() {
 
 struct TKeyTime {
   double Cpu = 0, Wall = 0;
+  long Faults = 0;      // page faults of the process meanwhile (first touches of memory)
+  long Switches = 0;    // times the main thread gave up the processor (a wait)
 };
 
 TKeyTime Milliseconds(const std::function<void()>& F) {
+  rusage r0{}, t0usage{};
+  getrusage(RUSAGE_SELF, &r0);
+  getrusage(RUSAGE_THREAD, &t0usage);
   const double c0 = ThreadCpuMilliseconds();
   const auto t0 = std::chrono::steady_clock::now();
   F();
   QApplication::processEvents();  // the repaint the key asked for
-  return {ThreadCpuMilliseconds() - c0,
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+  TKeyTime t{ThreadCpuMilliseconds() - c0,
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+  rusage r1{}, t1usage{};
+  getrusage(RUSAGE_SELF, &r1);
+  getrusage(RUSAGE_THREAD, &t1usage);
+  t.Faults = (r1.ru_minflt - r0.ru_minflt) + (r1.ru_majflt - r0.ru_majflt);
+  t.Switches = t1usage.ru_nvcsw - t0usage.ru_nvcsw;
+  return t;
 }
 
 // A key pressed and released, as the keyboard sends it.
@@ -178,6 +190,12 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
     state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
   };
   put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
+  // Where the wall time of the first Ctrl+End exceeds its CPU time: page
+  // faults, and the main thread's waits.
+  state.counters["ctrl_end_faults"] = static_cast<double>(ours.CtrlEnd.Faults);
+  state.counters["ctrl_end_waits"] = static_cast<double>(ours.CtrlEnd.Switches);
+  state.counters["ctrl_end_again_faults"] = static_cast<double>(ours.CtrlEndAgain.Faults);
+  state.counters["ctrl_end_again_waits"] = static_cast<double>(ours.CtrlEndAgain.Switches);
   put("ctrl_end_again", ours.CtrlEndAgain, ref.CtrlEndAgain);
   put("type_end", ours.TypeAtEnd, ref.TypeAtEnd);
   put("backspace_end", ours.BackspaceAtEnd, ref.BackspaceAtEnd);
@@ -292,13 +310,28 @@ void BM_BigFileRelayout(benchmark::State& state) {
 // column and x of its end, as Ctrl+End asks for them, beside the reference, a
 // decode of the same bytes to UTF-16 (the buffers' block decoder). Prints the
 // milliseconds of both (thread CPU time) and their ratio. The line as it is
-// (UTF-8), and with its other letters made ASCII (a single-byte code page).
-void LongLineFirstWalk(benchmark::State& state, bool Ascii) {
+// (UTF-8), with its other letters made ASCII (a single-byte code page), and
+// with its wide letter made one beyond the BMP (a surrogate pair).
+enum TWalkLine { wlAsIs, wlAscii, wlPairs };
+void LongLineFirstWalk(benchmark::State& state, TWalkLine Kind) {
   EnsureGuiApplication();
   std::string text = LongLine(size_t{10} << 20);
-  if (Ascii)  // read in the single-byte code page a file of ASCII gets
+  if (Kind == wlAscii)  // read in the single-byte code page a file of ASCII gets
     for (char& ch : text)
       if (static_cast<unsigned char>(ch) >= 0x80) ch = 'a';
+  if (Kind == wlPairs) {
+    std::string pairs;
+    pairs.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 3, "\xE4\xB8\xAD") == 0) {
+        pairs += "\xF0\x9F\x98\x80";
+        i += 2;
+      } else {
+        pairs += text[i];
+      }
+    }
+    text.swap(pairs);
+  }
   const std::string path = QDir::tempPath().toStdString() + "/vtq_bench_first_walk.txt";
   std::ofstream(path, std::ios::binary) << text;
   TKVFileEditorControl c;
@@ -346,10 +379,12 @@ void LongLineFirstWalk(benchmark::State& state, bool Ascii) {
   state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }
 
-void BM_LongLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, false); }
-void BM_AsciiLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, true); }
+void BM_LongLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, wlAsIs); }
+void BM_AsciiLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, wlAscii); }
+void BM_PairsLineFirstWalk(benchmark::State& state) { LongLineFirstWalk(state, wlPairs); }
 BENCHMARK(BM_LongLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AsciiLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairsLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);

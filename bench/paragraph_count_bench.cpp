@@ -168,11 +168,12 @@ double ProcessCpuSeconds(const std::function<void()>& F) {
 // times vary with what else runs. Waiting for the whole count at once
 // (CompleteParagraphs) lets the waiting thread finish the count itself; the
 // thread's own run to the end, while this thread only watches, is shown
-// apart (thread_ms, its entries merged at the end).
+// apart (thread_ms, its entries merged at the end; the merge alone
+// thread_merge_ms).
 void BM_BackgroundCount100MiB(benchmark::State& state) {
   TIndexer indexer;
   TKVEditorText& e = indexer.Editor;
-  double ours = 0, reference = 0, start = 0, oursCpu = 0, referenceCpu = 0, thread = 0;
+  double ours = 0, reference = 0, start = 0, oursCpu = 0, referenceCpu = 0, thread = 0, merge = 0;
   int32_t threadParagraphs = 0, waitedParagraphs = 0;
   for (auto _ : state) {
     reference += MemchrSeconds(false);
@@ -192,7 +193,7 @@ void BM_BackgroundCount100MiB(benchmark::State& state) {
       e.StartParagraphThread();
       while (e.ParagraphThread && !e.ParagraphThread->HandedComplete())
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-      e.MergeCountedParagraphs();
+      merge += Seconds([&] { e.MergeCountedParagraphs(); });
     });
     e.CompleteParagraphs();
     threadParagraphs = e.GetParagraphCount();
@@ -200,6 +201,7 @@ void BM_BackgroundCount100MiB(benchmark::State& state) {
   state.counters["start_ms"] = start * 1000 / static_cast<double>(state.iterations());
   state.counters["thread_ms"] = thread * 1000;
   state.counters["ratio_thread_over_memchr"] = thread / reference;
+  state.counters["thread_merge_ms"] = merge * 1000;
   state.counters["paragraphs"] = indexer.Editor.GetParagraphCount();
   state.counters["thread_paragraphs_equal"] = threadParagraphs == waitedParagraphs;
   state.counters["memchr_cpu_ms"] = referenceCpu * 1000;

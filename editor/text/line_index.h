@@ -57,9 +57,19 @@ class TLineIndex {
   void clear();
   // Room for Count entries without moving them again (the entries stay as they are).
   void reserve(size_t Count) { raw_.reserve(Count); }
+  size_t capacity() const { return raw_.capacity(); }
   void swap(TLineIndex& Other) noexcept;
   // Exchanges the entries with a plain array (the pending move applied first).
   void swap(TKVEditorLineBreakArray& Entries);
+  // Takes the memory of Entries with what it holds (read as stored, no move
+  // pending); Entries is left empty with the memory the index had.
+  void Adopt(TKVEditorLineBreakArray& Entries) {
+    raw_.swap(Entries);
+    Entries.clear();
+    stepFrom_ = SIZE_MAX;
+    stepDelta_ = 0;
+    gapAt_ = gapEnd_ = 0;
+  }
   bool operator==(const TLineIndex& Other) const;
 
   // A const value: an assignment to it does not compile (Set writes).

@@ -27,8 +27,22 @@ constexpr int32_t kStepBytes = 1 << 20;
 // leaving the last lines before where its scan stopped for the next piece.
 constexpr int32_t kPartialBytes = 1 << 17;
 constexpr int32_t kPartialMargin = 1 << 12;
+// An index of at most this many entries when the count starts is copied to
+// the front of the hand-over list.
+constexpr int32_t kFrontEntries = 4096;
 
 QObject* ViewObject(IKVEditorView* View) { return dynamic_cast<QObject*>(View); }
+
+// Counts a paragraph's break into the editor's counts of CR LF, LF and CR.
+template <class TCounts>
+void CountStyle(TCounts& Counts, TKVEditorLineBreakStyle Style, int32_t Sign) {
+  switch (Style) {
+    case lbCRLF: Counts[0] += Sign; break;
+    case lbLF: Counts[1] += Sign; break;
+    case lbCR: Counts[2] += Sign; break;
+    case lbImplicit: case lbFF: case lbVT: case lbNL: case lbLS: case lbPS: break;
+  }
+}
 
 }  // namespace
 
@@ -125,6 +139,20 @@ TThreadKVEditorTextParagraphs::TThreadKVEditorTextParagraphs(TKVEditorText* AEdi
   scanFromStyle_ = entries > 0 ? AEditor->LineBreaks[entries - 1].style : lbImplicit;
   CountedEntries.store(entries);
   CountedTo.store(scanFrom_);
+  // A short index goes ahead of the hand-over list: the first merge then
+  // takes the list's memory whole (AppendHandedEntries). The list starts in
+  // the memory the index had (a count again after a reload, a change of
+  // encoding or of the wrap fills memory it used before instead of fresh
+  // pages); the index keeps its entries in room of its own.
+  if (entries > 0 && entries <= kFrontEntries) {
+    TKVEditorLineBreakArray memory;
+    AEditor->LineBreaks.swap(memory);
+    memory.resize(static_cast<size_t>(entries));
+    AEditor->LineBreaks.resize(static_cast<size_t>(kFrontEntries) + 1);
+    AEditor->LineBreaks.CopyIn(0, memory.data(), memory.size());
+    Handed = std::move(memory);
+    HandedFront = static_cast<size_t>(entries);
+  }
   views_[avMain] = ViewObject(AEditor->Views[avMain]);
   views_[avAlternate] = ViewObject(AEditor->Views[avAlternate]);
   current_ = ViewObject(AEditor->View);
@@ -166,6 +194,9 @@ void TThreadKVEditorTextParagraphs::BeginRelayout(int32_t From, TKVEditorLineBre
   Relayout = true;
   WrapViews = true;
   LayoutActive = {true, false};
+  Handed.clear();  // the index stays as it is
+  HandedFront = 0;
+  HandedStyles = {};
   scanFrom_ = scanPos_ = From;
   scanFromStyle_ = Style;
   CountedEntries.store(Paragraph + 1);
@@ -381,6 +412,9 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
     scanFrom_ = batch_.back().offset;
     scanFromStyle_ = batch_.back().style;
   }
+  // The breaks' styles are counted here, in the thread's time.
+  if (!Relayout)
+    for (const TKVEditorLineBreak& e : batch_) CountStyle(HandedStyles, e.style, 1);
   if (Relayout) {
     // The index has these entries; the lines go over with the range they cover.
     if (HandedFrom < 0) HandedFrom = resume_.Offset > from ? resume_.Offset : from;
@@ -517,14 +551,8 @@ void TThreadKVEditorTextParagraphs::Execute() {
 namespace vtq {
 
 void TKVEditorText::CountStyles(int32_t First, int32_t Last, int32_t Sign) {
-  for (int32_t i = std::max(First, 0); i <= Last && i < LineBreakCount; ++i) {
-    switch (LineBreaks[i].style) {
-      case lbCRLF: CountedStyles[0] += Sign; break;
-      case lbLF: CountedStyles[1] += Sign; break;
-      case lbCR: CountedStyles[2] += Sign; break;
-      case lbImplicit: case lbFF: case lbVT: case lbNL: case lbLS: case lbPS: break;
-    }
-  }
+  for (int32_t i = std::max(First, 0); i <= Last && i < LineBreakCount; ++i)
+    CountStyle(CountedStyles, LineBreaks[i].style, Sign);
 }
 
 void TKVEditorText::StyleFromCounts() {
@@ -678,7 +706,7 @@ void TKVEditorText::MergeCountedParagraphs() {
     if (SyncDataCount == 0) CheckNumberWidth();
     return;
   }
-  if (t->Handed.empty() && !t->HandedClosing && !countedUnannounced_) return;
+  if (t->HandedCount() == 0 && !t->HandedClosing && !countedUnannounced_) return;
   countedUnannounced_ = false;
   AppendHandedEntries(*t);
   if (t->HandedClosing) {
@@ -706,24 +734,41 @@ void TKVEditorText::ReserveCountedEntries(int32_t Needed, int32_t CountedTo) {
 }
 
 void TKVEditorText::AppendHandedEntries(TThreadKVEditorTextParagraphs& T) {
-  const int32_t n = static_cast<int32_t>(T.Handed.size());
+  const size_t front = T.HandedFront;
+  const TKVEditorLineBreak* entries = T.Handed.data() + front;
+  const int32_t n = static_cast<int32_t>(T.HandedCount());
+  if (n == 0) return;  // a copy of the index in front stays for a later merge
+  for (size_t i = 0; i < 3; ++i) CountedStyles[i] += T.HandedStyles[i];
+  T.HandedStyles = {};
   const int32_t needed = LineBreakCount + n + 1;
-  if (needed > LineBreakCapacity()) {
+  // The index still holds just the entries copied in front of the list: it
+  // takes the list (and its room) as it is.
+  bool same = front > 0 && static_cast<size_t>(LineBreakCount) == front;
+  for (size_t i = 0; same && i < front; ++i) same = LineBreaks[i] == T.Handed[i];
+  if (same) {
+    LineBreaks.Adopt(T.Handed);
+    // Room for the closing entry, up to a whole number of 4096 entries where
+    // the memory has it (the thread kept room for the rest of the text).
     ReserveCountedEntries(needed, T.CountedTo.load());
-    AllocLineBreaks((needed + 4095) / 4096 * 4096);
+    const size_t whole = static_cast<size_t>(needed + 4095) / 4096 * 4096;
+    LineBreaks.resize(std::max(static_cast<size_t>(needed), std::min(whole, LineBreaks.capacity())));
+  } else {
+    if (needed > LineBreakCapacity()) {
+      ReserveCountedEntries(needed, T.CountedTo.load());
+      AllocLineBreaks((needed + 4095) / 4096 * 4096);
+    }
+    LineBreaks.CopyIn(LineBreakCount, entries, static_cast<size_t>(n));
+    T.Handed.clear();
   }
-  const int32_t first = LineBreakCount;
-  LineBreaks.CopyIn(LineBreakCount, T.Handed.data(), T.Handed.size());
+  T.HandedFront = 0;
   LineBreakCount += n;
-  T.Handed.clear();
-  CountStyles(first, LineBreakCount - 1, 1);
 }
 
 void TKVEditorText::TakeHandedEntries() {
   TThreadKVEditorTextParagraphs* t = ParagraphThread;
   if (!t || t->Relayout || t->WrapViews || (Data && Data->ModifyLevel.load() > 0)) return;
   std::unique_lock<TCriticalSection> guard(t->RunLock, std::try_to_lock);
-  if (!guard.owns_lock() || t->Handed.empty()) return;
+  if (!guard.owns_lock() || t->HandedCount() == 0) return;
   AppendHandedEntries(*t);
   countedUnannounced_ = true;
 }

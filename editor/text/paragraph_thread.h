@@ -164,9 +164,17 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   void AnswerMeasures();
 
   // The hand-over list (under RunLock): entries not yet in the index, and
-  // whether the closing entry {size} follows them.
+  // whether the closing entry {size} follows them. The list may start with
+  // a copy of the first HandedFront entries of the index as the thread found
+  // it (a short index): while the index still holds just those, it takes the
+  // list's memory as its own instead of copying the entries over.
   TKVEditorLineBreakArray Handed;
+  size_t HandedFront = 0;
+  // The CR LF, LF and CR breaks among the entries waiting in Handed.
+  std::array<int32_t, 3> HandedStyles{};
   bool HandedClosing = false;
+  // Entries waiting in Handed.
+  size_t HandedCount() const { return Handed.size() - HandedFront; }
   std::array<TKVEditorLineBreakArray, 2> HandedLines;
   std::array<TIntegerDynArray, 2> HandedIndents;
 

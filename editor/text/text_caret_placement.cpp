@@ -10,8 +10,12 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "buffer/block_store.h"
@@ -83,6 +87,110 @@ bool ReadsAsciiBytesAsAscii(EncodingId E) {
   return true;
 }
 
+// Division of numbers below 2^32 by a fixed divisor with one multiplication
+// (the high half of x times the rounded-up 2^64 / D is exact for them).
+class TFixedDivisor {
+ public:
+  explicit TFixedDivisor(uint32_t D = 1) : d_(D), m_(D > 1 ? ~uint64_t{0} / D + 1 : 0) {}
+  uint32_t operator()(uint32_t X) const {
+    return d_ > 1 ? static_cast<uint32_t>((static_cast<unsigned __int128>(X) * m_) >> 64) : X;
+  }
+
+ private:
+  uint32_t d_;
+  uint64_t m_;
+};
+
+// A block of 64 bytes of a line as the walk reads it at once. Bit k of each
+// class stands for byte k: printable ASCII (20-7E), UTF-8 continuation bytes
+// (80-BF), two- and three-byte lead bytes (C2-DF, E0-EF) and tabs. Where the
+// ASCII advances differ, each byte's advance (0 for a byte that is no
+// printable ASCII, kUnknown for a character not measured yet, whose bit is
+// set in Unknown) and the sums of the bytes before each eighth byte.
+struct TWalkBlock {
+  static constexpr uint8_t kUnknown = 0xFF;
+  uint64_t Printable = 0, Continuation = 0, Lead2 = 0, Lead3 = 0, Tab = 0, Unknown = 0;
+  uint32_t Before[9] = {};  // Before[i]: the advances of the bytes before byte 8 i
+  alignas(32) uint8_t Advance[64];
+
+  // The sum of eight byte-sized advances held in W.
+  static uint32_t SumOfBytes(uint64_t W) {
+    W = (W & 0x00FF00FF00FF00FFull) + ((W >> 8) & 0x00FF00FF00FF00FFull);
+    W = (W & 0x0000FFFF0000FFFFull) + ((W >> 16) & 0x0000FFFF0000FFFFull);
+    return static_cast<uint32_t>(W) + static_cast<uint32_t>(W >> 32);
+  }
+  // The advances of the bytes before byte K (0 to 64).
+  int32_t AdvanceBefore(int32_t K) const {
+    uint32_t sum = Before[K >> 3];
+    if ((K & 7) != 0) {
+      uint64_t w;
+      std::memcpy(&w, Advance + (K & ~7), sizeof w);
+      sum += SumOfBytes(w & ((uint64_t{1} << (8 * (K & 7))) - 1));
+    }
+    return static_cast<int32_t>(sum);
+  }
+  // The sums of the eights from the advances of the bytes.
+  void SumEights() {
+    for (int32_t i = 0; i < 8; ++i) {
+      uint64_t w;
+      std::memcpy(&w, Advance + 8 * i, sizeof w);
+      Before[i + 1] = Before[i] + SumOfBytes(w);
+    }
+  }
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VTQ_WALK_AVX2 1
+// Bytes between Low and High (exclusive, as signed bytes) of V.
+__attribute__((target("avx2"))) inline uint64_t BytesBetween(__m256i V, int8_t Low, int8_t High) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_and_si256(_mm256_cmpgt_epi8(V, _mm256_set1_epi8(Low)), _mm256_cmpgt_epi8(_mm256_set1_epi8(High), V))));
+}
+
+// The block at P with AVX2: the classes, and with Advances each byte's
+// advance looked up in Table (the advance of each byte below 80 as a byte;
+// the rows of 20-7F are read) sixteen entries at a time.
+__attribute__((target("avx2"))) void FillWalkBlockAvx2(const uint8_t* P, const uint8_t* Table, bool Advances,
+                                                        TWalkBlock& B) {
+  B.Printable = B.Continuation = B.Lead2 = B.Lead3 = B.Tab = B.Unknown = 0;
+  const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+  for (int32_t h = 0; h < 2; ++h) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + 32 * h));
+    const int32_t q = 32 * h;
+    // As signed bytes 80-BF are -128..-65, C2-DF -62..-33 and E0-EF -32..-17.
+    B.Printable |= BytesBetween(v, 0x1F, 0x7F) << q;
+    B.Continuation |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)))}
+                      << q;
+    B.Lead2 |= BytesBetween(v, -63, -32) << q;
+    B.Lead3 |= BytesBetween(v, -33, -16) << q;
+    B.Tab |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'))))} << q;
+    if (!Advances) continue;
+    // The row of the high nibble (2 to 7), the entry of the low one.
+    const __m256i low = _mm256_and_si256(v, nibble), high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    __m256i a = zero;
+    for (int32_t row = 2; row < 8; ++row) {
+      const __m256i entries =
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Table + 16 * row)));
+      a = _mm256_or_si256(a, _mm256_and_si256(_mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(row))),
+                                              _mm256_shuffle_epi8(entries, low)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(B.Advance + q), a);
+    B.Unknown |= uint64_t{static_cast<uint32_t>(
+                     _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(TWalkBlock::kUnknown)))))}
+                 << q;
+    alignas(32) uint64_t eights[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(eights), _mm256_sad_epu8(a, zero));
+    for (int32_t i = 0; i < 4; ++i)
+      B.Before[4 * h + i + 1] = B.Before[4 * h + i] + static_cast<uint32_t>(eights[i]);
+  }
+}
+
+bool WalkHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // One character of a displayed line with the marks that follow it.
 struct TCellStep {
   int32_t Start = 0, Stop = 0;  // offsets
@@ -108,6 +216,10 @@ class TPlainLineWalk {
     if (v && Editor.TextLayout != tlLTRMono) view_ = v;
     key_ = {Start, IndentColumns, IndentPixels, WalkFingerprint(Editor, v)};
     begin_ = Start;
+    evenTabs_ = Editor.TabStops.empty() && !(IndentColumns > 0 && Editor.TabsFromIndent != 0) && Editor.CharWidth > 0;
+    tabSize_ = std::max(Editor.TabSize, 1);
+    byCharWidth_ = TFixedDivisor(static_cast<uint32_t>(std::max(Editor.CharWidth, 1)));
+    byTabSize_ = TFixedDivisor(static_cast<uint32_t>(tabSize_));
     if (Editor.Data && (Editor.TextLayout == tlLTRMono || !Editor.FullWidth)) {
       utf8_ = Editor.Data->Encoding == encUtf8;
       if (utf8_ || ReadsAsciiBytesAsAscii(Editor.Data->Encoding))
@@ -117,7 +229,7 @@ class TPlainLineWalk {
 
   // In a UTF-8 store, or one of a single-byte code page that reads bytes
   // below 80 as ASCII: takes the characters that are no marks or controls
-  // (a space and a tab included; in UTF-8 those of the BMP, elsewhere ASCII)
+  // (a space and a tab included; in UTF-8 any, a surrogate pair too, elsewhere ASCII)
   // from the walk's position while Fits(offset, column, x after the
   // character) holds, decoded straight from the store's bytes, with the
   // columns, widths and overhangs Next would give them. One that a mark may
@@ -146,6 +258,20 @@ class TPlainLineWalk {
         nextRecord_ = o + TWalkAnchors::kSpacing;
       };
       while (o < stop) {
+        // A block of up to 64 bytes with the tabs among them, up to the next point to record.
+        if (o + kBlockRun <= stop && blockReady_) {
+          const int32_t limit = nextRecord_ > o ? std::min(nextRecord_ - o, kBlockRun) : kBlockRun;
+          int32_t blockColumn = column, blockX = x, blockStop = stopIndex_;
+          const int32_t run = TabbedBlock(b, o, stop, limit, blockColumn, blockX, blockStop);
+          if (run > 0 && (o + run <= FitsUpTo || Fits(o + run, blockColumn, blockX))) {
+            o += run;
+            column = blockColumn;
+            x = blockX;
+            stopIndex_ = blockStop;
+            record();
+            continue;  // on with the next block, or the character that ended this one
+          }
+        }
         // Plain ASCII up to sixteen characters at a time, up to the next point to record.
         // In UTF-8 runs of up to sixteen bytes take the two- and three-byte characters among them too.
         if (o + kBlockRun <= std::min(stop, nextRecord_)) {
@@ -181,7 +307,7 @@ class TPlainLineWalk {
             if (o >= stop) break;
           }
         }
-        // One character: ASCII, or in UTF-8 a well-formed two- or three-byte sequence.
+        // One character: ASCII, or in UTF-8 a well-formed sequence of two to four bytes.
         const uint8_t lead = b[o];
         char16_t c = lead;
         int32_t length = 1;
@@ -195,6 +321,15 @@ class TPlainLineWalk {
                      (lead != 0xED || b[o + 1] < 0xA0)) {
             c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[o + 1] & 0x3F) << 6) | (b[o + 2] & 0x3F));
             length = 3;
+          } else if (lead >= 0xF0 && lead <= 0xF4 && o + 3 < stop && (b[o + 1] & 0xC0) == 0x80 &&
+                     (b[o + 2] & 0xC0) == 0x80 && (b[o + 3] & 0xC0) == 0x80 && (lead != 0xF0 || b[o + 1] >= 0x90) &&
+                     (lead != 0xF4 || b[o + 1] < 0x90)) {
+            // A character beyond the BMP: a surrogate pair, measured as Next
+            // measures it, by its high surrogate.
+            const uint32_t code = (uint32_t{lead & 0x07u} << 18) | (uint32_t{b[o + 1] & 0x3Fu} << 12) |
+                                  (uint32_t{b[o + 2] & 0x3Fu} << 6) | (b[o + 3] & 0x3Fu);
+            c = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            length = 4;
           } else {
             break;
           }
@@ -207,7 +342,7 @@ class TPlainLineWalk {
         if (lead == '\t') {
           // A tab by the tab rule, as Next and Take step it.
           int32_t tabColumn = column, tabX = x;
-          editor_.AdvanceTab(tabColumn, tabStop, tabX, indent_);
+          AdvanceTab(tabColumn, tabStop, tabX);
           const int32_t overhang = editor_.ShowSpaces && tabColumn - column < 2 ? editor_.TabMarkOverhang
                                                                                 : editor_.SpaceOverhang;
           columns = tabColumn - column;
@@ -246,7 +381,7 @@ class TPlainLineWalk {
   // printable ASCII (20-7E), UTF-8 continuation bytes, two- and three-byte
   // lead bytes (C2-DF, E0-EF).
   struct TByteClasses {
-    uint64_t Printable = 0, Continuation = 0, Lead2 = 0, Lead3 = 0;
+    uint64_t Printable = 0, Continuation = 0, Lead2 = 0, Lead3 = 0, Tab = 0;
   };
   template <int32_t N>
   static TByteClasses ClassesOf(const uint8_t* P) {
@@ -264,6 +399,8 @@ class TPlainLineWalk {
           static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))))) << q;
       c.Lead2 |= between(-63, -32) << q;
       c.Lead3 |= between(-33, -16) << q;
+      c.Tab |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))))
+               << q;
     }
 #else
     for (int32_t k = 0; k < N; ++k) {
@@ -273,6 +410,7 @@ class TPlainLineWalk {
       else if (b >= 0x80 && b <= 0xBF) c.Continuation |= bit;
       else if (b >= 0xC2 && b <= 0xDF) c.Lead2 |= bit;
       else if (b >= 0xE0 && b <= 0xEF) c.Lead3 |= bit;
+      else if (b == '\t') c.Tab |= bit;
     }
 #endif
     return c;
@@ -366,6 +504,128 @@ class TPlainLineWalk {
     return n;
   }
 
+  // A tab at Column and X (before it) by the editor's tab rule: the column
+  // and x of the next stop (and StopIndex on). Without a list of stops and
+  // stops counted from the line's start, with two divisions by fixed divisors.
+  void AdvanceTab(int32_t& Column, int32_t& StopIndex, int32_t& X) const {
+    if (!evenTabs_ || Column < 0 || X < 0) {
+      editor_.AdvanceTab(Column, StopIndex, X, indent_);
+      return;
+    }
+    const int32_t c = editor_.Monospaced ? Column : static_cast<int32_t>(byCharWidth_(static_cast<uint32_t>(X)));
+    const int32_t stop = (static_cast<int32_t>(byTabSize_(static_cast<uint32_t>(c))) + 1) * tabSize_;
+    if (editor_.Monospaced) {
+      const int32_t width = (stop - c) * editor_.SpaceWidth;
+      X += editor_.ShowSpaces ? std::max(width, editor_.TabMarkWidth) : width;
+    } else {
+      X = editor_.ShowSpaces ? std::max(stop * editor_.CharWidth, X + editor_.TabMarkWidth) : stop * editor_.CharWidth;
+    }
+    Column += stop - c;
+  }
+
+  // The block of up to Limit (1 to 64) bytes from b[O] on (b[O] to b[O + 64]
+  // lie below Stop, the last readable byte): printable ASCII, tabs and, in
+  // UTF-8, well-formed two- and three-byte characters that are no marks and
+  // whose widths are known, ending where a character that is no mark starts.
+  // Steps Column, X and StopIndex over it, tabs by the tab rule; answers its
+  // bytes (0: none, the three unchanged). Needs blockReady_.
+  int32_t TabbedBlock(const uint8_t* b, int32_t O, int32_t Stop, int32_t Limit, int32_t& Column, int32_t& X,
+                      int32_t& StopIndex) {
+    TWalkBlock& k = block_;
+    const bool lookUp = asciiUniform_ < 0;
+#if defined(VTQ_WALK_AVX2)
+    if (WalkHasAvx2() && WalkUsesAvx2) {
+      FillWalkBlockAvx2(b + O, asciiBytes_.data(), lookUp, k);
+    } else
+#endif
+    {
+      const TByteClasses c = ClassesOf<kBlockRun>(b + O);
+      k.Printable = c.Printable, k.Continuation = c.Continuation, k.Lead2 = c.Lead2, k.Lead3 = c.Lead3, k.Tab = c.Tab;
+      k.Unknown = 0;
+      if (lookUp) {
+        for (int32_t i = 0; i < kBlockRun; ++i) {
+          k.Advance[i] = asciiBytes_[b[O + i]];
+          k.Unknown |= uint64_t{k.Advance[i] == TWalkBlock::kUnknown} << i;
+        }
+        k.SumEights();
+      }
+    }
+    const uint64_t continuation = utf8_ ? k.Continuation : 0;
+    uint64_t lead2 = utf8_ ? k.Lead2 : 0, lead3 = utf8_ ? k.Lead3 : 0;
+    // A character not measured yet ends the run: Next measures it.
+    const uint64_t other = ~(k.Printable | k.Tab | continuation | lead2 | lead3) | k.Unknown | ~LowBits(Limit);
+    int32_t n = other != 0 ? std::countr_zero(other) : kBlockRun;
+    if (n == 0) return 0;
+    if (utf8_) {
+      // A character whose bytes reach beyond the run is left for later:
+      // the run ends before its lead byte.
+      for (;;) {
+        const uint64_t within = LowBits(n), l2 = lead2 & within, l3 = lead3 & within;
+        const bool beyond = n < kBlockRun ? ((l2 | l3) >> (n - 1) & 1) != 0 || (n >= 2 && (l3 >> (n - 2) & 1) != 0)
+                                          : ((l2 | l3) >> 63) != 0 || ((l3 >> 62) & 1) != 0;
+        if (!beyond) {
+          lead2 = l2, lead3 = l3;
+          break;
+        }
+        n = 63 - std::countl_zero(l2 | l3);
+        if (n == 0) return 0;
+      }
+      const uint64_t within = LowBits(n);
+      const uint64_t expected = (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
+      if ((continuation & within) != expected) return 0;  // malformed: left to the character steps
+      if (b[O + n] >= 0x80 && !NoMarkAt(b, O + n, Stop)) return 0;
+    } else if (b[O + n] >= 0x80) {
+      --n;  // a byte from 80 on may be a mark of the character before it
+    }
+    if (n <= 0) return 0;
+    const uint64_t within = LowBits(n);
+    const uint64_t chars = (k.Printable | lead2 | lead3) & within;  // all but the tabs
+    auto asciiBefore = [&](int32_t At) {
+      return lookUp ? k.AdvanceBefore(At) : asciiUniform_ * std::popcount(k.Printable & LowBits(At));
+    };
+    // The characters of two and three bytes, in order, up to byte At.
+    uint64_t leads = lead2 | lead3;
+    int32_t leadAdvance = 0, leadCells = 0;
+    auto leadsBefore = [&](int32_t At) {
+      for (; leads != 0 && std::countr_zero(leads) < At; leads &= leads - 1) {
+        const int32_t i = std::countr_zero(leads);
+        const uint8_t* p = b + O + i;
+        char16_t c;
+        if ((lead2 >> i) & 1) {
+          c = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+        } else {
+          c = static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+          if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, or a surrogate
+        }
+        int32_t cells;
+        const int32_t advance = OtherAdvance(c, cells);
+        if (advance < 0) return false;
+        leadAdvance += advance;
+        leadCells += cells - 1;
+      }
+      return true;
+    };
+    // Each tab from the column and x where it stands.
+    int32_t tabColumns = 0, tabAdvance = 0, stopIndex = StopIndex;
+    for (uint64_t tabs = k.Tab & within; tabs != 0; tabs &= tabs - 1) {
+      const int32_t t = std::countr_zero(tabs);
+      if (!leadsBefore(t)) return 0;
+      const int32_t column = Column + std::popcount(chars & LowBits(t)) + leadCells + tabColumns;
+      const int32_t x = X + asciiBefore(t) + leadAdvance + tabAdvance;
+      int32_t tabColumn = column, tabX = x;
+      AdvanceTab(tabColumn, stopIndex, tabX);
+      const int32_t overhang =
+          editor_.ShowSpaces && tabColumn - column < 2 ? editor_.TabMarkOverhang : editor_.SpaceOverhang;
+      tabColumns += tabColumn - column;
+      tabAdvance += tabX - x + (overhang <= 0 ? 0 : overhang / 2);
+    }
+    if (!leadsBefore(n)) return 0;
+    Column += std::popcount(chars) + leadCells + tabColumns;
+    X += asciiBefore(n) + leadAdvance + tabAdvance;
+    StopIndex = stopIndex;
+    return n;
+  }
+
   // The sum of the advances of Count printable ASCII characters; -1 when
   // one of them is not measured yet.
   int32_t AsciiAdvances(const uint8_t* Bytes, int32_t Count) const {
@@ -385,7 +645,7 @@ class TPlainLineWalk {
   }
 
   // Whether the character at b[O] (with bytes up to b[Stop]) is surely no
-  // mark: ASCII, or a two- or three-byte sequence of a character that is not.
+  // mark: ASCII, or a well-formed sequence of a character that is not.
   static bool NoMarkAt(const uint8_t* b, int32_t O, int32_t Stop) {
     const uint8_t lead = b[O];
     if (lead < 0x80) return true;
@@ -393,6 +653,11 @@ class TPlainLineWalk {
       return !IsMarkChar(static_cast<char16_t>(((lead & 0x1F) << 6) | (b[O + 1] & 0x3F)));
     if (lead >= 0xE0 && lead <= 0xEF && O + 2 <= Stop && (b[O + 1] & 0xC0) == 0x80 && (b[O + 2] & 0xC0) == 0x80)
       return !IsMarkChar(static_cast<char16_t>(((lead & 0x0F) << 12) | ((b[O + 1] & 0x3F) << 6) | (b[O + 2] & 0x3F)));
+    // Beyond the BMP the character is read as its high surrogate, which is no mark.
+    if (lead >= 0xF0 && lead <= 0xF4 && O + 3 <= Stop && (b[O + 1] & 0xC0) == 0x80 && (b[O + 2] & 0xC0) == 0x80 &&
+        (b[O + 3] & 0xC0) == 0x80 && (lead != 0xF0 || b[O + 1] >= 0x90) && (lead != 0xF4 || b[O + 1] < 0x90))
+      return !IsMarkChar(static_cast<char16_t>(0xD800 + ((((uint32_t{lead & 0x07u} << 18) |
+                                                             (uint32_t{b[O + 1] & 0x3Fu} << 12)) - 0x10000) >> 10)));
     return false;
   }
 
@@ -417,6 +682,15 @@ class TPlainLineWalk {
     asciiUniform_ = ascii_[' '];
     for (char16_t c = 0x21; c < 0x7F && asciiUniform_ >= 0; ++c)
       if (ascii_[c] != asciiUniform_) asciiUniform_ = -1;
+    // The advances as bytes for the blocks (0 for every other byte, one not
+    // measured yet kUnknown), where each is below kUnknown.
+    asciiBytes_.fill(0);
+    bool bytes = true;
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+      bytes = bytes && ascii_[c] < TWalkBlock::kUnknown;
+      asciiBytes_[c] = ascii_[c] < 0 ? TWalkBlock::kUnknown : static_cast<uint8_t>(ascii_[c]);
+    }
+    blockReady_ = asciiUniform_ >= 0 || bytes;
     others_.fill({});
     asciiReady_ = true;
   }
@@ -434,11 +708,21 @@ class TPlainLineWalk {
     Columns = editor_.DoubleWidthCells && editor_.Monospaced && IsWideChar(C) ? 2 : 1;
     int32_t w = Columns * editor_.CharWidth, overhang = 0;
     if (view_) {
+      // The high surrogate of a pair stands for it: the view measures it as
+      // Next asks (a unit alone may measure nothing and stays unmeasured in
+      // the tables), kept here for the rest of the walk.
+      const bool pair = IsHighSurrogateUnit(C);
       w = widths_->Get(C);
-      if (w == 0) return -1;
+      if (w == 0) {
+        if (!pair) return -1;
+        w = view_->MeasureChar(style_, C);
+      }
       if (overhangs_) {
         overhang = overhangs_->Get(C);
-        if (overhang == TFontMetricsOverhangArray::kUnmeasured) return -1;
+        if (overhang == TFontMetricsOverhangArray::kUnmeasured) {
+          if (!pair) return -1;
+          overhang = view_->MeasureOverhang(style_, C);
+        }
       }
     }
     const int32_t advance = w + (overhang <= 0 ? 0 : overhang / 2);
@@ -589,6 +873,14 @@ class TPlainLineWalk {
   TKVEditorDataBuffered* bytes_ = nullptr;  // a store SkipPlain reads bytes of
   bool utf8_ = false;                        // and decodes as UTF-8 (else only its ASCII)
   std::array<int32_t, 256> ascii_{};         // FillAsciiAdvances, for the current style
+  alignas(16) std::array<uint8_t, 256> asciiBytes_{};  // the same as bytes (0 for controls and from 7F on)
+  bool blockReady_ = false;                  // TabbedBlock may run: advances uniform or all bytes
+  // AdvanceTab without the editor: no list of stops, none counted from an
+  // indent, a positive character width.
+  bool evenTabs_ = false;
+  int32_t tabSize_ = 1;
+  TFixedDivisor byCharWidth_, byTabSize_;
+  TWalkBlock block_;                         // TabbedBlock's
   int32_t asciiUniform_ = -1;                // the one advance of every entry of ascii_ from 20 to 7E (-1: none)
   struct TOtherAdvance {
     char16_t C = 0;

@@ -15,6 +15,10 @@
 
 namespace vtq {
 
+// Whether the walk along a line may read its blocks of bytes with AVX2 where
+// the processor has it (tests turn it off to compare the two ways).
+inline bool WalkUsesAvx2 = true;
+
 struct TWalkAnchor {
   int32_t Offset = 0, Column = 0, X = 0, StopIndex = 0;
 };

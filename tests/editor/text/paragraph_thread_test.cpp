@@ -212,6 +212,29 @@ TEST_F(ParagraphThreadTest, TheWaitingThreadFinishesTheCountAsAFreshBuildWouldGi
   }
 }
 
+// A count that goes on from a short index (its first entry, or its first
+// five) keeps that index while the thread fills the memory the index had,
+// through an edit before the thread handed anything over, and ends with the
+// index of a fresh build.
+TEST_F(ParagraphThreadTest, AnEditBeforeTheFirstHandOverLeavesTheIndexOfAFreshBuild) {
+  for (int32_t kept : {1, 5}) {
+    SCOPED_TRACE(kept);
+    Load(MixedText(size_t{1} << 20, 7));
+    ed_->CompleteParagraphs();
+    ASSERT_GT(ed_->LineBreakCount, 100);
+    ed_->LineBreakCount = kept;
+    {
+      // The thread cannot scan while the editor's lock is held here.
+      std::unique_lock<std::recursive_mutex> hold(ed_->SyncLock);
+      ed_->StartParagraphThread();
+      ASSERT_NE(ed_->ParagraphThread, nullptr);
+      data_->InsertString(0, u"x");
+      ASSERT_EQ(ed_->LineBreakCount, kept);
+    }
+    ExpectFreshIndex();
+  }
+}
+
 TEST_F(ParagraphThreadTest, ACloneOfATextBeingCountedGetsTheWholeIndex) {
   Load(MixedText(size_t{2} << 20, 11));
   ed_->ExtraLineSpacing = 3;

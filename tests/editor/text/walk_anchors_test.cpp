@@ -264,6 +264,95 @@ TEST_F(WalkAnchorsTest, RunsOfCharactersOfOtherWidthsAnswerAsTheCharacterWalk) {
   }
 }
 
+// A view whose printable ASCII letters each have a width of their own (3 to
+// 13 pixels), so that a sum of advances that takes one byte too many or too
+// few shows; the high surrogates are left for the font to measure, as a
+// surrogate pair is measured (a unit alone may measure nothing, and then
+// stays unmeasured).
+class TVariedWidthView : public TFixedWidthView {
+ public:
+  TVariedWidthView() {
+    for (int style = 0; style < 4; ++style) {
+      TFontMetricsArray& t = *FontMetrics->Widths[static_cast<size_t>(style)];
+      for (char16_t c = 0x21; c < 0x7F; ++c) t.Set(c, static_cast<uint16_t>(3 + (c * 7) % 11));
+      for (char16_t c = 0xD800; c < 0xDC00; ++c) t.Set(c, 0);
+    }
+  }
+};
+
+// A long line of runs of printable ASCII of every length up to 90 between
+// tabs (one, two, or a tab next to a letter of two or three bytes), a
+// space, a letter with a mark, a surrogate pair, a wide character, a
+// control and a lone mark, so that tabs and the other characters fall at
+// every place of a block of 64 bytes and around the walk's points.
+std::u16string TabbedRuns(int Count, uint32_t Seed) {
+  static const char16_t* const kOthers[] = {u"\t",        u"\t",     u"\t\t",    u"\u00E9\t", u"\t\u20AC",
+                                            u"\u4E2D\t",  u" ",      u"e\u0301", u"\U0001F600", u"\x01",
+                                            u"\u00E9",    u"\u0301", u"\t \t"};
+  std::u16string s = u"first\n";
+  TRandom r{Seed};
+  for (int i = 0; i < Count; ++i) {
+    const uint32_t length = r.Next(91);
+    for (uint32_t k = 0; k < length; ++k) s += static_cast<char16_t>(u' ' + r.Next(95));
+    s += kOthers[r.Next(std::size(kOthers))];
+  }
+  s += u"\nlast";
+  return s;
+}
+
+// The walk reads blocks of 64 bytes with the tabs among them (with AVX2 where
+// the processor has it, or without): in UTF-8 and in a single-byte code page
+// its columns, caret x and hits equal the character walk over a UTF-16 store,
+// in the cell and the proportional layout (each ASCII letter of its own
+// width), with tab sizes, tab stops and tabs shown.
+TEST_F(WalkAnchorsTest, BlocksWithTabsAnswerAsTheCharacterWalk) {
+  constexpr EncodingId kWin1252 = 10;
+  std::u16string text = TabbedRuns(260, 23);
+  struct TTabs {
+    const char* Name;
+    std::function<void(TKVEditorText&)> Set;
+  };
+  const TTabs tabs[] = {
+      {"tab size 4", [](TKVEditorText& E) { E.SetTabSize(4); }},
+      {"tab size 1", [](TKVEditorText& E) { E.SetTabSize(1); }},
+      {"tab stops", [](TKVEditorText& E) { E.SetTabStops(TIntegerDynArray{5, 9, 30, 31}); }},
+      {"tabs shown", [](TKVEditorText& E) {
+         E.SetTabSize(3);
+         E.SetShowSpaces(true);
+       }},
+  };
+  const bool avx2 = WalkUsesAvx2;
+  for (TKVEditorTextLayout layout : {tlLTRMono, tlLTR})
+    for (const TTabs& t : tabs) {
+      SCOPED_TRACE(t.Name);
+      SCOPED_TRACE(layout);
+      auto answers = [&](const std::u16string& Text, EncodingId Encoding) {
+        Make<TKVEditorText, TVariedWidthView>(Text, Encoding);
+        ed_->SetTextLayout(layout, false, nullptr);
+        t.Set(*ed_);
+        return AnswersAtCharacters(*ed_, *data_, 7, true);
+      };
+      // 1252 has no pair, no U+4E2D and no lone U+0301.
+      std::u16string latin = text;
+      std::erase_if(latin, [](char16_t C) { return C >= 0x300 && C != 0x20AC; });
+      for (const auto& [stored, encoding] : {std::pair{&text, kUtf8}, std::pair{&latin, kWin1252}}) {
+        SCOPED_TRACE(encoding);
+        WalkUsesAvx2 = avx2;
+        const TLineAnswers chars = answers(*stored, kUtf16);
+        ASSERT_GT(chars.Columns.size(), 1200u);
+        for (bool withAvx2 : {true, false}) {
+          SCOPED_TRACE(withAvx2);
+          WalkUsesAvx2 = withAvx2;
+          const TLineAnswers bytes = answers(*stored, encoding);
+          EXPECT_EQ(bytes.Columns, chars.Columns);
+          EXPECT_EQ(bytes.Xs, chars.Xs);
+          EXPECT_EQ(bytes.Hits, chars.Hits);
+        }
+      }
+    }
+  WalkUsesAvx2 = avx2;
+}
+
 // An edit at the start of a long line does not walk it to the remembered edit
 // positions at its end; the caret that goes back to one stands where a walk
 // from the line's start puts it. Near positions are placed by the edit.
