@@ -385,6 +385,17 @@ class TPatternMatcher : public TPatternMatcherState {
   int8_t DfaKnown = -1;
   std::vector<PosKVEdit> DfaStarts;
   std::vector<PosKVEdit> DfaStartsNext;
+  // Per zero-width test of the automaton that is a word boundary, the word
+  // class of each unit below 256 (empty for the other tests): between two
+  // units of a UTF-16 string the boundary is read from them (DfaMask).
+  std::vector<std::array<bool, 256>> DfaWordClass;
+  // The same as masks for the scan's inner loop: per unit below 256, the
+  // word-boundary tests (bits) for which it is a word character; per pair of
+  // classes (before * 2 + after), the tests that hold between them; and all
+  // the word-boundary tests.
+  std::array<uint32_t, 256> DfaWordBits{};
+  std::array<uint32_t, 4> DfaWordHolds{};
+  uint32_t DfaWordTests = 0;
   int64_t DfaUnitsSinceClear = 0;
   // Whether the automaton finds the starts for the rest of the search, and
   // the steps of the current find's failed runs before it did.
