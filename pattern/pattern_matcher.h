@@ -301,6 +301,14 @@ class TPatternMatcher : public TPatternMatcherState {
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
+  // What the word-boundary scan (ScanBoundary) works out for the boundary
+  // BoundaryScanFor in the current search: the token that must take the
+  // character after it (TokenAfterStartBoundary), and over a UTF-16 string
+  // the boundary's word class and that token's test as filters.
+  const TPatternToken* BoundaryScanFor = nullptr;
+  const TPatternToken* BoundaryScanAfter = nullptr;
+  const TUnitFilter* BoundaryScanWordClass = nullptr;
+  const TUnitFilter* BoundaryScanAfterFilter = nullptr;
   // The token whose character every match contains (see
   // TPattern::RequiredCharCheck); nullptr when there is none.
   const TPatternToken* RequiredChar = nullptr;

@@ -406,6 +406,14 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
       const int32_t from = at;
       while (at < end && set->Contains(SpanUnits[at]) != negated) ++at;
       done += at - from;
+    } else if (!back && t->Kind == tkCategory) {
+      // (\w, \d, \p{L}: the category table is looked up once.)
+      const int32_t end = int32_t(std::min<int64_t>(SubjectEnd / 2, int64_t(at) + (count - done)));
+      const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
+      const TUnicodeCategorySet want = t->Categories;
+      const int32_t from = at;
+      while (at < end && (UnicodeCategoryBit(cats[SpanUnits[at]]) & want) != 0) ++at;
+      done += at - from;
     } else if (!back) {
       const int32_t end = SubjectEnd / 2;
       while (done < count && at < end && SingleUnitAccepts(t, SpanUnits[at])) ++at, ++done;
