@@ -642,7 +642,8 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   // the scan goes on instead.
   if (BoundaryScanFor != t) {
     BoundaryScanFor = t;
-    BoundaryScanAfter = word && t == Pattern->Start ? TokenAfterStartBoundary(t) : nullptr;
+    BoundaryScanAfter =
+        BoundaryScanTestsNext && word && t == Pattern->Start ? TokenAfterStartBoundary(t) : nullptr;
     BoundaryScanWordClass = nullptr;
     BoundaryScanAfterFilter = nullptr;
   }

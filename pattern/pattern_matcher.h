@@ -129,6 +129,11 @@ class TPatternMatcher : public TPatternMatcherState {
   bool SkipDeadStartsAtOnce = false;
   // Off: every start is tried (the benchmarks compare the two).
   bool SkipDeadStarts = true;
+  // The scan for the word boundary that begins a pattern passes over the
+  // boundaries where the token that must take the character after it
+  // refuses that character (ScanBoundary). Results are the same either way
+  // (the tests compare), but for searches that the step limit stopped.
+  bool BoundaryScanTestsNext = true;
   // With SkipDeadStarts: once failed runs have cost more than a few steps
   // per character their starts went past, the starts are found by the start
   // program's automaton (start_dfa.h, dfa_starts.cpp), where the pattern has
