@@ -456,6 +456,21 @@ bool TPatternMatcher::RepeatBackref(TPatternToken* t, int32_t count, bool withEn
   PosKVEdit lo = cap.Start, hi = cap.Stop;
   if (hi.Offset < lo.Offset) std::swap(lo, hi);
   const bool back = t->Backward;
+  if (SpanUnits != nullptr && !back && t->Caseless == cmExact && lo.Offset % 2 == 0 && hi.Offset % 2 == 0 &&
+      TestPos.Offset % 2 == 0 && hi.Offset <= Subject->Size && SubjectEnd <= Subject->Size) {
+    // The same comparison over the units in place: the capture's units
+    // again, unit for unit.
+    const char16_t* units = SpanUnits + lo.Offset / 2;
+    const int32_t length = (hi.Offset - lo.Offset) / 2;
+    while (done < count && TestPos.Offset < SubjectEnd && TestPos.Offset + 2 * length <= SubjectEnd &&
+           std::equal(units, units + length, SpanUnits + TestPos.Offset / 2)) {
+      if (withEntries) PushRepeat();
+      TestPos.Offset += 2 * length;
+      ++Repeat;
+      ++done;
+    }
+    return done > 0;
+  }
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
     PosKVEdit w = TestPos;
