@@ -29,7 +29,7 @@ TEST(BackrefUnits, InPlaceComparisonAgreesWithTheGeneralPath) {
       {u"(\\w)\\1{2,}", 1, u"aaa bbbb abba \u4E2D\u4E2D\u4E2D "},
       {u"(?i)(\\w+) \\1", 1, u"Ab aB k \u212A ab ab "},
       {u"(x*)\\1y", 1, u"y xxy xxxy xy "},
-      {u"([\\x{1F600}a])\\1", 1, u"\U0001F600\U0001F600 a\U0001F600 aa \U0001F600a"},
+      {u"(\U0001F600|a)\\1", 1, u"\U0001F600\U0001F600 a\U0001F600 aa \U0001F600a"},
       {u"(ab)\\1", 1, u"ab aba abab"},
       {u"(?<=(a)\\1)b", 1, u"aab ab b aaab"},
       {u"(.)(?=.\\1)", 1, u"aba abc \U0001F600x\U0001F600"},
