@@ -36,14 +36,23 @@ constexpr int32_t kBoundaryScanStatusUnits = 4096;
 // The single-unit token that must take the character right after the word
 // boundary t, the pattern's first token, for a run from there to go on: the
 // token after t, entered through groups without alternatives that must be
-// matched at least once. nullptr where there is none (or a token on the way
-// has events, which a run would fire).
+// matched at least once, and past tests that take no character
+// (lookarounds, anchors, boundaries), whatever they answer. nullptr where
+// there is none (or a token on the way has events, which a run would fire).
 const TPatternToken* TokenAfterStartBoundary(const TPatternToken* t) {
   auto events = [](const TPatternToken* x) { return bool(x->OnMatch) || bool(x->OnFail); };
   if (t->Backward || t->MinCount < 1 || t->Alternative != nullptr || events(t)) return nullptr;
   const TPatternToken* u = t->Next;
   for (int depth = 0; u != nullptr && depth < 16; ++depth) {
-    if (u->Alternative != nullptr || u->MinCount < 1 || u->Backward || u->ZeroWidth || events(u)) return nullptr;
+    if (u->Alternative != nullptr || events(u)) return nullptr;
+    const bool look = u->Kind == tkGroup && u->ZeroWidth && u->Child != nullptr && !u->IsCondition &&
+                      u->CallGroup == nullptr;
+    if (look || u->Kind == tkWordBoundary || u->Kind == tkUnicodeBoundary || u->Kind == tkAnchor) {
+      if (u->NextNotOwned || (look && ForEachToken(u->Child, events))) return nullptr;
+      u = u->Next;
+      continue;
+    }
+    if (u->MinCount < 1 || u->Backward || u->ZeroWidth) return nullptr;
     if (u->Kind != tkGroup) break;
     if (u->Child == nullptr || u->Negative || u->LookbehindMax > 0 || u->IsCondition || u->CallGroup) return nullptr;
     u = u->Child;

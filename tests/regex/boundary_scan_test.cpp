@@ -1,12 +1,12 @@
 // The scan for a word boundary that begins a pattern passes over the
 // boundaries where the token that must take the next character refuses it
 // (the token after the boundary, inside groups entered at least once and
-// without alternatives). Over every store, with and without the fast paths,
-// the find-next sequences (every group's span, the status and where the last
-// find made its last attempt) are those of a matcher that tries every
-// boundary; and the tokens that do not have to take that character
-// (optional, repeated from zero, behind alternatives or lookarounds) keep
-// their starts.
+// without alternatives, past lookarounds, anchors and other boundaries).
+// Over every store, with and without the fast paths, the find-next
+// sequences (every group's span, the status and where the last find made
+// its last attempt) are those of a matcher that tries every boundary; and
+// the tokens that do not have to take that character (optional, repeated
+// from zero, behind alternatives) keep their starts.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -27,15 +27,17 @@ struct TBoundaryRegex {
   int Groups = 0;
 };
 
-// A boundary, then a single-character token inside some groups, then what
-// follows it (a backreference to the group, a lookaround, another boundary).
+// A boundary (with tests that take no character after it), then a
+// single-character token inside some groups, then what follows it (a backreference to the group, a lookaround, another boundary).
 TBoundaryRegex NextBoundaryRegex(std::mt19937& rng) {
   struct TWrap {
     const char16_t* Open;
     const char16_t* Close;
     int Groups;
   };
-  const char16_t* const boundaries[] = {u"\\b", u"\\b", u"\\B"};
+  const char16_t* const boundaries[] = {u"\\b", u"\\b",         u"\\B",         u"\\b(?!b\\b)",
+                                       u"\\b(?=\\w*a)", u"\\b(?<!a)", u"\\b\\b",         u"\\b(?=(a))\\B",
+                                       u"\\b^"};
   const TWrap wraps[] = {
       {u"", u"", 0},       {u"(", u")", 1},      {u"(?:", u")", 0},    {u"((", u"))", 2},
       {u"(?>", u")", 0},   {u"(?<n>", u")", 1},  {u"(", u")?", 1},     {u"(?:", u"){0,2}", 0},
@@ -47,7 +49,8 @@ TBoundaryRegex NextBoundaryRegex(std::mt19937& rng) {
                                    u"x|b",      u" \\w",       u"(?<=a)",     u"\\1",          u"\\s*(\\w)"};
   const TWrap& w = wraps[rng() % (sizeof(wraps) / sizeof(wraps[0]))];
   TBoundaryRegex r;
-  r.Regex = std::u16string(boundaries[rng() % 3]) + w.Open + tokens[rng() % 12] + w.Close;
+  r.Regex = std::u16string(boundaries[rng() % (sizeof(boundaries) / sizeof(boundaries[0]))]) + w.Open +
+            tokens[rng() % 12] + w.Close;
   r.Groups = w.Groups;
   std::u16string rest = rests[rng() % 10];
   if (rest.find(u"\\1") != std::u16string::npos && w.Groups == 0) rest = u"a";
