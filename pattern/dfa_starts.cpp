@@ -36,6 +36,25 @@ bool TPatternMatcher::DfaUsable() {
         Dfa = TStartDfa::Build(*program, StartDfaMemoryCap);
         DfaUnitsSinceClear = 0;
         DfaKnown = Dfa != nullptr ? 1 : 0;
+        if (Dfa != nullptr) {
+          const std::vector<TPatternToken*>& asserts = Dfa->AssertTokens();
+          DfaWordClass.assign(asserts.size(), std::array<bool, 256>{});
+          DfaWordBits.fill(0);
+          DfaWordHolds.fill(0);
+          DfaWordTests = 0;
+          for (size_t k = 0; k < asserts.size(); ++k) {
+            if (asserts[k]->Kind != tkWordBoundary) continue;
+            const uint32_t bit = 1u << k;
+            DfaWordTests |= bit;
+            for (int c = 0; c < 256; ++c) {
+              DfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
+              if (DfaWordClass[k][size_t(c)]) DfaWordBits[size_t(c)] |= bit;
+            }
+            for (int b = 0; b < 2; ++b)
+              for (int a = 0; a < 2; ++a)
+                if (WordBoundaryBetween(asserts[k]->WordBoundaryKind, b != 0, a != 0)) DfaWordHolds[size_t(b * 2 + a)] |= bit;
+          }
+        }
       }
     }
   }
@@ -47,9 +66,22 @@ bool TPatternMatcher::DfaUsable() {
 uint32_t TPatternMatcher::DfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
   const std::vector<TPatternToken*>& asserts = Dfa->AssertTokens();
+  // Between two units of a UTF-16 string a word boundary reads the word
+  // class of the two (WordBoundaryHolds), from the table where it has them.
+  const bool between = SpanUnits != nullptr && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
+                       p.Offset % 2 == 0 && p.Offset <= Subject->Size &&
+                       !(Pattern->SearchStartIsEdge && p.Offset == SearchStart.Offset);
   for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
     const int bit = __builtin_ctz(rest);
     TPatternToken* t = asserts[size_t(bit)];
+    if (between && t->Kind == tkWordBoundary) {
+      const std::array<bool, 256>& word = DfaWordClass[size_t(bit)];
+      const char16_t before = SpanUnits[p.Offset / 2 - 1], after = SpanUnits[p.Offset / 2];
+      const bool w0 = before < 256 ? word[before] : IsWordClass(t, before);
+      const bool w1 = after < 256 ? word[after] : IsWordClass(t, after);
+      if (WordBoundaryBetween(t->WordBoundaryKind, w0, w1)) mask |= 1u << bit;
+      continue;
+    }
     // The edge tests read the token under test from Token.
     Token = t;
     if (AtEdge(t, p) ? EdgeHolds(t) : TestZeroWidth(t, p)) mask |= 1u << bit;
@@ -99,6 +131,10 @@ bool TPatternMatcher::DfaSkipStarts() {
   };
   int32_t cur = initial();
   if (cur < 0) return giveUp(p);
+  // The offsets between which a position lies inside the subject and has a
+  // unit after it, and the search start where it counts as an edge.
+  const int32_t inside = span ? std::min(end, Subject->Size) : 0;
+  const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   bool idle = true;  // no start before p is alive
   uint32_t steps = 0;
   while (true) {
@@ -143,7 +179,20 @@ bool TPatternMatcher::DfaSkipStarts() {
       c = ReadNext(q);
     }
     const bool fresh = q.Offset <= last;
-    const uint32_t mask = st.Needs != 0 ? DfaMask(st.Needs, q) : 0;
+    uint32_t mask = 0;
+    if (st.Needs != 0) {
+      // Word boundaries between two units below 256 inside the subject come
+      // from the two units' classes, as DfaMask reads them.
+      char16_t after;
+      if (span && (st.Needs & ~DfaWordTests) == 0 && c < 256 && q.Offset > SubjectStart && q.Offset < inside &&
+          q.Offset != edgeAt && (after = SpanUnits[q.Offset / 2]) < 256) {
+        const uint32_t w0 = DfaWordBits[c], w1 = DfaWordBits[after];
+        mask = st.Needs & ((~w0 & ~w1 & DfaWordHolds[0]) | (~w0 & w1 & DfaWordHolds[1]) |
+                           (w0 & ~w1 & DfaWordHolds[2]) | (w0 & w1 & DfaWordHolds[3]));
+      } else {
+        mask = DfaMask(st.Needs, q);
+      }
+    }
     TStartDfa::TTrans tr = d.Step(cur, c, mask, fresh);
     if (tr.Next == TStartDfa::kCacheFull) {
       if (d.Clears() > 0 && DfaUnitsSinceClear < d.MemoryCapBytes() / kCapBytesPerUnit) return giveUp(starts.empty() ? p : starts[0]);

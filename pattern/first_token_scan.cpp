@@ -27,6 +27,38 @@ inline bool IsMark(char16_t c) { return UnicodeCategoryIn(c, UnicodeGroupMark); 
 // leading word boundary may take (the byte filters of subject_bytes.cpp use
 // parts 100 to 121).
 constexpr uint8_t kChainNextPart = 122;
+// The key part of a word boundary's word class as a filter.
+constexpr uint8_t kWordClassPart = 124;
+// How many units the boundary scan over a UTF-16 string reads between two
+// looks at the status (an abort).
+constexpr int32_t kBoundaryScanStatusUnits = 4096;
+
+// The single-unit token that must take the character right after the word
+// boundary t, the pattern's first token, for a run from there to go on: the
+// token after t, entered through groups without alternatives that must be
+// matched at least once, and past tests that take no character
+// (lookarounds, anchors, boundaries), whatever they answer. nullptr where
+// there is none (or a token on the way has events, which a run would fire).
+const TPatternToken* TokenAfterStartBoundary(const TPatternToken* t) {
+  auto events = [](const TPatternToken* x) { return bool(x->OnMatch) || bool(x->OnFail); };
+  if (t->Backward || t->MinCount < 1 || t->Alternative != nullptr || events(t)) return nullptr;
+  const TPatternToken* u = t->Next;
+  for (int depth = 0; u != nullptr && depth < 16; ++depth) {
+    if (u->Alternative != nullptr || events(u)) return nullptr;
+    const bool look = u->Kind == tkGroup && u->ZeroWidth && u->Child != nullptr && !u->IsCondition &&
+                      u->CallGroup == nullptr;
+    if (look || u->Kind == tkWordBoundary || u->Kind == tkUnicodeBoundary || u->Kind == tkAnchor) {
+      if (u->NextNotOwned || (look && ForEachToken(u->Child, events))) return nullptr;
+      u = u->Next;
+      continue;
+    }
+    if (u->MinCount < 1 || u->Backward || u->ZeroWidth) return nullptr;
+    if (u->Kind != tkGroup) break;
+    if (u->Child == nullptr || u->Negative || u->LookbehindMax > 0 || u->IsCondition || u->CallGroup) return nullptr;
+    u = u->Child;
+  }
+  return u != nullptr && IsSingleUnitKind(u->Kind) ? u : nullptr;
+}
 
 
 }  // namespace
@@ -49,6 +81,7 @@ void TPatternMatcher::StartNewSearch() {
     ++RejectSearch;
   }
   ChainKnown = -1;
+  BoundaryScanFor = nullptr;
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;
@@ -613,8 +646,20 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
     chain = &Chain[0];
     if (Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1) chainNext = &Chain[1];
   }
-  auto refused = [chainNext](char16_t ch) {
-    return chainNext != nullptr && !(ch < 256 ? chainNext->Low[ch] : SingleUnitAccepts(chainNext->Token, ch));
+  // Where the boundary holds but the token that must take the character
+  // after it refuses that character, the run from there would fail at once:
+  // the scan goes on instead.
+  if (BoundaryScanFor != t) {
+    BoundaryScanFor = t;
+    BoundaryScanAfter =
+        BoundaryScanTestsNext && word && t == Pattern->Start ? TokenAfterStartBoundary(t) : nullptr;
+    BoundaryScanWordClass = nullptr;
+    BoundaryScanAfterFilter = nullptr;
+  }
+  const TPatternToken* after = BoundaryScanAfter;
+  auto refused = [chainNext, after](char16_t ch) {
+    if (chainNext != nullptr) return !(ch < 256 ? chainNext->Low[ch] : SingleUnitAccepts(chainNext->Token, ch));
+    return after != nullptr && !SingleUnitAccepts(after, ch);
   };
   char16_t c = next(w);
   bool n = cls(c);
@@ -624,6 +669,45 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
     holds = startRule(n);
   else
     holds = table(cls(CharBefore(pos)), n);
+  if (SpanUnits != nullptr && chain == nullptr && word && (!holds || refused(c)) && w.Offset % 2 == 0 &&
+      SubjectEnd <= Subject->Size) {
+    // The loop below over the units in place, with the word class and the
+    // token after from tables for the units below 256.
+    if (BoundaryScanWordClass == nullptr) {
+      BoundaryScanWordClass =
+          &CachedFilter(t, kWordClassPart, [this, t](char16_t u) { return IsWordClass(t, u); }, true);
+      if (after != nullptr) BoundaryScanAfterFilter = &TokenFilter(after);
+    }
+    const TUnitFilter& wc = *BoundaryScanWordClass;
+    const TUnitFilter* af = BoundaryScanAfterFilter;
+    bool between[2][2];
+    for (int b = 0; b < 2; ++b)
+      for (int a = 0; a < 2; ++a) between[b][a] = table(b != 0, a != 0);
+    const char16_t* units = SpanUnits;
+    int32_t k = w.Offset / 2;  // the position after c
+    // Positions up to SearchEnd are tried; a position at SubjectEnd takes the end rule.
+    const int32_t last = std::min(SearchEnd.Offset / 2, (SubjectEnd - 1) / 2);
+    bool prev = n;
+    while (k <= last) {
+      const int32_t stop = std::min(last + 1, k + kBoundaryScanStatusUnits);
+      if (Status != pmsNone) return false;
+      for (; k < stop; ++k) {
+        const char16_t u = units[k];
+        const bool cur = u < 256 ? wc.Low[u] : IsWordClass(t, u);
+        if (between[prev][cur] && (af == nullptr || (u < 256 ? af->Low[u] : SingleUnitAccepts(after, u)))) {
+          pos.Offset = 2 * k;
+          return Found1(pos, pos);
+        }
+        prev = cur;
+      }
+    }
+    if (Status != pmsNone) return false;
+    pos.Offset = 2 * k;
+    if (pos.Offset > SearchEnd.Offset || pos.Offset < SubjectEnd) return false;
+    MatchStart = pos;
+    if (!endRule(prev)) return false;
+    return Found1(pos, pos);
+  }
   while (!holds || refused(c)) {
     if (Status != pmsNone) return false;
     if (chain != nullptr && InByteSpan(w)) {

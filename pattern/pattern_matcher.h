@@ -132,6 +132,11 @@ class TPatternMatcher : public TPatternMatcherState {
   bool SkipDeadStartsAtOnce = false;
   // Off: every start is tried (the benchmarks compare the two).
   bool SkipDeadStarts = true;
+  // The scan for the word boundary that begins a pattern passes over the
+  // boundaries where the token that must take the character after it
+  // refuses that character (ScanBoundary). Results are the same either way
+  // (the tests compare), but for searches that the step limit stopped.
+  bool BoundaryScanTestsNext = true;
   // With SkipDeadStarts: once failed runs have cost more than a few steps
   // per character their starts went past, the starts are found by the start
   // program's automaton (start_dfa.h, dfa_starts.cpp), where the pattern has
@@ -308,6 +313,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // for later searches where the pattern is fixed).
   const TPattern* ChainMadeFor = nullptr;
   int8_t ChainMadeKnown = 0;
+  // What the word-boundary scan (ScanBoundary) works out for the boundary
+  // BoundaryScanFor in the current search: the token that must take the
+  // character after it (TokenAfterStartBoundary), and over a UTF-16 string
+  // the boundary's word class and that token's test as filters.
+  const TPatternToken* BoundaryScanFor = nullptr;
+  const TPatternToken* BoundaryScanAfter = nullptr;
+  const TUnitFilter* BoundaryScanWordClass = nullptr;
+  const TUnitFilter* BoundaryScanAfterFilter = nullptr;
   // The token whose character every match contains (see
   // TPattern::RequiredCharCheck); nullptr when there is none.
   const TPatternToken* RequiredChar = nullptr;
@@ -396,6 +409,17 @@ class TPatternMatcher : public TPatternMatcherState {
   int8_t DfaKnown = -1;
   std::vector<PosKVEdit> DfaStarts;
   std::vector<PosKVEdit> DfaStartsNext;
+  // Per zero-width test of the automaton that is a word boundary, the word
+  // class of each unit below 256 (empty for the other tests): between two
+  // units of a UTF-16 string the boundary is read from them (DfaMask).
+  std::vector<std::array<bool, 256>> DfaWordClass;
+  // The same as masks for the scan's inner loop: per unit below 256, the
+  // word-boundary tests (bits) for which it is a word character; per pair of
+  // classes (before * 2 + after), the tests that hold between them; and all
+  // the word-boundary tests.
+  std::array<uint32_t, 256> DfaWordBits{};
+  std::array<uint32_t, 4> DfaWordHolds{};
+  uint32_t DfaWordTests = 0;
   int64_t DfaUnitsSinceClear = 0;
   // Whether the automaton finds the starts for the rest of the search, and
   // the steps of the current find's failed runs before it did.

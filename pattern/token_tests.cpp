@@ -406,6 +406,14 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
       const int32_t from = at;
       while (at < end && set->Contains(SpanUnits[at]) != negated) ++at;
       done += at - from;
+    } else if (!back && t->Kind == tkCategory) {
+      // (\w, \d, \p{L}: the category table is looked up once.)
+      const int32_t end = int32_t(std::min<int64_t>(SubjectEnd / 2, int64_t(at) + (count - done)));
+      const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
+      const TUnicodeCategorySet want = t->Categories;
+      const int32_t from = at;
+      while (at < end && (UnicodeCategoryBit(cats[SpanUnits[at]]) & want) != 0) ++at;
+      done += at - from;
     } else if (!back) {
       const int32_t end = SubjectEnd / 2;
       while (done < count && at < end && SingleUnitAccepts(t, SpanUnits[at])) ++at, ++done;
@@ -448,6 +456,21 @@ bool TPatternMatcher::RepeatBackref(TPatternToken* t, int32_t count, bool withEn
   PosKVEdit lo = cap.Start, hi = cap.Stop;
   if (hi.Offset < lo.Offset) std::swap(lo, hi);
   const bool back = t->Backward;
+  if (SpanUnits != nullptr && !back && t->Caseless == cmExact && lo.Offset % 2 == 0 && hi.Offset % 2 == 0 &&
+      TestPos.Offset % 2 == 0 && hi.Offset <= Subject->Size && SubjectEnd <= Subject->Size) {
+    // The same comparison over the units in place: the capture's units
+    // again, unit for unit.
+    const char16_t* units = SpanUnits + lo.Offset / 2;
+    const int32_t length = (hi.Offset - lo.Offset) / 2;
+    while (done < count && TestPos.Offset < SubjectEnd && TestPos.Offset + 2 * length <= SubjectEnd &&
+           std::equal(units, units + length, SpanUnits + TestPos.Offset / 2)) {
+      if (withEntries) PushRepeat();
+      TestPos.Offset += 2 * length;
+      ++Repeat;
+      ++done;
+    }
+    return done > 0;
+  }
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;
     PosKVEdit w = TestPos;
