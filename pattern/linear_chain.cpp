@@ -210,6 +210,60 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   return true;
 }
 
+// ScanFirstToken over the units in place, for a chain that begins with a
+// single-unit repetition that needs two units or more, or with one that
+// takes exactly one unit before a token that needs one at once. Where the
+// unit after a found start is one the run from there refuses, that run
+// would fail in its first tokens, having counted no step and changed
+// nothing, and FindMatch would go on with the next start: the scan goes on
+// instead (unless FindMatch passes over starts of its own), and from the
+// first such start on it looks for pairs of units (the one at a start and
+// the one after it) eight at a time.
+bool TPatternMatcher::ChainScanFirst() {
+  const TChainStep& s = Chain[0];
+  const TChainStep* next = nullptr;
+  if (s.Min >= 2)
+    next = &s;
+  else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
+    next = &Chain[1];
+  if (next == nullptr || TestPos.Offset % 2 != 0) return ScanFirstToken();
+  const char16_t* const units = SpanUnits;
+  auto accepts = [](const TChainStep& st, char16_t c) {
+    return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
+  };
+  const int32_t endUnit = SubjectEnd / 2;
+  // The last start a pair may have: one before the search's end whose
+  // second unit lies before the subject's end.
+  const int32_t pairsTo = std::min(std::min(SearchEnd.Offset, SubjectEnd) / 2, endUnit - 1);
+  const TUnitFilter* first = nullptr;
+  const TUnitFilter* second = nullptr;
+  while (Status == pmsNone) {
+    if (first != nullptr) {
+      int32_t i = TestPos.Offset / 2;
+      while (i < pairsTo) {
+        i = int32_t(FindUnitPairCandidate(units, size_t(i), size_t(pairsTo), *first, *second, 1));
+        if (i >= pairsTo || (accepts(s, units[i]) && accepts(*next, units[i + 1]))) break;
+        ++i;
+      }
+      // (None: the scan below finds the last starts, if any, whose runs
+      // fail at the subject's end.)
+      TestPos.Offset = 2 * i;
+    }
+    if (!ScanFirstToken()) return false;
+    const int32_t at = MatchStart.Offset / 2;
+    if (at + 1 >= endUnit || accepts(*next, units[at + 1])) return true;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
+    TestPos.Offset = MatchStart.Offset + 2;
+    if (first == nullptr) {
+      first = &TokenFilter(s.Token);
+      second = &TokenFilter(next->Token);
+    }
+  }
+  return false;
+}
+
 // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
 // captures nothing and has no group above it.
 inline void TPatternMatcher::BeginChainAttempt() {
@@ -302,7 +356,7 @@ void TPatternMatcher::RunChain() {
   } else {
     // The token after a first boundary, when it needs a unit at once.
     const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
-    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ScanFirstToken())) {
+    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ChainScanFirst())) {
       MatchStart.Offset = -1;
       Token = nullptr;
       return;

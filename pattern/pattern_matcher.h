@@ -556,6 +556,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // BeginAttempt of the two chain runners.
   void BeginChainAttempt();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
+  bool ChainScanFirst();
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;
