@@ -18,6 +18,9 @@ namespace {
 
 // Tokens of such a chain; longer chains take the main loop.
 constexpr size_t kChainStepsMax = 24;
+// A token that takes at most this many units below 256 is looked for
+// before the word boundary ahead of it is (ChainScanBoundary).
+constexpr int kFewUnits = 40;
 
 // The units below 128 that low accepts as at most eight ranges, each as
 // its first unit and its width repeated in eight unit lanes and in sixteen
@@ -72,6 +75,14 @@ inline __m128i AsciiLanes(__m128i v) {
 }
 #endif
 
+// Whether a single-unit token takes every unit from 128 up (a negated
+// character or class of ASCII units, case and all); false when unsure.
+bool TakesEveryNonAscii(const TPatternToken* t) {
+  if (!t->Negated) return false;
+  if (t->Kind == tkChar) return t->Caseless == 0 && t->Ch < 128;
+  return t->Kind == tkCharClass && t->CharSet->High < 128;
+}
+
 bool PlainChainToken(const TPatternToken* t) {
   return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
          t->CaptureGroup == nullptr && t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
@@ -107,6 +118,9 @@ bool TPatternMatcher::ChainUsable() {
     } else if (IsSingleUnitKind(t->Kind) && t->SingleChar && !t->ZeroWidth && !t->IsAnchor) {
       s.Entries = !t->Possessive;
       SingleUnitLow(t, s.Low);
+      s.TakesNonAscii = TakesEveryNonAscii(t);
+      s.RefusesNonAscii = !SingleUnitMayAcceptHigh(t) && std::count(s.Low + 128, s.Low + 256, true) == 0;
+      s.FewUnits = std::count(s.Low, s.Low + 256, true) <= kFewUnits;
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();
@@ -150,6 +164,27 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   else
     holds = s.Between[cls(units[pos / 2 - 1])][n];
   const int32_t searchEnd = SearchEnd.Offset;
+  if ((!holds || failsAfter(pos)) && next != nullptr && next->FewUnits) {
+    // The units the next token takes are looked for first, and the
+    // boundary is tested before each (from the first position on that may
+    // hold: one before the subject's end and not after the search's).
+    const TUnitFilter& f = TokenFilter(next->Token);
+    const size_t stop = size_t(std::min(searchEnd / 2 + 1, SubjectEnd / 2));
+    size_t j = size_t(pos / 2) + 1;
+    while (true) {
+      if (Status != pmsNone) return false;
+      j = FindUnitCandidate(units, j, stop, f);
+      if (j >= stop) return false;
+      const char16_t c = units[j];
+      if ((c < 256 ? next->Low[c] : SingleUnitAccepts(next->Token, c)) && s.Between[cls(units[j - 1])][cls(c)]) break;
+      ++j;
+    }
+    TestPos.Offset = int32_t(2 * j);
+    MatchStart = TestPos;
+    Position = TestPos;
+    Repeat = 1;
+    return true;
+  }
 #if defined(__SSE2__)
   const bool vector = s.AsciiRangeCount >= 0 && (next == nullptr || next->AsciiRangeCount >= 0);
   // Most starts lie a unit or two ahead: the vector loop waits for a few steps.
@@ -179,7 +214,10 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
         if (s.Between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
         if (next != nullptr)
           h = _mm_and_si128(h, InAsciiRanges(cur, next->AsciiRangeCount, next->AsciiRanges));
-        const __m128i known = _mm_and_si128(AsciiLanes(cur), AsciiLanes(prev));
+        __m128i known = _mm_and_si128(AsciiLanes(cur), AsciiLanes(prev));
+        // (Where the next token refuses every unit from 128 up, a position
+        // before one is passed over whatever the boundary.)
+        if (next != nullptr && next->RefusesNonAscii) known = _mm_or_si128(known, _mm_andnot_si128(AsciiLanes(cur), ones));
         const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(h, _mm_andnot_si128(known, ones))));
         if (m == 0) {
           pos += 16;
@@ -301,8 +339,10 @@ void TPatternMatcher::RunChain() {
       if (s.AsciiRangeCount >= 0 && last - at >= 4) {
         while (at < last && at + 8 <= textUnits) {
           const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-          const unsigned m =
-              ~unsigned(_mm_movemask_epi8(InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges))) & 0xFFFFu;
+          __m128i taken = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
+          // (Units from 128 up are taken too where the test takes them all.)
+          if (s.TakesNonAscii) taken = _mm_or_si128(taken, _mm_andnot_si128(AsciiLanes(v), _mm_set1_epi16(-1)));
+          const unsigned m = ~unsigned(_mm_movemask_epi8(taken)) & 0xFFFFu;
           if (m == 0) {
             at += 8;
             continue;
