@@ -692,6 +692,12 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     if (r == 1) {
       moveTo(s);
+      // Where matches may run on past the search's end, the backtracker's
+      // first-token scans take no start at that end and no text that runs
+      // past it, which the automaton does not know: a match from there, or
+      // one that ends past it, is the backtracker's to find from s (every
+      // start before s has no match either way).
+      if (SearchEnd.Offset < SubjectEnd && (e.Offset > SearchEnd.Offset || s.Offset >= SearchEnd.Offset)) return -1;
       if (MatchDfaGroups) {
         if (!MatchDfaFillGroups(e)) return Status != pmsNone ? 0 : -1;
         if (++MatchDfaGroupMatches == kMatchDfaGroupMatchesBeforeCheck &&

@@ -18,6 +18,9 @@ namespace {
 
 // Tokens of such a chain; longer chains take the main loop.
 constexpr size_t kChainStepsMax = 24;
+// A token that takes at most this many units below 256 is looked for
+// before the word boundary ahead of it is (ChainScanBoundary).
+constexpr int kFewUnits = 40;
 
 // The units below 128 that low accepts as at most eight ranges, each as
 // its first unit and its width repeated in eight unit lanes and in sixteen
@@ -72,6 +75,14 @@ inline __m128i AsciiLanes(__m128i v) {
 }
 #endif
 
+// Whether a single-unit token takes every unit from 128 up (a negated
+// character or class of ASCII units, case and all); false when unsure.
+bool TakesEveryNonAscii(const TPatternToken* t) {
+  if (!t->Negated) return false;
+  if (t->Kind == tkChar) return t->Caseless == 0 && t->Ch < 128;
+  return t->Kind == tkCharClass && t->CharSet->High < 128;
+}
+
 bool PlainChainToken(const TPatternToken* t) {
   return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
          t->CaptureGroup == nullptr && t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
@@ -119,6 +130,9 @@ void TPatternMatcher::BuildChain() {
     } else if (IsSingleUnitKind(t->Kind) && t->SingleChar && !t->ZeroWidth && !t->IsAnchor) {
       s.Entries = !t->Possessive;
       SingleUnitLow(t, s.Low);
+      s.TakesNonAscii = TakesEveryNonAscii(t);
+      s.RefusesNonAscii = !SingleUnitMayAcceptHigh(t) && std::count(s.Low + 128, s.Low + 256, true) == 0;
+      s.FewUnits = std::count(s.Low, s.Low + 256, true) <= kFewUnits;
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();
@@ -161,6 +175,27 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   else
     holds = s.Between[cls(units[pos / 2 - 1])][n];
   const int32_t searchEnd = SearchEnd.Offset;
+  if ((!holds || failsAfter(pos)) && next != nullptr && next->FewUnits) {
+    // The units the next token takes are looked for first, and the
+    // boundary is tested before each (from the first position on that may
+    // hold: one before the subject's end and not after the search's).
+    const TUnitFilter& f = TokenFilter(next->Token);
+    const size_t stop = size_t(std::min(searchEnd / 2 + 1, SubjectEnd / 2));
+    size_t j = size_t(pos / 2) + 1;
+    while (true) {
+      if (Status != pmsNone) return false;
+      j = FindUnitCandidate(units, j, stop, f);
+      if (j >= stop) return false;
+      const char16_t c = units[j];
+      if ((c < 256 ? next->Low[c] : SingleUnitAccepts(next->Token, c)) && s.Between[cls(units[j - 1])][cls(c)]) break;
+      ++j;
+    }
+    TestPos.Offset = int32_t(2 * j);
+    MatchStart = TestPos;
+    Position = TestPos;
+    Repeat = 1;
+    return true;
+  }
 #if defined(__SSE2__)
   const bool vector = s.AsciiRangeCount >= 0 && (next == nullptr || next->AsciiRangeCount >= 0);
   // Most starts lie a unit or two ahead: the vector loop waits for a few steps.
@@ -190,7 +225,10 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
         if (s.Between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
         if (next != nullptr)
           h = _mm_and_si128(h, InAsciiRanges(cur, next->AsciiRangeCount, next->AsciiRanges));
-        const __m128i known = _mm_and_si128(AsciiLanes(cur), AsciiLanes(prev));
+        __m128i known = _mm_and_si128(AsciiLanes(cur), AsciiLanes(prev));
+        // (Where the next token refuses every unit from 128 up, a position
+        // before one is passed over whatever the boundary.)
+        if (next != nullptr && next->RefusesNonAscii) known = _mm_or_si128(known, _mm_andnot_si128(AsciiLanes(cur), ones));
         const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(h, _mm_andnot_si128(known, ones))));
         if (m == 0) {
           pos += 16;
@@ -219,6 +257,60 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   Position = TestPos;
   Repeat = 1;
   return true;
+}
+
+// ScanFirstToken over the units in place, for a chain that begins with a
+// single-unit repetition that needs two units or more, or with one that
+// takes exactly one unit before a token that needs one at once. Where the
+// unit after a found start is one the run from there refuses, that run
+// would fail in its first tokens, having counted no step and changed
+// nothing, and FindMatch would go on with the next start: the scan goes on
+// instead (unless FindMatch passes over starts of its own), and from the
+// first such start on it looks for pairs of units (the one at a start and
+// the one after it) eight at a time.
+bool TPatternMatcher::ChainScanFirst() {
+  const TChainStep& s = Chain[0];
+  const TChainStep* next = nullptr;
+  if (s.Min >= 2)
+    next = &s;
+  else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
+    next = &Chain[1];
+  if (next == nullptr || TestPos.Offset % 2 != 0) return ScanFirstToken();
+  const char16_t* const units = SpanUnits;
+  auto accepts = [](const TChainStep& st, char16_t c) {
+    return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
+  };
+  const int32_t endUnit = SubjectEnd / 2;
+  // The last start a pair may have: one before the search's end whose
+  // second unit lies before the subject's end.
+  const int32_t pairsTo = std::min(std::min(SearchEnd.Offset, SubjectEnd) / 2, endUnit - 1);
+  const TUnitFilter* first = nullptr;
+  const TUnitFilter* second = nullptr;
+  while (Status == pmsNone) {
+    if (first != nullptr) {
+      int32_t i = TestPos.Offset / 2;
+      while (i < pairsTo) {
+        i = int32_t(FindUnitPairCandidate(units, size_t(i), size_t(pairsTo), *first, *second, 1));
+        if (i >= pairsTo || (accepts(s, units[i]) && accepts(*next, units[i + 1]))) break;
+        ++i;
+      }
+      // (None: the scan below finds the last starts, if any, whose runs
+      // fail at the subject's end.)
+      TestPos.Offset = 2 * i;
+    }
+    if (!ScanFirstToken()) return false;
+    const int32_t at = MatchStart.Offset / 2;
+    if (at + 1 >= endUnit || accepts(*next, units[at + 1])) return true;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
+    TestPos.Offset = MatchStart.Offset + 2;
+    if (first == nullptr) {
+      first = &TokenFilter(s.Token);
+      second = &TokenFilter(next->Token);
+    }
+  }
+  return false;
 }
 
 // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
@@ -258,8 +350,10 @@ void TPatternMatcher::RunChain() {
       if (s.AsciiRangeCount >= 0 && last - at >= 4) {
         while (at < last && at + 8 <= textUnits) {
           const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-          const unsigned m =
-              ~unsigned(_mm_movemask_epi8(InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges))) & 0xFFFFu;
+          __m128i taken = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
+          // (Units from 128 up are taken too where the test takes them all.)
+          if (s.TakesNonAscii) taken = _mm_or_si128(taken, _mm_andnot_si128(AsciiLanes(v), _mm_set1_epi16(-1)));
+          const unsigned m = ~unsigned(_mm_movemask_epi8(taken)) & 0xFFFFu;
           if (m == 0) {
             at += 8;
             continue;
@@ -313,7 +407,7 @@ void TPatternMatcher::RunChain() {
   } else {
     // The token after a first boundary, when it needs a unit at once.
     const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
-    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ScanFirstToken())) {
+    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ChainScanFirst())) {
       MatchStart.Offset = -1;
       Token = nullptr;
       return;

@@ -300,6 +300,11 @@ class TPatternMatcher : public TPatternMatcherState {
     int32_t Min, Max;
     bool Between[2][2];  // a boundary's verdict by the word classes before and after
     bool Low[256];       // the test of the units below 256
+    // The test takes every unit from 128 up (a class of ASCII units
+    // negated), or none of them.
+    bool TakesNonAscii, RefusesNonAscii;
+    // The test takes few units below 256 (a scan for them passes over most).
+    bool FewUnits;
     // Low below 128 as ranges, for the vector loops (-1: too many ranges):
     // range r's first unit and its width, each repeated in eight lanes.
     int8_t AsciiRangeCount;
@@ -596,6 +601,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // BeginAttempt of the two chain runners.
   void BeginChainAttempt();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
+  bool ChainScanFirst();
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;

@@ -4,6 +4,10 @@
 
 #include "pattern/vector_lanes.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vtq {
 
 TUnitFilter TUnitFilter::Build(const std::function<bool(char16_t)>& accepts, bool highMayMatch) {
@@ -79,12 +83,83 @@ struct TByteRanges {
 };
 #endif
 
+#if defined(__x86_64__)
+// All ones in the lanes of the sixteen units at p that are candidates of a
+// filter of Ranges ranges (first, width), High: and every unit from 256 up.
+template <int Ranges, bool High>
+__attribute__((target("avx2"))) inline __m256i Avx2Hits(const char16_t* p, const __m256i* first,
+                                                        const __m256i* width) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i hit = zero;
+  for (int r = 0; r < Ranges; ++r)
+    hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(v, first[r]), width[r]), zero));
+  if (High) {
+    // (A high byte that is not zero.)
+    const __m256i lowOnly = _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(short(0xFF00))), zero);
+    hit = _mm256_or_si256(hit, _mm256_andnot_si256(lowOnly, _mm256_set1_epi16(-1)));
+  }
+  return hit;
+}
+
+// FindUnitCandidate's loop over 32 units at a time (two vectors of sixteen)
+// with the ranges kept in registers, where the processor has AVX2: true
+// and the index of the first candidate in the blocks that fit before to,
+// or false and the start of the units left after them.
+template <int Ranges, bool High>
+__attribute__((target("avx2"))) bool Avx2UnitCandidate(const char16_t* units, size_t& i, size_t to,
+                                                       const TUnitFilter& f) {
+  __m256i first[Ranges > 0 ? Ranges : 1], width[Ranges > 0 ? Ranges : 1];
+  for (int r = 0; r < Ranges; ++r) {
+    first[r] = _mm256_set1_epi16(short(f.RangeFirst[size_t(r)]));
+    width[r] = _mm256_set1_epi16(short(f.RangeLast[size_t(r)] - f.RangeFirst[size_t(r)]));
+  }
+  for (; i + 32 <= to; i += 32) {
+    const __m256i a = Avx2Hits<Ranges, High>(units + i, first, width);
+    const __m256i b = Avx2Hits<Ranges, High>(units + i + 16, first, width);
+    const __m256i any = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(any, any)) continue;
+    const unsigned ma = unsigned(_mm256_movemask_epi8(a));
+    i += ma != 0 ? size_t(__builtin_ctz(ma)) / 2 : 16 + size_t(__builtin_ctz(unsigned(_mm256_movemask_epi8(b)))) / 2;
+    return true;
+  }
+  return false;
+}
+
+template <int Ranges>
+bool Avx2UnitCandidateOf(const char16_t* units, size_t& i, size_t to, const TUnitFilter& f) {
+  return f.High ? Avx2UnitCandidate<Ranges, true>(units, i, to, f) : Avx2UnitCandidate<Ranges, false>(units, i, to, f);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& f, TUnitScanMode mode) {
   size_t i = from;
+#if defined(__x86_64__)
+  // (A candidate within the first few units is found before the wide loop
+  // would have set up its ranges.)
+  if (mode == usmVector && f.RangeCount >= 0 && i + 64 <= to && HasAvx2()) {
+    for (const size_t ahead = i + 8; i < ahead; ++i)
+      if (f.Candidate(units[i])) return i;
+    bool found;
+    switch (f.RangeCount) {
+      case 0: found = Avx2UnitCandidateOf<0>(units, i, to, f); break;
+      case 1: found = Avx2UnitCandidateOf<1>(units, i, to, f); break;
+      case 2: found = Avx2UnitCandidateOf<2>(units, i, to, f); break;
+      case 3: found = Avx2UnitCandidateOf<3>(units, i, to, f); break;
+      default: found = Avx2UnitCandidateOf<4>(units, i, to, f); break;
+    }
+    if (found) return i;
+  }
+#endif
 #if defined(__SSE2__)
-  if (mode == usmVector && f.RangeCount >= 0) {
+  if (mode != usmPlain && f.RangeCount >= 0) {
     for (; i + 8 <= to; i += 8) {
       const unsigned m = VectorMask(units + i, f);
       if (m != 0) return i + size_t(__builtin_ctz(m)) / 2;
@@ -103,7 +178,7 @@ size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, cons
   size_t i = from;
   const bool alone = highFirstAlone && first.High;
 #if defined(__SSE2__)
-  if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0) {
+  if (mode != usmPlain && first.RangeCount >= 0 && last.RangeCount >= 0) {
     for (; i + 8 <= to; i += 8) {
       const unsigned firstMask = VectorMask(units + i, first);
       unsigned m = firstMask & VectorMask(units + i + distance, last);
@@ -130,7 +205,7 @@ size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUn
   // have set up its ranges.
   for (const size_t ahead = std::min(to, from + 8); i < ahead; ++i)
     if (f.Low[bytes[i]]) return i;
-  if (mode == usmVector && f.RangeCount >= 0 && i + 16 <= to) {
+  if (mode != usmPlain && f.RangeCount >= 0 && i + 16 <= to) {
     const TByteRanges ranges(f);
     for (; i + 16 <= to; i += 16) {
       const unsigned m = ranges.Mask(bytes + i);
@@ -149,7 +224,7 @@ size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const
                              const TUnitFilter& last, size_t distance, TUnitScanMode mode) {
   size_t i = from;
 #if defined(__SSE2__)
-  if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0 && i + 16 <= to) {
+  if (mode != usmPlain && first.RangeCount >= 0 && last.RangeCount >= 0 && i + 16 <= to) {
     const TByteRanges a(first), b(last);
     for (; i + 16 <= to; i += 16) {
       const unsigned m = a.Mask(bytes + i) & b.Mask(bytes + i + distance);

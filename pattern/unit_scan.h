@@ -44,9 +44,11 @@ struct TUnitFilter {
   bool Candidate(char16_t u) const { return u < 256 ? Low[u] : High; }
 };
 
-// How a scan runs: the vector loop where the build has one, or the plain
-// loop that every build has (the tests run both).
-enum TUnitScanMode : uint8_t { usmVector, usmPlain };
+// How a scan runs: the vector loop where the build has one (for
+// FindUnitCandidate over long runs, with AVX2 where the processor has it),
+// the SSE2 loop alone, or the plain loop that every build has (the tests
+// run each).
+enum TUnitScanMode : uint8_t { usmVector, usmPlain, usmSse2 };
 
 // The first index in [from, to) whose unit is a candidate of f; to when none.
 size_t FindUnitCandidate(const char16_t* units, size_t from, size_t to, const TUnitFilter& f,

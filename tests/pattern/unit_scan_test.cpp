@@ -46,10 +46,14 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
     };
     const TUnitFilter f = TUnitFilter::Build(accepts, high);
     const TUnitFilter g = TUnitFilter::Build([](char16_t c) { return c == u'z' || c == 0; }, rng() % 2 == 0);
-    std::vector<char16_t> units(1 + rng() % 70);
+    // Every other round a long subject whose candidates lie far apart, so
+    // that the wide loops pass over whole blocks and stop anywhere in one.
+    const bool sparse = round % 2 == 1;
+    std::vector<char16_t> units(1 + rng() % (sparse ? 400 : 70));
     for (char16_t& u : units) {
-      const uint32_t k = rng() % 10;
+      const uint32_t k = rng() % (sparse ? 150 : 10);
       u = k == 0 ? char16_t(0x100 + rng() % 0xFF00) : k < 3 ? u'z' : char16_t(rng() % 256);
+      for (int tries = 0; sparse && k >= 3 && accepts(u) && tries < 64; ++tries) u = char16_t(rng() % 256);
     }
     const size_t from = rng() % units.size(), to = from + rng() % (units.size() - from + 1);
     size_t expected = to;
@@ -58,8 +62,8 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
         expected = i;
         break;
       }
-    EXPECT_EQ(FindUnitCandidate(units.data(), from, to, f, usmVector), expected) << round;
-    EXPECT_EQ(FindUnitCandidate(units.data(), from, to, f, usmPlain), expected) << round;
+    for (const TUnitScanMode mode : {usmVector, usmSse2, usmPlain})
+      EXPECT_EQ(FindUnitCandidate(units.data(), from, to, f, mode), expected) << round << " mode " << int(mode);
     // Pairs: a candidate of f at i and of g at i + distance.
     const size_t distance = 1 + rng() % 5;
     if (to + distance > units.size()) continue;

@@ -136,9 +136,11 @@ void CompareWithTheBacktracker(TRegexCompiler& compiler, const std::u16string& r
   const std::u16string text = wide ? WideText(rng, length * 2) : RandomText(rng, length);
   for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
     TKVEditorData& subject = *store.Data;
-    for (int s = 0; s < 2; ++s) {
+    // The whole subject, a part of it as the subject, and a part whose
+    // matches may run on past its end (starts only inside it).
+    for (int s = 0; s < 3; ++s) {
       int32_t from = 0, to = subject.Size;
-      if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
+      if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
       const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
       // A search that the step limit stopped is not compared.
       if (plain.Status == pmsCatastrophicBacktracking) continue;
@@ -151,7 +153,7 @@ void CompareWithTheBacktracker(TRegexCompiler& compiler, const std::u16string& r
       if ((got != want || givenBack != 0) && ++tally.Differences <= 20) {
         ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
                       << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
-                      << "\" from " << from << " to " << to << ", " << givenBack
+                      << "\" from " << from << " to " << to << (s == 2 ? " (open)" : "") << ", " << givenBack
                       << " matches given back:\n automaton   " << got << "\n backtracker " << want;
       }
     }

@@ -151,10 +151,10 @@ std::u16string ExtraRegex(std::mt19937& rng) {
 
 // The fast and the general matcher over the bytes in each kind of store,
 // over the whole subject and over spans of it (the last with a step limit;
-// openSpans: also a span whose matches may run on past its end).
+// the first of them one whose matches may run on past its end).
 void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups, const TBytes& bytes, bool utf8,
                      std::mt19937& rng, const std::u16string& regex, bool caseless, bool multiLine, int& compared,
-                     int& differences, bool withSteps = true, bool openSpans = true) {
+                     int& differences, bool withSteps = true) {
   const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
   std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
   stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
@@ -166,7 +166,6 @@ void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups
   for (auto& [name, store] : stores) {
     TKVEditorData& subject = *store;
     for (int s = 0; s < 3; ++s) {
-      if (s == 1 && !openSpans) continue;
       int32_t from = 0, to = subject.Size;
       if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
       const std::string want = Trace(general, subject, groups, from, to, s == 2, withSteps);
@@ -377,11 +376,7 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
       general.FastPaths = false;
       general.UseMatchDfa = false;
       general.UseLiteralPrefilter = false;
-      // (Spans whose matches may run on past their end are left out: there
-      // the automaton also tries a start at the span's end, which the
-      // backtracker's scans do not, whatever the store.)
-      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false,
-                      false);
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false);
       // (The last search, over a UTF-16 string, tells whether the
       // automaton served the pattern to the end.)
       if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
