@@ -298,7 +298,11 @@ void* Carve(size_t cls) {
 
 }  // namespace
 
-void* BlockPoolAllocate(size_t size) {
+namespace {
+
+// What BlockPoolAllocate does when the thread has no block of the size on
+// its short stack (or the pool is off).
+__attribute__((noinline)) void* AllocateFurther(size_t size) {
   if (size > kPoolMaxBlock || !Enabled.load(std::memory_order_relaxed) || Lists.Ended) return ::operator new(size);
   if (!Lists.Registered) Register();
   const size_t cls = ClassOf(size);
@@ -316,7 +320,9 @@ void* BlockPoolAllocate(size_t size) {
   return p;
 }
 
-void BlockPoolFree(void* block, size_t size) noexcept {
+// What BlockPoolFree does with a block that does not go on the thread's
+// short stack.
+__attribute__((noinline)) void FreeFurther(void* block, size_t size) noexcept {
   if (!InBlockPool(block)) {
     ::operator delete(block);  // unsized: not every compiler declares the sized form
     return;
@@ -357,6 +363,37 @@ void BlockPoolFree(void* block, size_t size) noexcept {
     return;
   }
   Lists.Free[cls].Push(entry);
+}
+
+}  // namespace
+
+// The two calls of every token: the short stack of the block's size in a few
+// steps, anything else in the functions above.
+void* BlockPoolAllocate(size_t size) {
+  if (size <= kPoolMaxBlock && Lists.Registered && !Lists.Ended && Enabled.load(std::memory_order_relaxed)) {
+    const size_t cls = ClassOf(size);
+    if (Lists.HotCount[cls] > 0) {
+      void* hot = Lists.Hot[cls][--Lists.HotCount[cls]];
+      VTQ_POOL_UNPOISON(hot, BlockBytes(cls));
+      AddInUse(int64_t(BlockBytes(cls)));
+      return hot;
+    }
+  }
+  return AllocateFurther(size);
+}
+
+void BlockPoolFree(void* block, size_t size) noexcept {
+  if (size <= kPoolMaxBlock && Lists.Registered && !Lists.Ended) {
+    const size_t cls = ClassOf(size);
+    if (Lists.Bump[cls] && Lists.Hot[cls] && Lists.HotCount[cls] < kHotBlocks && InBlockPool(block) &&
+        ChunkOf(block) == ChunkOf(Lists.Bump[cls] - 1)) {
+      VTQ_POOL_POISON(block, BlockBytes(cls));
+      AddInUse(-int64_t(BlockBytes(cls)));
+      Lists.Hot[cls][Lists.HotCount[cls]++] = block;
+      return;
+    }
+  }
+  FreeFurther(block, size);
 }
 
 int64_t BlockPoolBytesInUse() {

@@ -188,6 +188,7 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
 bool TPatternMatcher::FindMatch() {
   if (GroupsResetFor != Subject || GroupsResetIn != Pattern.get() || !Subject) ResetGroups();
   GroupsResetFor = nullptr;  // the runs below touch the groups
+  GroupsKnownReset = false;
   // A find after a find over the same subject leaves it in place: the store
   // is a full fence, which costs more than many a short match. (The value
   // from the earlier store is what Abort reads either way.)
@@ -310,6 +311,7 @@ bool TPatternMatcher::FindMatch() {
   }
   if (!ok) Clear();
   GroupsResetFor = nullptr;
+  GroupsKnownReset = false;
   FoundOffset = MatchStart.Offset;
   if (g0->CaptureCount > 0) {
     MatchStart = g0->GetStart();
@@ -333,12 +335,19 @@ void TPatternMatcher::SetMatch(TKVEditorData* buffer, const PosKVEdit& start, co
   g0->OpenCapture(start);
   g0->CloseCapture(end, 0, 0);
   GroupsResetFor = nullptr;
+  GroupsKnownReset = false;
 }
 
 void TPatternMatcher::Clear() {
+  // Groups reset for the subject are reset for none once they let it go;
+  // groups already reset for none have nothing to let go.
+  const bool known = GroupsKnownReset && GroupsResetFor == Subject && GroupsResetIn == Pattern.get();
+  const bool alreadyNone = known && Subject == nullptr;
   GroupsResetFor = nullptr;
+  GroupsKnownReset = known;
   Subject = nullptr;
   ActiveSubject.store(nullptr);
+  if (alreadyNone) return;
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->ClearSubject();
   for (int32_t i = 0; i < Pattern->SharedGroupCount(); ++i) Pattern->GetSharedGroups(i)->ClearSubject();
 }
@@ -365,15 +374,18 @@ void TPatternMatcher::ResetGroups() {
   for (size_t i = shared.size(); i-- > 0;) ResetIfTouched(shared[i], Subject);
   GroupsResetFor = Subject;
   GroupsResetIn = Pattern.get();
+  GroupsKnownReset = true;
 }
 
 void TPatternMatcher::DetachGroups() {
   GroupsResetFor = nullptr;
+  GroupsKnownReset = false;
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->Detach();
 }
 
 void TPatternMatcher::DetachSharedGroups() {
   GroupsResetFor = nullptr;
+  GroupsKnownReset = false;
   for (int32_t i = Pattern->SharedGroupCount() - 1; i >= 0; --i) Pattern->GetSharedGroups(i)->Detach();
 }
 

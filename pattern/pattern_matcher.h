@@ -104,6 +104,10 @@ class TPatternMatcher : public TPatternMatcherState {
   // the search that follows need not read them all again); nil otherwise.
   TKVEditorData* GroupsResetFor = nullptr;
   const TPattern* GroupsResetIn = nullptr;
+  // Whether every group is still as the last ResetGroups left it, for
+  // GroupsResetFor (which may be nil) in GroupsResetIn: set by ResetGroups,
+  // kept by a Clear of such groups, dropped by every run.
+  bool GroupsKnownReset = false;
   std::atomic<TPatternMatcherStatus> Status{pmsNone};
   // (State, Token, Position, Repeat come from TPatternMatcherState.)
   bool Matched = false;
@@ -199,6 +203,13 @@ class TPatternMatcher : public TPatternMatcherState {
   // Resets every group for Subject (a group no run touched since it was last
   // reset for it is passed over).
   void ResetGroups();
+  // ResetGroups unless the groups are known to be reset for Subject already
+  // (for a caller that runs steps of its own between searches and calls
+  // ForgetGroupsReset after touching a group itself).
+  void ResetGroupsUnlessKnown() {
+    if (!GroupsKnownReset || GroupsResetFor != Subject || GroupsResetIn != Pattern.get()) ResetGroups();
+  }
+  void ForgetGroupsReset() { GroupsKnownReset = false; }
   void DetachGroups();
   void DetachSharedGroups();
   TPatternGroup* GroupByNumber(int32_t number);

@@ -1249,13 +1249,14 @@ void TPatternOptimizer::BuildFirstChars() {
 
 // ============================================================= TrimZeroWidth
 
-void TPatternOptimizer::WalkTokens(TPatternToken* chain, const std::function<void(TPatternToken*)>& proc) {
+template <class Proc>
+void TPatternOptimizer::WalkTokens(TPatternToken* chain, Proc&& proc) {
   struct Walker {
-    const std::function<void(TPatternToken*)>& Proc;
+    Proc& Proc_;
     void Chain(TPatternToken* t, bool altsHandled, int depth) {
       if (depth > kMaxDepth) return;
       for (TPatternToken* first = t; t; ) {
-        Proc(t);
+        Proc_(t);
         if (!(t == first && altsHandled))
           for (TPatternToken* a = t->Alternative; a; a = a->Alternative) Chain(a, true, depth + 1);
         if (t->Child) Chain(t->Child, false, depth + 1);

@@ -91,7 +91,9 @@ class TPatternOptimizer {
   bool DropUnusedCaptures(TPatternToken* chain);
   // Calls proc for every token of the chain: the token, its alternatives,
   // its sub-chain (as read after the call), then its owned follower.
-  static void WalkTokens(TPatternToken* chain, const std::function<void(TPatternToken*)>& proc);
+  // (Proc is called directly: the walk visits every token of every pass.)
+  template <class Proc>
+  static void WalkTokens(TPatternToken* chain, Proc&& proc);
   // The per-token step of the last pass.
   void TrimZeroWidth(TPatternToken* token);
 

@@ -417,15 +417,31 @@ class TPatternToken : public TPatternTokenTest {
 // enter(token) answers true.
 template <typename Token, typename Enter, typename Visit>
 bool ForEachTokenEntering(Token* start, Enter&& enter, Visit&& visit) {
-  std::vector<Token*> todo;
-  if (start) todo.push_back(start);
-  while (!todo.empty()) {
-    Token* t = todo.back();
-    todo.pop_back();
+  // The stack's first entries live here (a small pattern's walk then takes
+  // nothing from the heap); deeper ones go on to the vector.
+  constexpr size_t kNear = 32;
+  Token* near[kNear];
+  size_t nearCount = 0;
+  std::vector<Token*> far;
+  auto push = [&](Token* t) {
+    if (nearCount < kNear)
+      near[nearCount++] = t;
+    else
+      far.push_back(t);
+  };
+  if (start) push(start);
+  while (nearCount > 0) {
+    Token* t;
+    if (!far.empty()) {
+      t = far.back();
+      far.pop_back();
+    } else {
+      t = near[--nearCount];
+    }
     if (visit(t)) return true;
-    if (t->Child && enter(t)) todo.push_back(t->Child);
-    if (t->Alternative) todo.push_back(t->Alternative);
-    if (t->Next && !t->NextNotOwned) todo.push_back(t->Next);
+    if (t->Child && enter(t)) push(t->Child);
+    if (t->Alternative) push(t->Alternative);
+    if (t->Next && !t->NextNotOwned) push(t->Next);
   }
   return false;
 }

@@ -207,8 +207,13 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   const bool plainSteps = PlainStepsAllowed && Text->HasFixedUnits() && Text->FixedCharBytes == 2;
   const std::u16string* units = nullptr;
   if (plainSteps) {
-    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain);
-    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain);
+    // (This class's literal event only ever extends or starts a literal
+    // token, and always accepts; a derived parser's may look at each
+    // character.)
+    const TPatternTokenEvent literal = TPatternTokenEvent::Bind<&TRegexParser::ParseLiteral>(this);
+    const TPatternTokenEvent* literalRuns = typeid(*this) == typeid(TRegexParser) ? &literal : nullptr;
+    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns);
+    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns);
     // (The exact type: a cheaper test than a cast, once per run.)
     if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
       units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
@@ -366,7 +371,8 @@ bool LeadsPair(const TPatternToken* T, char16_t U) {
 
 }  // namespace
 
-void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps) {
+void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps,
+                                   const TPatternTokenEvent* Literal) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
   Steps.Start = Grammar.Start;
   Steps.Any = false;
@@ -377,6 +383,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
   Steps.Quantifier.fill(-1);
+  Steps.LiteralRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
   Steps.Starts.fill(false);
@@ -394,6 +401,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         break;  // an alternative that reads further: the grammar's own step
     }
     if (t) takers.clear();
+    Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal;
     // A settled step's lead: the grammar's own token, every alternative
     // before it rejecting the character.
     if (t && pairs) {
@@ -539,9 +547,18 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
     }
     // The grammar's captures are empty when such a token matches, as a
     // search of the grammar would leave them.
-    if (!Moved) Grammar.ResetGroups();
+    if (!Moved) Grammar.ResetGroupsUnlessKnown();
     Moved = true;
     ++PlainStepCount;
+    if (Units && Steps.LiteralRun[u]) {
+      // The characters after it that the literal event alone takes join
+      // its step: the event runs once, at the end of the run.
+      const size_t end = std::min(Units->size(), size_t(To) / 2);
+      size_t i = size_t(after.Offset) / 2;
+      while (i < end && (*Units)[i] < 128 && Steps.LiteralRun[(*Units)[i]]) ++i;
+      PlainStepCount += int32_t(i - size_t(after.Offset) / 2);
+      after.Offset = int32_t(i * 2);
+    }
     state.Position = after;
     At = after;
     // A failing event passes the character to the next token that takes it,
@@ -584,7 +601,7 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
   }
   const TPairPlan& plan = Pair.Plans[v];
   if (!plan.Valid) return 0;
-  if (!Moved) Grammar.ResetGroups();
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   TPatternMatcherState state;
   state.Repeat = 1;
@@ -654,7 +671,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   if (Lead != u'{') {
     // A quantifier with a suffix (without one it is a two-character step).
     if (!suffixAt(i, suffix) || suffix == 0) return 0;
-    if (!Moved) Grammar.ResetGroups();
+    if (!Moved) Grammar.ResetGroupsUnlessKnown();
     Moved = true;
     const int taken = RunQuantifierEvents(Settled.QuantifierLead[size_t(Steps.Quantifier[Lead])],
                                           Settled.QuantifierSuffix[size_t(Steps.Quantifier[Lead])], suffix,
@@ -679,8 +696,11 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
     return 0;
   }
   if (!suffixAt(i + 1, suffix)) return 0;
-  if (!Moved) Grammar.ResetGroups();
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
+  // (The steps below touch the grammars' groups themselves.)
+  Matcher->ForgetGroupsReset();
+  ClassMatcher->ForgetGroupsReset();
   // The digits as the grammar's captures hold them when its '}' matches.
   TKVEditorData* text = Text;
   auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
@@ -711,7 +731,7 @@ int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Un
   const size_t nameFrom = i;
   while (i < end && Units[i] < 128 && SingleUnitAccepts(p.Name, Units[i])) ++i;
   if (i == nameFrom || i >= end || Units[i] != u'}') return 0;
-  if (!Moved) Grammar.ResetGroups();
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   auto at = [&](size_t k) {
     PosKVEdit q = At;
@@ -725,6 +745,9 @@ int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Un
   TPatternTokenVerdict verdict = p.Caret->OnMatch ? p.Caret->OnMatch(&state) : ptvDefault;
   if (verdict == ptvStop || verdict == ptvAbort) return -1;
   if (verdict == ptvFail || verdict == ptvAccept) return 0;
+  // (The steps below touch the grammars' groups themselves.)
+  Matcher->ForgetGroupsReset();
+  ClassMatcher->ForgetGroupsReset();
   PropertyName->Reset(Text);
   PropertyName->OpenCapture(at(nameFrom));
   PropertyName->CloseCapture(at(i), 0, 0);
@@ -757,13 +780,16 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   if (i + 2 > end || Units[i] >= 128 || Units[i + 1] >= 128 ||
       !SingleUnitAccepts(pair, Units[i]) || !SingleUnitAccepts(pair, Units[i + 1]))
     return 0;
-  if (!Moved) Grammar.ResetGroups();
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   auto at = [&](size_t k) {
     PosKVEdit q = At;
     q.Offset = int32_t(k * 2);
     return q;
   };
+  // (The steps below touch the grammars' groups themselves.)
+  Matcher->ForgetGroupsReset();
+  ClassMatcher->ForgetGroupsReset();
   TPatternGroup* digits = pair->CaptureGroup;
   digits->Reset(Text);
   digits->OpenCapture(at(i));
@@ -807,7 +833,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
       break;
   }
   if (!last) return 0;
-  if (!Moved) Grammar.ResetGroups();
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   // The spaces that free-spacing lets stand before the '?': none here.
   TPatternMatcherState space;
@@ -820,6 +846,9 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   if (spaces == ptvFail || spaces == ptvAccept) return 0;
   PosKVEdit after = At;
   after.Offset = int32_t((i + 1) * 2);
+  // (The steps below touch the grammars' groups themselves.)
+  Matcher->ForgetGroupsReset();
+  ClassMatcher->ForgetGroupsReset();
   if (lettersEnd > lettersFrom) {
     PosKVEdit from = At, to = At;
     from.Offset = int32_t(lettersFrom * 2);

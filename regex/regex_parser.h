@@ -451,6 +451,10 @@ class TRegexParser {
     bool HexEscapes = false;
     TPatternToken* HexPair = nullptr;
     std::array<int8_t, 128> Quantifier{};
+    // Per character, whether its only taker is the literal-run event: a run
+    // of such characters is one event (which leaves the tree as the steps
+    // one by one would).
+    std::array<bool, 128> LiteralRun{};
   };
   // Quantifiers are read without a search of the grammar where the text
   // settles them: an interval of ASCII digits ("{2}", "{2,}", "{2,5}",
@@ -513,7 +517,10 @@ class TRegexParser {
   // '?' or '+') as the grammar's step would; At moves to the step's end.
   int RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix, int32_t AfterClose,
                           PosKVEdit& At);
-  static void LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps);
+  // Literal: the event that takes a run of literal characters as one step
+  // (nil: none does).
+  static void LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps,
+                              const TPatternTokenEvent* Literal);
   // Runs the events of the plain characters from At on (up to To, while the
   // running grammar stays the one of Steps); At moves past them. False when
   // an event ended the run.

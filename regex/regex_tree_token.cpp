@@ -9,16 +9,22 @@ namespace vtq {
 
 TRegexTreeToken::~TRegexTreeToken() {
   if (!FirstChild && !Next) return;
-  // Free the subtree and the following siblings one token at a time: each
-  // token is detached from its children and siblings before it is freed.
-  std::vector<std::unique_ptr<TRegexTreeToken>> pending;
-  if (FirstChild) pending.push_back(std::move(FirstChild));
-  if (Next) pending.push_back(std::move(Next));
-  while (!pending.empty()) {
-    std::unique_ptr<TRegexTreeToken> t = std::move(pending.back());
-    pending.pop_back();
-    if (t->FirstChild) pending.push_back(std::move(t->FirstChild));
-    if (t->Next) pending.push_back(std::move(t->Next));
+  // Free the subtree and the following siblings one token at a time, without
+  // a stack: the tokens form one chain, a token's children spliced in right
+  // after it before it is freed, so each token leaves with neither children
+  // nor siblings. Each child list is walked once, to find its end.
+  std::unique_ptr<TRegexTreeToken> chain = std::move(Next);
+  auto spliceChildren = [&chain](std::unique_ptr<TRegexTreeToken>& children) {
+    TRegexTreeToken* last = children.get();
+    while (last->Next) last = last->Next.get();
+    last->Next = std::move(chain);
+    chain = std::move(children);
+  };
+  if (FirstChild) spliceChildren(FirstChild);
+  while (chain) {
+    std::unique_ptr<TRegexTreeToken> t = std::move(chain);
+    chain = std::move(t->Next);
+    if (t->FirstChild) spliceChildren(t->FirstChild);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "pattern/pattern_group.h"
 #include "pattern/pattern_token.h"
@@ -409,6 +410,58 @@ TEST(PatternTokenTest, LongChainsFreeWithoutRecursion) {
   EXPECT_FALSE(copy->CanMatchLineBreak());
   copy->FreeChain();
   head->FreeChain();
+}
+
+// The walk keeps its first pending tokens on the thread's stack and the
+// rest on the heap: over a graph whose pending tokens pile up far past that
+// (each token of a long chain holds a sub-chain and an alternative), every
+// token is visited once, in the order of one plain stack, and a visit that
+// stops the walk stops it there.
+TEST(PatternTokenTest, WalksOfWideGraphsVisitEveryTokenOnceInStackOrder) {
+  for (const int length : {1, 31, 32, 33, 200}) {
+    TPatternToken* head = nullptr;
+    TPatternToken** slot = &head;
+    for (int i = 0; i < length; ++i) {
+      TPatternToken* t = Ch(u'g');
+      t->Child = Chain({Ch(u'c'), Ch(u'd')});
+      t->Alternative = Ch(u'a');
+      *slot = t;
+      slot = &t->Next;
+    }
+    ChainOwner owner(head);
+    std::vector<const TPatternToken*> expected, stack{head};
+    while (!stack.empty()) {
+      const TPatternToken* t = stack.back();
+      stack.pop_back();
+      expected.push_back(t);
+      if (t->Child) stack.push_back(t->Child);
+      if (t->Alternative) stack.push_back(t->Alternative);
+      if (t->Next && !t->NextNotOwned) stack.push_back(t->Next);
+    }
+    ASSERT_EQ(expected.size(), size_t(length) * 4);
+    std::vector<const TPatternToken*> visited;
+    EXPECT_FALSE(ForEachToken(static_cast<const TPatternToken*>(head), [&](const TPatternToken* t) {
+      visited.push_back(t);
+      return false;
+    }));
+    EXPECT_EQ(visited, expected) << length;
+    // Stopped at the last token of the order: everything before it was seen.
+    visited.clear();
+    EXPECT_TRUE(ForEachToken(static_cast<const TPatternToken*>(head), [&](const TPatternToken* t) {
+      visited.push_back(t);
+      return t == expected.back();
+    }));
+    EXPECT_EQ(visited, expected) << length;
+    // Not entering sub-chains leaves out exactly their tokens.
+    size_t outside = 0;
+    ForEachTokenEntering(
+        static_cast<const TPatternToken*>(head), [](const TPatternToken*) { return false; },
+        [&](const TPatternToken*) {
+          ++outside;
+          return false;
+        });
+    EXPECT_EQ(outside, size_t(length) * 2) << length;
+  }
 }
 
 }  // namespace

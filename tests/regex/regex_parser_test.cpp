@@ -713,6 +713,33 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
   EXPECT_EQ(faults, 0);
 }
 
+// A parser keeps its grammars from one parse to the next, not what their
+// captures held: a regex parses to the same tree, with every event seeing
+// the same captures, right after any other regex as in a parser of its own.
+// (The regexes before end in captures the grammar's last search left: an
+// escape with braces, a named reference, a property, modifiers.)
+TEST(RegexParserProperties, AParseSeesNothingOfTheOneBefore) {
+  const std::vector<std::string> regexes = {
+      "ab",         "\\x{42}",    "(?<n>a)\\k<n>", "\\p{Greek}",   "x\\p{^L}", "(?im-s)",  "a{2}",
+      "a{2,3}?b",   "\\x41c",     "[\\x{41}]",     "\\o{101}",     "\\g{-1}",  "(?P=n)",   "[ab]c",
+      "(?i:a)b|c",  "\\Qa*\\E", "%x%",          "\\1\\2d",    "[[:alpha:]]", "(?x) a b"};
+  for (const bool placeholders : {false, true}) {
+    for (const std::string& second : regexes) {
+      SpyParser alone(SpyParser::ExtendedTag{}, placeholders);
+      const std::string tree = SerializeTree(*ParseWith(alone, U16(second)).Tree);
+      const std::string events = alone.Joined();
+      SpyParser after(SpyParser::ExtendedTag{}, placeholders);
+      for (const std::string& first : regexes) {
+        ParseWith(after, U16(first));
+        after.Events.clear();
+        const std::string treeAfter = SerializeTree(*ParseWith(after, U16(second)).Tree);
+        EXPECT_EQ(treeAfter, tree) << first << " then " << second;
+        EXPECT_EQ(after.Joined(), events) << first << " then " << second;
+      }
+    }
+  }
+}
+
 TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
   // Plain characters by grammar: those the grammar reads one at a time
   // (literals, a space, '.', '|', ')', '[' and, in a class, '^' and ']').
