@@ -401,7 +401,8 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
 // continuation bytes, lead bytes with one continuation too few, bytes F8
 // and FF) and overlong forms of the very characters the regexes look for
 // (a quote, a digit, a letter, a line break, a space, a parenthesis as
-// C0 A2, E0 80 B5, C1 81, C0 8A, C0 A0, E0 80 A9); the same bytes read as
+// C0 A2, E0 80 B5, C1 81, C0 8A, C0 A0, E0 80 A9, and "x", a line break and
+// a digit as E0 81 B8, E0 80 8A, E0 80 B1); the same bytes read as
 // Windows-1252. Each regex runs twice: on the backtracker, where the steps
 // and statuses must be the general path's too (also under a small step
 // allowance), and with the automaton from the first start.
@@ -411,7 +412,8 @@ TEST(StoreFastPaths, MultiByteFormsReadInPlaceAgreeWithTheGeneralPath) {
       "\xE2\x84\xAA" "k \xC5\xBF" "s \xC4\xB0" "i \xCE\xB1\xCE\xB2\xCE\xB3 \xE4\xB8\xAD\xE6\x96\x87! "
       "\xF0\x9F\x98\x80 \xF0\x9F\x98 \x80\xBF \xC3x \xE2\x82y \"\xC0\xA2 \xC1\x81 \xE0\x80\xB5" "55-1234 "
       "5\xC0\xB5" "5-1234 \xE0\x81\x81 \xC0\x8A \xC0\xA0 \xE0\x80\xA9 \xED\xA0\x80\xED\xB0\x80 "
-      "\xEF\xBF\xBD \xC2\xA0 \xF8 \xFF.\n  \t \xE3\x80\x80 x\r\n\xC3\xA9t\xC3\xA9 Caf\xC3\xA9 ABC? ";
+      "\xEF\xBF\xBD \xC2\xA0 \xF8 \xFF.\n  \t \xE3\x80\x80 x\r\n\xC3\xA9t\xC3\xA9 Caf\xC3\xA9 ABC? "
+      "\xE0\x81\xB8 \xE0\x80\x8A\xE0\x80\xB1" "2 May 2024 ";
   static const char16_t* const regexes[] = {
       // Chains and scans of one class.
       u"\"[^\"]*\"", u"\\([^)]*\\)", u"[A-Z][^.!?]*[.!?]", u"\\s{2,}", u"[^ ]{3,5}x", u"\\w{2,}\\d",
