@@ -590,6 +590,25 @@ class TPatternMatcher : public TPatternMatcherState {
     c = char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
     return 3;
   }
+  // The form of two or three bytes that ends before index j of the current
+  // UTF-8 span (continuation bytes after a lead C0-DF, or two after a lead
+  // E0-EF, all inside the span): its length, with c the character the
+  // store's decoder reads backwards from there; 0 otherwise (left to
+  // ReadPrev). The decoder takes such bytes before a cursor as these forms
+  // whatever lies after it.
+  int32_t Utf8FormBefore(int32_t j, char16_t& c) const {
+    const TSubjectBytes& s = SubjectBytes;
+    if (!s.Utf8 || j < 3) return 0;
+    const uint8_t* b = s.Bytes + j;
+    if ((b[-1] & 0xC0) != 0x80) return 0;
+    if (b[-2] >= 0xC0 && b[-2] <= 0xDF) {
+      c = char16_t(((b[-2] & 0x1F) << 6) | (b[-1] & 0x3F));
+      return 2;
+    }
+    if ((b[-2] & 0xC0) != 0x80 || b[-3] < 0xE0 || b[-3] > 0xEF) return 0;
+    c = char16_t(((b[-3] & 0x0F) << 12) | ((b[-2] & 0x3F) << 6) | (b[-1] & 0x3F));
+    return 3;
+  }
   // The filter of the bytes where a character that accepts takes may begin
   // (a byte that is a character of its own when accepts takes it). In UTF-8
   // a byte from 128 up begins a character from U+0080 up (or belongs to

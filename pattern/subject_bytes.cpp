@@ -158,8 +158,14 @@ char16_t TPatternMatcher::ReadPrevSlow(PosKVEdit& p) {
     if (s.TracksBlock) --p.BlockOffset;
     return s.Char[b];
   }
+  char16_t c;
+  if (const int32_t n = Utf8FormBefore(p.Offset - s.First, c)) {
+    p.Offset -= n;
+    if (s.TracksBlock) p.BlockOffset -= n;
+    return c;
+  }
   stepping::TSpanReader r{s.Bytes, p.Offset, p.Offset - s.First, Subject->Size};
-  const char16_t c = stepping::PrevCharIn(r, Subject->Encoding);
+  c = stepping::PrevCharIn(r, Subject->Encoding);
   if (s.TracksBlock) p.BlockOffset += r.Pos - p.Offset;
   p.Offset = r.Pos;
   return c;

@@ -426,6 +426,8 @@ TEST(StoreFastPaths, MultiByteFormsReadInPlaceAgreeWithTheGeneralPath) {
       u"(?m)^.*$", u"(?m)[ \\t]+$", u"\\b\\w+\\b", u"(?:\\b\\w+\\b\\s+){3}",
       // Alternations of literals whose heads are read in place.
       u"Caf\u00E9 |\u00E9t\u00E9|k\u00E9|ABC", u"(?i)\u212Ak|caf\u00E9|\u03B1\u03B2",
+      // Characters read backwards: lookbehinds, and runs that give back.
+      u"(?<=\u00E9|\u4E2D|\u00E9t)\\w", u"\\w+(?<!\u00E9|\u03B3)\\b", u"[^ ]+\u00E9", u"\\S{2,}?\\.",
   };
   std::mt19937 rng(20261220);
   TRegexCompiler compiler(false);
