@@ -344,10 +344,12 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
 }
 
 // The byte scan of a loop's filter over a UTF-8 or single-byte subject: a
-// byte that is no character of its own is a candidate (it is decoded and
-// tested), any other one as its character is under `units`. Kept by kind (0
-// Accelerator's, 1 MatchDfaQuietFilter's) and the filter's index while the
-// table is not cleared.
+// byte that is a character of its own is a candidate as its character is
+// under `units`; one that is not is a candidate where a character it may
+// begin is (ByteFilter's rule: where `units` holds nothing from U+0080 up,
+// only C0, C1 and E0 among them). Kept by kind (0 Accelerator's, 1
+// MatchDfaQuietFilter's) and the filter's index while the table is not
+// cleared.
 const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units) {
   if (MatchDfaByteClears != MatchDfa->Clears()) {
     for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
@@ -358,8 +360,16 @@ const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, 
   std::unique_ptr<TUnitFilter>& f = v[size_t(index)];
   if (f == nullptr) {
     const TSubjectBytes& s = SubjectBytes;
-    f = std::make_unique<TUnitFilter>(
-        TUnitFilter::BuildWith([&s, &units](char16_t u) { return !s.Whole[u] || units.Candidate(s.Char[u]); }, true));
+    // (The quiet scan steps back over the last byte it passed, which must
+    // be a character of its own: its filter keeps every other byte.)
+    bool high = units.High || !s.Utf8 || kind == 1;
+    for (size_t c = 0x80; c < 0x100 && !high; ++c) high = units.Low[c];
+    f = std::make_unique<TUnitFilter>(TUnitFilter::BuildWith(
+        [&s, &units, high](char16_t u) {
+          if (s.Whole[u]) return units.Candidate(s.Char[u]);
+          return high || u == 0xC0 || u == 0xC1 || u == 0xE0;
+        },
+        true));
   }
   return *f;
 }
@@ -492,17 +502,30 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     PosKVEdit p = start;
     const TSubjectBytes& sb = SubjectBytes;
     const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
-    // Moves p past the bytes that a byte scan from it passes over with
-    // filter f up to offset `to`, counting them as read.
-    auto skip = [&](const TUnitFilter& f, int32_t to, bool keepLast) {
+    // Moves p past the characters that a byte scan from it passes over with
+    // filter f up to offset `to`, counting their bytes as read: a candidate
+    // that begins a form of two or three bytes ending before `to` is passed
+    // over too where its character is no candidate of `units`.
+    auto skip = [&](const TUnitFilter& f, const TUnitFilter& units, int32_t to, bool keepLast) {
       const int32_t from = p.Offset;
-      SkipByteNonCandidates(p, to, f);
+      int32_t last = 0;  // the bytes of the last character passed over
+      while (true) {
+        const int32_t at = p.Offset;
+        SkipByteNonCandidates(p, to, f);
+        if (p.Offset > at) last = 1;
+        char16_t c = 0;
+        const int32_t n = p.Offset < to && InByteSpan(p) ? Utf8FormAt(p.Offset - sb.First, c) : 0;
+        if (n == 0 || p.Offset + n > to || units.Candidate(c)) break;
+        p.Offset += n;
+        if (sb.TracksBlock) p.BlockOffset += n;
+        last = n;
+      }
       int32_t passed = p.Offset - from;
       if (keepLast && passed > 0) {
-        // (The last byte passed over is read by the loop.)
-        --p.Offset;
-        if (sb.TracksBlock) --p.BlockOffset;
-        --passed;
+        // (The last character passed over is read by the loop.)
+        p.Offset -= last;
+        if (sb.TracksBlock) p.BlockOffset -= last;
+        passed -= last;
       }
       scanned += passed;
       untilCheck -= uint32_t(std::min<int64_t>(passed, untilCheck - 1));
@@ -537,7 +560,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // to the last byte before the subject's end and the one before
           // the first character the filter holds.
           if (const TUnitFilter* leave = MatchDfaQuietFilter(state))
-            skip(MatchDfaByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), SubjectEnd - 1, true);
+            skip(MatchDfaByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), *leave, SubjectEnd - 1, true);
         }
         rows = d.RowData();
       } else if (!step(c, p)) {
@@ -547,7 +570,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         // A loop: the characters it stays on are passed over at once.
         const int32_t state = code >> D::kCodeShift;
         if (const TUnitFilter* leave = d.Accelerator(state))
-          skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), SubjectEnd, false);
+          skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), *leave, SubjectEnd, false);
         rows = d.RowData();
       }
       if ((code & D::kCodeMatch) != 0) {
@@ -601,7 +624,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     if (span) {
       unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
     } else if (SubjectBytes.On) {
-      byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); });
+      byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
     }
   }
   TPatternGroup* g0 = Group0();

@@ -109,7 +109,7 @@ bool TPatternMatcher::DfaSkipStarts() {
   if (prefilter && span) {
     unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
   } else if (prefilter && SubjectBytes.On) {
-    byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); });
+    byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
   }
 
   auto giveUp = [&](const PosKVEdit& at) {

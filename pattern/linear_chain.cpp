@@ -540,39 +540,53 @@ void TPatternMatcher::RunByteChain() {
     int32_t taken = 0;
     while (taken < n && at.Offset < SubjectEnd) {
       if (InByteSpan(at)) {
+        // Characters begin before end (a form of two or three bytes may end
+        // after it); each one counts once.
         const int32_t from = at.Offset - sb.First;
-        const int32_t end =
-            int32_t(std::min<int64_t>(std::min(sb.Hi, SubjectEnd), int64_t(at.Offset) + (n - taken))) - sb.First;
-        int32_t i = from;
+        const int32_t end = std::min(sb.Hi, SubjectEnd) - sb.First;
+        const int32_t want = n - taken;
+        int32_t i = from, k = 0;
         bool refused = false;
+        while (i < end && k < want) {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time up to the first that is not surely taken
-        // (one outside the ranges, or from 128 up: tested one by one below).
-        if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
-          while (i + 16 <= end) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
-            const unsigned m =
-                ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
-            if (m != 0) {
-              i += int32_t(__builtin_ctz(m));
-              break;
+          // Sixteen bytes at a time up to the first that is not surely taken
+          // (one outside the ranges, or from 128 up: tested below).
+          if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
+            while (i + 16 <= end && k + 16 <= want) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
+              const unsigned m =
+                  ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
+              if (m != 0) {
+                const int32_t z = int32_t(__builtin_ctz(m));
+                i += z;
+                k += z;
+                break;
+              }
+              i += 16;
+              k += 16;
             }
-            i += 16;
+            if (i >= end || k >= want) break;
           }
-        }
 #endif
-        for (; i < end; ++i) {
           const uint8_t b = sb.Bytes[i];
-          if (!sb.Whole[b]) break;
-          const char16_t c = sb.Char[b];
+          char16_t c = 0;
+          int32_t len = 1;
+          if (sb.Whole[b]) {
+            c = sb.Char[b];
+          } else {
+            len = Utf8FormAt(i, c);
+            if (len == 0) break;
+          }
           if (c < 256 ? !s.Low[c] : !SingleUnitAccepts(s.Token, c)) {
             refused = true;
             break;
           }
+          i += len;
+          ++k;
         }
         at.Offset += i - from;
         if (sb.TracksBlock) at.BlockOffset += i - from;
-        taken += i - from;
+        taken += k;
         if (refused || taken >= n || at.Offset >= SubjectEnd) break;
       }
       PosKVEdit w = at;

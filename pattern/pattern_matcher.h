@@ -371,6 +371,7 @@ class TPatternMatcher : public TPatternMatcherState {
     std::array<char16_t, 256> Char{};
     bool AllWhole = false;  // every byte is (a single-byte encoding)
     bool AsciiAsIs = false;  // every byte below 128 is the character of its value
+    bool Utf8 = false;       // the bytes are UTF-8 (Utf8FormAt reads them)
     // Char folded in case mode FoldMode (see FoldedBytes).
     static constexpr uint8_t kNoFold = 255;
     uint8_t FoldMode = kNoFold;
@@ -628,11 +629,64 @@ class TPatternMatcher : public TPatternMatcherState {
     const TSubjectBytes& s = SubjectBytes;
     return s.On && p.Offset >= s.Lo && p.Offset < s.Hi && (p.Block == s.Block || !s.TracksBlock);
   }
-  template <class F>
-  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const F& accepts) {
+  // The form of two or three bytes at index i of the current UTF-8 span (a
+  // lead byte C0-EF and all its continuation bytes, the lead inside the part
+  // read in place): its length, with c the character the store's decoder
+  // reads there; 0 for any other byte (left to ReadNext).
+  int32_t Utf8FormAt(int32_t i, char16_t& c) const {
     const TSubjectBytes& s = SubjectBytes;
-    return CachedFilter(
-        key, part, [&s, &accepts](char16_t u) { return u >= 256 || !s.Whole[u] || accepts(s.Char[u]); }, true);
+    const uint8_t* b = s.Bytes + i;
+    if (!s.Utf8 || b[0] < 0xC0 || b[0] > 0xEF || i + 3 > s.End - s.First || i >= s.Hi - s.First ||
+        (b[1] & 0xC0) != 0x80)
+      return 0;
+    if (b[0] < 0xE0) {
+      c = char16_t(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
+      return 2;
+    }
+    if ((b[2] & 0xC0) != 0x80) return 0;
+    c = char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+    return 3;
+  }
+  // The form of two or three bytes that ends before index j of the current
+  // UTF-8 span (continuation bytes after a lead C0-DF, or two after a lead
+  // E0-EF, all inside the span): its length, with c the character the
+  // store's decoder reads backwards from there; 0 otherwise (left to
+  // ReadPrev). The decoder takes such bytes before a cursor as these forms
+  // whatever lies after it.
+  int32_t Utf8FormBefore(int32_t j, char16_t& c) const {
+    const TSubjectBytes& s = SubjectBytes;
+    if (!s.Utf8 || j < 3) return 0;
+    const uint8_t* b = s.Bytes + j;
+    if ((b[-1] & 0xC0) != 0x80) return 0;
+    if (b[-2] >= 0xC0 && b[-2] <= 0xDF) {
+      c = char16_t(((b[-2] & 0x1F) << 6) | (b[-1] & 0x3F));
+      return 2;
+    }
+    if ((b[-2] & 0xC0) != 0x80 || b[-3] < 0xE0 || b[-3] > 0xEF) return 0;
+    c = char16_t(((b[-3] & 0x0F) << 12) | ((b[-2] & 0x3F) << 6) | (b[-1] & 0x3F));
+    return 3;
+  }
+  // The filter of the bytes where a character that accepts takes may begin
+  // (a byte that is a character of its own when accepts takes it). In UTF-8
+  // a byte from 128 up begins a character from U+0080 up (or belongs to
+  // one), except C0, C1 and E0, whose forms may be overlong ones of any
+  // character below U+0800 or U+1000: where accepts takes no character
+  // from U+0080 up (highMayMatch false: none from U+0100 up), those three
+  // are the only candidates from 128 up, and every candidate byte begins a
+  // character (the decoders take only bytes from 80 to BF after a lead).
+  // Otherwise every byte that is not a character of its own is one.
+  template <class F>
+  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const F& accepts, bool highMayMatch = true) {
+    if (const TUnitFilter* f = FindFilter(key, part)) return *f;
+    const TSubjectBytes& s = SubjectBytes;
+    bool high = highMayMatch || !s.Utf8;
+    for (char16_t c = 0x80; c < 0x100 && !high; ++c) high = accepts(c);
+    return KeepFilter(key, part, TUnitFilter::BuildWith(
+                                     [&s, &accepts, high](char16_t u) {
+                                       if (s.Whole[u]) return bool(accepts(s.Char[u]));
+                                       return high || u == 0xC0 || u == 0xC1 || u == 0xE0;
+                                     },
+                                     true));
   }
   void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f);
   void SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first, const TUnitFilter& second,

@@ -67,6 +67,7 @@ void TPatternMatcher::AttachBytes() {
     const bool made = s.Usable && s.TablesMade && s.TablesEncoding == Subject->Encoding;
     s.TablesMade = s.Usable;
     s.TablesEncoding = Subject->Encoding;
+    s.Utf8 = s.Usable && stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
     if (!made) {
       s.FoldMode = TSubjectBytes::kNoFold;
       s.AllWhole = s.AsciiAsIs = false;
@@ -135,8 +136,14 @@ char16_t TPatternMatcher::ReadNextSlow(PosKVEdit& p) {
     if (s.TracksBlock) ++p.BlockOffset;
     return s.Char[b];
   }
+  char16_t c = 0;
+  if (const int32_t n = Utf8FormAt(p.Offset - s.First, c)) {
+    p.Offset += n;
+    if (s.TracksBlock) p.BlockOffset += n;
+    return c;
+  }
   stepping::TSpanReader r{s.Bytes, p.Offset, p.Offset - s.First, Subject->Size};
-  const char16_t c = stepping::NextCharIn(r, Subject->Encoding);
+  c = stepping::NextCharIn(r, Subject->Encoding);
   if (s.TracksBlock) p.BlockOffset += r.Pos - p.Offset;
   p.Offset = r.Pos;
   return c;
@@ -159,8 +166,14 @@ char16_t TPatternMatcher::ReadPrevSlow(PosKVEdit& p) {
     if (s.TracksBlock) --p.BlockOffset;
     return s.Char[b];
   }
+  char16_t c;
+  if (const int32_t n = Utf8FormBefore(p.Offset - s.First, c)) {
+    p.Offset -= n;
+    if (s.TracksBlock) p.BlockOffset -= n;
+    return c;
+  }
   stepping::TSpanReader r{s.Bytes, p.Offset, p.Offset - s.First, Subject->Size};
-  const char16_t c = stepping::PrevCharIn(r, Subject->Encoding);
+  c = stepping::PrevCharIn(r, Subject->Encoding);
   if (s.TracksBlock) p.BlockOffset += r.Pos - p.Offset;
   p.Offset = r.Pos;
   return c;
@@ -223,19 +236,31 @@ const char16_t* TPatternMatcher::FoldedBytes(uint8_t mode) {
 // place, every candidate is tested as the general path tests it.
 bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
-  const TUnitFilter& f = ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); });
+  const TUnitFilter& f =
+      ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
   PosKVEdit pos = TestPos;
   while (pos.Offset < limit) {
     if (InByteSpan(pos)) {
       SkipByteNonCandidates(pos, limit, f);
       if (pos.Offset >= limit) break;
-      // A candidate that is a character of its own is one the test accepts.
+      // A candidate that is a character of its own is one the test accepts;
+      // a form of two or three bytes is decoded and tested in place.
       const TSubjectBytes& s = SubjectBytes;
-      if (InByteSpan(pos) && s.Whole[s.Bytes[pos.Offset - s.First]]) {
+      if (InByteSpan(pos)) {
         PosKVEdit w = pos;
-        ++w.Offset;
-        if (s.TracksBlock) ++w.BlockOffset;
-        return Found1(pos, w);
+        if (s.Whole[s.Bytes[pos.Offset - s.First]]) {
+          ++w.Offset;
+          if (s.TracksBlock) ++w.BlockOffset;
+          return Found1(pos, w);
+        }
+        char16_t c = 0;
+        if (const int32_t n = Utf8FormAt(pos.Offset - s.First, c)) {
+          w.Offset += n;
+          if (s.TracksBlock) w.BlockOffset += n;
+          if (SingleUnitAccepts(t, c)) return Found1(pos, w);
+          pos = w;
+          continue;
+        }
       }
     }
     PosKVEdit w = pos;
@@ -318,7 +343,7 @@ void TPatternMatcher::BytesSkipToFirstChar() {
   const bool skip = Pattern->FirstCharsSkip;
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   const TUnitFilter& f = ByteFilter(fc, uint8_t(kFirstCharsPart + (skip ? 1 : 0)),
-                                    [fc, skip](char16_t c) { return fc->Contains(c) != skip; });
+                                    [fc, skip](char16_t c) { return fc->Contains(c) != skip; }, skip || fc->High >= 256);
   const bool alternatives = Pattern->Start != nullptr && Pattern->Start->Alternative != nullptr;
   while (TestPos.Offset < limit && Status == pmsNone) {
     if (InByteSpan(TestPos)) {
@@ -350,16 +375,27 @@ void TPatternMatcher::BytesSkipToFirstChar() {
 }
 
 // LiteralHeadsFailAt over the span's bytes, when the three characters from p
-// (those before the subject's end) are bytes of their own; false otherwise.
+// (those that begin before the subject's end) are bytes of their own or forms
+// of two or three bytes read in place; false otherwise.
 bool TPatternMatcher::ByteLiteralHeadsFailAt(const PosKVEdit& p, int64_t& steps) {
   const TSubjectBytes& s = SubjectBytes;
-  if (!InByteSpan(p) || p.Offset + 3 > s.End) return false;
+  if (!InByteSpan(p)) return false;
   char16_t units[3];
   size_t n = 0;
-  for (int32_t k = 0; k < 3 && p.Offset + k < SubjectEnd; ++k) {
-    const uint8_t b = s.Bytes[p.Offset + k - s.First];
-    if (!s.Whole[b]) return false;
-    units[n++] = s.Char[b];
+  int32_t i = p.Offset - s.First;
+  for (int32_t k = 0; k < 3 && i + s.First < SubjectEnd; ++k) {
+    if (i >= s.End - s.First) return false;
+    const uint8_t b = s.Bytes[i];
+    if (s.Whole[b]) {
+      units[n++] = s.Char[b];
+      ++i;
+      continue;
+    }
+    char16_t c = 0;
+    const int32_t length = Utf8FormAt(i, c);
+    if (length == 0) return false;
+    units[n++] = c;
+    i += length;
   }
   return LiteralHeadsFailAt(units, 0, n, steps);
 }
@@ -370,30 +406,44 @@ bool TPatternMatcher::BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& 
   // optional one) tests its bytes one by one, as the filter would answer for
   // them; only a longer one looks for the token's filter, or builds it.
   constexpr int32_t kFilterFrom = 16;
-  const TUnitFilter* f =
-      count - done >= kFilterFrom ? &ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); })
-                                  : nullptr;
+  const TUnitFilter* f = count - done >= kFilterFrom
+                              ? &ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); },
+                                            SingleUnitMayAcceptHigh(t))
+                              : nullptr;
   while (done < count && TestPos.Offset < SubjectEnd) {
     if (InByteSpan(TestPos)) {
       const TSubjectBytes& s = SubjectBytes;
-      const int32_t stop =
-          int32_t(std::min<int64_t>(std::min(SubjectEnd, s.Hi), int64_t(TestPos.Offset) + (count - done))) - s.First;
+      // Characters begin before stop (their forms may end after it).
+      const int32_t stop = std::min(SubjectEnd, s.Hi) - s.First;
+      const int32_t want = count - done;
       int32_t i = TestPos.Offset - s.First;
       const int32_t from = i;
+      int32_t taken = 0;
       bool refused = false;
-      for (; i < stop; ++i) {
+      while (i < stop && taken < want) {
         const uint8_t b = s.Bytes[i];
-        if (!s.Whole[b]) break;
-        if (f != nullptr ? !f->Low[b] : !SingleUnitAccepts(t, s.Char[b])) {
-          refused = true;
-          break;
+        int32_t n = 1;
+        if (s.Whole[b]) {
+          if (f != nullptr ? !f->Low[b] : !SingleUnitAccepts(t, s.Char[b])) {
+            refused = true;
+            break;
+          }
+        } else {
+          char16_t c = 0;
+          n = Utf8FormAt(i, c);
+          if (n == 0) break;
+          if (!SingleUnitAccepts(t, c)) {
+            refused = true;
+            break;
+          }
         }
+        i += n;
+        ++taken;
       }
-      const int32_t n = i - from;
-      TestPos.Offset += n;
-      if (s.TracksBlock) TestPos.BlockOffset += n;
-      done += n;
-      Repeat += n;
+      TestPos.Offset += i - from;
+      if (s.TracksBlock) TestPos.BlockOffset += i - from;
+      done += taken;
+      Repeat += taken;
       if (refused) break;
       if (done >= count || TestPos.Offset >= SubjectEnd) break;
     }

@@ -387,6 +387,74 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
   EXPECT_GT(served, 20);
 }
 
+// Scans, repetitions and chains that read forms of two and three bytes in
+// place, and the automaton's loops that pass over them, against the general
+// path, over one piece of raw bytes repeated: characters of two, three and
+// four bytes (Latin, Greek, CJK, an emoji), the caseless special letters
+// (the Kelvin sign, long s, dotted capital I), surrogates written as forms of
+// three bytes, U+FFFD; malformed UTF-8 (a truncated four-byte form, stray
+// continuation bytes, lead bytes with one continuation too few, bytes F8
+// and FF) and overlong forms of the very characters the regexes look for
+// (a quote, a digit, a letter, a line break, a space, a parenthesis as
+// C0 A2, E0 80 B5, C1 81, C0 8A, C0 A0, E0 80 A9, and "x", a line break and
+// a digit as E0 81 B8, E0 80 8A, E0 80 B1); the same bytes read as
+// Windows-1252. Each regex runs twice: on the backtracker, where the steps
+// and statuses must be the general path's too (also under a small step
+// allowance), and with the automaton from the first start.
+TEST(StoreFastPaths, MultiByteFormsReadInPlaceAgreeWithTheGeneralPath) {
+  static const char* const kPiece =
+      "The quick brown fox jumps over the lazy dog, \"c\xC3\xA9 d\" (x\xE2\x82\xAC) 12 May 2024 555-1234 "
+      "\xE2\x84\xAA" "k \xC5\xBF" "s \xC4\xB0" "i \xCE\xB1\xCE\xB2\xCE\xB3 \xE4\xB8\xAD\xE6\x96\x87! "
+      "\xF0\x9F\x98\x80 \xF0\x9F\x98 \x80\xBF \xC3x \xE2\x82y \"\xC0\xA2 \xC1\x81 \xE0\x80\xB5" "55-1234 "
+      "5\xC0\xB5" "5-1234 \xE0\x81\x81 \xC0\x8A \xC0\xA0 \xE0\x80\xA9 \xED\xA0\x80\xED\xB0\x80 "
+      "\xEF\xBF\xBD \xC2\xA0 \xF8 \xFF.\n  \t \xE3\x80\x80 x\r\n\xC3\xA9t\xC3\xA9 Caf\xC3\xA9 ABC? "
+      "\xE0\x81\xB8 \xE0\x80\x8A\xE0\x80\xB1" "2 May 2024 ";
+  static const char16_t* const regexes[] = {
+      // Chains and scans of one class.
+      u"\"[^\"]*\"", u"\\([^)]*\\)", u"[A-Z][^.!?]*[.!?]", u"\\s{2,}", u"[^ ]{3,5}x", u"\\w{2,}\\d",
+      u"[^a]{1,3}", u"\\p{L}+", u"[\u0100-\uFFFF]+", u"[\u00E0-\u00FF]+t", u"\\S+", u".{2}\\.",
+      // First characters from ASCII alone, passed over in the bytes.
+      u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}", u"\\d{3}-\\d{4}", u"[^\\n]*x", u"x\\r?\\n|!",
+      // Caseless, with forms outside ASCII that fold into it.
+      u"(?i)k\\w*", u"(?i)[^s]+s", u"(?i)[a-z]{2,}", u"(?i)[i\u00E9]\\w",
+      // Line anchors and word boundaries beside characters outside ASCII.
+      u"(?m)^.*$", u"(?m)[ \\t]+$", u"\\b\\w+\\b", u"(?:\\b\\w+\\b\\s+){3}",
+      // Alternations of literals whose heads are read in place.
+      u"Caf\u00E9 |\u00E9t\u00E9|k\u00E9|ABC", u"(?i)\u212Ak|caf\u00E9|\u03B1\u03B2",
+      // Characters read backwards: lookbehinds, and runs that give back.
+      u"(?<=\u00E9|\u4E2D|\u00E9t)\\w", u"\\w+(?<!\u00E9|\u03B3)\\b", u"[^ ]+\u00E9", u"\\S{2,}?\\.",
+  };
+  std::mt19937 rng(20261220);
+  TRegexCompiler compiler(false);
+  TBytes bytes;
+  while (bytes.size() < 3000)
+    for (const char* b = kPiece; *b; ++b) bytes.push_back(uint8_t(*b));
+  int compared = 0, differences = 0;
+  for (const char16_t* regex : regexes) {
+    for (const bool automaton : {false, true}) {
+      for (const bool utf8 : {true, false}) {
+        std::unique_ptr<TPattern> fastPattern = compiler.CompileWithOptions(regex, TRegexOptions(false, false, false));
+        std::unique_ptr<TPattern> generalPattern =
+            compiler.CompileWithOptions(regex, TRegexOptions(false, false, false));
+        ASSERT_TRUE(fastPattern && generalPattern) << testing::U8(regex);
+        TPatternMatcher fast(std::move(fastPattern)), general(std::move(generalPattern));
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        fast.UseMatchDfa = automaton;
+        fast.MatchDfaMinUnits = 0;
+        fast.UseLiteralPrefilter = false;
+        if (!automaton && rng() % 2 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 400);
+        // (The automaton counts no steps; its spans are closed, as in the
+        // test of its loops above.)
+        CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, !automaton,
+                        !automaton);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // ---- Edits between the finds of one search --------------------------------
 
 // The finds of one search over `subject`, the subject edited after each match
