@@ -300,18 +300,22 @@ void* Carve(size_t cls) {
 
 namespace {
 
+// A block of the class from the thread's short stack; nullptr when it is empty.
+inline void* FromHot(size_t cls) {
+  if (Lists.HotCount[cls] == 0) return nullptr;
+  void* hot = Lists.Hot[cls][--Lists.HotCount[cls]];
+  VTQ_POOL_UNPOISON(hot, BlockBytes(cls));
+  AddInUse(int64_t(BlockBytes(cls)));
+  return hot;
+}
+
 // What BlockPoolAllocate does when the thread has no block of the size on
 // its short stack (or the pool is off).
 __attribute__((noinline)) void* AllocateFurther(size_t size) {
   if (size > kPoolMaxBlock || !Enabled.load(std::memory_order_relaxed) || Lists.Ended) return ::operator new(size);
   if (!Lists.Registered) Register();
   const size_t cls = ClassOf(size);
-  if (Lists.HotCount[cls] > 0) {
-    void* hot = Lists.Hot[cls][--Lists.HotCount[cls]];
-    VTQ_POOL_UNPOISON(hot, BlockBytes(cls));
-    AddInUse(int64_t(BlockBytes(cls)));
-    return hot;
-  }
+  if (void* hot = FromHot(cls)) return hot;
   void* p = FromStack(cls);
   if (!p) p = Carve(cls);
   if (!p) return ::operator new(size);
@@ -371,13 +375,7 @@ __attribute__((noinline)) void FreeFurther(void* block, size_t size) noexcept {
 // steps, anything else in the functions above.
 void* BlockPoolAllocate(size_t size) {
   if (size <= kPoolMaxBlock && Lists.Registered && !Lists.Ended && Enabled.load(std::memory_order_relaxed)) {
-    const size_t cls = ClassOf(size);
-    if (Lists.HotCount[cls] > 0) {
-      void* hot = Lists.Hot[cls][--Lists.HotCount[cls]];
-      VTQ_POOL_UNPOISON(hot, BlockBytes(cls));
-      AddInUse(int64_t(BlockBytes(cls)));
-      return hot;
-    }
+    if (void* hot = FromHot(ClassOf(size))) return hot;
   }
   return AllocateFurther(size);
 }

@@ -5,55 +5,6 @@
 
 namespace vtq {
 
-namespace {
-
-void MoveStoredEntries(TKVEditorLineBreak* Dest, const TKVEditorLineBreak* From, size_t Count) {
-  if (Count) std::memmove(static_cast<void*>(Dest), From, Count * sizeof(TKVEditorLineBreak));
-}
-
-}  // namespace
-
-void TLineIndex::Unfold() {
-  if (gapAt_ != gapEnd_ && gapEnd_ != raw_.size())
-    std::rotate(raw_.begin() + static_cast<std::ptrdiff_t>(gapAt_), raw_.begin() + static_cast<std::ptrdiff_t>(gapEnd_),
-                raw_.end());
-  gapAt_ = gapEnd_ = 0;
-}
-
-void TLineIndex::MoveGap(size_t At) {
-  if (gapAt_ == gapEnd_) {
-    gapAt_ = gapEnd_ = At;
-    return;
-  }
-  // The entries passed go to the other side of the gap; the room in the gap
-  // keeps its order.
-  auto at = [this](size_t I) { return raw_.begin() + static_cast<std::ptrdiff_t>(I); };
-  if (At < gapAt_) {
-    const size_t n = gapAt_ - At;
-    std::rotate(at(At), at(gapAt_), at(gapEnd_));
-    gapAt_ -= n;
-    gapEnd_ -= n;
-  } else if (At > gapAt_) {
-    const size_t n = At - gapAt_;
-    std::rotate(at(gapAt_), at(gapEnd_), at(gapEnd_ + n));
-    gapAt_ += n;
-    gapEnd_ += n;
-  }
-}
-
-template <class TVisit>
-void TLineIndex::ForStoredRuns(size_t From, size_t To, TVisit Visit) {
-  To = std::min(To, raw_.size());
-  // Up to three stored runs: before the gap, behind it, in it.
-  const size_t back = raw_.size() - gapEnd_, inUse = gapAt_ + back;
-  for (size_t i = From; i < To;) {
-    const size_t runEnd = i < gapAt_ ? gapAt_ : i < inUse ? inUse : raw_.size();
-    const size_t n = std::min(To, runEnd) - i;
-    Visit(raw_.data() + Stored(i), n, i);
-    i += n;
-  }
-}
-
 void TLineIndex::AddStored(size_t From, size_t To, int32_t Delta) {
   ForStoredRuns(From, To, [Delta](TKVEditorLineBreak* P, size_t N, size_t) {
     for (size_t k = 0; k < N; ++k) P[k].offset += Delta;
@@ -77,11 +28,9 @@ void TLineIndex::clear() {
 }
 
 void TLineIndex::swap(TLineIndex& Other) noexcept {
-  raw_.swap(Other.raw_);
+  SwapStorage(Other);
   std::swap(stepFrom_, Other.stepFrom_);
   std::swap(stepDelta_, Other.stepDelta_);
-  std::swap(gapAt_, Other.gapAt_);
-  std::swap(gapEnd_, Other.gapEnd_);
 }
 
 void TLineIndex::swap(TKVEditorLineBreakArray& Entries) {
@@ -143,42 +92,7 @@ void TLineIndex::MoveEntries(size_t From, size_t To, size_t Dest) {
   // From the lower of the two places on every entry reads the same move, so
   // the stored entries move as they are.
   if (stepFrom_ < raw_.size() && stepDelta_ != 0) MoveStep(std::min(From, Dest));
-  const size_t size = raw_.size();
-  if (To != InUseEnd()) {
-    // Another end than the one the gap keeps: the entries from To on are the
-    // room from now on.
-    Unfold();
-    gapAt_ = To;
-    gapEnd_ = size;
-  }
-  const size_t room = gapEnd_ - gapAt_;
-  TKVEditorLineBreak* const raw = raw_.data();
-  if (Dest > From) {
-    // Entries opened at From; each opened entry keeps what it read (a plain
-    // memmove leaves the source as it was), and the rest of the room too.
-    const size_t n = Dest - From;
-    if (n > room || To + n > size) {  // beyond the room (not from an edit): as stored
-      Unfold();
-      MoveStoredEntries(raw + Dest, raw + From, To - From);
-      return;
-    }
-    MoveGap(From);
-    const size_t inUse = std::min(n, To - From);
-    // Opened entries beyond the old end read the room's first entries.
-    MoveStoredEntries(raw + gapAt_ + inUse, raw + gapAt_, n - inUse);
-    MoveStoredEntries(raw + gapAt_, raw + gapEnd_, inUse);
-    gapAt_ += n;
-    return;
-  }
-  // Entries [Dest, From) closed: the gap takes them. The room now starts
-  // with the last n entries in use as they were (a plain memmove leaves
-  // them), followed by the room as it was.
-  const size_t n = From - Dest;
-  MoveGap(Dest);
-  std::vector<TKVEditorLineBreak> last(raw + size - n, raw + size);
-  MoveStoredEntries(raw + gapAt_ + n, raw + gapAt_, room);
-  MoveStoredEntries(raw + gapAt_, last.data(), n);
-  gapEnd_ += n;
+  MoveGapped(From, To, Dest);
 }
 
 void TLineIndex::CopyIn(size_t At, const TKVEditorLineBreak* Entries, size_t Count) {

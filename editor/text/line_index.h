@@ -13,32 +13,26 @@
 //
 // The array's size is the room its user allocated; the user keeps its own
 // count of the entries in use and moves the tail after an edit with
-// MoveEntries(From, Count, Dest). Moving the millions of entries of that
-// tail on every edit would cost the file's length again, so the stored
-// entries keep a gap: the entries in use read from [0, gapAt) and
-// [gapEnd, capacity) of the storage, the room behind them from the gap
-// itself. A move of the tail that ends where the entries in use end opens or
-// closes the gap where the edit is: it costs the entries between two edits,
-// the entries opened and the room behind the tail, not the tail. Every read
-// and write gives the same entries as a plain array would, the room
-// included.
+// MoveEntries(From, Count, Dest); the stored entries keep a gap where the
+// last edit was (see gap_storage.h), so that move costs the entries between
+// two edits, not the tail.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
 
+#include "editor/text/gap_storage.h"
 #include "editor/text/paragraph_scan.h"
 
 namespace vtq {
 
-class TLineIndex {
+class TLineIndex : public TGapStorage<TKVEditorLineBreakArray> {
  public:
-  using value_type = TKVEditorLineBreak;
 
   TLineIndex() = default;
-  TLineIndex(std::initializer_list<TKVEditorLineBreak> Entries) : raw_(Entries) {}
-  explicit TLineIndex(TKVEditorLineBreakArray Entries) : raw_(std::move(Entries)) {}
+  TLineIndex(std::initializer_list<TKVEditorLineBreak> Entries) : TGapStorage(TKVEditorLineBreakArray(Entries)) {}
+  explicit TLineIndex(TKVEditorLineBreakArray Entries) : TGapStorage(std::move(Entries)) {}
   TLineIndex(const TLineIndex&) = default;
   TLineIndex& operator=(const TLineIndex&) = default;
   // The source is left empty (its gap and step with it).
@@ -144,28 +138,8 @@ class TLineIndex {
   // The pending move (for tests): entries from StepFrom() on read StepDelta() further.
   size_t StepFrom() const { return stepFrom_; }
   int32_t StepDelta() const { return stepDelta_; }
-  // The stored gap (for tests): where it starts and how many entries it holds.
-  size_t GapAt() const { return gapAt_; }
-  size_t GapLength() const { return gapEnd_ - gapAt_; }
 
  private:
-  // Where entry I is stored: before the gap, after it (the entries in use
-  // behind the gap), or in it (the room after the entries in use).
-  size_t Stored(size_t I) const {
-    if (I < gapAt_) return I;
-    const size_t back = raw_.size() - gapEnd_;  // entries in use stored behind the gap
-    return I < gapAt_ + back ? I + (gapEnd_ - gapAt_) : I - back;
-  }
-  // Where the entries in use end: the room starts there.
-  size_t InUseEnd() const { return gapAt_ + (raw_.size() - gapEnd_); }
-  // Stores the entries in their order (no gap); keeps what each reads.
-  void Unfold();
-  // Moves the gap to entry At of those in use (At <= InUseEnd()).
-  void MoveGap(size_t At);
-  // Visit(stored entries, count, index of the first) for each stored run
-  // of the entries [From, To).
-  template <class TVisit>
-  void ForStoredRuns(size_t From, size_t To, TVisit Visit);
   // Adds Delta to the stored offsets of entries [From, To).
   void AddStored(size_t From, size_t To, int32_t Delta);
   // Applies the pending move to every entry.
@@ -173,12 +147,8 @@ class TLineIndex {
   // Moves the step to entry At, keeping every entry's offset.
   void MoveStep(size_t At);
 
-  TKVEditorLineBreakArray raw_;
   size_t stepFrom_ = SIZE_MAX;
   int32_t stepDelta_ = 0;
-  // The gap in the storage: [gapAt_, gapEnd_). None when the two are equal
-  // or the gap ends the storage.
-  size_t gapAt_ = 0, gapEnd_ = 0;
 };
 
 }  // namespace vtq
