@@ -445,10 +445,8 @@ TEST(StoreFastPaths, MultiByteFormsReadInPlaceAgreeWithTheGeneralPath) {
         fast.MatchDfaMinUnits = 0;
         fast.UseLiteralPrefilter = false;
         if (!automaton && rng() % 2 == 0) fast.SearchStepBase = general.SearchStepBase = int64_t(rng() % 400);
-        // (The automaton counts no steps; its spans are closed, as in the
-        // test of its loops above.)
-        CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, !automaton,
-                        !automaton);
+        // (The automaton counts no steps.)
+        CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, !automaton);
       }
     }
   }
