@@ -30,10 +30,12 @@ namespace {
 constexpr char16_t kCRLF[] = u"\r\n";
 
 // Mode texts may hold placeholders of their own; these bound how deep such
-// texts nest and how many one generation inserts in all, so that a text
-// holding its own placeholder ends.
+// texts nest, how many one generation inserts in all and how many units
+// they add up to, so that a text holding its own placeholder ends, and ends
+// soon however long it is (each insertion moves the code already made).
 constexpr int32_t kModeDepthLimit = 8;
 constexpr int32_t kModeInsertLimit = 10000;
+constexpr size_t kModeInsertUnits = size_t{1} << 19;
 
 bool IsAsciiAlnum(char16_t C) { return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); }
 bool IsBlank(char16_t C) { return C == u' ' || C == u'\t'; }
@@ -130,6 +132,7 @@ class TCodeScan {
   std::u16string AwaitedOpening;
   std::vector<TRegion> Regions;
   int32_t ModeInserts = 0;
+  size_t ModeUnits = 0;
 };
 
 void TCodeScan::Delete(int32_t From, int32_t Count) {
@@ -271,6 +274,8 @@ int32_t TCodeScan::HandleMode(int32_t Q, int32_t P, const std::u16string& Name) 
   if (depth >= kModeDepthLimit || ModeInserts >= kModeInsertLimit) return Q - 1;
   const std::u16string value = list ? F.BuildModeList(Work) : ModeValue(Name).value_or(std::u16string());
   if (value.empty()) return DeleteEmpty(Q, P) - 1;
+  if (ModeUnits + value.size() > kModeInsertUnits) return Q - 1;
+  ModeUnits += value.size();
   Delete(Q, P - Q + 1);
   if (!list && BlockEnd >= 0 && Q < BlockEnd) Insert(Q, T.OptListDelimit);
   Insert(Q, value);

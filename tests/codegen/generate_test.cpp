@@ -200,6 +200,12 @@ TEST_F(ModeLists, ModeTextsHoldingTheirOwnPlaceholderEnd) {
   for (size_t i = 0; (i = code.find(u"%CASELESS%", i)) != std::u16string::npos; i += 10) ++count;
   EXPECT_EQ(code.size(), count * 10);
   EXPECT_EQ(count, 1u + 10000u * 3u);
+  // Long texts stop sooner: each would move all the code made before it,
+  // and 10000 of them would make tens of millions of units.
+  T.CaselessOn = std::u16string(2000, u'x') + u"%CASELESS%%CASELESS%%CASELESS%%CASELESS%";
+  const std::u16string longCode = Gen(u"%CASELESS%");
+  EXPECT_LE(longCode.size(), (size_t{1} << 19) + 10u);
+  EXPECT_GT(longCode.size(), size_t{1} << 18);
 }
 
 // --- The regex adjusted to the function ---
