@@ -54,6 +54,14 @@ if [ -n "$fuzz_build" ]; then
     "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s; the tests' summary again:"
   sed -n '/tests passed, /,$p' "$logs/ctest.log"
 fi
+# A failing test's own lines come again at the very end, where a log cut to its
+# head and tail still shows them: the failed cases, each failure's first lines,
+# sanitizer reports and the tests that timed out.
+if grep -qE '\*\*\*(Failed|Exception|Timeout)|Not Run' "$logs/ctest.log"; then
+  echo "test.sh: what the failing tests printed (cut):"
+  grep -E -A6 '^\[  FAILED  \]|: Failure$|ERROR: (Address|Leak|Thread)Sanitizer|runtime error:|terminate called|ASSERT failure|\*\*\*(Failed|Exception|Timeout)|Not Run' \
+    "$logs/ctest.log" | grep -v 'XDG_RUNTIME_DIR' | head -n 120
+fi
 echo "test.sh: build $((build_seconds / 60)) min $((build_seconds % 60)) s," \
   "tests $((test_seconds / 60)) min $((test_seconds % 60)) s (wall)"
 exit $status
