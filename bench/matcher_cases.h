@@ -104,8 +104,10 @@ inline int64_t CountPcre(const Case& c, const std::u16string& text, bool jit = f
   std::u16string p = c.regex;
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
   if (c.anyCrLf) pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
+  // Multi-line, as our matchers here are (CreateRegexMatcher): ^ and $ mean
+  // the same on both sides, whether or not the regex says (?m).
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(),
-                                   c.caseless ? PCRE2_CASELESS : 0, &err, &errOffset, context);
+                                   PCRE2_MULTILINE | (c.caseless ? PCRE2_CASELESS : 0), &err, &errOffset, context);
   pcre2_compile_context_free(context);
   if (code == nullptr) return -1;
   if (jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
