@@ -22,6 +22,9 @@ class TRegexTreeReplaceFlavored;
 
 class TRegexTreeTokenFlavored : public TRegexTreeToken {
  public:
+  // Provided for the same reason as the base's: no clearing before the
+  // member initializers.
+  TRegexTreeTokenFlavored() noexcept {}
   // For a capturing group: the kind-6 index (79, 80 or 81) of the
   // lookbehind length class the flavor cannot handle; 0 when none.
   uint8_t LookbehindLengthAspect = 0;

@@ -1,6 +1,7 @@
 #include "pattern/pattern_matcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "buffer/unicode_string_data.h"
@@ -15,9 +16,21 @@ namespace {
 inline bool IsGroupToken(const TPatternToken* t) { return t->Kind == tkGroup; }
 inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t->CallGroup != nullptr; }
 
+// Out of every caller's sight (no inlining, no cloning for a known size), so
+// that the clear is a call to memset.
+[[gnu::noipa]] void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
+
 }  // namespace
 
 TPatternMatcher::~TPatternMatcher() = default;
+
+void TPatternMatcher::ClearTables() {
+  ClearBytes(SubjectBytes.Whole.data(), sizeof SubjectBytes.Whole);
+  ClearBytes(SubjectBytes.Char.data(), sizeof SubjectBytes.Char);
+  ClearBytes(SubjectBytes.Folded.data(), sizeof SubjectBytes.Folded);
+  ClearBytes(DfaWordBits.data(), sizeof DfaWordBits);
+  ClearBytes(MatchDfaAfterKind.data(), sizeof MatchDfaAfterKind);
+}
 
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 

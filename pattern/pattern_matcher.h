@@ -81,8 +81,8 @@ inline constexpr int32_t kSubChainScanPerStep = 16;
 
 class TPatternMatcher : public TPatternMatcherState {
  public:
-  TPatternMatcher() = default;
-  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) {}
+  TPatternMatcher() { ClearTables(); }
+  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) { ClearTables(); }
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
@@ -241,6 +241,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // tests through TPatternMatcherProbe).
   friend class TPatternMatcherProbe;
 
+  // Clears the byte and automaton tables below (a new matcher's): through
+  // memset calls, not the fixed-size clears g++ would inline for each one
+  // (a slow string store apiece, most of a small regex's matcher set-up).
+  void ClearTables();
+
   int32_t BacktrackCount = 0;
   int32_t BacktrackLimit = 0;
   TGrowArray<TBackTrackInfo> Stack;
@@ -367,15 +372,15 @@ class TPatternMatcher : public TPatternMatcherState {
     // next find of the same search goes on with the span.
     uint64_t Generation = 0;
     // The bytes that are a character on their own, and that character.
-    std::array<bool, 256> Whole{};
-    std::array<char16_t, 256> Char{};
+    std::array<bool, 256> Whole;  // (the matcher's tables start cleared: ClearTables)
+    std::array<char16_t, 256> Char;
     bool AllWhole = false;  // every byte is (a single-byte encoding)
     bool AsciiAsIs = false;  // every byte below 128 is the character of its value
     bool Utf8 = false;       // the bytes are UTF-8 (Utf8FormAt reads them)
     // Char folded in case mode FoldMode (see FoldedBytes).
     static constexpr uint8_t kNoFold = 255;
     uint8_t FoldMode = kNoFold;
-    std::array<char16_t, 256> Folded{};
+    std::array<char16_t, 256> Folded;
     // The subject and encoding the tables were made for, and the subject as
     // a store that offers spans.
     TKVEditorData* For = nullptr;
@@ -434,7 +439,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // word-boundary tests (bits) for which it is a word character; per pair of
   // classes (before * 2 + after), the tests that hold between them; and all
   // the word-boundary tests.
-  std::array<uint32_t, 256> DfaWordBits{};
+  std::array<uint32_t, 256> DfaWordBits;  // cleared by ClearTables
   std::array<uint32_t, 4> DfaWordHolds{};
   uint32_t DfaWordTests = 0;
   int64_t DfaUnitsSinceClear = 0;
@@ -501,7 +506,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // A unit below 256 of each kind of unit after under the tests, and each
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
-  std::array<uint8_t, 256> MatchDfaAfterKind{};
+  std::array<uint8_t, 256> MatchDfaAfterKind;  // cleared by ClearTables
   // Per state that reads such tests and stays itself on a unit whatever
   // unit below 256 follows: the units it may leave on (index into
   // MatchDfaQuietFilters; -1 none, -2 not worked out), while the table has

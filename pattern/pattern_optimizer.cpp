@@ -207,9 +207,8 @@ class TFirstCharsWalk {
   // sets endReached when some path runs off the end of the chain.
   bool WalkList(const TPatternToken* head, bool& endReached, int depth) {
     if (depth > kMaxDepth) return false;
-    auto it = Done.find(head);
-    if (it != Done.end()) {
-      endReached = endReached || it->second;
+    if (const bool* known = Done.Find(head)) {
+      endReached = endReached || *known;
       return true;
     }
     bool end = false;
@@ -229,13 +228,52 @@ class TFirstCharsWalk {
       }
       if (t->IsCondition) break;  // its Alternative is an else branch (Effect failed anyway)
     }
-    Done[head] = end;
+    Done.Set(head, end);
     endReached = endReached || end;
     return true;
   }
 
  private:
-  std::unordered_map<const TPatternToken*, bool> Done;
+  // The lists walked so far and whether a path ran off their end. Most
+  // patterns have a few lists: a short array searched in order, and a hash
+  // map only once it fills.
+  class TDoneLists {
+   public:
+    const bool* Find(const TPatternToken* head) const {
+      if (Many.empty()) {
+        for (size_t i = 0; i < Count; ++i)
+          if (Heads[i] == head) return &Ends[i];
+        return nullptr;
+      }
+      auto it = Many.find(head);
+      return it == Many.end() ? nullptr : &it->second;
+    }
+    void Set(const TPatternToken* head, bool end) {
+      if (Many.empty()) {
+        for (size_t i = 0; i < Count; ++i)
+          if (Heads[i] == head) {
+            Ends[i] = end;
+            return;
+          }
+        if (Count < kFew) {
+          Heads[Count] = head;
+          Ends[Count] = end;
+          ++Count;
+          return;
+        }
+        for (size_t i = 0; i < Count; ++i) Many.emplace(Heads[i], Ends[i]);
+      }
+      Many[head] = end;
+    }
+
+   private:
+    static constexpr size_t kFew = 16;
+    const TPatternToken* Heads[kFew];
+    bool Ends[kFew];
+    size_t Count = 0;
+    std::unordered_map<const TPatternToken*, bool> Many;
+  };
+  TDoneLists Done;
 
   // Category sets joined while the set is a plain union, as one mask: each
   // of them covers much of the code space, and a pattern of many

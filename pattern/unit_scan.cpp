@@ -1,6 +1,7 @@
 #include "pattern/unit_scan.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pattern/vector_lanes.h"
 
@@ -9,6 +10,14 @@
 #endif
 
 namespace vtq {
+
+namespace {
+// Out of every caller's sight (no inlining, no cloning for a known size), so
+// that the clear is a call to memset.
+[[gnu::noipa]] void ClearFilterBytes(void* p, size_t n) { std::memset(p, 0, n); }
+}  // namespace
+
+TUnitFilter::TUnitFilter() noexcept { ClearFilterBytes(Low.data(), sizeof Low); }
 
 TUnitFilter TUnitFilter::Build(const std::function<bool(char16_t)>& accepts, bool highMayMatch) {
   return BuildWith(accepts, highMayMatch);

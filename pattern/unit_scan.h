@@ -15,8 +15,12 @@ namespace vtq {
 
 struct TUnitFilter {
   static constexpr int kMaxRanges = 4;
+  // No unit below 256 accepted yet. (Out of line: Low is cleared with a
+  // memset call; the fixed-size clear g++ inlines is a slow string store in
+  // every filter, and a matcher holds several.)
+  TUnitFilter() noexcept;
   // Accepted units below 256.
-  std::array<bool, 256> Low{};
+  std::array<bool, 256> Low;
   // Some unit from 256 up may be accepted.
   bool High = true;
   // Low as ranges of units, when it has at most kMaxRanges of them.

@@ -5,6 +5,7 @@
 #include "regex/regex_parser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -1332,21 +1333,33 @@ namespace {
 // visited before the token itself. Iterative, since groups nest deeply.
 template <class Visit>
 void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) {
-  std::vector<TRegexTreeToken*> open;
+  // The open groups: the first few on the stack (most regexes nest a few
+  // deep), deeper ones on the heap.
+  TRegexTreeToken* near[16];
+  size_t nearCount = 0;
+  std::vector<TRegexTreeToken*> far;
   TRegexTreeToken* t = First;
   for (;;) {
     while (t) {
       if (t->Aspect.Kind == rakGroups && t->FirstChild) {
-        open.push_back(t);
+        if (nearCount < std::size(near))
+          near[nearCount++] = t;
+        else
+          far.push_back(t);
         t = t->FirstChild.get();
         continue;
       }
       if (AllTokens || t->Aspect.Kind == rakGroups) visit(t);
       t = t->Next.get();
     }
-    if (open.empty()) return;
-    t = open.back();
-    open.pop_back();
+    if (!far.empty()) {
+      t = far.back();
+      far.pop_back();
+    } else if (nearCount > 0) {
+      t = near[--nearCount];
+    } else {
+      return;
+    }
     visit(t);
     t = t->Next.get();
   }

@@ -42,7 +42,10 @@ enum TRegexTreeTokenType : uint8_t {
 
 class TRegexTreeToken {
  public:
-  TRegexTreeToken() = default;
+  // Provided (not defaulted), so that make_unique<T>() runs the member
+  // initializers alone instead of first clearing the whole token, which
+  // g++ does with a slow string store on every token of a parse.
+  TRegexTreeToken() noexcept {}
   // Frees the children and every following sibling, without recursion.
   virtual ~TRegexTreeToken();
   TRegexTreeToken(const TRegexTreeToken&) = delete;

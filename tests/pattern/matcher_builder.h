@@ -55,6 +55,19 @@ class TPatternMatcherProbe {
   // Whether the required-literal prefilter is still in use in this search.
   bool PrefilterOn() const { return M.PrefilterKnown == 1 && M.Prefilter != nullptr && M.Prefilter->On; }
   void Backtrack() { M.Backtrack(); }
+  // Whether every byte of the byte and automaton tables is zero (as a new
+  // matcher's are).
+  bool TablesCleared() const {
+    auto zero = [](const auto& table) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
+      for (size_t i = 0; i < sizeof table; ++i)
+        if (bytes[i] != 0) return false;
+      return true;
+    };
+    return zero(M.SubjectBytes.Whole) && zero(M.SubjectBytes.Char) && zero(M.SubjectBytes.Folded) &&
+           zero(M.DfaWordBits) && zero(M.MatchDfaAfterKind) && zero(M.MatchDfaSecond.Low) &&
+           zero(M.MatchDfaBefore.Low) && zero(M.MatchDfaAt.Low);
+  }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);
   }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -64,6 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     u"abc aac", {{4, 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The tables a matcher reads before a subject fills them, and a new filter's
+// units, start cleared whatever the memory held before (no member
+// initializer clears them).
+TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
+  alignas(TPatternMatcher) unsigned char storage[sizeof(TPatternMatcher)];
+  for (int way = 0; way < 2; ++way) {
+    std::memset(storage, 0xA5, sizeof storage);
+    TPatternMatcher* m = way == 0 ? new (storage) TPatternMatcher()
+                                  : new (storage) TPatternMatcher(std::make_unique<TPattern>());
+    EXPECT_TRUE(TPatternMatcherProbe(*m).TablesCleared()) << "constructor " << way;
+    m->~TPatternMatcher();
+  }
+  alignas(TUnitFilter) unsigned char filterStorage[sizeof(TUnitFilter)];
+  std::memset(filterStorage, 0xA5, sizeof filterStorage);
+  const TUnitFilter* filter = new (filterStorage) TUnitFilter;
+  const auto* low = reinterpret_cast<const unsigned char*>(filter->Low.data());
+  for (size_t u = 0; u < filter->Low.size(); ++u) EXPECT_EQ(low[u], 0) << "filter unit " << u;
+}
 
 TEST(MatcherCore, PatternWithoutStartMatchesEmptyUnlessZeroLengthIsSkipped) {
   Engine e;

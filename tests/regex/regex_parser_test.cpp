@@ -424,6 +424,26 @@ TEST(RegexParserTrees, ReferencesAndConditionsAreCheckedAtTheEnd) {
   for (const TreeCase& c : cases) EXPECT_EQ(Dump(parser, c.Regex), c.Tree) << c.Regex;
 }
 
+// The checks at the end reach references and conditions at every depth and
+// after every nest, however deep (the walk keeps the first open groups apart
+// from deeper ones).
+TEST(RegexParserTrees, ReferencesAndConditionsAreCheckedAtEveryDepth) {
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  TRegexParser parser(false);
+  for (int depth : {1, 2, 15, 16, 17, 18, 33, 40}) {
+    const std::string regex = "(?<R1>z)" + std::string(size_t(depth), '(') + "\\k<no>(?(R1)x)" +
+                              std::string(size_t(depth), ')') + "\\k<none>(?(R1)y)";
+    const std::string tree = Dump(parser, regex);
+    EXPECT_EQ(count(tree, "[7:6.60@"), 2u) << depth << ": " << tree;   // references to no group
+    EXPECT_EQ(count(tree, "[3:6.146@"), 2u) << depth << ": " << tree;  // conditions on the group named R1
+    EXPECT_EQ(tree.find("FAULT"), std::string::npos) << depth;
+  }
+}
+
 TEST(RegexParserTrees, OwnerVouchesForGroupsTheTreeDoesNotHold) {
   TRegexParser parser(false);
   std::vector<std::string> asked;
