@@ -444,6 +444,15 @@ TEST_F(WalkAnchorsTest, PairsMeasuredWhenMetAnswerAsTheCharacterWalk) {
   TPairMeasuringView keeper;
   TSurrogateMeasures surrogates(*keeper.FontMetrics);
   const TFontMetricsArray& widths = *keeper.FontMetrics->Widths[0];
+  // Undone however the test ends, the views gone before the tables are put back.
+  struct TRestore {
+    std::function<void()> Undo;
+    ~TRestore() { Undo(); }
+  } restore{[&] {
+    TPairMeasuringView::Measures = false;
+    WalkUsesAvx2 = avx2;
+    TearDown();
+  }};
   auto answers = [&](EncodingId Encoding) {
     Make<TKVEditorText, TPairMeasuringView>(text, Encoding);
     ed_->SetTextLayout(tlLTR, false, nullptr);
@@ -472,9 +481,6 @@ TEST_F(WalkAnchorsTest, PairsMeasuredWhenMetAnswerAsTheCharacterWalk) {
       EXPECT_EQ(bytes.Xs, chars.Xs);
       EXPECT_EQ(bytes.Hits, chars.Hits);
     }
-  TPairMeasuringView::Measures = false;
-  WalkUsesAvx2 = avx2;
-  TearDown();  // before the tables are put back
 }
 
 // An edit at the start of a long line does not walk it to the remembered edit
