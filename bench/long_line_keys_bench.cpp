@@ -2,12 +2,15 @@
 // 80 characters, wrap off and at the window: the file editor control driven by
 // key events (offscreen), each key timed with the events it leaves (painting
 // included), beside the same key on a line of 1,000 characters in the same
-// control; last a line break and a character typed in the middle of the
-// text, and the break taken out again with Backspace. Prints each key's
-// milliseconds of the main thread's CPU time, the reference's, the key's wall
-// time, and the frame budget of 16 ms.
+// control, once the event loop has done what the load left to it; then a
+// line break and a character typed in the middle of the text, and the break
+// taken out again with Backspace; last Ctrl+End again while the text is laid
+// out anew for a narrower window. Prints each key's milliseconds of the main
+// thread's CPU time, the reference's, the key's wall time, and the frame
+// budget of 16 ms.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -86,10 +89,20 @@ void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const Q
   QApplication::sendEvent(W, &release);
 }
 
+// Runs the event loop until it has nothing left to do, the background count
+// and layout finished before each pass (at most 100 passes).
+void Settle(TKVFileEditorControl& C) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (int pass = 0; pass < 100; ++pass) {
+    if (auto* e = dynamic_cast<TKVEditorText*>(C.Editor)) e->CompleteParagraphs();
+    if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents)) break;
+  }
+}
+
 struct TKeyTimes {
-  TKeyTime CtrlEnd, CtrlEndAgain, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle,
-      JoinAtMiddle;
-  bool Undone = false, Split = false, Joined = false;
+  TKeyTime Settled, CtrlEnd, CtrlEndAgain, TypeAtEnd, BackspaceAtEnd, TypeAtStart, Undo, EnterAtMiddle, TypeAtMiddle,
+      JoinAtMiddle, CtrlEndInRelayout;
+  bool Undone = false, Split = false, Joined = false, InRelayout = false;
 };
 
 TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
@@ -104,6 +117,12 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
   QApplication::processEvents();
   QWidget* keys = &c;
   TKeyTimes t;
+  // What the load left to later passes of the event loop is done before the
+  // first key, as an application has done it by the time a key comes: the
+  // scroll bars follow the new line count one pass later, and a bar that
+  // appears narrows the window, so a wrapped text is laid out again (and the
+  // bar's first paint starts Qt's fill threads). Timed apart, as the load's.
+  t.Settled = Milliseconds([&] { Settle(c); });
   t.CtrlEnd = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
   // The same key once the line's points are remembered: what it costs
   // besides the first walk along the line (the move, scroll and paint).
@@ -133,6 +152,13 @@ TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
     QApplication::processEvents();
     t.JoinAtMiddle = Milliseconds([&] { Key(keys, Qt::Key_Backspace); });
     t.Joined = e->GetParagraphCount() == lines;
+    // Last, Ctrl+End while a wrapped text is laid out again in the
+    // background: the window made narrower by 20 pixels at the text's start.
+    Key(keys, Qt::Key_Home, Qt::ControlModifier);
+    Settle(c);
+    c.resize(c.width() - 20, c.height());
+    t.InRelayout = e->RelayoutRunning();
+    t.CtrlEndInRelayout = Milliseconds([&] { Key(keys, Qt::Key_End, Qt::ControlModifier); });
   }
   c.SetUndo(nullptr);
   c.close();
@@ -189,6 +215,7 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
     state.counters[std::string(Name) + "_1k_ms"] = Ref.Cpu;
     state.counters[std::string(Name) + "_wall_ms"] = Ours.Wall;
   };
+  put("settled", ours.Settled, ref.Settled);
   put("ctrl_end", ours.CtrlEnd, ref.CtrlEnd);
   // Where the wall time of the first Ctrl+End exceeds its CPU time: page
   // faults, and the main thread's waits.
@@ -204,6 +231,10 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
   put("enter_middle", ours.EnterAtMiddle, ref.EnterAtMiddle);
   put("type_middle", ours.TypeAtMiddle, ref.TypeAtMiddle);
   put("join_middle", ours.JoinAtMiddle, ref.JoinAtMiddle);
+  put("ctrl_end_in_relayout", ours.CtrlEndInRelayout, ref.CtrlEndInRelayout);
+  state.counters["ctrl_end_in_relayout_waits"] = static_cast<double>(ours.CtrlEndInRelayout.Switches);
+  // 1 when the layout was still running as the key came (wrap only).
+  state.counters["ctrl_end_in_relayout_running"] = ours.InRelayout ? 1 : 0;
   state.counters["budget_ms"] = 16;
 }
 

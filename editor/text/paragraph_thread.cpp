@@ -653,14 +653,18 @@ void TKVEditorText::StopParagraphThread(bool KeepCounted) {
     }
   }
   ParagraphThread = nullptr;
+  // Whether the count still ends with its message is decided before the
+  // pauses are let go, and under the lock its posts take: a thread let go
+  // first could hand its last entries over in between and announce a count
+  // whose entries are dropped here.
+  {
+    std::lock_guard<std::mutex> guard(t->PostLock);
+    if (!t->HandedComplete()) t->Terminate();
+  }
   // Pauses the main thread still holds are let go: a locked mutex is never destroyed.
   if (t->PauseCount > 0) {
     t->RunLock.unlock();
     for (; t->PauseCount > 0; --t->PauseCount) t->PauseLock.unlock();
-  }
-  if (!t->HandedComplete()) {
-    std::lock_guard<std::mutex> guard(t->PostLock);
-    t->Terminate();
   }
   // A count that reached the end still posts its message before it ends.
   retiredThreads_.push_back(t);

@@ -26,10 +26,12 @@
 // - The main thread opens every data-sync bracket while it holds a pause of
 //   the thread (SyncDataLock takes one), so the thread cannot hand over
 //   during a bracket and no pause taken inside a bracket waits for the count.
-// - Destroying the thread never waits on a lock: the thread leaves its
-//   try-lock loops on termination. A pause the main thread still holds is
-//   released first; the later Resume finds ParagraphThread cleared and does
-//   nothing. Inside a buffer change, whose thread-list lock the ending thread
+// - Destroying the thread never waits on a lock but PostLock, which the
+//   thread holds only while it posts an event: the thread leaves its
+//   try-lock loops on termination. A count not handed over whole is told to
+//   end while a pause the main thread holds still keeps it from handing over;
+//   the pause is released then, and the later Resume finds ParagraphThread
+//   cleared and does nothing. Inside a buffer change, whose thread-list lock the ending thread
 //   needs, the thread is only told to end and is freed after the change.
 //
 // While word wrap is in effect when the thread starts, it also lays out the

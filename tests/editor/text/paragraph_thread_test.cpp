@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "editor/text/paragraph_thread.h"
 #include "tests/buffer/generated_text.h"
@@ -231,6 +232,53 @@ TEST_F(ParagraphThreadTest, AnEditBeforeTheFirstHandOverLeavesTheIndexOfAFreshBu
       data_->InsertString(0, u"x");
       ASSERT_EQ(ed_->LineBreakCount, kept);
     }
+    ExpectFreshIndex();
+  }
+}
+
+// A count that goes on from a short index keeps a copy of its entries ahead
+// of the list it hands over, and the first merge takes the list's memory
+// whole only while the index still holds just those entries. An edit before
+// the counted end that leaves their number as it was (but moves them, changes
+// a break's kind, or takes one break out and puts another in) makes that copy
+// stale: the index must still end as a fresh build gives it once the thread
+// has handed everything over.
+TEST_F(ParagraphThreadTest, EntriesEditedAfterTheCopyAheadOfTheListAreNotTakenOverStale) {
+  // Entries {0}, {3, LF}, {6, CR}, {10, CR LF}, {13, LF}, then a text the
+  // thread counts.
+  const std::u16string text = u"ab\ncd\ref\r\ngh\nij" + MixedText(size_t{1} << 20, 9);
+  struct TCase {
+    const char* Name;
+    int32_t From, To;  // replaced by Piece (From == To: inserted)
+    std::u16string Piece;
+  } cases[] = {
+      {"no edit", 0, 0, u""},
+      {"entries moved", 0, 0, u"x"},
+      {"a break of another kind in place", 2, 3, u"\r"},
+      {"a break taken out and one put in before it", 1, 3, u"\nb"},
+  };
+  constexpr int32_t kKept = 5;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(text);
+    ed_->CompleteParagraphs();
+    ASSERT_EQ(ed_->LineBreaks[kKept - 1], (TKVEditorLineBreak{13, lbLF}));
+    ed_->LineBreakCount = kKept;
+    {
+      // The thread cannot scan while the editor's lock is held here.
+      std::unique_lock<std::recursive_mutex> hold(ed_->SyncLock);
+      ed_->StartParagraphThread();
+      ASSERT_NE(ed_->ParagraphThread, nullptr);
+      if (c.From < c.To) data_->ReplaceString(c.From, c.To, c.Piece);
+      else if (!c.Piece.empty()) data_->InsertString(c.From, c.Piece);
+      ASSERT_EQ(ed_->LineBreakCount, kKept);
+    }
+    // The whole rest goes through the thread's hand-over, not the count
+    // the waiting thread would make itself.
+    for (int i = 0; i < 10000 && ed_->ParagraphThread && !ed_->ParagraphThread->HandedComplete(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ed_->ParagraphThread && ed_->ParagraphThread->HandedComplete());
+    ed_->MergeCountedParagraphs();
     ExpectFreshIndex();
   }
 }

@@ -3,7 +3,10 @@
 // edits and setting changes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -351,6 +354,133 @@ TEST_F(WalkAnchorsTest, BlocksWithTabsAnswerAsTheCharacterWalk) {
       }
     }
   WalkUsesAvx2 = avx2;
+}
+
+// A view with the fixed test widths whose surrogates are measured by the font
+// when a walk meets them: on a canvas of its own (Measures), or on none, where
+// a unit alone measures nothing and so stays unmeasured, and every pair is
+// measured again.
+class TPairMeasuringView : public TFixedWidthView {
+ public:
+  static inline bool Measures = false;
+  QPaintDevice* MeasureCanvas() override { return Measures ? &canvas_ : nullptr; }
+
+ private:
+  QImage canvas_{64, 64, QImage::Format_ARGB32_Premultiplied};
+};
+
+// A view's shared tables made those of a scalable face for a time: the
+// overhangs are 0 (3 for 'f') but those of the surrogates, which are measured
+// when met, as are their widths. The tables are put back as they were when it
+// ends.
+class TSurrogateMeasures {
+ public:
+  explicit TSurrogateMeasures(TFontMetrics& Metrics) : metrics_(Metrics), trueType_(Metrics.TrueType) {
+    for (size_t style = 0; style < 4; ++style) {
+      for (char16_t c = 0xD800; c <= 0xDFFF; ++c) widths_.push_back(metrics_.Widths[style]->Get(c));
+      auto& overhangs = metrics_.Overhangs[style];
+      hadOverhangs_[style] = overhangs != nullptr;
+      if (!overhangs) overhangs = std::make_unique<TFontMetricsOverhangArray>();
+      for (uint32_t c = 0; c < 0x10000; ++c) {
+        const auto ch = static_cast<char16_t>(c);
+        overhangs_.push_back(overhangs->Get(ch));
+        overhangs->Set(ch, ch == u'f' ? 3 : 0);
+      }
+    }
+    metrics_.TrueType = true;
+  }
+  ~TSurrogateMeasures() {
+    size_t w = 0, o = 0;
+    for (size_t style = 0; style < 4; ++style) {
+      for (char16_t c = 0xD800; c <= 0xDFFF; ++c) metrics_.Widths[style]->Set(c, widths_[w++]);
+      auto& overhangs = metrics_.Overhangs[style];
+      for (uint32_t c = 0; c < 0x10000; ++c) overhangs->Set(static_cast<char16_t>(c), overhangs_[o++]);
+      if (!hadOverhangs_[style]) overhangs.reset();
+    }
+    metrics_.TrueType = trueType_;
+  }
+  // Every surrogate unmeasured again.
+  void Forget() {
+    for (size_t style = 0; style < 4; ++style)
+      for (char16_t c = 0xD800; c <= 0xDFFF; ++c) {
+        metrics_.Widths[style]->Set(c, 0);
+        metrics_.Overhangs[style]->Set(c, TFontMetricsOverhangArray::kUnmeasured);
+      }
+  }
+
+ private:
+  TFontMetrics& metrics_;
+  bool trueType_;
+  std::array<bool, 4> hadOverhangs_{};
+  std::vector<uint16_t> widths_;
+  std::vector<uint8_t> overhangs_;
+};
+
+// Surrogate pairs of three high surrogates between ASCII runs of every length
+// up to 40, doubled, next to tabs, before a mark and after a two-byte letter.
+std::u16string PairRuns(int Count, uint32_t Seed) {
+  static const char16_t* const kPairs[] = {u"\U0001F600", u"\U00020000",  u"\U00010400",     u"\U0001F600\U0001F600",
+                                           u"\t\U00020000", u"\U00020000\t", u"\U0001F600\u0301", u"\u00E9\U00010400"};
+  std::u16string s = u"first\n";
+  TRandom r{Seed};
+  for (int i = 0; i < Count; ++i) {
+    const uint32_t length = r.Next(41);
+    for (uint32_t k = 0; k < length; ++k) s += static_cast<char16_t>(u'a' + r.Next(26));
+    s += kPairs[r.Next(std::size(kPairs))];
+  }
+  s += u"\nlast";
+  return s;
+}
+
+// The walk over UTF-8 bytes measures a surrogate pair it meets unmeasured by
+// its high surrogate, as the character walk does: with a font that measures a
+// surrogate alone (the UTF-8 walk goes first and measures each one) and with
+// one that measures nothing for it (every pair is measured again), columns,
+// caret x and hits equal the character walk over a UTF-16 store.
+TEST_F(WalkAnchorsTest, PairsMeasuredWhenMetAnswerAsTheCharacterWalk) {
+  const std::u16string text = PairRuns(400, 31);
+  const bool avx2 = WalkUsesAvx2;
+  // A view of the font kept open holds its shared tables for the whole test.
+  TPairMeasuringView keeper;
+  TSurrogateMeasures surrogates(*keeper.FontMetrics);
+  const TFontMetricsArray& widths = *keeper.FontMetrics->Widths[0];
+  // Undone however the test ends, the views gone before the tables are put back.
+  struct TRestore {
+    std::function<void()> Undo;
+    ~TRestore() { Undo(); }
+  } restore{[&] {
+    TPairMeasuringView::Measures = false;
+    WalkUsesAvx2 = avx2;
+    TearDown();
+  }};
+  auto answers = [&](EncodingId Encoding) {
+    Make<TKVEditorText, TPairMeasuringView>(text, Encoding);
+    ed_->SetTextLayout(tlLTR, false, nullptr);
+    ed_->SetTabSize(4);
+    surrogates.Forget();
+    // The line's end first: one walk from its start meets every pair.
+    const int32_t line = LongestLine(*ed_);
+    int32_t s = 0, e = 0;
+    ed_->LineBounds(line, avMain, s, e);
+    ed_->ColumnOfOffset(e, line, false, avMain);
+    return AnswersAtCharacters(*ed_, *data_, 4, true);
+  };
+  for (bool measures : {false, true})
+    for (bool withAvx2 : {true, false}) {
+      SCOPED_TRACE(measures ? "measured" : "measured as nothing");
+      SCOPED_TRACE(withAvx2);
+      TPairMeasuringView::Measures = measures;
+      WalkUsesAvx2 = withAvx2;
+      const TLineAnswers bytes = answers(kUtf8);
+      ASSERT_EQ(widths.Get(0xD83D) != 0, measures);
+      ASSERT_EQ(widths.Get(0xD840) != 0, measures);
+      WalkUsesAvx2 = avx2;
+      const TLineAnswers chars = answers(kUtf16);
+      ASSERT_GT(chars.Columns.size(), 1500u);
+      EXPECT_EQ(bytes.Columns, chars.Columns);
+      EXPECT_EQ(bytes.Xs, chars.Xs);
+      EXPECT_EQ(bytes.Hits, chars.Hits);
+    }
 }
 
 // An edit at the start of a long line does not walk it to the remembered edit
