@@ -5,8 +5,14 @@
 // that the main loop would pass through are taken here one after the other
 // with a small stack of their own, each step counted as the main loop counts
 // it, so that the match, the status, the steps and where a search stops are
-// the same either way.
+// the same either way. A repetition may capture its run: the main loop
+// opens its group where the run begins, closes it where it ends, and undoes
+// both as it backtracks past them (undo records count no step), so a run
+// that failed leaves the groups as they were and one that matched leaves
+// each such group opened and closed once around its step's last run, which
+// is what the runners make once they have matched.
 #include <algorithm>
+#include <type_traits>
 
 #include "pattern/pattern_matcher.h"
 #include "pattern/single_unit_test.h"
@@ -83,10 +89,42 @@ bool TakesEveryNonAscii(const TPatternToken* t) {
   return t->Kind == tkCharClass && t->CharSet->High < 128;
 }
 
+// (A capture is left to BuildChain.)
 bool PlainChainToken(const TPatternToken* t) {
   return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
-         t->CaptureGroup == nullptr && t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
+         t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
          !t->IsFail && !t->IsEmpty && !t->Backward && !t->Lazy && t->MaxCount >= 1 && t->MinCount <= t->MaxCount;
+}
+
+// The body of a group that a chain may take as one of its steps: a group
+// token taken once, greedy, without alternatives, events, lookaround or
+// balancing, around one token that is itself a plain chain token taking a
+// unit at least (so that the group's iteration is never empty) and
+// capturing nothing of its own; nullptr for any other token. Entering such
+// a group pushes its entry and opens its capture; once its body matched, it
+// closes the capture and goes on, as a repetition of the body with that
+// capture would but for the entry.
+const TPatternToken* ChainGroupBody(const TPatternToken* g) {
+  if (g->Kind != tkGroup || g->Parent != nullptr || g->Alternative != nullptr || g->MinCount != 1 ||
+      g->MaxCount != 1 || g->Lazy || g->Possessive || g->Atomic || g->Negative || g->ZeroWidth || g->Backward ||
+      g->IsAnchor || g->LookbehindMax > 0 || g->IsCondition || g->OnMatch || g->OnFail ||
+      g->BalanceGroup != nullptr || g->OpensCapture || g->KeepsInnerCaptures || g->CallGroup != nullptr)
+    return nullptr;
+  const TPatternToken* c = g->Child;
+  if (c == nullptr || c->Next != nullptr || c->NextNotOwned || c->Parent != g || c->Alternative != nullptr ||
+      c->OnMatch || c->OnFail || c->CaptureGroup != nullptr || c->BalanceGroup != nullptr || c->OpensCapture ||
+      c->IsCondition || c->IsFail || c->IsEmpty || c->Backward || c->Lazy || c->ZeroWidth || c->MinCount < 1 ||
+      c->MaxCount < c->MinCount)
+    return nullptr;
+  return c;
+}
+
+// Whether the chain runners make t's capture as the main loop makes it: a
+// repetition that takes a unit at least, so that every run of it that
+// matched opens its group where it began and closes it where it ended (no
+// unset capture for a run of none), of a group no call enters.
+bool ChainCaptureFits(const TPatternToken* t) {
+  return t->CaptureGroup == nullptr || (t->MinCount >= 1 && !t->CaptureGroup->Called);
 }
 
 }  // namespace
@@ -107,21 +145,29 @@ bool TPatternMatcher::ChainUsable() {
 void TPatternMatcher::BuildChain() {
   ChainKnown = 0;
   Chain.clear();
+  ChainCaptures = false;
+  ChainGroups = false;
   const TPattern& p = *Pattern;
   if (p.Anchored || p.LongestMatch || p.ShortestMatch || p.PostMatch != nullptr || p.FirstChars != nullptr || p.SearchStartIsEdge ||
       p.Start == nullptr || p.Start->MinCount < 1)
     return;
   bool consumes = false;
-  for (const TPatternToken* t = p.Start; t != nullptr; t = t->Next) {
-    if (Chain.size() >= kChainStepsMax || !PlainChainToken(t)) {
+  for (const TPatternToken* u = p.Start; u != nullptr; u = u->Next) {
+    const TPatternToken* body = ChainGroupBody(u);
+    if (Chain.size() >= kChainStepsMax || (body == nullptr && (!PlainChainToken(u) || !ChainCaptureFits(u))) ||
+        (body != nullptr && u->CaptureGroup != nullptr && u->CaptureGroup->Called)) {
       Chain.clear();
       return;
     }
+    const TPatternToken* t = body != nullptr ? body : u;
     TChainStep s{};
     s.Token = t;
+    s.Group = body != nullptr ? u : nullptr;
+    s.Capture = u->CaptureGroup;
     s.Min = t->MinCount;
     s.Max = t->MaxCount;
-    if (t->Kind == tkWordBoundary && t->ZeroWidth && !t->IsAnchor && t->MinCount == 1 && t->MaxCount == 1) {
+    if (t->Kind == tkWordBoundary && t->ZeroWidth && !t->IsAnchor && t->MinCount == 1 && t->MaxCount == 1 &&
+        s.Capture == nullptr) {
       s.Boundary = true;
       for (int before = 0; before < 2; ++before)
         for (int after = 0; after < 2; ++after)
@@ -145,6 +191,11 @@ void TPatternMatcher::BuildChain() {
     Chain.clear();
     return;
   }
+  for (const TChainStep& s : Chain) {
+    ChainCaptures = ChainCaptures || s.Capture != nullptr;
+    ChainGroups = ChainGroups || s.Group != nullptr;
+  }
+  ChainStarts.assign(ChainCaptures ? Chain.size() : 0, PosKVEdit{});
   ChainKnown = 1;
 }
 
@@ -314,7 +365,8 @@ bool TPatternMatcher::ChainScanFirst() {
 }
 
 // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
-// captures nothing and has no group above it.
+// has no group above it (the captures of the steps are made once a run has
+// matched, ChainCaptureRuns).
 inline void TPatternMatcher::BeginChainAttempt() {
   TPatternGroup* g0 = Group0();
   g0->ApplyPending();
@@ -322,6 +374,26 @@ inline void TPatternMatcher::BeginChainAttempt() {
     g0->MoveOpen(MatchStart);
   else
     g0->OpenCapture(MatchStart);
+}
+
+template <class TStart>
+void TPatternMatcher::ChainCaptureRuns(const TStart* starts, const PosKVEdit& like, const PosKVEdit& end) {
+  const int32_t count = int32_t(Chain.size());
+  auto at = [&](int32_t i) {
+    if constexpr (std::is_same_v<TStart, PosKVEdit>) {
+      return starts[i];
+    } else {
+      PosKVEdit p = like;
+      p.Offset = starts[i];
+      return p;
+    }
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    TPatternGroup* g = Chain[size_t(i)].Capture;
+    if (g == nullptr) continue;
+    g->OpenCapture(at(i));
+    g->CloseCapture(i + 1 < count ? at(i + 1) : end, FrameId, CallDepth);
+  }
 }
 
 // One run from MatchStart, as RunTokens' loop would make it from state 1 at
@@ -375,10 +447,12 @@ void TPatternMatcher::RunChain() {
   struct TEntry {
     int32_t Step;
     int32_t Offset;  // where the token's run ends when the entry resumes
-    int32_t Count;
+    int32_t Count;   // -1: a group's entry (Offset: where the group began)
   };
-  TEntry stack[kChainStepsMax];
+  TEntry stack[2 * kChainStepsMax];
   int32_t top = 0;
+  // Where each step's run began (for the captures).
+  int32_t starts[kChainStepsMax];
   // A greedy token's run of `repeat` units ended at `end`, begun at `from`:
   // the one entry for every shorter run (counted with the token's start as
   // the position, as the main loop counts it).
@@ -386,6 +460,16 @@ void TPatternMatcher::RunChain() {
     stack[top++] = TEntry{step, end - 2, repeat - 1};
     Position.Offset = from;
     CountBacktrack();
+  };
+
+  // A first step's group entry, pushed without a step at the attempt's
+  // start; popped (a step) as the run fails.
+  const bool firstGroup = steps[0].Group != nullptr;
+  auto failFirstGroup = [&] {
+    if (top > 0) {
+      Position.Offset = stack[--top].Offset;
+      CountBacktrack();
+    }
   };
 
   Token = const_cast<TPatternToken*>(steps[0].Token);
@@ -397,6 +481,8 @@ void TPatternMatcher::RunChain() {
   if (AtEdge(first, Position)) {
     if (!EdgeHolds(first)) {
       BeginChainAttempt();
+      if (firstGroup) stack[top++] = TEntry{0, MatchStart.Offset, -1};
+      failFirstGroup();
       Token = nullptr;
       return;
     }
@@ -407,7 +493,9 @@ void TPatternMatcher::RunChain() {
   } else {
     // The token after a first boundary, when it needs a unit at once.
     const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
-    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ChainScanFirst())) {
+    // (A run that enters a group counts steps even where it fails at once:
+    // the main loop's own scan finds the starts.)
+    if (!(ChainGroups ? ScanFirstToken() : steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ChainScanFirst())) {
       MatchStart.Offset = -1;
       Token = nullptr;
       return;
@@ -415,9 +503,11 @@ void TPatternMatcher::RunChain() {
     Position = MatchStart;
     Repeat = 1;
     BeginChainAttempt();
+    if (firstGroup) stack[top++] = TEntry{0, MatchStart.Offset, -1};
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
       if (!(first->MinCount == 1 || s.Boundary)) {
+        failFirstGroup();
         Token = nullptr;
         return;
       }
@@ -429,7 +519,10 @@ void TPatternMatcher::RunChain() {
         Repeat += e - end;
         TestPos.Offset = 2 * e;
         if (e - end < need) {
-          SkipHint = TestPos.Offset;
+          // (The main loop passes over the rest of the run where the token
+          // begins the pattern, not a group's body.)
+          if (!firstGroup) SkipHint = TestPos.Offset;
+          failFirstGroup();
           Token = nullptr;
           return;
         }
@@ -450,14 +543,27 @@ void TPatternMatcher::RunChain() {
     at = s.Boundary ? Position.Offset : TestPos.Offset;
   }
   step = std::max(step, 1);
+  starts[0] = MatchStart.Offset;
 
   while (true) {
     if (step == count) {
       Matched = true;
+      if (ChainCaptures) {
+        PosKVEdit end = MatchStart;
+        end.Offset = at;
+        ChainCaptureRuns(starts, MatchStart, end);
+      }
       break;
     }
     if (Status != pmsNone) break;
     const TChainStep& s = steps[step];
+    starts[step] = at;
+    if (s.Group != nullptr) {
+      stack[top++] = TEntry{step, at, -1};
+      Position.Offset = at;
+      CountBacktrack();
+      if (Status != pmsNone) break;
+    }
     bool ok;
     if (at >= SubjectEnd) {
       Token = const_cast<TPatternToken*>(s.Token);
@@ -495,8 +601,13 @@ void TPatternMatcher::RunChain() {
       ++step;
       continue;
     }
-    // Backtrack: the last entry resumes its token one unit shorter.
-    if (top == 0) break;
+    // Backtrack: the last entry resumes its token one unit shorter; the
+    // entries of the groups above it are popped on the way.
+    while (top > 0 && stack[top - 1].Count < 0 && Status == pmsNone) {
+      Position.Offset = stack[--top].Offset;
+      CountBacktrack();
+    }
+    if (top == 0 || Status != pmsNone) break;
     TEntry& e = stack[top - 1];
     const int32_t resumeAt = e.Offset;
     step = e.Step;
@@ -697,14 +808,18 @@ void TPatternMatcher::RunByteChain() {
     at = MatchEnd;
   }
   step = std::max(step, 1);
+  PosKVEdit* const starts = ChainStarts.data();
+  if (ChainCaptures) starts[0] = MatchStart;
 
   while (true) {
     if (step == count) {
       Matched = true;
+      if (ChainCaptures) ChainCaptureRuns(starts, MatchStart, at);
       break;
     }
     if (Status != pmsNone) break;
     const TChainStep& s = steps[step];
+    if (ChainCaptures) starts[step] = at;
     bool ok;
     if (at.Offset >= SubjectEnd) {
       Token = const_cast<TPatternToken*>(s.Token);

@@ -1,8 +1,9 @@
 // Patterns that are one chain of single-unit repetitions and word boundaries
+// (a repetition may capture its run, or be the body of a capturing group)
 // run over a UTF-16 string without the main loop; with the fast paths off
 // they take the main loop. Both must report the same find-next sequence, the
-// same steps counted per find, the same status and the same last attempt,
-// also where a small allowance runs out. A search whose subject lacks a
+// same captures, the same steps counted per find, the same status and the
+// same last attempt, also where a small allowance runs out. A search whose subject lacks a
 // character every match needs ends with no match at once.
 #include <gtest/gtest.h>
 
@@ -19,7 +20,23 @@ namespace {
 
 using namespace mtest;
 
-std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit) {
+// Groups 1 to groups: each one's last capture (or "-"), and how many
+// captures and open starts it holds.
+std::string GroupsTrace(TPatternMatcher& m, int groups) {
+  std::string out;
+  for (int k = 1; k <= groups; ++k) {
+    const TPatternGroup* g = m.GroupByNumber(k);
+    out += "g" + std::to_string(k);
+    if (g->Participated())
+      out += "(" + std::to_string(g->GetStart().Offset) + "," + std::to_string(g->GetStop().Offset) + ")";
+    else
+      out += "-";
+    out += std::to_string(g->CaptureCount) + "/" + std::to_string(g->OpenCount) + " ";
+  }
+  return out;
+}
+
+std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit, int groups = 0) {
   std::string out;
   int n = 0;
   bool ok = m.FindFrom(from, to, &subject, limit);
@@ -27,7 +44,8 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int3
     TPatternMatcherProbe probe(m);
     out += "steps " + std::to_string(probe.SearchBacktrackCount()) + "/" + std::to_string(probe.BacktrackCount()) + " ";
     if (!ok || n >= 64) break;
-    out += "(" + std::to_string(m.MatchStart.Offset) + "," + std::to_string(m.MatchEnd.Offset) + ");";
+    out += "(" + std::to_string(m.MatchStart.Offset) + "," + std::to_string(m.MatchEnd.Offset) + ") ";
+    out += GroupsTrace(m, groups) + ";";
   }
   return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
 }
@@ -35,8 +53,9 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int3
 // One token of a chain: a character, a class, any character or a word
 // boundary (plain, negated, start or end; built-in or set word characters),
 // with a count that may be optional, bounded or unbounded, greedy or
-// possessive.
-TPatternToken* RandomToken(std::mt19937& rng, std::string& text) {
+// possessive; with captures, a repetition may capture its run or be the
+// body of a capturing group (of the engine's next group number).
+TPatternToken* RandomToken(std::mt19937& rng, std::string& text, Engine* captures = nullptr, int* groups = nullptr) {
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
   TPatternToken* t = nullptr;
   switch (pick(6)) {
@@ -57,7 +76,22 @@ TPatternToken* RandomToken(std::mt19937& rng, std::string& text) {
   const bool possessive = pick(4) == 0;
   Rep(t, c[0], c[1], false, possessive);
   text += "{" + std::to_string(c[0]) + "," + std::to_string(c[1]) + (possessive ? "}+" : "}");
-  return t;
+  if (captures == nullptr) return t;
+  switch (pick(3)) {
+    case 0: {
+      TPatternGroup* g = captures->NewGroup(++*groups);
+      t->CaptureGroup = g;
+      g->Token = t;
+      text = text + "(token capture " + std::to_string(*groups) + ")";
+      return t;
+    }
+    case 1: {
+      TPatternGroup* g = captures->NewGroup(++*groups);
+      text = "(" + text + ")";
+      return Cap(g, t);
+    }
+    default: return t;
+  }
 }
 
 const char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
@@ -65,7 +99,7 @@ const char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
 // Runs `chains` generated chains with the fast paths on and off over three
 // subjects each that `subject` makes, and counts the differing traces.
 template <class MakeSubject>
-void CompareChains(uint32_t seed, int chains, MakeSubject subject) {
+void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures = false) {
   std::mt19937 rng(seed);
   int compared = 0, differences = 0;
   for (int i = 0; i < chains; ++i) {
@@ -73,12 +107,16 @@ void CompareChains(uint32_t seed, int chains, MakeSubject subject) {
     std::string text;
     const int length = 1 + int(rng() % 5);
     const uint32_t tokenSeed = rng();
+    Engine fast, general;
+    int groups = 0;
     for (int pass = 0; pass < 2; ++pass) {
       std::mt19937 tokenRng(tokenSeed);
       text.clear();
-      for (int k = 0; k < length; ++k) (pass == 0 ? fastTokens : generalTokens).push_back(RandomToken(tokenRng, text));
+      groups = 0;
+      Engine* owner = !captures ? nullptr : pass == 0 ? &fast : &general;
+      for (int k = 0; k < length; ++k)
+        (pass == 0 ? fastTokens : generalTokens).push_back(RandomToken(tokenRng, text, owner, &groups));
     }
-    Engine fast, general;
     fast.Use(test::Chain(fastTokens));
     general.Use(test::Chain(generalTokens));
     general.M.FastPaths = false;
@@ -92,8 +130,8 @@ void CompareChains(uint32_t seed, int chains, MakeSubject subject) {
         from = 2 * int32_t(rng() % uint32_t(n + 1));
         to = from + 2 * int32_t(rng() % uint32_t(n - from / 2 + 1));
       }
-      const std::string want = Trace(general.Ready(), data, from, to, s == 2);
-      const std::string got = Trace(fast.Ready(), data, from, to, s == 2);
+      const std::string want = Trace(general.Ready(), data, from, to, s == 2, groups);
+      const std::string got = Trace(fast.Ready(), data, from, to, s == 2, groups);
       ++compared;
       if (got != want && ++differences <= 20)
         ADD_FAILURE() << text << " on \"" << Utf16ToUtf8(text16) << "\" from " << from << " to " << to
@@ -123,6 +161,31 @@ TEST(MatcherChain, ChainsOverLongRunsRunAsTheMainLoopRunsThem) {
       subject.append(1 + rng() % 24, kAlphabet[rng() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))]);
     return subject;
   });
+}
+
+// The same with captures: repetitions that capture their runs, and groups
+// around repetitions (whose entries count steps of their own), first, last
+// and in between, over short subjects and over long runs.
+TEST(MatcherChain, ChainsWithCapturesRunAsTheMainLoopRunsThem) {
+  CompareChains(
+      20261216, 1500,
+      [](std::mt19937& rng) {
+        std::u16string subject;
+        const int n = int(rng() % 40);
+        for (int k = 0; k < n; ++k) subject += kAlphabet[rng() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))];
+        return subject;
+      },
+      true);
+  CompareChains(
+      20261217, 600,
+      [](std::mt19937& rng) {
+        std::u16string subject;
+        const size_t n = 40 + rng() % 200;
+        while (subject.size() < n)
+          subject.append(1 + rng() % 24, kAlphabet[rng() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))]);
+        return subject;
+      },
+      true);
 }
 
 // (x+x+)+(?!y)y: over x's alone every start backtracks exponentially; without
