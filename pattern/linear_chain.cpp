@@ -96,27 +96,37 @@ bool PlainChainToken(const TPatternToken* t) {
          !t->IsFail && !t->IsEmpty && !t->Backward && !t->Lazy && t->MaxCount >= 1 && t->MinCount <= t->MaxCount;
 }
 
-// The body of a group that a chain may take as one of its steps: a group
+// The body of a group that a chain may take as steps of its own: a group
 // token taken once, greedy, without alternatives, events, lookaround or
-// balancing, around one token that is itself a plain chain token taking a
-// unit at least (so that the group's iteration is never empty) and
-// capturing nothing of its own; nullptr for any other token. Entering such
-// a group pushes its entry and opens its capture; once its body matched, it
-// closes the capture and goes on, as a repetition of the body with that
-// capture would but for the entry.
+// balancing, around a chain of single-unit repetitions without
+// alternatives, events or captures of their own, one of which takes a unit
+// at least (so that the group's iteration is never empty); nullptr for any
+// other token. Entering such a group pushes its entry and opens its
+// capture; once its body matched, it closes the capture and goes on.
 const TPatternToken* ChainGroupBody(const TPatternToken* g) {
   if (g->Kind != tkGroup || g->Parent != nullptr || g->Alternative != nullptr || g->MinCount != 1 ||
       g->MaxCount != 1 || g->Lazy || g->Possessive || g->Atomic || g->Negative || g->ZeroWidth || g->Backward ||
       g->IsAnchor || g->LookbehindMax > 0 || g->IsCondition || g->OnMatch || g->OnFail ||
-      g->BalanceGroup != nullptr || g->OpensCapture || g->KeepsInnerCaptures || g->CallGroup != nullptr)
+      g->BalanceGroup != nullptr || g->OpensCapture || g->KeepsInnerCaptures || g->CallGroup != nullptr ||
+      (g->CaptureGroup != nullptr && g->CaptureGroup->Called))
     return nullptr;
-  const TPatternToken* c = g->Child;
-  if (c == nullptr || c->Next != nullptr || c->NextNotOwned || c->Parent != g || c->Alternative != nullptr ||
-      c->OnMatch || c->OnFail || c->CaptureGroup != nullptr || c->BalanceGroup != nullptr || c->OpensCapture ||
-      c->IsCondition || c->IsFail || c->IsEmpty || c->Backward || c->Lazy || c->ZeroWidth || c->MinCount < 1 ||
-      c->MaxCount < c->MinCount)
-    return nullptr;
-  return c;
+  bool consumes = false;
+  int32_t tokens = 0;
+  for (const TPatternToken* c = g->Child;; c = c->Next) {
+    // (The group's return passes its capture's undo record and an entry per
+    // token at most, fewer than make a step: see kSubChainScanPerStep.)
+    if (++tokens > kSubChainScanPerStep - 2) return nullptr;
+    // (The body's last token returns to the group; the others go on.)
+    if (c == nullptr || c->NextNotOwned || c->Parent != (c->Next == nullptr ? g : nullptr) ||
+        c->Alternative != nullptr || c->OnMatch || c->OnFail || c->CaptureGroup != nullptr ||
+        c->BalanceGroup != nullptr || c->OpensCapture || c->IsCondition || c->IsFail || c->IsEmpty ||
+        c->Backward || c->Lazy || c->ZeroWidth || c->IsAnchor || !IsSingleUnitKind(c->Kind) || !c->SingleChar ||
+        c->MaxCount < 1 || c->MaxCount < c->MinCount)
+      return nullptr;
+    consumes = consumes || c->MinCount >= 1;
+    if (c->Next == nullptr) break;
+  }
+  return consumes ? g->Child : nullptr;
 }
 
 // Whether the chain runners make t's capture as the main loop makes it: a
@@ -152,18 +162,26 @@ void TPatternMatcher::BuildChain() {
       p.Start == nullptr || p.Start->MinCount < 1)
     return;
   bool consumes = false;
-  for (const TPatternToken* u = p.Start; u != nullptr; u = u->Next) {
-    const TPatternToken* body = ChainGroupBody(u);
-    if (Chain.size() >= kChainStepsMax || (body == nullptr && (!PlainChainToken(u) || !ChainCaptureFits(u))) ||
-        (body != nullptr && u->CaptureGroup != nullptr && u->CaptureGroup->Called)) {
+  // The group whose body the walk is in, and the step its body began at.
+  const TPatternToken* group = nullptr;
+  size_t groupFirst = 0;
+  for (const TPatternToken* u = p.Start; u != nullptr;) {
+    const TPatternToken* body = group == nullptr ? ChainGroupBody(u) : nullptr;
+    if (Chain.size() >= kChainStepsMax ||
+        (body == nullptr && group == nullptr && (!PlainChainToken(u) || !ChainCaptureFits(u)))) {
       Chain.clear();
       return;
+    }
+    if (body != nullptr) {
+      group = u;
+      groupFirst = Chain.size();
     }
     const TPatternToken* t = body != nullptr ? body : u;
     TChainStep s{};
     s.Token = t;
     s.Group = body != nullptr ? u : nullptr;
-    s.Capture = u->CaptureGroup;
+    s.Capture = group == nullptr ? u->CaptureGroup : body != nullptr ? u->CaptureGroup : nullptr;
+    s.CaptureLast = int32_t(Chain.size());
     s.Min = t->MinCount;
     s.Max = t->MaxCount;
     if (t->Kind == tkWordBoundary && t->ZeroWidth && !t->IsAnchor && t->MinCount == 1 && t->MaxCount == 1 &&
@@ -186,8 +204,18 @@ void TPatternMatcher::BuildChain() {
     }
     SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges, s.AsciiByteRanges);
     Chain.push_back(s);
+    if (group != nullptr && t->Next == nullptr) {
+      // The body's last step: the group's capture closes where it ends.
+      Chain[groupFirst].CaptureLast = int32_t(Chain.size()) - 1;
+      u = group->Next;
+      group = nullptr;
+    } else {
+      u = t->Next;
+    }
   }
-  if (!consumes) {
+  // (The runners begin with the main loop's scan for the first token's
+  // first unit, which a group's body that may begin empty has not.)
+  if (!consumes || Chain[0].Min < 1) {
     Chain.clear();
     return;
   }
@@ -391,8 +419,9 @@ void TPatternMatcher::ChainCaptureRuns(const TStart* starts, const PosKVEdit& li
   for (int32_t i = 0; i < count; ++i) {
     TPatternGroup* g = Chain[size_t(i)].Capture;
     if (g == nullptr) continue;
+    const int32_t after = Chain[size_t(i)].CaptureLast + 1;
     g->OpenCapture(at(i));
-    g->CloseCapture(i + 1 < count ? at(i + 1) : end, FrameId, CallDepth);
+    g->CloseCapture(after < count ? at(after) : end, FrameId, CallDepth);
   }
 }
 

@@ -306,12 +306,13 @@ class TPatternMatcher : public TPatternMatcherState {
   // (linear_chain.cpp); its steps, built on first use in a search.
   struct TChainStep {
     const TPatternToken* Token;
-    // The group the repetition's run captures (opened where the run begins,
-    // closed where it ends), or nullptr.
+    // The group that opens where this step begins and closes where step
+    // CaptureLast ends (the step's own run, or the body of Group), or nullptr.
     TPatternGroup* Capture;
-    // The group token (once, greedy, plain) whose body is Token alone, or
-    // nullptr: entering it pushes an entry of its own, which counts a step
-    // as it is pushed (but at the chain's start) and as it is popped.
+    int32_t CaptureLast;
+    // The group token (once, greedy, plain) whose body begins with this
+    // step, or nullptr: entering it pushes an entry of its own, which counts
+    // a step as it is pushed (but at the chain's start) and as it is popped.
     const TPatternToken* Group;
     bool Boundary;  // a word boundary; otherwise a single-unit repetition
     bool Entries;   // greedy: one backtrack entry stands for the shorter runs

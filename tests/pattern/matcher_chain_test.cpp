@@ -57,6 +57,7 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int3
 // body of a capturing group (of the engine's next group number).
 TPatternToken* RandomToken(std::mt19937& rng, std::string& text, Engine* captures = nullptr, int* groups = nullptr) {
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  const size_t from = text.size();
   TPatternToken* t = nullptr;
   switch (pick(6)) {
     case 0: t = Ch(pick(2) ? u'a' : u'b'), text += "c"; break;
@@ -82,12 +83,13 @@ TPatternToken* RandomToken(std::mt19937& rng, std::string& text, Engine* capture
       TPatternGroup* g = captures->NewGroup(++*groups);
       t->CaptureGroup = g;
       g->Token = t;
-      text = text + "(token capture " + std::to_string(*groups) + ")";
+      text += "(token capture " + std::to_string(*groups) + ")";
       return t;
     }
     case 1: {
       TPatternGroup* g = captures->NewGroup(++*groups);
-      text = "(" + text + ")";
+      text.insert(from, "(");
+      text += ")";
       return Cap(g, t);
     }
     default: return t;
@@ -101,7 +103,7 @@ const char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
 template <class MakeSubject>
 void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures = false) {
   std::mt19937 rng(seed);
-  int compared = 0, differences = 0;
+  int compared = 0, differences = 0, capturing = 0;
   for (int i = 0; i < chains; ++i) {
     std::vector<TPatternToken*> fastTokens, generalTokens;
     std::string text;
@@ -114,13 +116,31 @@ void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures
       text.clear();
       groups = 0;
       Engine* owner = !captures ? nullptr : pass == 0 ? &fast : &general;
-      for (int k = 0; k < length; ++k)
-        (pass == 0 ? fastTokens : generalTokens).push_back(RandomToken(tokenRng, text, owner, &groups));
+      std::vector<TPatternToken*>& tokens = pass == 0 ? fastTokens : generalTokens;
+      for (int k = 0; k < length; ++k) {
+        if (owner == nullptr || tokenRng() % 4 != 0) {
+          tokens.push_back(RandomToken(tokenRng, text, owner, &groups));
+          continue;
+        }
+        // A capturing group around one to three tokens.
+        std::vector<TPatternToken*> body;
+        text += "(";
+        const int n = 1 + int(tokenRng() % 3);
+        for (int b = 0; b < n; ++b) body.push_back(RandomToken(tokenRng, text));
+        text += ")";
+        tokens.push_back(Cap(owner->NewGroup(++groups), test::Chain(body)));
+      }
     }
     fast.Use(test::Chain(fastTokens));
     general.Use(test::Chain(generalTokens));
     general.M.FastPaths = false;
     if (i % 3 == 0) fast.M.SearchStepBase = general.M.SearchStepBase = int64_t(rng() % 40);
+    // (With captures, the patterns that are no chain, such as a group first
+    // whose body may begin empty, are left out: the main loop runs them
+    // either way, where only the results are the same.)
+    const bool chain = TPatternMatcherProbe(fast.Ready()).RunsAsChain();
+    if (captures && !chain) continue;
+    if (chain && groups > 0) ++capturing;
     for (int s = 0; s < 3; ++s) {
       const std::u16string text16 = subject(rng);
       const int n = int(text16.size());
@@ -139,6 +159,10 @@ void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Most patterns made with captures are chains that capture.)
+  if (captures) {
+    EXPECT_GT(capturing, chains / 3);
+  }
 }
 
 TEST(MatcherChain, ChainsRunAsTheMainLoopRunsThem) {
@@ -164,8 +188,8 @@ TEST(MatcherChain, ChainsOverLongRunsRunAsTheMainLoopRunsThem) {
 }
 
 // The same with captures: repetitions that capture their runs, and groups
-// around repetitions (whose entries count steps of their own), first, last
-// and in between, over short subjects and over long runs.
+// around one repetition or a few (whose entries count steps of their own),
+// first, last and in between, over short subjects and over long runs.
 TEST(MatcherChain, ChainsWithCapturesRunAsTheMainLoopRunsThem) {
   CompareChains(
       20261216, 1500,
