@@ -754,7 +754,7 @@ void TPatternMatcher::RunByteChain() {
   // on every run.)
   struct TEntry {
     int32_t Step;
-    int32_t Count;
+    int32_t Count;  // -1: a group's entry (the cursor: where the group began)
     // Where the token's run ends when the entry resumes.
     int32_t Offset;
     int32_t BlockOffset;
@@ -767,14 +767,26 @@ void TPatternMatcher::RunByteChain() {
     p.Block = e.Block;
     return p;
   };
-  TEntry stack[kChainStepsMax];
+  TEntry stack[2 * kChainStepsMax];
   int32_t top = 0;
+  auto pushGroup = [&](int32_t step, const PosKVEdit& from) {
+    stack[top++] = TEntry{step, -1, from.Offset, from.BlockOffset, from.Block};
+  };
   auto pushShorter = [&](int32_t step, const PosKVEdit& from, const PosKVEdit& end, int32_t repeat) {
     PosKVEdit shorter = end;
     ReadPrev(shorter);
     stack[top++] = TEntry{step, repeat - 1, shorter.Offset, shorter.BlockOffset, shorter.Block};
     Position = from;
     CountBacktrack();
+  };
+
+  // A first step's group entry (see RunChain).
+  const bool firstGroup = steps[0].Group != nullptr;
+  auto failFirstGroup = [&] {
+    if (top > 0) {
+      Position = cursorOf(stack[--top]);
+      CountBacktrack();
+    }
   };
 
   Token = const_cast<TPatternToken*>(steps[0].Token);
@@ -786,6 +798,8 @@ void TPatternMatcher::RunByteChain() {
   if (AtEdge(first, Position)) {
     if (!EdgeHolds(first)) {
       BeginChainAttempt();
+      if (firstGroup) pushGroup(0, MatchStart);
+      failFirstGroup();
       Token = nullptr;
       return;
     }
@@ -803,9 +817,11 @@ void TPatternMatcher::RunByteChain() {
     Position = MatchStart;
     Repeat = 1;
     BeginChainAttempt();
+    if (firstGroup) pushGroup(0, MatchStart);
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
       if (!(first->MinCount == 1 || s.Boundary)) {
+        failFirstGroup();
         Token = nullptr;
         return;
       }
@@ -817,7 +833,8 @@ void TPatternMatcher::RunByteChain() {
         Repeat += k;
         TestPos = end;
         if (k < need) {
-          SkipHint = TestPos.Offset;
+          if (!firstGroup) SkipHint = TestPos.Offset;
+          failFirstGroup();
           Token = nullptr;
           return;
         }
@@ -849,6 +866,12 @@ void TPatternMatcher::RunByteChain() {
     if (Status != pmsNone) break;
     const TChainStep& s = steps[step];
     if (ChainCaptures) starts[step] = at;
+    if (s.Group != nullptr) {
+      pushGroup(step, at);
+      Position = at;
+      CountBacktrack();
+      if (Status != pmsNone) break;
+    }
     bool ok;
     if (at.Offset >= SubjectEnd) {
       Token = const_cast<TPatternToken*>(s.Token);
@@ -880,8 +903,13 @@ void TPatternMatcher::RunByteChain() {
       ++step;
       continue;
     }
-    // Backtrack: the last entry resumes its token one character shorter.
-    if (top == 0) break;
+    // Backtrack: the last entry resumes its token one character shorter;
+    // the entries of the groups above it are popped on the way.
+    while (top > 0 && stack[top - 1].Count < 0 && Status == pmsNone) {
+      Position = cursorOf(stack[--top]);
+      CountBacktrack();
+    }
+    if (top == 0 || Status != pmsNone) break;
     TEntry& e = stack[top - 1];
     const PosKVEdit resumeAt = cursorOf(e);
     step = e.Step;

@@ -496,7 +496,7 @@ bool TPatternMatcher::RunTokens() {
       Token == Pattern->Start && (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable()))) {
     if (SpanUnits != nullptr)
       RunChain();
-    else if (!ChainGroups)
+    else
       RunByteChain();
   }
   while (Status == pmsNone && Token != nullptr) {
