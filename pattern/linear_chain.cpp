@@ -89,6 +89,46 @@ bool TakesEveryNonAscii(const TPatternToken* t) {
   return t->Kind == tkCharClass && t->CharSet->High < 128;
 }
 
+// The end (a unit index) of the longest run of at most n units from `from`
+// that step s takes, over the units of a string whose subject ends at
+// endUnit; the vector loop may read units up to textUnits (the end of the
+// text, beyond the subject's end and the run's limit), never using them.
+template <class TStep>
+inline int32_t ChainRunEnd(const char16_t* units, int32_t endUnit, int32_t textUnits, const TStep& s, int32_t from,
+                         int64_t n) {
+  const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));
+  const bool* const low = s.Low;
+  int32_t at = from;
+  while (at < last) {
+#if defined(__SSE2__)
+    // Eight units at a time up to the first that is not surely taken (one
+    // outside the ranges, or not ASCII: tested one by one below).
+    if (s.AsciiRangeCount >= 0 && last - at >= 4) {
+      while (at < last && at + 8 <= textUnits) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        __m128i taken = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
+        // (Units from 128 up are taken too where the test takes them all.)
+        if (s.TakesNonAscii) taken = _mm_or_si128(taken, _mm_andnot_si128(AsciiLanes(v), _mm_set1_epi16(-1)));
+        const unsigned m = ~unsigned(_mm_movemask_epi8(taken)) & 0xFFFFu;
+        if (m == 0) {
+          at += 8;
+          continue;
+        }
+        at += int32_t(__builtin_ctz(m) / 2);
+        if (at >= last) return last;
+        if (units[at] < 128) return at;  // outside the ranges: refused
+        break;
+      }
+      if (at >= last) return last;
+    }
+#endif
+    const char16_t c = units[at];
+    if (c < 256 ? !low[c] : !SingleUnitAccepts(s.Token, c)) break;
+    ++at;
+  }
+  return at;
+}
+
 // (A capture is left to BuildChain.)
 bool PlainChainToken(const TPatternToken* t) {
   return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
@@ -346,7 +386,13 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
 // nothing, and FindMatch would go on with the next start: the scan goes on
 // instead (unless FindMatch passes over starts of its own), and from the
 // first such start on it looks for pairs of units (the one at a start and
-// the one after it) eight at a time.
+// the one after it) eight at a time. A chain that begins with a possessive
+// repetition of one unit or more, without a bound, before a token that
+// needs a unit at once, is scanned by runs: where the token refuses the unit
+// that ends the run from a found start (or the run reaches the subject's
+// end), every start inside the run would fail there with no step counted
+// (the main loop goes on after the run at once, or tries each of them), and
+// the scan goes on from the run's end.
 bool TPatternMatcher::ChainScanFirst() {
   const TChainStep& s = Chain[0];
   const TChainStep* next = nullptr;
@@ -354,6 +400,9 @@ bool TPatternMatcher::ChainScanFirst() {
     next = &s;
   else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
     next = &Chain[1];
+  if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
+      !Chain[1].Boundary && Chain[1].Min >= 1 && TestPos.Offset % 2 == 0)
+    return ChainScanRuns();
   if (next == nullptr || TestPos.Offset % 2 != 0) return ScanFirstToken();
   const char16_t* const units = SpanUnits;
   auto accepts = [](const TChainStep& st, char16_t c) {
@@ -388,6 +437,28 @@ bool TPatternMatcher::ChainScanFirst() {
       first = &TokenFilter(s.Token);
       second = &TokenFilter(next->Token);
     }
+  }
+  return false;
+}
+
+// ChainScanFirst by runs of the chain's first step (see there).
+bool TPatternMatcher::ChainScanRuns() {
+  const TChainStep& s = Chain[0];
+  const TChainStep& next = Chain[1];
+  const char16_t* const units = SpanUnits;
+  const int32_t endUnit = SubjectEnd / 2;
+  const int32_t textUnits = Subject->Size / 2;
+  while (Status == pmsNone) {
+    if (!ScanFirstToken()) return false;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) ||
+        TestPos.Offset % 2 != 0)
+      return true;
+    const int32_t end = ChainRunEnd(units, endUnit, textUnits, s, TestPos.Offset / 2, kPatternUnbounded);
+    if (end < endUnit && (units[end] < 256 ? next.Low[units[end]] : SingleUnitAccepts(next.Token, units[end])))
+      return true;
+    TestPos.Offset = 2 * end;
   }
   return false;
 }
@@ -441,37 +512,11 @@ void TPatternMatcher::RunChain() {
   const int32_t textUnits = Subject->Size / 2;
 #endif
   auto run = [&](const TChainStep& s, int32_t from, int32_t n) {
-    const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));
-    const bool* const low = s.Low;
-    int32_t at = from;
-    while (at < last) {
 #if defined(__SSE2__)
-      // Eight units at a time up to the first that is not surely taken (one
-      // outside the ranges, or not ASCII: tested one by one below).
-      if (s.AsciiRangeCount >= 0 && last - at >= 4) {
-        while (at < last && at + 8 <= textUnits) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-          __m128i taken = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
-          // (Units from 128 up are taken too where the test takes them all.)
-          if (s.TakesNonAscii) taken = _mm_or_si128(taken, _mm_andnot_si128(AsciiLanes(v), _mm_set1_epi16(-1)));
-          const unsigned m = ~unsigned(_mm_movemask_epi8(taken)) & 0xFFFFu;
-          if (m == 0) {
-            at += 8;
-            continue;
-          }
-          at += int32_t(__builtin_ctz(m) / 2);
-          if (at >= last) return last;
-          if (units[at] < 128) return at;  // outside the ranges: refused
-          break;
-        }
-        if (at >= last) return last;
-      }
+    return ChainRunEnd(units, endUnit, textUnits, s, from, n);
+#else
+    return ChainRunEnd(units, endUnit, endUnit, s, from, n);
 #endif
-      const char16_t c = units[at];
-      if (c < 256 ? !low[c] : !SingleUnitAccepts(s.Token, c)) break;
-      ++at;
-    }
-    return at;
   };
   struct TEntry {
     int32_t Step;

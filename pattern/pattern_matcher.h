@@ -633,6 +633,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void ChainCaptureRuns(const TStart* starts, const PosKVEdit& like, const PosKVEdit& end);
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   bool ChainScanFirst();
+  bool ChainScanRuns();
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;

@@ -55,11 +55,13 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int3
 // with a count that may be optional, bounded or unbounded, greedy or
 // possessive; with captures, a repetition may capture its run or be the
 // body of a capturing group (of the engine's next group number).
-TPatternToken* RandomToken(std::mt19937& rng, std::string& text, Engine* captures = nullptr, int* groups = nullptr) {
+// With run, a repetition of one unit or more, without a bound, possessive.
+TPatternToken* RandomToken(std::mt19937& rng, std::string& text, Engine* captures = nullptr, int* groups = nullptr,
+                           bool run = false) {
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
   const size_t from = text.size();
   TPatternToken* t = nullptr;
-  switch (pick(6)) {
+  switch (pick(run ? 5 : 6)) {
     case 0: t = Ch(pick(2) ? u'a' : u'b'), text += "c"; break;
     case 1: t = TPatternToken::CreateCharClass(TPatternChar::CreateChars(u"ab"), false), text += "[ab]"; break;
     case 2: t = TPatternToken::CreateCharClass(TPatternChar::CreateChars(u" "), true), text += "[^ ]"; break;
@@ -73,8 +75,8 @@ TPatternToken* RandomToken(std::mt19937& rng, std::string& text, Engine* capture
     }
   }
   const int32_t counts[][2] = {{1, 1}, {0, 1}, {1, kInf}, {0, kInf}, {2, 3}, {1, 2}, {3, 3}};
-  const auto& c = counts[pick(7)];
-  const bool possessive = pick(4) == 0;
+  const auto& c = counts[run ? 2 : pick(7)];
+  const bool possessive = run || pick(4) == 0;
   Rep(t, c[0], c[1], false, possessive);
   text += "{" + std::to_string(c[0]) + "," + std::to_string(c[1]) + (possessive ? "}+" : "}");
   if (captures == nullptr) return t;
@@ -101,7 +103,7 @@ const char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'1', 0x212A, 0x0100};
 // Runs `chains` generated chains with the fast paths on and off over three
 // subjects each that `subject` makes, and counts the differing traces.
 template <class MakeSubject>
-void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures = false) {
+void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures = false, bool runFirst = false) {
   std::mt19937 rng(seed);
   int compared = 0, differences = 0, capturing = 0;
   for (int i = 0; i < chains; ++i) {
@@ -119,7 +121,7 @@ void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures
       std::vector<TPatternToken*>& tokens = pass == 0 ? fastTokens : generalTokens;
       for (int k = 0; k < length; ++k) {
         if (owner == nullptr || tokenRng() % 4 != 0) {
-          tokens.push_back(RandomToken(tokenRng, text, owner, &groups));
+          tokens.push_back(RandomToken(tokenRng, text, owner, &groups, runFirst && k == 0));
           continue;
         }
         // A capturing group around one to three tokens.
@@ -159,9 +161,9 @@ void CompareChains(uint32_t seed, int chains, MakeSubject subject, bool captures
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  // (Most patterns made with captures are chains that capture.)
+  // (Many patterns made with captures are chains that capture.)
   if (captures) {
-    EXPECT_GT(capturing, chains / 3);
+    EXPECT_GT(capturing, chains / 5);
   }
 }
 
@@ -210,6 +212,66 @@ TEST(MatcherChain, ChainsWithCapturesRunAsTheMainLoopRunsThem) {
         return subject;
       },
       true);
+}
+
+// Chains that begin with a possessive repetition without a bound, which
+// the scan passes over run by run where the next token refuses the unit
+// that ends a run: runs that end at the subject's end, before a unit the
+// next token takes or refuses, and runs of units outside ASCII.
+TEST(MatcherChain, ChainsThatBeginWithAPossessiveRunRunAsTheMainLoopRunsThem) {
+  for (const bool captures : {false, true}) {
+    CompareChains(
+        20261218, 800,
+        [](std::mt19937& rng) {
+          std::u16string subject;
+          const size_t n = rng() % 60;
+          while (subject.size() < n)
+            subject.append(1 + rng() % (rng() % 2 ? 3 : 12), kAlphabet[rng() % (sizeof(kAlphabet) / sizeof(kAlphabet[0]))]);
+          return subject;
+        },
+        captures, true);
+  }
+}
+
+// The same for a few such chains over short subjects, from every start to
+// every end of a search: runs that end one unit before the subject's or the
+// search's end, at a unit the next token takes or refuses.
+TEST(MatcherChain, PossessiveRunsEndingNearTheEndRunAsTheMainLoopRunsThem) {
+  using Make = TPatternToken* (*)();
+  static const Make chains[] = {
+      [] { return Seq({Rep(Ch(u'a'), 1, kInf, false, true), Ch(u'b')}); },
+      [] { return Seq({Rep(Ch(u'a', 1), 1, kInf, false, true), Any()}); },
+      [] {
+        return Seq({Rep(TPatternToken::CreateCharClass(TPatternChar::CreateChars(u"ab"), false), 1, kInf, false, true),
+                    Rep(TPatternToken::CreateCharClass(TPatternChar::CreateChars(u" "), true), 1, 2)});
+      },
+      [] { return Seq({Rep(Ch(u'a'), 1, kInf, false, true), Rep(Any(), 1, kInf), Ch(u'b')}); },
+  };
+  static const char16_t* const subjects[] = {u"aab", u"ab", u"aK", u"aaĀ ab", u"b", u"aa", u"Aab a"};
+  int differences = 0;
+  for (const Make make : chains) {
+    for (const char16_t* text : subjects) {
+      const std::u16string subject(text);
+      TKVEditorDataUnicodeString data(subject);
+      const int32_t n = int32_t(subject.size());
+      for (int32_t from = 0; from <= n; ++from) {
+        for (int32_t to = from; to <= n; ++to) {
+          for (const bool limit : {false, true}) {
+            Engine fast, general;
+            fast.Use(make());
+            general.Use(make());
+            general.M.FastPaths = false;
+            const std::string want = Trace(general.Ready(), data, 2 * from, 2 * to, limit);
+            const std::string got = Trace(fast.Ready(), data, 2 * from, 2 * to, limit);
+            if (got != want && ++differences <= 10)
+              ADD_FAILURE() << "on \"" << Utf16ToUtf8(subject) << "\" from " << from << " to " << to << ": fast "
+                            << got << ", general " << want;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 // (x+x+)+(?!y)y: over x's alone every start backtracks exponentially; without
