@@ -644,7 +644,8 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   if (SubjectBytes.On && word && t == Pattern->Start && !t->Backward &&
       (ChainKnown == 1 || (ChainKnown < 0 && ChainUsable())) && Chain[0].Token == t && Chain[0].Boundary) {
     chain = &Chain[0];
-    if (Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1) chainNext = &Chain[1];
+    // (Not a group's body: a run that enters the group counts steps.)
+    if (Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1 && Chain[1].Group == nullptr) chainNext = &Chain[1];
   }
   // Where the boundary holds but the token that must take the character
   // after it refuses that character, the run from there would fail at once:

@@ -5,8 +5,14 @@
 // that the main loop would pass through are taken here one after the other
 // with a small stack of their own, each step counted as the main loop counts
 // it, so that the match, the status, the steps and where a search stops are
-// the same either way.
+// the same either way. A repetition may capture its run: the main loop
+// opens its group where the run begins, closes it where it ends, and undoes
+// both as it backtracks past them (undo records count no step), so a run
+// that failed leaves the groups as they were and one that matched leaves
+// each such group opened and closed once around its step's last run, which
+// is what the runners make once they have matched.
 #include <algorithm>
+#include <type_traits>
 
 #include "pattern/pattern_matcher.h"
 #include "pattern/single_unit_test.h"
@@ -83,10 +89,92 @@ bool TakesEveryNonAscii(const TPatternToken* t) {
   return t->Kind == tkCharClass && t->CharSet->High < 128;
 }
 
+// The end (a unit index) of the longest run of at most n units from `from`
+// that step s takes, over the units of a string whose subject ends at
+// endUnit; the vector loop may read units up to textUnits (the end of the
+// text, beyond the subject's end and the run's limit), never using them.
+template <class TStep>
+inline int32_t ChainRunEnd(const char16_t* units, int32_t endUnit, int32_t textUnits, const TStep& s, int32_t from,
+                         int64_t n) {
+  const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));
+  const bool* const low = s.Low;
+  int32_t at = from;
+  while (at < last) {
+#if defined(__SSE2__)
+    // Eight units at a time up to the first that is not surely taken (one
+    // outside the ranges, or not ASCII: tested one by one below).
+    if (s.AsciiRangeCount >= 0 && last - at >= 4) {
+      while (at < last && at + 8 <= textUnits) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        __m128i taken = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
+        // (Units from 128 up are taken too where the test takes them all.)
+        if (s.TakesNonAscii) taken = _mm_or_si128(taken, _mm_andnot_si128(AsciiLanes(v), _mm_set1_epi16(-1)));
+        const unsigned m = ~unsigned(_mm_movemask_epi8(taken)) & 0xFFFFu;
+        if (m == 0) {
+          at += 8;
+          continue;
+        }
+        at += int32_t(__builtin_ctz(m) / 2);
+        if (at >= last) return last;
+        if (units[at] < 128) return at;  // outside the ranges: refused
+        break;
+      }
+      if (at >= last) return last;
+    }
+#endif
+    const char16_t c = units[at];
+    if (c < 256 ? !low[c] : !SingleUnitAccepts(s.Token, c)) break;
+    ++at;
+  }
+  return at;
+}
+
+// (A capture is left to BuildChain.)
 bool PlainChainToken(const TPatternToken* t) {
   return t->Parent == nullptr && t->Alternative == nullptr && !t->OnMatch && !t->OnFail &&
-         t->CaptureGroup == nullptr && t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
+         t->BalanceGroup == nullptr && !t->OpensCapture && !t->IsCondition &&
          !t->IsFail && !t->IsEmpty && !t->Backward && !t->Lazy && t->MaxCount >= 1 && t->MinCount <= t->MaxCount;
+}
+
+// The body of a group that a chain may take as steps of its own: a group
+// token taken once, greedy, without alternatives, events, lookaround or
+// balancing, around a chain of single-unit repetitions without
+// alternatives, events or captures of their own, one of which takes a unit
+// at least (so that the group's iteration is never empty); nullptr for any
+// other token. Entering such a group pushes its entry and opens its
+// capture; once its body matched, it closes the capture and goes on.
+const TPatternToken* ChainGroupBody(const TPatternToken* g) {
+  if (g->Kind != tkGroup || g->Parent != nullptr || g->Alternative != nullptr || g->MinCount != 1 ||
+      g->MaxCount != 1 || g->Lazy || g->Possessive || g->Atomic || g->Negative || g->ZeroWidth || g->Backward ||
+      g->IsAnchor || g->LookbehindMax > 0 || g->IsCondition || g->OnMatch || g->OnFail ||
+      g->BalanceGroup != nullptr || g->OpensCapture || g->KeepsInnerCaptures || g->CallGroup != nullptr ||
+      (g->CaptureGroup != nullptr && g->CaptureGroup->Called))
+    return nullptr;
+  bool consumes = false;
+  int32_t tokens = 0;
+  for (const TPatternToken* c = g->Child;; c = c->Next) {
+    // (The group's return passes its capture's undo record and an entry per
+    // token at most, fewer than make a step: see kSubChainScanPerStep.)
+    if (++tokens > kSubChainScanPerStep - 2) return nullptr;
+    // (The body's last token returns to the group; the others go on.)
+    if (c == nullptr || c->NextNotOwned || c->Parent != (c->Next == nullptr ? g : nullptr) ||
+        c->Alternative != nullptr || c->OnMatch || c->OnFail || c->CaptureGroup != nullptr ||
+        c->BalanceGroup != nullptr || c->OpensCapture || c->IsCondition || c->IsFail || c->IsEmpty ||
+        c->Backward || c->Lazy || c->ZeroWidth || c->IsAnchor || !IsSingleUnitKind(c->Kind) || !c->SingleChar ||
+        c->MaxCount < 1 || c->MaxCount < c->MinCount)
+      return nullptr;
+    consumes = consumes || c->MinCount >= 1;
+    if (c->Next == nullptr) break;
+  }
+  return consumes ? g->Child : nullptr;
+}
+
+// Whether the chain runners make t's capture as the main loop makes it: a
+// repetition that takes a unit at least, so that every run of it that
+// matched opens its group where it began and closes it where it ended (no
+// unset capture for a run of none), of a group no call enters.
+bool ChainCaptureFits(const TPatternToken* t) {
+  return t->CaptureGroup == nullptr || (t->MinCount >= 1 && !t->CaptureGroup->Called);
 }
 
 }  // namespace
@@ -107,21 +195,37 @@ bool TPatternMatcher::ChainUsable() {
 void TPatternMatcher::BuildChain() {
   ChainKnown = 0;
   Chain.clear();
+  ChainCaptures = false;
+  ChainGroups = false;
   const TPattern& p = *Pattern;
   if (p.Anchored || p.LongestMatch || p.ShortestMatch || p.PostMatch != nullptr || p.FirstChars != nullptr || p.SearchStartIsEdge ||
       p.Start == nullptr || p.Start->MinCount < 1)
     return;
   bool consumes = false;
-  for (const TPatternToken* t = p.Start; t != nullptr; t = t->Next) {
-    if (Chain.size() >= kChainStepsMax || !PlainChainToken(t)) {
+  // The group whose body the walk is in, and the step its body began at.
+  const TPatternToken* group = nullptr;
+  size_t groupFirst = 0;
+  for (const TPatternToken* u = p.Start; u != nullptr;) {
+    const TPatternToken* body = group == nullptr ? ChainGroupBody(u) : nullptr;
+    if (Chain.size() >= kChainStepsMax ||
+        (body == nullptr && group == nullptr && (!PlainChainToken(u) || !ChainCaptureFits(u)))) {
       Chain.clear();
       return;
     }
+    if (body != nullptr) {
+      group = u;
+      groupFirst = Chain.size();
+    }
+    const TPatternToken* t = body != nullptr ? body : u;
     TChainStep s{};
     s.Token = t;
+    s.Group = body != nullptr ? u : nullptr;
+    s.Capture = group == nullptr ? u->CaptureGroup : body != nullptr ? u->CaptureGroup : nullptr;
+    s.CaptureLast = int32_t(Chain.size());
     s.Min = t->MinCount;
     s.Max = t->MaxCount;
-    if (t->Kind == tkWordBoundary && t->ZeroWidth && !t->IsAnchor && t->MinCount == 1 && t->MaxCount == 1) {
+    if (t->Kind == tkWordBoundary && t->ZeroWidth && !t->IsAnchor && t->MinCount == 1 && t->MaxCount == 1 &&
+        s.Capture == nullptr) {
       s.Boundary = true;
       for (int before = 0; before < 2; ++before)
         for (int after = 0; after < 2; ++after)
@@ -140,11 +244,26 @@ void TPatternMatcher::BuildChain() {
     }
     SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges, s.AsciiByteRanges);
     Chain.push_back(s);
+    if (group != nullptr && t->Next == nullptr) {
+      // The body's last step: the group's capture closes where it ends.
+      Chain[groupFirst].CaptureLast = int32_t(Chain.size()) - 1;
+      u = group->Next;
+      group = nullptr;
+    } else {
+      u = t->Next;
+    }
   }
-  if (!consumes) {
+  // (The runners begin with the main loop's scan for the first token's
+  // first unit, which a group's body that may begin empty has not.)
+  if (!consumes || Chain[0].Min < 1) {
     Chain.clear();
     return;
   }
+  for (const TChainStep& s : Chain) {
+    ChainCaptures = ChainCaptures || s.Capture != nullptr;
+    ChainGroups = ChainGroups || s.Group != nullptr;
+  }
+  ChainStarts.assign(ChainCaptures ? Chain.size() : 0, PosKVEdit{});
   ChainKnown = 1;
 }
 
@@ -267,7 +386,13 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
 // nothing, and FindMatch would go on with the next start: the scan goes on
 // instead (unless FindMatch passes over starts of its own), and from the
 // first such start on it looks for pairs of units (the one at a start and
-// the one after it) eight at a time.
+// the one after it) eight at a time. A chain that begins with a possessive
+// repetition of one unit or more, without a bound, before a token that
+// needs a unit at once, is scanned by runs: where the token refuses the unit
+// that ends the run from a found start (or the run reaches the subject's
+// end), every start inside the run would fail there with no step counted
+// (the main loop goes on after the run at once, or tries each of them), and
+// the scan goes on from the run's end.
 bool TPatternMatcher::ChainScanFirst() {
   const TChainStep& s = Chain[0];
   const TChainStep* next = nullptr;
@@ -275,6 +400,9 @@ bool TPatternMatcher::ChainScanFirst() {
     next = &s;
   else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
     next = &Chain[1];
+  if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
+      !Chain[1].Boundary && Chain[1].Min >= 1 && TestPos.Offset % 2 == 0)
+    return ChainScanRuns();
   if (next == nullptr || TestPos.Offset % 2 != 0) return ScanFirstToken();
   const char16_t* const units = SpanUnits;
   auto accepts = [](const TChainStep& st, char16_t c) {
@@ -313,8 +441,31 @@ bool TPatternMatcher::ChainScanFirst() {
   return false;
 }
 
+// ChainScanFirst by runs of the chain's first step (see there).
+bool TPatternMatcher::ChainScanRuns() {
+  const TChainStep& s = Chain[0];
+  const TChainStep& next = Chain[1];
+  const char16_t* const units = SpanUnits;
+  const int32_t endUnit = SubjectEnd / 2;
+  const int32_t textUnits = Subject->Size / 2;
+  while (Status == pmsNone) {
+    if (!ScanFirstToken()) return false;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) ||
+        TestPos.Offset % 2 != 0)
+      return true;
+    const int32_t end = ChainRunEnd(units, endUnit, textUnits, s, TestPos.Offset / 2, kPatternUnbounded);
+    if (end < endUnit && (units[end] < 256 ? next.Low[units[end]] : SingleUnitAccepts(next.Token, units[end])))
+      return true;
+    TestPos.Offset = 2 * end;
+  }
+  return false;
+}
+
 // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
-// captures nothing and has no group above it.
+// has no group above it (the captures of the steps are made once a run has
+// matched, ChainCaptureRuns).
 inline void TPatternMatcher::BeginChainAttempt() {
   TPatternGroup* g0 = Group0();
   g0->ApplyPending();
@@ -322,6 +473,27 @@ inline void TPatternMatcher::BeginChainAttempt() {
     g0->MoveOpen(MatchStart);
   else
     g0->OpenCapture(MatchStart);
+}
+
+template <class TStart>
+void TPatternMatcher::ChainCaptureRuns(const TStart* starts, const PosKVEdit& like, const PosKVEdit& end) {
+  const int32_t count = int32_t(Chain.size());
+  auto at = [&](int32_t i) {
+    if constexpr (std::is_same_v<TStart, PosKVEdit>) {
+      return starts[i];
+    } else {
+      PosKVEdit p = like;
+      p.Offset = starts[i];
+      return p;
+    }
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    TPatternGroup* g = Chain[size_t(i)].Capture;
+    if (g == nullptr) continue;
+    const int32_t after = Chain[size_t(i)].CaptureLast + 1;
+    g->OpenCapture(at(i));
+    g->CloseCapture(after < count ? at(after) : end, FrameId, CallDepth);
+  }
 }
 
 // One run from MatchStart, as RunTokens' loop would make it from state 1 at
@@ -340,45 +512,21 @@ void TPatternMatcher::RunChain() {
   const int32_t textUnits = Subject->Size / 2;
 #endif
   auto run = [&](const TChainStep& s, int32_t from, int32_t n) {
-    const int32_t last = int32_t(std::min<int64_t>(endUnit, int64_t(from) + n));
-    const bool* const low = s.Low;
-    int32_t at = from;
-    while (at < last) {
 #if defined(__SSE2__)
-      // Eight units at a time up to the first that is not surely taken (one
-      // outside the ranges, or not ASCII: tested one by one below).
-      if (s.AsciiRangeCount >= 0 && last - at >= 4) {
-        while (at < last && at + 8 <= textUnits) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-          __m128i taken = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
-          // (Units from 128 up are taken too where the test takes them all.)
-          if (s.TakesNonAscii) taken = _mm_or_si128(taken, _mm_andnot_si128(AsciiLanes(v), _mm_set1_epi16(-1)));
-          const unsigned m = ~unsigned(_mm_movemask_epi8(taken)) & 0xFFFFu;
-          if (m == 0) {
-            at += 8;
-            continue;
-          }
-          at += int32_t(__builtin_ctz(m) / 2);
-          if (at >= last) return last;
-          if (units[at] < 128) return at;  // outside the ranges: refused
-          break;
-        }
-        if (at >= last) return last;
-      }
+    return ChainRunEnd(units, endUnit, textUnits, s, from, n);
+#else
+    return ChainRunEnd(units, endUnit, endUnit, s, from, n);
 #endif
-      const char16_t c = units[at];
-      if (c < 256 ? !low[c] : !SingleUnitAccepts(s.Token, c)) break;
-      ++at;
-    }
-    return at;
   };
   struct TEntry {
     int32_t Step;
     int32_t Offset;  // where the token's run ends when the entry resumes
-    int32_t Count;
+    int32_t Count;   // -1: a group's entry (Offset: where the group began)
   };
-  TEntry stack[kChainStepsMax];
+  TEntry stack[2 * kChainStepsMax];
   int32_t top = 0;
+  // Where each step's run began (for the captures).
+  int32_t starts[kChainStepsMax];
   // A greedy token's run of `repeat` units ended at `end`, begun at `from`:
   // the one entry for every shorter run (counted with the token's start as
   // the position, as the main loop counts it).
@@ -386,6 +534,16 @@ void TPatternMatcher::RunChain() {
     stack[top++] = TEntry{step, end - 2, repeat - 1};
     Position.Offset = from;
     CountBacktrack();
+  };
+
+  // A first step's group entry, pushed without a step at the attempt's
+  // start; popped (a step) as the run fails.
+  const bool firstGroup = steps[0].Group != nullptr;
+  auto failFirstGroup = [&] {
+    if (top > 0) {
+      Position.Offset = stack[--top].Offset;
+      CountBacktrack();
+    }
   };
 
   Token = const_cast<TPatternToken*>(steps[0].Token);
@@ -397,6 +555,8 @@ void TPatternMatcher::RunChain() {
   if (AtEdge(first, Position)) {
     if (!EdgeHolds(first)) {
       BeginChainAttempt();
+      if (firstGroup) stack[top++] = TEntry{0, MatchStart.Offset, -1};
+      failFirstGroup();
       Token = nullptr;
       return;
     }
@@ -407,7 +567,9 @@ void TPatternMatcher::RunChain() {
   } else {
     // The token after a first boundary, when it needs a unit at once.
     const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
-    if (!(steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ChainScanFirst())) {
+    // (A run that enters a group counts steps even where it fails at once:
+    // the main loop's own scan finds the starts.)
+    if (!(ChainGroups ? ScanFirstToken() : steps[0].Boundary ? ChainScanBoundary(steps[0], second) : ChainScanFirst())) {
       MatchStart.Offset = -1;
       Token = nullptr;
       return;
@@ -415,9 +577,11 @@ void TPatternMatcher::RunChain() {
     Position = MatchStart;
     Repeat = 1;
     BeginChainAttempt();
+    if (firstGroup) stack[top++] = TEntry{0, MatchStart.Offset, -1};
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
       if (!(first->MinCount == 1 || s.Boundary)) {
+        failFirstGroup();
         Token = nullptr;
         return;
       }
@@ -429,7 +593,10 @@ void TPatternMatcher::RunChain() {
         Repeat += e - end;
         TestPos.Offset = 2 * e;
         if (e - end < need) {
-          SkipHint = TestPos.Offset;
+          // (The main loop passes over the rest of the run where the token
+          // begins the pattern, not a group's body.)
+          if (!firstGroup) SkipHint = TestPos.Offset;
+          failFirstGroup();
           Token = nullptr;
           return;
         }
@@ -450,14 +617,27 @@ void TPatternMatcher::RunChain() {
     at = s.Boundary ? Position.Offset : TestPos.Offset;
   }
   step = std::max(step, 1);
+  starts[0] = MatchStart.Offset;
 
   while (true) {
     if (step == count) {
       Matched = true;
+      if (ChainCaptures) {
+        PosKVEdit end = MatchStart;
+        end.Offset = at;
+        ChainCaptureRuns(starts, MatchStart, end);
+      }
       break;
     }
     if (Status != pmsNone) break;
     const TChainStep& s = steps[step];
+    starts[step] = at;
+    if (s.Group != nullptr) {
+      stack[top++] = TEntry{step, at, -1};
+      Position.Offset = at;
+      CountBacktrack();
+      if (Status != pmsNone) break;
+    }
     bool ok;
     if (at >= SubjectEnd) {
       Token = const_cast<TPatternToken*>(s.Token);
@@ -495,8 +675,13 @@ void TPatternMatcher::RunChain() {
       ++step;
       continue;
     }
-    // Backtrack: the last entry resumes its token one unit shorter.
-    if (top == 0) break;
+    // Backtrack: the last entry resumes its token one unit shorter; the
+    // entries of the groups above it are popped on the way.
+    while (top > 0 && stack[top - 1].Count < 0 && Status == pmsNone) {
+      Position.Offset = stack[--top].Offset;
+      CountBacktrack();
+    }
+    if (top == 0 || Status != pmsNone) break;
     TEntry& e = stack[top - 1];
     const int32_t resumeAt = e.Offset;
     step = e.Step;
@@ -614,7 +799,7 @@ void TPatternMatcher::RunByteChain() {
   // on every run.)
   struct TEntry {
     int32_t Step;
-    int32_t Count;
+    int32_t Count;  // -1: a group's entry (the cursor: where the group began)
     // Where the token's run ends when the entry resumes.
     int32_t Offset;
     int32_t BlockOffset;
@@ -627,14 +812,26 @@ void TPatternMatcher::RunByteChain() {
     p.Block = e.Block;
     return p;
   };
-  TEntry stack[kChainStepsMax];
+  TEntry stack[2 * kChainStepsMax];
   int32_t top = 0;
+  auto pushGroup = [&](int32_t step, const PosKVEdit& from) {
+    stack[top++] = TEntry{step, -1, from.Offset, from.BlockOffset, from.Block};
+  };
   auto pushShorter = [&](int32_t step, const PosKVEdit& from, const PosKVEdit& end, int32_t repeat) {
     PosKVEdit shorter = end;
     ReadPrev(shorter);
     stack[top++] = TEntry{step, repeat - 1, shorter.Offset, shorter.BlockOffset, shorter.Block};
     Position = from;
     CountBacktrack();
+  };
+
+  // A first step's group entry (see RunChain).
+  const bool firstGroup = steps[0].Group != nullptr;
+  auto failFirstGroup = [&] {
+    if (top > 0) {
+      Position = cursorOf(stack[--top]);
+      CountBacktrack();
+    }
   };
 
   Token = const_cast<TPatternToken*>(steps[0].Token);
@@ -646,6 +843,8 @@ void TPatternMatcher::RunByteChain() {
   if (AtEdge(first, Position)) {
     if (!EdgeHolds(first)) {
       BeginChainAttempt();
+      if (firstGroup) pushGroup(0, MatchStart);
+      failFirstGroup();
       Token = nullptr;
       return;
     }
@@ -663,9 +862,11 @@ void TPatternMatcher::RunByteChain() {
     Position = MatchStart;
     Repeat = 1;
     BeginChainAttempt();
+    if (firstGroup) pushGroup(0, MatchStart);
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
       if (!(first->MinCount == 1 || s.Boundary)) {
+        failFirstGroup();
         Token = nullptr;
         return;
       }
@@ -677,7 +878,8 @@ void TPatternMatcher::RunByteChain() {
         Repeat += k;
         TestPos = end;
         if (k < need) {
-          SkipHint = TestPos.Offset;
+          if (!firstGroup) SkipHint = TestPos.Offset;
+          failFirstGroup();
           Token = nullptr;
           return;
         }
@@ -697,14 +899,24 @@ void TPatternMatcher::RunByteChain() {
     at = MatchEnd;
   }
   step = std::max(step, 1);
+  PosKVEdit* const starts = ChainStarts.data();
+  if (ChainCaptures) starts[0] = MatchStart;
 
   while (true) {
     if (step == count) {
       Matched = true;
+      if (ChainCaptures) ChainCaptureRuns(starts, MatchStart, at);
       break;
     }
     if (Status != pmsNone) break;
     const TChainStep& s = steps[step];
+    if (ChainCaptures) starts[step] = at;
+    if (s.Group != nullptr) {
+      pushGroup(step, at);
+      Position = at;
+      CountBacktrack();
+      if (Status != pmsNone) break;
+    }
     bool ok;
     if (at.Offset >= SubjectEnd) {
       Token = const_cast<TPatternToken*>(s.Token);
@@ -736,8 +948,13 @@ void TPatternMatcher::RunByteChain() {
       ++step;
       continue;
     }
-    // Backtrack: the last entry resumes its token one character shorter.
-    if (top == 0) break;
+    // Backtrack: the last entry resumes its token one character shorter;
+    // the entries of the groups above it are popped on the way.
+    while (top > 0 && stack[top - 1].Count < 0 && Status == pmsNone) {
+      Position = cursorOf(stack[--top]);
+      CountBacktrack();
+    }
+    if (top == 0 || Status != pmsNone) break;
     TEntry& e = stack[top - 1];
     const PosKVEdit resumeAt = cursorOf(e);
     step = e.Step;

@@ -311,6 +311,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // (linear_chain.cpp); its steps, built on first use in a search.
   struct TChainStep {
     const TPatternToken* Token;
+    // The group that opens where this step begins and closes where step
+    // CaptureLast ends (the step's own run, or the body of Group), or nullptr.
+    TPatternGroup* Capture;
+    int32_t CaptureLast;
+    // The group token (once, greedy, plain) whose body begins with this
+    // step, or nullptr: entering it pushes an entry of its own, which counts
+    // a step as it is pushed (but at the chain's start) and as it is popped.
+    const TPatternToken* Group;
     bool Boundary;  // a word boundary; otherwise a single-unit repetition
     bool Entries;   // greedy: one backtrack entry stands for the shorter runs
     int32_t Min, Max;
@@ -330,6 +338,11 @@ class TPatternMatcher : public TPatternMatcherState {
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
+  // Some step of Chain captures; ChainStarts then holds, in RunByteChain,
+  // where each step's run began. ChainGroups: some step is a group's body.
+  bool ChainCaptures = false;
+  bool ChainGroups = false;
+  std::vector<PosKVEdit> ChainStarts;
   // The pattern the steps were made from and what ChainKnown was then (kept
   // for later searches where the pattern is fixed).
   const TPattern* ChainMadeFor = nullptr;
@@ -617,8 +630,15 @@ class TPatternMatcher : public TPatternMatcherState {
   void RunByteChain();
   // BeginAttempt of the two chain runners.
   void BeginChainAttempt();
+  // The captures of a chain's match, made as the main loop leaves them:
+  // each capturing step's group opened at the cursor where its run began
+  // (like, at offset starts[i]) and closed where the next step began (the
+  // last one at end).
+  template <class TStart>
+  void ChainCaptureRuns(const TStart* starts, const PosKVEdit& like, const PosKVEdit& end);
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   bool ChainScanFirst();
+  bool ChainScanRuns();
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;

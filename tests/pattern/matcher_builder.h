@@ -52,6 +52,8 @@ class TPatternMatcherProbe {
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
   // Matches the automaton found whose groups the backtracker had to fill.
   int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }
+  // Whether the pattern runs through the chain runners (linear_chain.cpp).
+  bool RunsAsChain() { return M.ChainUsable(); }
   // Whether the required-literal prefilter is still in use in this search.
   bool PrefilterOn() const { return M.PrefilterKnown == 1 && M.Prefilter != nullptr && M.Prefilter->On; }
   void Backtrack() { M.Backtrack(); }

@@ -141,9 +141,13 @@ TEST(StartDfa, ManyCheapFailedRunsBringTheAutomatonIn) {
     bool Built;  // the automaton came in
     bool On;     // and is in use at the end
   } cases[] = {
-      {u"(?m)[ \\t]+$", words, true, true}, {u"(\\w+)=(\\w+)", oneSign, true, true},
-      {u"(\\w+)=(\\w+)", pairs, true, false}, {u"\\w+", words, false, false},
+      {u"(?m)[ \\t]+$", words, true, true}, {u"(\\w+)=(\\w*)", oneSign, true, true},
+      {u"(\\w+)=(\\w*)", pairs, true, false}, {u"\\w+", words, false, false},
       {u"\\b\\w+\\b", words, false, false},
+      // A chain, whose runs the chain runner makes (capturing groups around
+      // repetitions), has no failed run charged beyond its steps, which
+      // here are one per start.
+      {u"(\\w+)=(\\w+)", oneSign, false, false},
   };
   auto spans = [](TPatternMatcher& m, TKVEditorDataUnicodeString& subject) {
     std::string out;

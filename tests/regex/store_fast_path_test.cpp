@@ -223,6 +223,7 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
     const char16_t* Regex;
     bool Caseless;
     const char16_t* Piece;
+    int Groups = 0;
   };
   static const TCase cases[] = {
       {u"\u00E9ab", false, u"x\u00E9ab \u00E9a\u00E9ab\u00E9\u00E9ab "},
@@ -238,6 +239,13 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       {u"[^ ]+ \\w{2}", false, u"ab cd\u00E9 e ff gg "},
       {u"Apache|Mozilla|Artistic|Lesser|General", false, u"Apple Mozilla Arts Artistic Lesser Lessen General "},
       {u"\u00C9t\u00E9|Ab|k1", true, u"\u00E9T\u00C9 ab K1 \u212A1 "},
+      // Chains whose repetitions, or groups around a few of them, capture.
+      {u"(\\w+)\\s+(\\w+)", false, u"ab cd\u00E9 e  ff\tgg \u212A1 \u00E9\u00E9 _ ", 2},
+      {u"([A-Z]\\w*)\\s+(\\w+)", false, u"Ab cd \u00C9t\u00E9 Xy z Q  \u0160a b AB, c ", 2},
+      {u"(\\d+)-(\\d+)", false, u"12-34 5- -6 7-8a 9\u0660-1 00--1 ", 2},
+      {u"(k\\w*) (\\w)", true, u"\u212Aab c Kx y kk  z k\u00E9 \u00E9 ", 2},
+      {u"\\b([a-z]+)(\\d+)", false, u"ab12 c3d 4e5 \u00E9f6 gh 7 ", 2},
+      {u"([\u00E9a]{1,3}b*)(c)", false, u"\u00E9abc aaaac \u00E9\u00E9bbbc c abbc ", 2},
   };
   std::mt19937 rng(20261216);
   TRegexCompiler compiler(false);
@@ -257,7 +265,7 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
       TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
       general.FastPaths = false;
-      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
+      CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
