@@ -204,7 +204,16 @@ void TPatternMatcher::SetNeighborTests() {
     const TPatternToken* t = asserts[k];
     TMatchDfaNeighbor& n = MatchDfaNeighbors[k];
     auto inSet = [t](int c) { return t->CharSet != nullptr && t->CharSet->Contains(char16_t(c)); };
-    if (MatchDfa->NotNextTests()[k] != 0) {
+    if (MatchDfa->LookTests()[k] != 0) {
+      // A lookaround of one character test: class 1 where the unit next to
+      // the position in its direction passes the test.
+      const TPatternToken* c = LookaroundUnitTest(t);
+      std::array<uint8_t, 256>& side = c->Backward ? n.Before : n.After;
+      for (int u = 0; u < 256; ++u) side[size_t(u)] = SingleUnitAccepts(c, char16_t(u)) ? 1 : 0;
+      const int want = t->Negative ? 0 : 1;
+      for (int other = 0; other < 3; ++other)
+        n.Holds |= uint16_t(1u << (c->Backward ? want * 3 + other : other * 3 + want));
+    } else if (MatchDfa->NotNextTests()[k] != 0) {
       // Holds where the unit after fails the repetition's test.
       for (int c = 0; c < 256; ++c) n.After[size_t(c)] = SingleUnitAccepts(t, char16_t(c)) ? 1 : 0;
       n.Holds = 1u << 0;
@@ -308,6 +317,7 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
   const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
   const std::vector<uint8_t>& notNext = MatchDfa->NotNextTests();
+  const std::vector<uint8_t>& look = MatchDfa->LookTests();
   // Between two units of a UTF-16 string a word boundary reads the word
   // class of the two (WordBoundaryHolds), from the table where it has them.
   const bool between = SpanUnits != nullptr && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
@@ -322,6 +332,10 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
       const bool w0 = before < 256 ? word[before] : IsWordClass(t, before);
       const bool w1 = after < 256 ? word[after] : IsWordClass(t, after);
       if (WordBoundaryBetween(t->WordBoundaryKind, w0, w1)) mask |= 1u << bit;
+      continue;
+    }
+    if (look[size_t(bit)] != 0) {
+      if (LookUnitHolds(t, p)) mask |= 1u << bit;
       continue;
     }
     if (notNext[size_t(bit)] != 0) {
@@ -396,7 +410,18 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   // when no other path matches).
   const bool refuse = Pattern->CheckEmptyMatch &&
                       (Pattern->SkipZeroLength || (RejectEmptyAtPrev && start.Offset == PrevMatchEnd));
-  const uint32_t entryMask = d.EntryNeeds() != 0 ? MatchDfaMask(d.EntryNeeds(), start) : 0;
+  uint32_t entryMask = 0;
+  if (const uint32_t needs = d.EntryNeeds(); needs != 0) {
+    // Between two units below 256 inside the subject from their classes, as
+    // the loop below reads them.
+    const int32_t i = start.Offset / 2;
+    if (SpanUnits != nullptr && (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
+        start.Offset < SubjectEnd && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256 &&
+        !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset))
+      entryMask = MatchDfaNeighborMask(needs, SpanUnits[i - 1], SpanUnits[i]);
+    else
+      entryMask = MatchDfaMask(needs, start);
+  }
   int32_t cur = d.Initial(entryMask, refuse);
   if (cur < 0) {
     if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;

@@ -31,7 +31,27 @@ int32_t Times(int32_t width, int32_t count) {
   return int32_t(std::min<int64_t>(int64_t(width) * std::max(count, 0), kWideEnough));
 }
 
+// Taken once, with nothing run around it.
+bool PlainOnce(const TPatternToken* t) {
+  return t->MinCount == 1 && t->MaxCount == 1 && !t->HasActions() && !t->OpensCapture && !t->IsCondition &&
+         t->Alternative == nullptr && t->Data == nullptr && !t->UnsetWhenSkipped;
+}
+
 }  // namespace
+
+const TPatternToken* LookaroundUnitTest(const TPatternToken* t) {
+  if (!t->ZeroWidth || !PlainOnce(t) || t->IsAnchor) return nullptr;
+  // (A positive lookahead folded into its test is left to the backtracker,
+  // whose runs pass over the starts inside a word that runs to the same
+  // failure: "\w+(?=[,.])" ran 2.2 times slower on the automaton.)
+  if (t->Kind != tkGroup) return t->Backward && !t->Negative && IsSingleUnitKind(t->Kind) ? t : nullptr;
+  const TPatternToken* c = t->Child;
+  if (c == nullptr || t->LookbehindMax > 0 || t->KeepsInnerCaptures || c->Parent != t || c->Next != nullptr ||
+      c->Child != nullptr || c->ZeroWidth || c->Negative || c->IsAnchor || !PlainOnce(c) || !IsSingleUnitKind(c->Kind) ||
+      c->Backward != t->Backward)
+    return nullptr;
+  return c;
+}
 
 std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests) {
   if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch || pattern.PostMatch != nullptr ||
@@ -107,6 +127,7 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
     Failed = true;
     return -1;
   }
+  if (LookaroundUnitTest(t) != nullptr) return Emit(moLook, t, cont);
   if (t->OpensCapture) {
     if (t->CaptureGroup == nullptr) {
       Failed = true;

@@ -775,6 +775,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);
   bool TestZeroWidth(TPatternToken* t, const PosKVEdit& pos);
+  // Whether t, a lookaround of one character test (LookaroundUnitTest),
+  // holds at pos, as the backtracker's run of it finds.
+  bool LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos);
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
   bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
