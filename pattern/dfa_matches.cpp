@@ -121,19 +121,53 @@ bool TPatternMatcher::MatchDfaAround() {
       if (found == keys.end()) keys.push_back(key);
     }
   }
+  // A unit from 256 up may fall into class 0 or 1 of each test, in any
+  // combination (a lookbehind of \p{Greek} holds after no unit below 256):
+  // every such key is a class of its own on either side.
+  const int tests = __builtin_popcount(needs);
+  if (tests > 6) return false;
+  std::vector<uint32_t> highKeys;
+  for (uint32_t combo = 0; combo < (1u << tests); ++combo) {
+    uint32_t key = 0;
+    int j = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1, ++j)
+      if ((combo >> j) & 1u) key |= 1u << (2 * __builtin_ctz(rest));
+    highKeys.push_back(key);
+  }
+  auto maskOf = [&](uint32_t beforeKey, uint32_t afterKey) {
+    uint32_t mask = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+      const int bit = __builtin_ctz(rest);
+      const uint32_t cb = (beforeKey >> (2 * bit)) & 3u, ca = (afterKey >> (2 * bit)) & 3u;
+      if ((MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
+    }
+    return mask;
+  };
   // The state of each pair of classes; a unit before of class b and a unit
   // at of class a with unit c let a start live when that state matches or
-  // may consume c.
+  // may consume c; a unit at from 256 up, when it matches or may consume
+  // any unit.
   std::array<bool, 256> before{}, at{};
   for (size_t b = 0; b < beforeKeys.size(); ++b) {
+    for (const uint32_t key : highKeys) {
+      const int32_t state = d.Initial(maskOf(beforeKeys[b], key), false);
+      if (state < 0) return false;
+      if (d.State(state).Match || !d.State(state).Items.empty())
+        for (int c = 0; c < 256; ++c)
+          if (beforeId[size_t(c)] == b) before[size_t(c)] = true;
+    }
+  }
+  for (const uint32_t key : highKeys) {
     for (size_t a = 0; a < afterKeys.size(); ++a) {
-      uint32_t mask = 0;
-      for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
-        const int bit = __builtin_ctz(rest);
-        const uint32_t cb = (beforeKeys[b] >> (2 * bit)) & 3u, ca = (afterKeys[a] >> (2 * bit)) & 3u;
-        if ((MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
-      }
-      const int32_t state = d.Initial(mask, false);
+      const int32_t state = d.Initial(maskOf(key, afterKeys[a]), false);
+      if (state < 0) return false;
+      for (int c = 0; c < 256; ++c)
+        if (afterId[size_t(c)] == a && (d.State(state).Match || d.MayConsume(state, char16_t(c)))) at[size_t(c)] = true;
+    }
+  }
+  for (size_t b = 0; b < beforeKeys.size(); ++b) {
+    for (size_t a = 0; a < afterKeys.size(); ++a) {
+      const int32_t state = d.Initial(maskOf(beforeKeys[b], afterKeys[a]), false);
       if (state < 0) return false;
       bool any = false;
       for (int c = 0; c < 256; ++c) {
@@ -705,6 +739,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         if (next < 0 || (d.CodeOf(next) & (TMatchDfa::kCodeDead | TMatchDfa::kCodeMatch)) != TMatchDfa::kCodeDead) break;
         j = candidate(j + 1);
       }
+      // Where tests are read at a start or after its first unit, a unit
+      // from 256 up that no first instruction takes under any of their
+      // outcomes begins no match either.
+      while (entry < 0 && j < to && SpanUnits[j] >= 256 && !d.EntryMayConsume(SpanUnits[j])) j = candidate(j + 1);
       if (j >= to) return none(s);
       s.Offset = int32_t(2 * j);
     } else if (around && s.Offset > SubjectStart && s.Offset != edgeAt) {

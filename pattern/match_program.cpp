@@ -53,9 +53,32 @@ const TPatternToken* LookaroundUnitTest(const TPatternToken* t) {
   return c;
 }
 
+namespace {
+
+// Whether the tests a match's start is put to after the match was found
+// (the lookbehinds that began the pattern, a word boundary before its first
+// character) are lookarounds of one character test, at least one, and other
+// zero-width tests: read at the start before the rest, they rule out the
+// same starts.
+bool PostMatchTestsTheStart(const TPattern& pattern) {
+  bool look = false;
+  for (const TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
+    if (t->NextNotOwned || t->Alternative != nullptr || (t->Child != nullptr && LookaroundUnitTest(t) == nullptr))
+      return false;
+    if (LookaroundUnitTest(t) != nullptr) {
+      look = true;
+    } else if (!ZeroWidthKind(t->Kind) || t->MinCount < 1 || t->HasActions() || t->IsCondition) {
+      return false;
+    }
+  }
+  return look;
+}
+
+}  // namespace
+
 std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests) {
-  if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch || pattern.PostMatch != nullptr ||
-      !pattern.SharedGroups.empty())
+  if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch ||
+      (pattern.PostMatch != nullptr && !PostMatchTestsTheStart(pattern)) || !pattern.SharedGroups.empty())
     return nullptr;
   for (const TPatternGroup* g = pattern.Groups; g != nullptr; g = g->Next)
     if (g->Called) return nullptr;
@@ -66,6 +89,11 @@ std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, boo
   int32_t width = 0;
   p->Entry = p->Chain(pattern.Start, match, 0, width);
   if (p->Failed || p->Entry < 0) return nullptr;
+  std::vector<TPatternToken*> tests;
+  for (TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->Next) tests.push_back(t);
+  for (auto it = tests.rbegin(); it != tests.rend() && !p->Failed; ++it)
+    p->Entry = p->Emit(LookaroundUnitTest(*it) != nullptr ? moLook : moAssert, *it, p->Entry);
+  if (p->Failed) return nullptr;
   return p;
 }
 
