@@ -33,6 +33,9 @@ constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
 // over English text, nearly every start a match).
 constexpr int64_t kMatchDfaGroupMatchesBeforeCheck = 64;
 constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
+// The most next-state codes kept for the tests read from the units around a
+// position (4 MiB).
+constexpr size_t kMatchDfaNeighborCodes = size_t(1) << 20;
 
 }  // namespace
 
@@ -291,6 +294,8 @@ void TPatternMatcher::SetNeighborTests() {
   MatchDfaQuiet.clear();
   MatchDfaQuietFilters.clear();
   MatchDfaQuietClears = -1;
+  MatchDfaNeighborCodes.clear();
+  MatchDfaNeighborClears = -1;
   for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
   MatchDfaByteClears = -1;
 }
@@ -436,6 +441,30 @@ int32_t TPatternMatcher::MatchDfaStep(int32_t cur, char16_t c, uint32_t mask) {
   return next >= 0 ? next : -1;
 }
 
+// The code of the next state of state, whose tests all come from the units
+// around a position, after unit c below 256 followed by unit `after` below
+// 256 inside the subject: the tests' outcomes depend on c and on the kind of
+// `after` alone, so the code is kept by state, kind and unit (up to
+// kMatchDfaNeighborCodes of them). -1 where the automaton gives up.
+int32_t TPatternMatcher::MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after) {
+  TMatchDfa& d = *MatchDfa;
+  if (MatchDfaNeighborClears != d.Clears()) {
+    MatchDfaNeighborCodes.clear();
+    MatchDfaNeighborClears = d.Clears();
+  }
+  const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
+  if (slot < MatchDfaNeighborCodes.size() && MatchDfaNeighborCodes[slot] >= 0) return MatchDfaNeighborCodes[slot];
+  const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, after));
+  if (next < 0) return -1;
+  const int32_t code = d.CodeOf(next);
+  // (A table cleared on the way numbers its states anew.)
+  if (MatchDfaNeighborClears != d.Clears() || slot >= kMatchDfaNeighborCodes) return code;
+  if (slot >= MatchDfaNeighborCodes.size())
+    MatchDfaNeighborCodes.resize(std::min(std::max(slot + 1, 2 * MatchDfaNeighborCodes.size()), kMatchDfaNeighborCodes), -1);
+  MatchDfaNeighborCodes[slot] = code;
+  return code;
+}
+
 // The run from start: 1 a match, its end in end; 0 none from start (or an
 // abort); -1 the automaton gave up. scanned: the units it read.
 int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
@@ -517,9 +546,14 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
           (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
         const int32_t state = code >> D::kCodeShift;
-        const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, units[i]));
-        if (next < 0) return -1;
-        code = d.CodeOf(next);
+        // (MatchDfaNeighborStep's kept code read in place.)
+        const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[units[i]]) * 256 + c;
+        if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
+            MatchDfaNeighborCodes[slot] >= 0)
+          code = MatchDfaNeighborCodes[slot];
+        else
+          code = MatchDfaNeighborStep(state, c, units[i]);
+        if (code < 0) return -1;
         rows = d.RowData();
         if (code == before && edgeAt <= q.Offset) {
           // A loop: the units it stays on are passed over at once, up to
@@ -611,9 +645,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       }
       if (afterWhole && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
         const int32_t state = code >> D::kCodeShift;
-        const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, after));
-        if (next < 0) return -1;
-        code = d.CodeOf(next);
+        code = MatchDfaNeighborStep(state, c, after);
+        if (code < 0) return -1;
         if (code == before && edgeAt <= p.Offset) {
           // A loop: the characters it stays on are passed over at once, up
           // to the last byte before the subject's end and the one before

@@ -502,6 +502,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
   std::array<uint8_t, 256> MatchDfaAfterKind{};
+  // The codes of the next states of such states, by state, kind of unit
+  // after and unit (-1 not known yet), while the table has not been cleared
+  // since MatchDfaNeighborClears (MatchDfaNeighborStep).
+  std::vector<int32_t> MatchDfaNeighborCodes;
+  int64_t MatchDfaNeighborClears = -1;
   // Per state that reads such tests and stays itself on a unit whatever
   // unit below 256 follows: the units it may leave on (index into
   // MatchDfaQuietFilters; -1 none, -2 not worked out), while the table has
@@ -750,6 +755,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool MatchDfaUsable();
   uint32_t MatchDfaMask(uint32_t needs, const PosKVEdit& p);
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
+  int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
