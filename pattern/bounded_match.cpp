@@ -240,6 +240,9 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           goOn = AtEdge(in.Token, p) || !TestOne(in.Token, w);
           break;
         }
+        case moLook:
+          goOn = LookUnitHolds(in.Token, p);
+          break;
       }
       if (!goOn) break;
       pc = next;

@@ -33,6 +33,9 @@ constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
 // over English text, nearly every start a match).
 constexpr int64_t kMatchDfaGroupMatchesBeforeCheck = 64;
 constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
+// The most next-state codes kept for the tests read from the units around a
+// position (4 MiB).
+constexpr size_t kMatchDfaNeighborCodes = size_t(1) << 20;
 
 }  // namespace
 
@@ -121,19 +124,53 @@ bool TPatternMatcher::MatchDfaAround() {
       if (found == keys.end()) keys.push_back(key);
     }
   }
+  // A unit from 256 up may fall into class 0 or 1 of each test, in any
+  // combination (a lookbehind of \p{Greek} holds after no unit below 256):
+  // every such key is a class of its own on either side.
+  const int tests = __builtin_popcount(needs);
+  if (tests > 6) return false;
+  std::vector<uint32_t> highKeys;
+  for (uint32_t combo = 0; combo < (1u << tests); ++combo) {
+    uint32_t key = 0;
+    int j = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1, ++j)
+      if ((combo >> j) & 1u) key |= 1u << (2 * __builtin_ctz(rest));
+    highKeys.push_back(key);
+  }
+  auto maskOf = [&](uint32_t beforeKey, uint32_t afterKey) {
+    uint32_t mask = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+      const int bit = __builtin_ctz(rest);
+      const uint32_t cb = (beforeKey >> (2 * bit)) & 3u, ca = (afterKey >> (2 * bit)) & 3u;
+      if ((MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
+    }
+    return mask;
+  };
   // The state of each pair of classes; a unit before of class b and a unit
   // at of class a with unit c let a start live when that state matches or
-  // may consume c.
+  // may consume c; a unit at from 256 up, when it matches or may consume
+  // any unit.
   std::array<bool, 256> before{}, at{};
   for (size_t b = 0; b < beforeKeys.size(); ++b) {
+    for (const uint32_t key : highKeys) {
+      const int32_t state = d.Initial(maskOf(beforeKeys[b], key), false);
+      if (state < 0) return false;
+      if (d.State(state).Match || !d.State(state).Items.empty())
+        for (int c = 0; c < 256; ++c)
+          if (beforeId[size_t(c)] == b) before[size_t(c)] = true;
+    }
+  }
+  for (const uint32_t key : highKeys) {
     for (size_t a = 0; a < afterKeys.size(); ++a) {
-      uint32_t mask = 0;
-      for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
-        const int bit = __builtin_ctz(rest);
-        const uint32_t cb = (beforeKeys[b] >> (2 * bit)) & 3u, ca = (afterKeys[a] >> (2 * bit)) & 3u;
-        if ((MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
-      }
-      const int32_t state = d.Initial(mask, false);
+      const int32_t state = d.Initial(maskOf(key, afterKeys[a]), false);
+      if (state < 0) return false;
+      for (int c = 0; c < 256; ++c)
+        if (afterId[size_t(c)] == a && (d.State(state).Match || d.MayConsume(state, char16_t(c)))) at[size_t(c)] = true;
+    }
+  }
+  for (size_t b = 0; b < beforeKeys.size(); ++b) {
+    for (size_t a = 0; a < afterKeys.size(); ++a) {
+      const int32_t state = d.Initial(maskOf(beforeKeys[b], afterKeys[a]), false);
       if (state < 0) return false;
       bool any = false;
       for (int c = 0; c < 256; ++c) {
@@ -204,7 +241,16 @@ void TPatternMatcher::SetNeighborTests() {
     const TPatternToken* t = asserts[k];
     TMatchDfaNeighbor& n = MatchDfaNeighbors[k];
     auto inSet = [t](int c) { return t->CharSet != nullptr && t->CharSet->Contains(char16_t(c)); };
-    if (MatchDfa->NotNextTests()[k] != 0) {
+    if (MatchDfa->LookTests()[k] != 0) {
+      // A lookaround of one character test: class 1 where the unit next to
+      // the position in its direction passes the test.
+      const TPatternToken* c = LookaroundUnitTest(t);
+      std::array<uint8_t, 256>& side = c->Backward ? n.Before : n.After;
+      for (int u = 0; u < 256; ++u) side[size_t(u)] = SingleUnitAccepts(c, char16_t(u)) ? 1 : 0;
+      const int want = t->Negative ? 0 : 1;
+      for (int other = 0; other < 3; ++other)
+        n.Holds |= uint16_t(1u << (c->Backward ? want * 3 + other : other * 3 + want));
+    } else if (MatchDfa->NotNextTests()[k] != 0) {
       // Holds where the unit after fails the repetition's test.
       for (int c = 0; c < 256; ++c) n.After[size_t(c)] = SingleUnitAccepts(t, char16_t(c)) ? 1 : 0;
       n.Holds = 1u << 0;
@@ -248,6 +294,8 @@ void TPatternMatcher::SetNeighborTests() {
   MatchDfaQuiet.clear();
   MatchDfaQuietFilters.clear();
   MatchDfaQuietClears = -1;
+  MatchDfaNeighborCodes.clear();
+  MatchDfaNeighborClears = -1;
   for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
   MatchDfaByteClears = -1;
 }
@@ -308,6 +356,7 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
   const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
   const std::vector<uint8_t>& notNext = MatchDfa->NotNextTests();
+  const std::vector<uint8_t>& look = MatchDfa->LookTests();
   // Between two units of a UTF-16 string a word boundary reads the word
   // class of the two (WordBoundaryHolds), from the table where it has them.
   const bool between = SpanUnits != nullptr && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
@@ -322,6 +371,10 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
       const bool w0 = before < 256 ? word[before] : IsWordClass(t, before);
       const bool w1 = after < 256 ? word[after] : IsWordClass(t, after);
       if (WordBoundaryBetween(t->WordBoundaryKind, w0, w1)) mask |= 1u << bit;
+      continue;
+    }
+    if (look[size_t(bit)] != 0) {
+      if (LookUnitHolds(t, p)) mask |= 1u << bit;
       continue;
     }
     if (notNext[size_t(bit)] != 0) {
@@ -388,6 +441,30 @@ int32_t TPatternMatcher::MatchDfaStep(int32_t cur, char16_t c, uint32_t mask) {
   return next >= 0 ? next : -1;
 }
 
+// The code of the next state of state, whose tests all come from the units
+// around a position, after unit c below 256 followed by unit `after` below
+// 256 inside the subject: the tests' outcomes depend on c and on the kind of
+// `after` alone, so the code is kept by state, kind and unit (up to
+// kMatchDfaNeighborCodes of them). -1 where the automaton gives up.
+int32_t TPatternMatcher::MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after) {
+  TMatchDfa& d = *MatchDfa;
+  if (MatchDfaNeighborClears != d.Clears()) {
+    MatchDfaNeighborCodes.clear();
+    MatchDfaNeighborClears = d.Clears();
+  }
+  const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
+  if (slot < MatchDfaNeighborCodes.size() && MatchDfaNeighborCodes[slot] >= 0) return MatchDfaNeighborCodes[slot];
+  const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, after));
+  if (next < 0) return -1;
+  const int32_t code = d.CodeOf(next);
+  // (A table cleared on the way numbers its states anew.)
+  if (MatchDfaNeighborClears != d.Clears() || slot >= kMatchDfaNeighborCodes) return code;
+  if (slot >= MatchDfaNeighborCodes.size())
+    MatchDfaNeighborCodes.resize(std::min(std::max(slot + 1, 2 * MatchDfaNeighborCodes.size()), kMatchDfaNeighborCodes), -1);
+  MatchDfaNeighborCodes[slot] = code;
+  return code;
+}
+
 // The run from start: 1 a match, its end in end; 0 none from start (or an
 // abort); -1 the automaton gave up. scanned: the units it read.
 int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
@@ -396,7 +473,18 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   // when no other path matches).
   const bool refuse = Pattern->CheckEmptyMatch &&
                       (Pattern->SkipZeroLength || (RejectEmptyAtPrev && start.Offset == PrevMatchEnd));
-  const uint32_t entryMask = d.EntryNeeds() != 0 ? MatchDfaMask(d.EntryNeeds(), start) : 0;
+  uint32_t entryMask = 0;
+  if (const uint32_t needs = d.EntryNeeds(); needs != 0) {
+    // Between two units below 256 inside the subject from their classes, as
+    // the loop below reads them.
+    const int32_t i = start.Offset / 2;
+    if (SpanUnits != nullptr && (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
+        start.Offset < SubjectEnd && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256 &&
+        !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset))
+      entryMask = MatchDfaNeighborMask(needs, SpanUnits[i - 1], SpanUnits[i]);
+    else
+      entryMask = MatchDfaMask(needs, start);
+  }
   int32_t cur = d.Initial(entryMask, refuse);
   if (cur < 0) {
     if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
@@ -458,9 +546,14 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
           (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
         const int32_t state = code >> D::kCodeShift;
-        const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, units[i]));
-        if (next < 0) return -1;
-        code = d.CodeOf(next);
+        // (MatchDfaNeighborStep's kept code read in place.)
+        const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[units[i]]) * 256 + c;
+        if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
+            MatchDfaNeighborCodes[slot] >= 0)
+          code = MatchDfaNeighborCodes[slot];
+        else
+          code = MatchDfaNeighborStep(state, c, units[i]);
+        if (code < 0) return -1;
         rows = d.RowData();
         if (code == before && edgeAt <= q.Offset) {
           // A loop: the units it stays on are passed over at once, up to
@@ -552,9 +645,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       }
       if (afterWhole && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
         const int32_t state = code >> D::kCodeShift;
-        const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, after));
-        if (next < 0) return -1;
-        code = d.CodeOf(next);
+        code = MatchDfaNeighborStep(state, c, after);
+        if (code < 0) return -1;
         if (code == before && edgeAt <= p.Offset) {
           // A loop: the characters it stays on are passed over at once, up
           // to the last byte before the subject's end and the one before
@@ -680,6 +772,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         if (next < 0 || (d.CodeOf(next) & (TMatchDfa::kCodeDead | TMatchDfa::kCodeMatch)) != TMatchDfa::kCodeDead) break;
         j = candidate(j + 1);
       }
+      // Where tests are read at a start or after its first unit, a unit
+      // from 256 up that no first instruction takes under any of their
+      // outcomes begins no match either.
+      while (entry < 0 && j < to && SpanUnits[j] >= 256 && !d.EntryMayConsume(SpanUnits[j])) j = candidate(j + 1);
       if (j >= to) return none(s);
       s.Offset = int32_t(2 * j);
     } else if (around && s.Offset > SubjectStart && s.Offset != edgeAt) {

@@ -48,9 +48,11 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
       case moConsumeMax: case moAtomic: case moAtomicEnd: return nullptr;
       case moFail: out->Op = dFail; break;
       case moAssert:
-      case moNotNext: {
+      case moNotNext:
+      case moLook: {
         out->Op = dAssert;
         const bool notNext = in.Op == moNotNext;
+        // (A lookaround token is never another kind of test.)
         int32_t bit = -1;
         for (size_t k = 0; k < d->Asserts.size() && bit < 0; ++k)
           if (d->Asserts[k] == in.Token && (d->NotNext[k] != 0) == notNext) bit = int32_t(k);
@@ -59,6 +61,7 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
           bit = int32_t(d->Asserts.size());
           d->Asserts.push_back(in.Token);
           d->NotNext.push_back(notNext ? 1 : 0);
+          d->Look.push_back(in.Op == moLook ? 1 : 0);
         }
         out->Assert = bit;
         break;

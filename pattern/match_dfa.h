@@ -72,6 +72,9 @@ class TMatchDfa {
   // the next unit (or the subject ends there).
   const std::vector<TPatternToken*>& AssertTokens() const { return Asserts; }
   const std::vector<uint8_t>& NotNextTests() const { return NotNext; }
+  // Where LookTests() is 1 the token is a lookaround of one character test
+  // (LookaroundUnitTest) and the bit whether it holds.
+  const std::vector<uint8_t>& LookTests() const { return Look; }
   // The tests the closure at a start may read.
   uint32_t EntryNeeds() const { return EntryNeedMask; }
   // Whether a start may match without consuming a unit (under some outcome
@@ -183,6 +186,7 @@ class TMatchDfa {
   int32_t Entry = -1;
   std::vector<TPatternToken*> Asserts;
   std::vector<uint8_t> NotNext;
+  std::vector<uint8_t> Look;
   std::vector<uint32_t> ReachNeeds;  // per instruction: the tests its closure may read
   uint32_t EntryNeedMask = 0;
   bool EntryEmpty = false;

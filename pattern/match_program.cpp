@@ -31,11 +31,54 @@ int32_t Times(int32_t width, int32_t count) {
   return int32_t(std::min<int64_t>(int64_t(width) * std::max(count, 0), kWideEnough));
 }
 
+// Taken once, with nothing run around it.
+bool PlainOnce(const TPatternToken* t) {
+  return t->MinCount == 1 && t->MaxCount == 1 && !t->HasActions() && !t->OpensCapture && !t->IsCondition &&
+         t->Alternative == nullptr && t->Data == nullptr && !t->UnsetWhenSkipped;
+}
+
+}  // namespace
+
+const TPatternToken* LookaroundUnitTest(const TPatternToken* t) {
+  if (!t->ZeroWidth || !PlainOnce(t) || t->IsAnchor) return nullptr;
+  // (A positive lookahead folded into its test is left to the backtracker,
+  // whose runs pass over the starts inside a word that runs to the same
+  // failure: "\w+(?=[,.])" ran 2.2 times slower on the automaton.)
+  if (t->Kind != tkGroup) return t->Backward && !t->Negative && IsSingleUnitKind(t->Kind) ? t : nullptr;
+  const TPatternToken* c = t->Child;
+  if (c == nullptr || t->LookbehindMax > 0 || t->KeepsInnerCaptures || c->Parent != t || c->Next != nullptr ||
+      c->Child != nullptr || c->ZeroWidth || c->Negative || c->IsAnchor || !PlainOnce(c) || !IsSingleUnitKind(c->Kind) ||
+      c->Backward != t->Backward)
+    return nullptr;
+  return c;
+}
+
+namespace {
+
+// Whether the tests a match's start is put to after the match was found
+// (the lookbehinds that began the pattern, a word boundary before its first
+// character) are lookarounds of one character test, at least one, and other
+// zero-width tests: read at the start before the rest, they rule out the
+// same starts.
+bool PostMatchTestsTheStart(const TPattern& pattern) {
+  bool look = false;
+  for (const TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
+    if (t->NextNotOwned || t->Alternative != nullptr || (t->Child != nullptr && LookaroundUnitTest(t) == nullptr))
+      return false;
+    if (LookaroundUnitTest(t) != nullptr) {
+      look = true;
+    } else if (!ZeroWidthKind(t->Kind) || t->MinCount < 1 || t->HasActions() || t->IsCondition) {
+      return false;
+    }
+  }
+  return look;
+}
+
 }  // namespace
 
 std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests) {
-  if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch || pattern.PostMatch != nullptr ||
-      !pattern.SharedGroups.empty())
+  if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch ||
+      (pattern.PostMatch != nullptr && !PostMatchTestsTheStart(pattern)) || !pattern.SharedGroups.empty())
     return nullptr;
   for (const TPatternGroup* g = pattern.Groups; g != nullptr; g = g->Next)
     if (g->Called) return nullptr;
@@ -46,6 +89,11 @@ std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, boo
   int32_t width = 0;
   p->Entry = p->Chain(pattern.Start, match, 0, width);
   if (p->Failed || p->Entry < 0) return nullptr;
+  std::vector<TPatternToken*> tests;
+  for (TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->Next) tests.push_back(t);
+  for (auto it = tests.rbegin(); it != tests.rend() && !p->Failed; ++it)
+    p->Entry = p->Emit(LookaroundUnitTest(*it) != nullptr ? moLook : moAssert, *it, p->Entry);
+  if (p->Failed) return nullptr;
   return p;
 }
 
@@ -107,6 +155,7 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
     Failed = true;
     return -1;
   }
+  if (LookaroundUnitTest(t) != nullptr) return Emit(moLook, t, cont);
   if (t->OpensCapture) {
     if (t->CaptureGroup == nullptr) {
       Failed = true;

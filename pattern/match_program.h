@@ -46,7 +46,19 @@ enum TMatchOp : uint8_t {
   // zero times and leaves its group unset then), then Out.
   moUnsetSkipped = 11,
   moNotNext = 12,  // Token's one-unit test fails at the position (or the subject ends there), then Out
+  // Token, a lookaround of one character test (LookaroundUnitTest), holds at
+  // the position, then Out.
+  moLook = 13,
 };
+
+// The one character test of a lookaround whose body is that test taken
+// once (read forwards for a lookahead, backwards for a lookbehind), without
+// captures, events or alternatives; nullptr for any other token. The
+// lookaround holds where the test takes the character next to the position
+// in its direction, or, where t is negative, where it does not (or there is
+// none). A positive lookbehind may have been folded into the test itself
+// (a folded lookahead is not taken).
+const TPatternToken* LookaroundUnitTest(const TPatternToken* t);
 
 struct TMatchInstr {
   TMatchOp Op = moMatch;

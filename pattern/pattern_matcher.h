@@ -520,6 +520,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
   std::array<uint8_t, 256> MatchDfaAfterKind;  // cleared by ClearTables
+  // The codes of the next states of such states, by state, kind of unit
+  // after and unit (-1 not known yet), while the table has not been cleared
+  // since MatchDfaNeighborClears (MatchDfaNeighborStep).
+  std::vector<int32_t> MatchDfaNeighborCodes;
+  int64_t MatchDfaNeighborClears = -1;
   // Per state that reads such tests and stays itself on a unit whatever
   // unit below 256 follows: the units it may leave on (index into
   // MatchDfaQuietFilters; -1 none, -2 not worked out), while the table has
@@ -775,6 +780,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool MatchDfaUsable();
   uint32_t MatchDfaMask(uint32_t needs, const PosKVEdit& p);
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
+  int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
@@ -800,6 +806,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);
   bool TestZeroWidth(TPatternToken* t, const PosKVEdit& pos);
+  // Whether t, a lookaround of one character test (LookaroundUnitTest),
+  // holds at pos, as the backtracker's run of it finds.
+  bool LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos);
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
   bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pattern/pattern_matcher.h"
+#include "pattern/match_program.h"
 #include "buffer/binary_store.h"
 #include "buffer/encoding_helpers.h"
 #include "pattern/single_unit_test.h"
@@ -194,6 +195,13 @@ bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
   // A token without a test: a subject edge away from its edge fails, any
   // other token succeeds.
   return !t->IsAnchor;
+}
+
+bool TPatternMatcher::LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos) {
+  TPatternToken* c = const_cast<TPatternToken*>(LookaroundUnitTest(t));
+  PosKVEdit w = pos;
+  const bool body = !AtEdge(c, pos) && TestOne(c, w);
+  return body != t->Negative;
 }
 
 // ---------------------------------------------------------------------------

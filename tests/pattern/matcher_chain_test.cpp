@@ -274,16 +274,17 @@ TEST(MatcherChain, PossessiveRunsEndingNearTheEndRunAsTheMainLoopRunsThem) {
   EXPECT_EQ(differences, 0);
 }
 
-// (x+x+)+(?!y)y: over x's alone every start backtracks exponentially; without
+// (x+x+)+(?!y+)y: over x's alone every start backtracks exponentially; without
 // a "y" in the rest of the subject no start can match, and the search says so
 // at once. Where a "y" follows the x's, the search runs as before (and here
 // runs into the step limit: the lookahead that fails every match holds as far
-// as the starts ruled out ahead know); a "y" before the attempt start does not
-// count.
+// as the starts ruled out ahead know, and no visited set can follow its
+// repetition); a "y" before the attempt start does not count.
 TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
-  auto build = [](bool blocked = true) {
+  auto build = [](bool blocked = true, bool oneUnit = false) {
     TPatternToken* xs = Rep(Group(Seq({Rep(Ch(u'x'), 1, kInf), Rep(Ch(u'x'), 1, kInf)})), 1, kInf);
-    return blocked ? Seq({xs, Ahead(Ch(u'y'), true), Ch(u'y')}) : Seq({xs, Ch(u'y')});
+    if (!blocked) return Seq({xs, Ch(u'y')});
+    return Seq({xs, Ahead(oneUnit ? Ch(u'y') : Rep(Ch(u'y'), 1, kInf), true), Ch(u'y')});
   };
   const std::u16string xs(28, u'x');
   struct Case {
@@ -312,6 +313,17 @@ TEST(MatcherChain, AMissingRequiredCharacterEndsTheSearchWithNoMatch) {
         EXPECT_EQ(e.M.FoundOffset, -1);
       }
     }
+  }
+  // A lookahead of one character test is read as a test of the unit after a
+  // position: the run with the visited bits then answers at once.
+  {
+    Engine e;
+    e.Use(build(true, true));
+    e.P().RequiredCharCheck = true;
+    const std::u16string subject = xs + u"y";
+    TKVEditorDataUnicodeString data(subject);
+    EXPECT_FALSE(e.Ready().FindFrom(0, data.Size, &data, false));
+    EXPECT_EQ(e.M.Status, pmsNone);
   }
   // Matches that contain the character are found as before.
   Engine e;

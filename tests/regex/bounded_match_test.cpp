@@ -133,7 +133,8 @@ TEST(BoundedMatch, CostlyRunsChangeToTheVisitedBits) {
 
 // Which regexes get a match program: possessive repetitions and atomic
 // groups do (through sub-programs), so do the regexes of the pathological
-// kind; backreferences, lookarounds and groups that may iterate empty a
+// kind and lookarounds of one character test without captures;
+// backreferences, other lookarounds and groups that may iterate empty a
 // varying number of times do not. A regex that loses its program falls back
 // to the backtracker unseen, which only this table notices.
 TEST(BoundedMatch, ProgramsCoverPossessiveAndAtomicParts) {
@@ -145,7 +146,9 @@ TEST(BoundedMatch, ProgramsCoverPossessiveAndAtomicParts) {
       {u"(a|a)*b", true},        {u"(a|aa)*c", true},          {u"a*+b", true},
       {u"(\\w++)\\s", true},    {u"(a|ab)++c", true},         {u"(?>a|ab)c", true},
       {u"(?>(a)|(ab))*c", true}, {u"x(?>(a*)b|a)+", true},     {u"(a{1,2}+)+b", true},
-      {u"(a)\\1", false},        {u"(a)(?=(b))", false},       {u"(?<=a)b", false},
+      {u"(a)\\1", false},        {u"(a)(?=(b))", false},       {u"(?<=a)b", true},
+      {u"(?<![ab])c(?!\\w)", true}, {u"(?<=ab)c", false},         {u"c(?!a|bc)", false},
+      {u"(?<=(a))b", false},      {u"c(?=a+)", false},
       {u"(a?)*b", false},        {u"(?>a?)*b", false},         {u"(a|)+b", false},
   };
   TRegexCompiler compiler(false);

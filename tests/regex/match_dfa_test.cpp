@@ -223,6 +223,55 @@ TEST(MatchDfa, GroupsFilledInsideTheSpanAreTheBacktrackers) {
   EXPECT_GT(tally.Used, tally.Compared / 3);
 }
 
+// Regexes of character tests, repetitions, alternatives, boundaries and
+// anchors with lookarounds whose body is one character test (lookbehind or
+// lookahead, positive or negative) at their start, in their middle, at
+// their end and inside groups and repetitions, which the automaton reads as
+// tests of the unit beside a position; some with bodies of more than that
+// (two tests, an alternative, a repetition), which stay the backtracker's.
+std::u16string LookaroundRegex(std::mt19937& rng) {
+  static const char16_t* const kTests[] = {
+      u"a", u"b", u"[ab]", u"\\w", u"\\s", u".", u"\\d", u"[^a ]", u"\\p{Greek}", u"k", u"\u00E9",
+      u"[\u0100-\u017F]", u"\\n", u"\\W", u"[\u2028\u0085]", u"\\S", u"A",
+  };
+  static const char16_t* const kLonger[] = {u"ab", u"a|b", u"a+", u"\\w\\s", u"(?:a)", u""};
+  static const char16_t* const kOpens[] = {u"(?<=", u"(?<!", u"(?=", u"(?!"};
+  static const char16_t* const kQuantifiers[] = {u"", u"", u"+", u"*", u"?", u"{2,3}", u"+?", u"*?"};
+  auto test = [&] { return std::u16string(kTests[rng() % (sizeof(kTests) / sizeof(kTests[0]))]); };
+  auto look = [&] {
+    std::u16string body = rng() % 8 == 0 ? kLonger[rng() % (sizeof(kLonger) / sizeof(kLonger[0]))] : test();
+    return kOpens[rng() % 4] + body + u")";
+  };
+  std::u16string r;
+  const int parts = 1 + int(rng() % 5);
+  for (int k = 0; k < parts; ++k) {
+    switch (rng() % 9) {
+      case 0: case 1: case 2: r += look(); break;
+      case 3: r += u"\\b"; break;
+      case 4: r += rng() % 2 ? u"^" : u"$"; break;
+      case 5: r += u"(?:" + test() + look() + u")" + kQuantifiers[rng() % 8]; break;
+      case 6: r += u"(?:" + look() + test() + u"|" + test() + u")"; break;
+      default: r += test() + kQuantifiers[rng() % 8]; break;
+    }
+  }
+  return r;
+}
+
+TEST(MatchDfa, OneUnitLookaroundsAgreeWithTheBacktracker) {
+  const uint32_t seed = 20261218;
+  std::mt19937 rng(seed);
+  TRegexCompiler compiler(false);
+  TDfaTally tally;
+  // The last 200 regexes run over wide texts of units from 256 up.
+  for (int i = 0; i < 900; ++i) {
+    const std::u16string regex = LookaroundRegex(rng);
+    CompareWithTheBacktracker(compiler, regex, i, i >= 700, i % 2 == 0, false, rng, tally);
+  }
+  EXPECT_EQ(tally.Differences, 0) << "of " << tally.Compared << " comparisons";
+  EXPECT_GT(tally.Compared, 3000);
+  EXPECT_GT(tally.Used, tally.Compared / 3);
+}
+
 // Searches over long subjects where the automaton stays in, where its table
 // is cleared again and again, where it gives up (a table too small for the
 // states the text makes; failed runs that read the rest of a long line from
