@@ -614,6 +614,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void BeginChainAttempt();
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   bool ChainScanFirst();
+  bool ByteChainScanFirst();
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;
