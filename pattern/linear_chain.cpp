@@ -27,6 +27,10 @@ constexpr size_t kChainStepsMax = 24;
 // A token that takes at most this many units below 256 is looked for
 // before the word boundary ahead of it is (ChainScanBoundary).
 constexpr int kFewUnits = 40;
+// The filter cache's parts of the byte filters of ByteChainScanFirst (see
+// first_token_scan.cpp and subject_bytes.cpp for the others).
+constexpr uint8_t kChainFirstBytePart = 125;
+constexpr uint8_t kChainSecondBytePart = 126;
 
 // The units below 128 that low accepts as at most eight ranges, each as
 // its first unit and its width repeated in eight unit lanes and in sixteen
@@ -463,6 +467,60 @@ bool TPatternMatcher::ChainScanRuns() {
   return false;
 }
 
+// ChainScanFirst over the bytes of a UTF-8 or single-byte subject: after
+// the first start whose next character the run refuses, the offsets whose
+// byte and the byte after it are no candidates of the two tests are passed
+// over in place (SkipBytePairNonCandidates). The second byte's filter takes
+// every byte that is no character of its own, so that a start whose first
+// character is a longer form, or is followed by one, is always kept; a pair
+// of bytes that are characters of their own is then tested exactly.
+bool TPatternMatcher::ByteChainScanFirst() {
+  const TChainStep& s = Chain[0];
+  const TChainStep* next = nullptr;
+  if (s.Min >= 2)
+    next = &s;
+  else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
+    next = &Chain[1];
+  if (next == nullptr) return ScanFirstToken();
+  auto accepts = [](const TChainStep& st, char16_t c) {
+    return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
+  };
+  const TSubjectBytes& sb = SubjectBytes;
+  const TUnitFilter* first = nullptr;
+  const TUnitFilter* second = nullptr;
+  while (Status == pmsNone) {
+    if (first != nullptr) {
+      const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
+      while (TestPos.Offset < limit && InByteSpan(TestPos)) {
+        SkipBytePairNonCandidates(TestPos, limit, *first, *second, 1);
+        // (A pair whose second byte lies beyond the span or the subject
+        // is left to the scan below.)
+        if (TestPos.Offset + 1 >= std::min(sb.Hi, SubjectEnd)) break;
+        const uint8_t b0 = sb.Bytes[TestPos.Offset - sb.First], b1 = sb.Bytes[TestPos.Offset + 1 - sb.First];
+        if (!sb.Whole[b0] || !sb.Whole[b1] || (accepts(s, sb.Char[b0]) && accepts(*next, sb.Char[b1]))) break;
+        ++TestPos.Offset;
+        if (sb.TracksBlock) ++TestPos.BlockOffset;
+      }
+    }
+    if (!ScanFirstToken()) return false;
+    PosKVEdit after = MatchStart;
+    ReadNext(after);
+    if (after.Offset >= SubjectEnd || accepts(*next, CharAt(after))) return true;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
+    TestPos = after;
+    if (first == nullptr) {
+      // (The first byte's filter is the scan's own.)
+      first = &ByteFilter(s.Token, kChainFirstBytePart,
+                          [t = s.Token](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(s.Token));
+      second = &ByteFilter(next->Token, kChainSecondBytePart,
+                           [t = next->Token](char16_t c) { return SingleUnitAccepts(t, c); }, true);
+    }
+  }
+  return false;
+}
+
 // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
 // has no group above it (the captures of the steps are made once a run has
 // matched, ChainCaptureRuns).
@@ -855,7 +913,7 @@ void TPatternMatcher::RunByteChain() {
   } else {
     // The main loop's own scan (ScanBoundary passes over the starts where
     // the token after a first boundary refuses its character).
-    if (!ScanFirstToken()) {
+    if (!(steps[0].Boundary ? ScanFirstToken() : ByteChainScanFirst())) {
       Token = nullptr;
       return;
     }

@@ -69,7 +69,9 @@ struct TPackedScans {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
 
-  template <size_t W, class TUnit>
+  // Leads: also a place whose last byte read (at Width() - 1) may begin an
+  // overlong UTF-8 form (C0, C1, E0), found in the same pass.
+  template <size_t W, bool Leads, class TUnit>
   __attribute__((target("ssse3"))) static size_t Ssse3(const TPackedLiterals& t, const TUnit* u, size_t from,
                                                        size_t last, uint8_t& buckets) {
     const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -87,7 +89,13 @@ struct TPackedScans {
         const __m128i h = _mm_shuffle_epi8(hi[k], _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
         r = _mm_and_si128(r, _mm_and_si128(l, h));
       }
-      const unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(r, _mm_setzero_si128())));
+      unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(r, _mm_setzero_si128())));
+      if constexpr (Leads) {
+        const __m128i x = Low16(u + i + W - 1);
+        const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8(char(0xC0))),
+                                          _mm_cmpeq_epi8(x, _mm_set1_epi8(char(0xE0))));
+        none &= ~unsigned(_mm_movemask_epi8(lead));
+      }
       if (none != 0xFFFF) {
         alignas(16) uint8_t out[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(out), r);
@@ -96,10 +104,10 @@ struct TPackedScans {
         return i + p;
       }
     }
-    return t.Plain(u, i, last, buckets);
+    return t.Plain<Leads>(u, i, last, buckets);
   }
 
-  template <size_t W, class TUnit>
+  template <size_t W, bool Leads, class TUnit>
   __attribute__((target("avx2"))) static size_t Avx2(const TPackedLiterals& t, const TUnit* u, size_t from,
                                                      size_t last, uint8_t& buckets) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -118,7 +126,14 @@ struct TPackedScans {
         r = _mm256_and_si256(r, _mm256_and_si256(l, h));
       }
       if constexpr (sizeof(TUnit) == 2) r = _mm256_permute4x64_epi64(r, 0xD8);
-      const unsigned none = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r, _mm256_setzero_si256())));
+      unsigned none = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r, _mm256_setzero_si256())));
+      if constexpr (Leads) {
+        const __m256i x = Low32(u + i + W - 1);
+        const __m256i lead =
+            _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8(char(0xC0))),
+                            _mm256_cmpeq_epi8(x, _mm256_set1_epi8(char(0xE0))));
+        none &= ~unsigned(_mm256_movemask_epi8(lead));
+      }
       if (none != 0xFFFFFFFFu) {
         alignas(32) uint8_t out[32];
         _mm256_store_si256(reinterpret_cast<__m256i*>(out), r);
@@ -127,47 +142,48 @@ struct TPackedScans {
         return i + p;
       }
     }
-    return t.Plain(u, i, last, buckets);
+    return t.Plain<Leads>(u, i, last, buckets);
   }
 
-  template <class TUnit>
+  template <bool Leads, class TUnit>
   static size_t Run(const TPackedLiterals& t, const TUnit* u, size_t from, size_t last, uint8_t& buckets,
                     TLiteralScanLevel level) {
     if (from > last) return last + 1;
     if (level == lslAuto) level = BestLiteralScanLevel();
-    if (!PackedScanRuns(level)) return t.Plain(u, from, last, buckets);
+    if (!PackedScanRuns(level)) return t.Plain<Leads>(u, from, last, buckets);
     if (level == lslAvx2) {
       switch (t.Width_) {
-        case 1: return Avx2<1>(t, u, from, last, buckets);
-        case 2: return Avx2<2>(t, u, from, last, buckets);
-        default: return Avx2<3>(t, u, from, last, buckets);
+        case 1: return Avx2<1, Leads>(t, u, from, last, buckets);
+        case 2: return Avx2<2, Leads>(t, u, from, last, buckets);
+        default: return Avx2<3, Leads>(t, u, from, last, buckets);
       }
     }
     switch (t.Width_) {
-      case 1: return Ssse3<1>(t, u, from, last, buckets);
-      case 2: return Ssse3<2>(t, u, from, last, buckets);
-      default: return Ssse3<3>(t, u, from, last, buckets);
+      case 1: return Ssse3<1, Leads>(t, u, from, last, buckets);
+      case 2: return Ssse3<2, Leads>(t, u, from, last, buckets);
+      default: return Ssse3<3, Leads>(t, u, from, last, buckets);
     }
   }
 };
 #else
 struct TPackedScans {
-  template <class TUnit>
+  template <bool Leads, class TUnit>
   static size_t Run(const TPackedLiterals& t, const TUnit* u, size_t from, size_t last, uint8_t& buckets,
                     TLiteralScanLevel) {
-    return from > last ? last + 1 : t.Plain(u, from, last, buckets);
+    return from > last ? last + 1 : t.Plain<Leads>(u, from, last, buckets);
   }
 };
 #endif
 
 size_t TPackedLiterals::Find(const char16_t* units, size_t from, size_t last, uint8_t& buckets,
                              TLiteralScanLevel level) const {
-  return TPackedScans::Run(*this, units, from, last, buckets, level);
+  return TPackedScans::Run<false>(*this, units, from, last, buckets, level);
 }
 
 size_t TPackedLiterals::Find(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets,
-                             TLiteralScanLevel level) const {
-  return TPackedScans::Run(*this, bytes, from, last, buckets, level);
+                             TLiteralScanLevel level, bool leads) const {
+  return leads ? TPackedScans::Run<true>(*this, bytes, from, last, buckets, level)
+               : TPackedScans::Run<false>(*this, bytes, from, last, buckets, level);
 }
 
 }  // namespace vtq

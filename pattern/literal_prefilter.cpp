@@ -312,7 +312,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
             if (readsAt(l, at)) return true;
           return false;
         },
-        false, [](const uint8_t*, size_t) { return false; });
+        set.ByteFused(), [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); });
   }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;

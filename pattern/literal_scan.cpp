@@ -533,6 +533,7 @@ TLiteralSetSearch::TLiteralSetSearch(const std::vector<std::u16string>& units,
 void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars,
                                      bool utf8) {
   BytesReady = BytePairs = BytesPacked = false;
+  BytesUtf8 = utf8;
   if (!Ready) return;
   // A few literals are compared with the bytes in place.
   constexpr size_t kMaxInPlace = 64;
@@ -626,7 +627,7 @@ size_t TLiteralSetSearch::FindByteCandidate(const uint8_t* bytes, size_t from, s
                                             TLiteralScanLevel level) const {
   buckets = 0;
   if (!BytesReady || from > last) return last + 1;
-  if (BytesPacked && PackedScanRuns(level)) return PackedBytes.Find(bytes, from, last, buckets, level);
+  if (BytesPacked && PackedScanRuns(level)) return PackedBytes.Find(bytes, from, last, buckets, level, BytesUtf8);
 #ifdef VTQ_LITERAL_VECTORS
   if (NibbleScan && (level == lslAuto || level == lslAvx2))
     return Avx2BytePairs(bytes, from, last, FirstNibbles, SecondNibbles, BytePairBits.data());

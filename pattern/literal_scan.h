@@ -135,7 +135,14 @@ class TPackedLiterals {
   // up to last lies inside the array. The level must be one where
   // PackedScanRuns holds (anything else runs the plain loop).
   size_t Find(const char16_t* units, size_t from, size_t last, uint8_t& buckets, TLiteralScanLevel level) const;
-  size_t Find(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets, TLiteralScanLevel level) const;
+  // Over bytes, leads: also each i whose byte at i + Width() - 1 may begin
+  // an overlong UTF-8 form (C0, C1, E0), its buckets then those found
+  // there (possibly none).
+  size_t Find(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets, TLiteralScanLevel level,
+              bool leads = false) const;
+
+  // Whether byte b may begin an overlong UTF-8 form.
+  static bool OverlongLead(uint8_t b) { return (b & 0xFE) == 0xC0 || b == 0xE0; }
 
  private:
   template <class TUnit>
@@ -147,10 +154,13 @@ class TPackedLiterals {
     }
     return r;
   }
-  template <class TUnit>
+  template <bool Leads, class TUnit>
   size_t Plain(const TUnit* u, size_t from, size_t last, uint8_t& buckets) const {
-    for (size_t i = from; i <= last; ++i)
+    for (size_t i = from; i <= last; ++i) {
       if ((buckets = At(u + i)) != 0) return i;
+      if constexpr (Leads)
+        if (OverlongLead(uint8_t(u[i + Width_ - 1]))) return i;
+    }
     return last + 1;
   }
   friend struct TPackedScans;
@@ -198,6 +208,12 @@ class TLiteralSetSearch {
   size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, uint8_t& buckets,
                            TLiteralScanLevel level = lslAuto) const;
   size_t ByteReach() const;
+  // Whether, at `level`, FindByteCandidate also gives each index whose byte
+  // ByteReach() on may begin an overlong UTF-8 form (C0, C1, E0), found in
+  // the same pass (a UTF-8 subject under the packed search): the starts from
+  // there up to that byte are read character by character (ByteFormAt).
+  bool ByteFused(TLiteralScanLevel level = lslAuto) const { return BytesUtf8 && BytesPacked && PackedScanRuns(level); }
+  bool ByteFormAt(const uint8_t* bytes, size_t i) const { return TPackedLiterals::OverlongLead(bytes[i + ByteReach()]); }
   const std::vector<TLiteralSearch>& Literals() const { return Each; }
   // The indexes into Literals() of the literals of bucket b.
   const std::vector<uint32_t>& BucketLiterals(size_t b) const { return Buckets[b]; }
@@ -215,6 +231,7 @@ class TLiteralSetSearch {
   bool Ready = false;
   TUnitFilter ByteFirst, ByteSecond;
   bool BytesReady = false;
+  bool BytesUtf8 = false;
   bool BytePairs = false;
   // The pairs of bytes a literal may begin with (65,536 bits), and the
   // first and second bytes as tables of their halves (16 entries each for

@@ -644,6 +644,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanBoundary(const TChainStep& s, const TChainStep* next);
   bool ChainScanFirst();
   bool ChainScanRuns();
+  bool ByteChainScanFirst();
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;

@@ -406,7 +406,9 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
 // A set of literals over bytes: usable where every unit a literal may begin
 // with is a byte of its own (ASCII in UTF-8, any byte of a single-byte
 // encoding); every place a literal lies is a candidate, and every candidate
-// begins with a byte the literals may begin with.
+// begins with a byte the literals may begin with, or (a UTF-8 search that
+// finds them in the same pass) has a byte that may begin an overlong form
+// ByteReach() on, as every such place does.
 TEST(LiteralSearch, SetByteCandidates) {
   std::array<bool, 256> utf8Whole{}, latinWhole{};
   std::array<char16_t, 256> chars{};
@@ -440,7 +442,7 @@ TEST(LiteralSearch, SetByteCandidates) {
        true},
   };
   std::mt19937 rng(11);
-  const char alphabet[] = "abcdkKoOx1A \xE9\xC9" "BSdu\xB6\xD7\xE8\x9A" "efghij";
+  const char alphabet[] = "abcdkKoOx1A \xE9\xC9" "BSdu\xB6\xD7\xE8\x9A" "efghij\xC0\xC1\xE0";
   for (const auto& c : cases) {
     for (const bool utf8 : {true, false}) {
       TLiteralSetSearch set(c.Units, c.Modes);
@@ -467,9 +469,12 @@ TEST(LiteralSearch, SetByteCandidates) {
               lies = lies || all;
             }
             const bool candidate = std::find(got.begin(), got.end(), i) != got.end();
+            const bool form = set.ByteFused(level) && TPackedLiterals::OverlongLead(bytes[i + set.ByteReach()]);
             EXPECT_TRUE(candidate || !lies) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
+            EXPECT_TRUE(candidate || !form) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
+            EXPECT_EQ(form, candidate && set.ByteFused(level) && set.ByteFormAt(bytes, i));
             if (c.Units.size() <= TPackedLiterals::kBuckets || level == lslPlain) {
-              EXPECT_TRUE(begins || !candidate) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
+              EXPECT_TRUE(begins || form || !candidate) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
             }
           }
         }
