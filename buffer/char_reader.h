@@ -12,7 +12,9 @@
 // the stretch, and in every other store or encoding, it steps with the
 // store's own NextChar. Reading never changes the data; the data must not
 // change while a reader is in use.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "buffer/byte_span.h"
 #include "buffer/edit_data.h"
@@ -82,6 +84,30 @@ class TCharReader : private TCharReaderStore {
       if (!more) return;
     }
   }
+  // Copies the units of the decoded stretch from the cursor on that begin
+  // before Stop, at most Room, into Out and moves past them, as many Next
+  // calls would; answers how many (0 once the stretch is used up: Next or
+  // ForEach then decode the next one). A stretch whose units all take the
+  // same step is copied whole (memcpy).
+  int32_t TakeBefore(int32_t Stop, char16_t* Out, int32_t Room) {
+    const int32_t left = std::min(count_ - at_, Room);
+    if (left <= 0 || offset_ >= Stop) return 0;
+    if (step_ != 0) {
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, (int64_t{Stop} - offset_ + step_ - 1) / step_));
+      std::memcpy(Out, units_ + at_, sizeof(char16_t) * static_cast<size_t>(n));
+      at_ += n;
+      offset_ += n * step_;
+      return n;
+    }
+    int32_t at = at_, offset = offset_, n = 0;
+    while (n < left && offset < Stop) {
+      offset += steps_[at];
+      Out[n++] = units_[at++];
+    }
+    at_ = at;
+    offset_ = offset;
+    return n;
+  }
   int32_t Offset() const { return offset_; }
   // The cursor in the store's own form, as NextChar would have left it.
   PosKVEdit Pos() const;
@@ -101,6 +127,7 @@ class TCharReader : private TCharReaderStore {
   bool fromSpan_ = false;  // the units came from span_
   TByteSpan span_;
   int32_t at_ = 0, count_ = 0;
+  int32_t step_ = 0;  // the step of every unit of the stretch, 0 where they differ
   char16_t units_[kChunk];
   uint8_t steps_[kChunk];
 };

@@ -86,16 +86,28 @@ std::u16string TKVEditorData::ReadText(const PosKVEdit& Cursor, int32_t Stop) {
     // only where a store steps by less than its narrowest character.
     std::u16string result(static_cast<size_t>((Stop - p.Offset) / width), u'\0');
     size_t count = 0;
-    char16_t* out = result.data();
     TCharReader reader(*this, p, Stop);
-    reader.ForEach([&](char16_t C, int32_t After) {
-      if (count == result.size()) {
-        result.resize(count * 2 + 16);
-        out = result.data();
-      }
-      out[count++] = C;
-      return After < Stop;
-    });
+    auto room = [&] {
+      if (count == result.size()) result.resize(count * 2 + 16);
+    };
+    for (;;) {
+      // The decoded stretch in one copy, then one character that decodes
+      // the next stretch (or steps by the store where no stretch decodes).
+      room();
+      const size_t free = std::min<size_t>(result.size() - count, INT32_MAX);
+      count += size_t(reader.TakeBefore(Stop, result.data() + count, int32_t(free)));
+      if (reader.Offset() >= Stop) break;
+      room();
+      const int32_t before = reader.Offset();
+      bool read = false;
+      reader.ForEach([&](char16_t C, int32_t) {
+        result[count++] = C;
+        read = true;
+        return false;
+      });
+      // The cursor left the data, or a store that cannot step any further.
+      if (!read || reader.Offset() <= before) break;
+    }
     result.resize(count);
     while (reader.Offset() < Stop) {  // beyond the data
       const int32_t before = reader.Offset();
