@@ -14,7 +14,7 @@
 // change while a reader is in use.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <string>
 
 #include "buffer/byte_span.h"
 #include "buffer/edit_data.h"
@@ -84,28 +84,24 @@ class TCharReader : private TCharReaderStore {
       if (!more) return;
     }
   }
-  // Copies the units of the decoded stretch from the cursor on that begin
-  // before Stop, at most Room, into Out and moves past them, as many Next
-  // calls would; answers how many (0 once the stretch is used up: Next or
-  // ForEach then decode the next one). A stretch whose units all take the
-  // same step is copied whole (memcpy).
-  int32_t TakeBefore(int32_t Stop, char16_t* Out, int32_t Room) {
-    const int32_t left = std::min(count_ - at_, Room);
-    if (left <= 0 || offset_ >= Stop) return 0;
+  // Appends to Out the units of the decoded stretch from the cursor on that
+  // begin before Stop and moves past them, as many Next calls would; answers
+  // how many (0 once the stretch is used up: Next or ForEach then decode the
+  // next one). A stretch whose units all take the same step goes in whole.
+  int32_t AppendBefore(int32_t Stop, std::u16string& Out) {
+    if (at_ >= count_ || offset_ >= Stop) return 0;
+    int32_t n;
     if (step_ != 0) {
-      const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, (int64_t{Stop} - offset_ + step_ - 1) / step_));
-      std::memcpy(Out, units_ + at_, sizeof(char16_t) * static_cast<size_t>(n));
-      at_ += n;
+      n = static_cast<int32_t>(std::min<int64_t>(count_ - at_, (int64_t{Stop} - offset_ + step_ - 1) / step_));
       offset_ += n * step_;
-      return n;
+    } else {
+      int32_t at = at_, offset = offset_;
+      while (at < count_ && offset < Stop) offset += steps_[at++];
+      n = at - at_;
+      offset_ = offset;
     }
-    int32_t at = at_, offset = offset_, n = 0;
-    while (n < left && offset < Stop) {
-      offset += steps_[at];
-      Out[n++] = units_[at++];
-    }
-    at_ = at;
-    offset_ = offset;
+    Out.append(units_ + at_, static_cast<size_t>(n));
+    at_ += n;
     return n;
   }
   int32_t Offset() const { return offset_; }

@@ -81,34 +81,25 @@ std::u16string TKVEditorData::ReadText(const PosKVEdit& Cursor, int32_t Stop) {
   PosKVEdit p = Cursor;
   const int32_t width = std::max(MinCharBytes, 1);
   if (Stop > p.Offset) {
-    // The characters go straight into the string's room (a push_back per
-    // character costs a length and a terminator store each), which grows
-    // only where a store steps by less than its narrowest character.
-    std::u16string result(static_cast<size_t>((Stop - p.Offset) / width), u'\0');
-    size_t count = 0;
+    // A decoded stretch at a time goes into the string, then one character
+    // that decodes the next stretch (or steps by the store where no stretch
+    // decodes): no call per character.
+    std::u16string result;
+    result.reserve(static_cast<size_t>((Stop - p.Offset) / width));
     TCharReader reader(*this, p, Stop);
-    auto room = [&] {
-      if (count == result.size()) result.resize(count * 2 + 16);
-    };
     for (;;) {
-      // The decoded stretch in one copy, then one character that decodes
-      // the next stretch (or steps by the store where no stretch decodes).
-      room();
-      const size_t free = std::min<size_t>(result.size() - count, INT32_MAX);
-      count += size_t(reader.TakeBefore(Stop, result.data() + count, int32_t(free)));
+      reader.AppendBefore(Stop, result);
       if (reader.Offset() >= Stop) break;
-      room();
       const int32_t before = reader.Offset();
       bool read = false;
       reader.ForEach([&](char16_t C, int32_t) {
-        result[count++] = C;
+        result.push_back(C);
         read = true;
         return false;
       });
       // The cursor left the data, or a store that cannot step any further.
       if (!read || reader.Offset() <= before) break;
     }
-    result.resize(count);
     while (reader.Offset() < Stop) {  // beyond the data
       const int32_t before = reader.Offset();
       result.push_back(reader.Next());
