@@ -144,6 +144,7 @@ class TBrontavelContexts {
   int32_t NextCharOffset(int32_t Offset);
   int32_t SkipCharsFrom(int32_t Offset, int32_t Count);
   int32_t LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit);
+  int32_t Utf8LineEnd(int32_t Offset, bool WithBreak, int32_t Limit);
 
   // ---- recording ----
   TResultsContext* Record(int32_t Start, int32_t End, int32_t Number, bool Resolve);
