@@ -49,7 +49,7 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
   // The folder is read straight into a buffer on the stack: opendir would
   // take a fresh heap buffer of 32 KiB for every folder, whose pages a tree
   // of many small folders faults in again and again.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ListingFailed(errno, Error, ErrorNumber);
   // Entries are looked at relative to the open folder, so that a long path
   // above it does not hide them.
