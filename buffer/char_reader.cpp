@@ -92,12 +92,12 @@ char16_t TCharReader::StepByStore() {
   cursor_ = p;
   offset_ = p.Offset;
   fromSpan_ = false;
-  at_ = count_ = 0;
+  at_ = count_ = step_ = 0;
   return c;
 }
 
 bool TCharReader::Fill() {
-  at_ = count_ = 0;
+  at_ = count_ = step_ = 0;
   return mode_ != rmChars && offset_ >= 0 && offset_ < data_.Size && FillFromSpan();
 }
 
@@ -126,7 +126,10 @@ bool TCharReader::FillFromSpan() {
   switch (mode_) {
     case rmUtf8: {
       if (stepping::IsContinuationByte(b[0])) return false;  // maybe the middle of a pair
-      count_ = bulk::DecodeUtf8(b, avail, int64_t{data_.Size} - offset_, units_, steps_).Units;
+      const bulk::TDecodedRun run = bulk::DecodeUtf8(b, avail, int64_t{data_.Size} - offset_, units_, steps_);
+      count_ = run.Units;
+      // No unit steps less than a byte: as many units as bytes are a byte each.
+      step_ = run.Bytes == run.Units ? 1 : 0;
       break;
     }
     case rmUtf16LE:
@@ -139,12 +142,14 @@ bool TCharReader::FillFromSpan() {
       }
       std::memset(steps_, 2, static_cast<size_t>(n));
       count_ = n;
+      step_ = 2;
       break;
     }
     case rmSingleByte:
       for (int32_t k = 0; k < avail; ++k) units_[k] = table_[b[k] & mask_];
       std::memset(steps_, 1, static_cast<size_t>(avail));
       count_ = avail;
+      step_ = 1;
       break;
     case rmChars:
       return false;

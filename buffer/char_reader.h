@@ -12,7 +12,9 @@
 // the stretch, and in every other store or encoding, it steps with the
 // store's own NextChar. Reading never changes the data; the data must not
 // change while a reader is in use.
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "buffer/byte_span.h"
 #include "buffer/edit_data.h"
@@ -82,6 +84,26 @@ class TCharReader : private TCharReaderStore {
       if (!more) return;
     }
   }
+  // Appends to Out the units of the decoded stretch from the cursor on that
+  // begin before Stop and moves past them, as many Next calls would; answers
+  // how many (0 once the stretch is used up: Next or ForEach then decode the
+  // next one). A stretch whose units all take the same step goes in whole.
+  int32_t AppendBefore(int32_t Stop, std::u16string& Out) {
+    if (at_ >= count_ || offset_ >= Stop) return 0;
+    int32_t n;
+    if (step_ != 0) {
+      n = static_cast<int32_t>(std::min<int64_t>(count_ - at_, (int64_t{Stop} - offset_ + step_ - 1) / step_));
+      offset_ += n * step_;
+    } else {
+      int32_t at = at_, offset = offset_;
+      while (at < count_ && offset < Stop) offset += steps_[at++];
+      n = at - at_;
+      offset_ = offset;
+    }
+    Out.append(units_ + at_, static_cast<size_t>(n));
+    at_ += n;
+    return n;
+  }
   int32_t Offset() const { return offset_; }
   // The cursor in the store's own form, as NextChar would have left it.
   PosKVEdit Pos() const;
@@ -101,6 +123,7 @@ class TCharReader : private TCharReaderStore {
   bool fromSpan_ = false;  // the units came from span_
   TByteSpan span_;
   int32_t at_ = 0, count_ = 0;
+  int32_t step_ = 0;  // the step of every unit of the stretch, 0 where they differ
   char16_t units_[kChunk];
   uint8_t steps_[kChunk];
 };

@@ -81,22 +81,25 @@ std::u16string TKVEditorData::ReadText(const PosKVEdit& Cursor, int32_t Stop) {
   PosKVEdit p = Cursor;
   const int32_t width = std::max(MinCharBytes, 1);
   if (Stop > p.Offset) {
-    // The characters go straight into the string's room (a push_back per
-    // character costs a length and a terminator store each), which grows
-    // only where a store steps by less than its narrowest character.
-    std::u16string result(static_cast<size_t>((Stop - p.Offset) / width), u'\0');
-    size_t count = 0;
-    char16_t* out = result.data();
+    // A decoded stretch at a time goes into the string, then one character
+    // that decodes the next stretch (or steps by the store where no stretch
+    // decodes): no call per character.
+    std::u16string result;
+    result.reserve(static_cast<size_t>((Stop - p.Offset) / width));
     TCharReader reader(*this, p, Stop);
-    reader.ForEach([&](char16_t C, int32_t After) {
-      if (count == result.size()) {
-        result.resize(count * 2 + 16);
-        out = result.data();
-      }
-      out[count++] = C;
-      return After < Stop;
-    });
-    result.resize(count);
+    for (;;) {
+      reader.AppendBefore(Stop, result);
+      if (reader.Offset() >= Stop) break;
+      const int32_t before = reader.Offset();
+      bool read = false;
+      reader.ForEach([&](char16_t C, int32_t) {
+        result.push_back(C);
+        read = true;
+        return false;
+      });
+      // The cursor left the data, or a store that cannot step any further.
+      if (!read || reader.Offset() <= before) break;
+    }
     while (reader.Offset() < Stop) {  // beyond the data
       const int32_t before = reader.Offset();
       result.push_back(reader.Next());

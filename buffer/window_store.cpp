@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,6 +78,47 @@ inline bool SameBytesNoCase(const uint8_t* A, const uint8_t* S, size_t Length) {
   return true;
 }
 
+#if defined(__x86_64__)
+// The pair scan of FindInMemory, thirty-two starts at a time: from start X
+// on while X + 32 <= Starts, the first start where the bytes at K and K2
+// equal A1 and A2 (each ORed with M1 and M2 first) and the whole needle
+// matches, or -1 with X at the first start not looked at.
+template <bool NoCase>
+__attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_t Starts, const uint8_t* S, size_t N,
+                                                     size_t K, size_t K2, uint8_t A1, uint8_t A2, uint8_t M1,
+                                                     uint8_t M2, size_t& X) {
+  const __m256i a1 = _mm256_set1_epi8(static_cast<char>(A1)), a2 = _mm256_set1_epi8(static_cast<char>(A2));
+  const __m256i m1 = _mm256_set1_epi8(static_cast<char>(M1)), m2 = _mm256_set1_epi8(static_cast<char>(M2));
+  size_t x = X;
+  // The loads read bytes x + k .. x + k + 31 < Count while x + 32 <= starts.
+  for (; x + 32 <= Starts; x += 32) {
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K));
+    __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K2));
+    if constexpr (NoCase) {
+      v1 = _mm256_or_si256(v1, m1);
+      v2 = _mm256_or_si256(v2, m2);
+    }
+    unsigned both =
+        unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, a1), _mm256_cmpeq_epi8(v2, a2))));
+    while (both) {
+      const size_t at = x + size_t(__builtin_ctz(both));
+      if (NoCase ? SameBytesNoCase(Bytes + at, S, N) : SameBytes(Bytes + at, S, N)) {
+        X = x;
+        return static_cast<int32_t>(at);
+      }
+      both &= both - 1;
+    }
+  }
+  X = x;
+  return -1;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // The first start in Bytes[0, Count) where S matches (bytes folded to upper
 // case without case, S itself as given), or -1: the candidates are the
 // starts where the needle's two rarest bytes lie (with SSE2; without case
@@ -99,9 +143,14 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     // the "ing"s before an "engine") rarely makes one. Without case a
     // letter's lane is compared with its bit 0x20 set, which takes its two
     // forms and no other byte; any other byte folds only to itself.
+    // Of equally rare bytes the one farthest from the first: neighbours
+    // often make a common pair ("ng" of every "-ing" for "engine"), bytes
+    // further apart seldom do.
     int32_t k2 = k == 0 ? 1 : 0;
     for (int32_t i = 0; i < length; ++i)
-      if (i != k && RarityOf(s[i]) > RarityOf(s[k2])) k2 = i;
+      if (i != k && (RarityOf(s[i]) > RarityOf(s[k2]) ||
+                     (RarityOf(s[i]) == RarityOf(s[k2]) && std::abs(i - k) > std::abs(k2 - k))))
+        k2 = i;
     auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
     const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
     const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
@@ -115,6 +164,14 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
         return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
       };
       size_t x = 0;
+#if defined(__x86_64__)
+      if (starts >= 64 && HasAvx2()) {
+        const int32_t found = PairScanAvx2<decltype(noCase)::value>(
+            Bytes, starts, s, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k], fold2 ? s[k2] | 0x20 : s[k2],
+            fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
+        if (found >= 0) return found;
+      }
+#endif
       // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
       for (; x + 16 <= starts; x += 16) {
         __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));

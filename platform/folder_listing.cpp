@@ -1,10 +1,12 @@
 #include "platform/folder_listing.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -35,48 +37,62 @@ bool ListingFailed(int Number, std::u16string* Error, int* ErrorNumber) {
 
 }  // namespace
 
+// A record that getdents64 fills in: the inode (8 bytes), the next offset
+// (8), the record's length (2), the type (1), then the name and its 0.
+constexpr size_t kRecordLengthAt = 16;
+constexpr size_t kRecordNameAt = 19;
+
 bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error,
                 int* ErrorNumber) {
   Entries.clear();
   const std::string folder = Utf16ToUtf8(Folder);
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return ListingFailed(errno, Error, ErrorNumber);
+  // The folder is read straight into a buffer on the stack: opendir would
+  // take a fresh heap buffer of 32 KiB for every folder, whose pages a tree
+  // of many small folders faults in again and again.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ListingFailed(errno, Error, ErrorNumber);
   // Entries are looked at relative to the open folder, so that a long path
   // above it does not hide them.
-  const int fd = dirfd(dir);
+  alignas(8) char buffer[32768];
   for (;;) {
-    // readdir tells an error from the end only through errno.
-    errno = 0;
-    dirent* d = readdir(dir);
-    if (!d) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
       const int number = errno;
-      if (number == 0) break;
-      closedir(dir);
+      if (number == EINTR) continue;
+      ::close(fd);
       Entries.clear();
       return ListingFailed(number, Error, ErrorNumber);
     }
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat own {};
-    if (fstatat(fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since the listing began
-    TFolderEntry entry;
-    entry.Name = Utf8ToUtf16(name);
-    entry.Hidden = name[0] == '.';
-    struct stat st = own;
-    if (S_ISLNK(own.st_mode)) {
-      entry.IsLink = true;
-      struct stat target {};
-      if (fstatat(fd, name.c_str(), &target, 0) == 0) {
-        if (S_ISDIR(target.st_mode)) continue;
-        st = target;
+    for (long at = 0; at < got;) {
+      const char* record = buffer + at;
+      uint16_t length;
+      std::memcpy(&length, record + kRecordLengthAt, sizeof length);
+      if (length == 0) break;
+      at += length;
+      const char* name = record + kRecordNameAt;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      struct stat own {};
+      if (fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since the listing began
+      TFolderEntry entry;
+      entry.Name = Utf8ToUtf16(name);
+      entry.Hidden = name[0] == '.';
+      struct stat st = own;
+      if (S_ISLNK(own.st_mode)) {
+        entry.IsLink = true;
+        struct stat target {};
+        if (fstatat(fd, name, &target, 0) == 0) {
+          if (S_ISDIR(target.st_mode)) continue;
+          st = target;
+        }
       }
+      entry.IsFolder = S_ISDIR(st.st_mode);
+      entry.Size = entry.IsFolder ? 0 : static_cast<int64_t>(st.st_size);
+      entry.Date = LocalFileDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+      Entries.push_back(std::move(entry));
     }
-    entry.IsFolder = S_ISDIR(st.st_mode);
-    entry.Size = entry.IsFolder ? 0 : static_cast<int64_t>(st.st_size);
-    entry.Date = LocalFileDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    Entries.push_back(std::move(entry));
   }
-  closedir(dir);
+  ::close(fd);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
+#include "buffer/bulk_decoding.h"
 #include "buffer/char_stepping.h"
 #include "buffer/window_store.h"
 #include "filesearch/engine/brontavel_matcher.h"
@@ -118,9 +119,13 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
       ascii_bytes_ = dynamic_cast<TKVEditorDataWindowed*>(Data);
     utf8_runs_ = family == stepping::sfUtf8;
     plain_high_.fill(false);
+    breaks_low_or_85_ = false;
     if (ascii_bytes_ && family == stepping::sfSingleByte) {
       const TSingleByteCodePage& page = SingleByteCodePage(Data->Encoding);
       for (int b = 0x80; b < 0x100; ++b) plain_high_[size_t(b - 0x80)] = !IsLineBreakChar(page.Table[b & page.Mask]);
+      breaks_low_or_85_ = true;
+      for (int b = 0x80; b < 0x100; ++b)
+        if (b != 0x85 && !plain_high_[size_t(b - 0x80)]) breaks_low_or_85_ = false;
     }
   }
   lines_.clear();
@@ -236,9 +241,57 @@ int32_t TBrontavelContexts::SkipCharsFrom(int32_t Offset, int32_t Count) {
   return std::min(std::max(p.Offset, Offset + 1), data_->Size);
 }
 
+// The end of the line from Offset as LineEndFrom reads it, found by its
+// bytes alone, or -1 where the characters must be stepped. In UTF-8 only
+// the bytes 0A-0D, 85, C2 and E2 can take part in a line break (NEL, LS and
+// PS begin with C2 and E2, a lone 85 reads as NEL): before the first of
+// them every byte is at most one character, so a break found fewer than
+// Limit bytes on is reached within Limit characters; a first candidate of
+// 85, C2 or E2 (maybe a break, maybe not) leaves the line to the stepping.
+// In a single-byte code page whose breaks lie among 0A-0D and 85 every byte
+// is one character, and an 85 is a break or passed over. The window's end,
+// or Limit bytes without a break, leave the line to the stepping too.
+int32_t TBrontavelContexts::ByteLineEnd(int32_t Offset, bool WithBreak, int32_t Limit) {
+  const int32_t size = data_->Size;
+  TByteSpan span;
+  if (Offset < 0 || Offset >= size || !ascii_bytes_->SpanAt(data_->PosAt(Offset), span)) return -1;
+  const int64_t spanEnd = std::min<int64_t>(int64_t{span.First} + span.Length, size);
+  const int64_t bound = std::min<int64_t>(spanEnd, int64_t{Offset} + Limit);
+  for (int64_t at = Offset; at < bound;) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(64, bound - at));
+    const uint8_t* bytes = span.Bytes + (at - span.First);
+    uint64_t candidates = bulk::BreakCandidates(bytes, n, utf8_runs_);
+    // A single-byte 85 that breaks no line is passed over.
+    while (candidates != 0 && !utf8_runs_ && bytes[__builtin_ctzll(candidates)] == 0x85 && plain_high_[0x05])
+      candidates &= candidates - 1;
+    if (candidates == 0) {
+      at += n;
+      continue;
+    }
+    const int32_t k = __builtin_ctzll(candidates);
+    const uint8_t b = bytes[k];
+    if (b > 0x0D && utf8_runs_) return -1;
+    const int32_t end = static_cast<int32_t>(at + k);
+    if (!WithBreak) return end;
+    PosKVEdit p = data_->PosAt(end + 1);
+    if (b == 0x0D && p.Offset < size) {
+      PosKVEdit q = p;
+      if (data_->NextChar(q) == u'\n') p = q;
+    }
+    return std::min(p.Offset, size);
+  }
+  // No break: the line runs to the data's end, unless the window or Limit
+  // ended the look first.
+  return bound == size && bound < int64_t{Offset} + Limit ? size : -1;
+}
+
 // A line with its break (CR LF once), or Limit characters of a longer one.
 int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit) {
   const int32_t size = data_->Size;
+  if (ascii_bytes_ && (utf8_runs_ || breaks_low_or_85_) && Limit > 0) {
+    const int32_t end = ByteLineEnd(Offset, WithBreak, Limit);
+    if (end >= 0) return end;
+  }
   PosKVEdit p = data_->PosAt(Offset);
   for (int32_t count = 0; p.Offset < size && count < Limit; ++count) {
     TByteSpan span;

@@ -144,6 +144,7 @@ class TBrontavelContexts {
   int32_t NextCharOffset(int32_t Offset);
   int32_t SkipCharsFrom(int32_t Offset, int32_t Count);
   int32_t LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit);
+  int32_t ByteLineEnd(int32_t Offset, bool WithBreak, int32_t Limit);
 
   // ---- recording ----
   TResultsContext* Record(int32_t Start, int32_t End, int32_t Number, bool Resolve);
@@ -178,6 +179,9 @@ class TBrontavelContexts {
   // code page's bytes from 0x80 on that break no line (plain_high_[b - 0x80]).
   bool utf8_runs_ = false;
   std::array<bool, 128> plain_high_{};
+  // A single-byte code page whose only high byte that may break a line is
+  // 0x85 (the breaks are then found among the bytes 0A-0D and 85).
+  bool breaks_low_or_85_ = false;
   TResultsFileSource* source_ = nullptr;
   bool raw_ = false;
 

@@ -258,6 +258,53 @@ TEST(CharReader, MatchesTextAsTheCharacterSteps) {
   EXPECT_GT(unmatched, 200);
 }
 
+// ReadText over ranges of every store: the units NextChar gives from the
+// range's start while the cursor lies before its stop (a character across
+// the stop read whole, a stop beyond the data read as the store steps
+// there). Plain ASCII (stretches copied whole), mixed and dense UTF-8 (units
+// of different steps), UTF-16 both ways and a single-byte code page.
+TEST(CharReader, ReadTextGivesWhatNextCharGives) {
+  std::u16string text;
+  std::mt19937 rng(71);
+  const std::u16string pieces[] = {u"\r\n", u"\u00E9", u"\U0001F600", u"\u4E2D", u"plain text of a line "};
+  while (text.size() < 9000) text += pieces[rng() % std::size(pieces)];
+  std::string ascii;
+  while (ascii.size() < 20000) ascii += "an ASCII line of text\n";
+  struct TInput {
+    TBytes Bytes;
+    EncodingId Encoding;
+  };
+  std::vector<TInput> inputs = {{TBytes(ascii.begin(), ascii.end()), encUtf8},
+                                {GeneratedUtf8(61, 20000), encUtf8},
+                                {DenseUtf8(67, 20000), encUtf8}};
+  for (const EncodingId e : {encUtf16le, encUtf16be, encWin1252}) {
+    auto source = TKVEditorDataBuffered::CreateFromString(text, e);
+    inputs.push_back({source->ReadBytes(source->PosAt(0), source->Size), e});
+  }
+  for (const TInput& in : inputs) {
+    SCOPED_TRACE("encoding " + std::to_string(in.Encoding));
+    for (TStore& s : Stores(in.Bytes, in.Encoding, 73)) {
+      SCOPED_TRACE(s.Name);
+      TKVEditorData& d = *s.Data;
+      std::vector<std::pair<int32_t, int32_t>> ranges = {{0, d.Size}, {0, d.Size + 3}, {d.Size - 1, d.Size + 2}};
+      for (int i = 0; i < 300; ++i) {
+        const int32_t from = int32_t(rng() % uint32_t(d.Size));
+        ranges.emplace_back(from, from + 1 + int32_t(rng() % (i % 10 == 0 ? 9000u : 200u)));
+      }
+      for (const auto& [from, stop] : ranges) {
+        std::u16string expected;
+        PosKVEdit p = d.PosAt(from);
+        while (p.Offset < stop) {
+          const int32_t before = p.Offset;
+          expected.push_back(d.NextChar(p));
+          if (p.Offset <= before) break;
+        }
+        ASSERT_EQ(d.ReadText(d.PosAt(from), stop), expected) << "from " << from << " to " << stop;
+      }
+    }
+  }
+}
+
 // The stream window store past the edge of its first window.
 TEST(CharReader, ReadsAcrossTheWindowsOfAStream) {
   const TBytes bytes = GeneratedUtf8(13, size_t(TKVEditorDataStreamReader::WindowSize) + 5000);

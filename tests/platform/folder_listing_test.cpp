@@ -82,6 +82,33 @@ TEST(FolderListing, EntriesLinksAndHiddenNames) {
   EXPECT_TRUE(entries.empty());
 }
 
+// A folder whose entries take the system several reads: every entry comes
+// once, with its own size, whatever the length of its name.
+TEST(FolderListing, ManyEntriesEachOnce) {
+  TTempFolder t;
+  constexpr int kFiles = 1500;
+  for (int i = 0; i < kFiles; ++i) {
+    // Names from 1 to 200 bytes (some multi-byte), sizes by their number.
+    std::string name = std::to_string(i) + "_" + std::string(size_t(i * 7 % 190), i % 3 ? 'n' : 'x');
+    if (i % 5 == 0) name += "\xC3\xA9";
+    std::ofstream(t.Path + "/" + name) << std::string(size_t(i % 37), 'a');
+  }
+  std::vector<TFolderEntry> entries;
+  ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path), entries));
+  ASSERT_EQ(entries.size(), size_t(kFiles));
+  std::vector<int> seen(kFiles, 0);
+  for (const TFolderEntry& e : entries) {
+    const std::string name = Utf16ToUtf8(e.Name);
+    const int i = std::atoi(name.c_str());
+    ASSERT_TRUE(i >= 0 && i < kFiles) << name;
+    ++seen[size_t(i)];
+    EXPECT_EQ(name.size(), std::to_string(i).size() + 1 + size_t(i * 7 % 190) + (i % 5 == 0 ? 2 : 0));
+    EXPECT_EQ(e.Size, i % 37);
+    EXPECT_FALSE(e.IsFolder);
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kFiles);
+}
+
 // The caller tells a folder that is gone from one it may not read by the
 // error number.
 TEST(FolderListing, AFolderThatCannotBeRead) {

@@ -237,7 +237,11 @@ TEST(BrontavelContexts, LinesEndAtEveryBreakInEveryEncoding) {
 TEST(BrontavelContexts, RunsReadLinesAndColumnsAsTheCharacterSteps) {
   const std::vector<std::string> utf8Pieces = {
       "a", "bc", " ", "\n", "\r\n", "\r", "\v", "\f", "\xC3\xA9", "\xE2\x82\xAC", "\xC2\x85", "\xE2\x80\xA8",
-      "\xE2\x80\xA9", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82", "\x80", "\xED\xA0\x80", "\xE0\x80\x80", "\xFF"};
+      "\xE2\x80\xA9", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82", "\x80", "\x85", "\xED\xA0\x80", "\xE0\x80\x80", "\xFF"};
+  // Lines of some hundred bytes, whose breaks are looked for a block of
+  // bytes at a time.
+  const std::vector<std::string> longLinePieces = {"a",  "bc", " ", "\xC3\xA9", "abcdefghijklmnopqrstuvwxyz0123456789",
+                                                   "\n", "\r\n", "\xE2\x80\xA6", "\xF0\x9F\x98\x80"};
   const std::vector<std::string> bytePieces = {"a", " ", "\n", "\r", "\r\n", "\x85", "\x8A", "\xE9", "\x0B", "\xA0"};
   struct TCase {
     const char* Name;
@@ -247,6 +251,8 @@ TEST(BrontavelContexts, RunsReadLinesAndColumnsAsTheCharacterSteps) {
   } cases[] = {
       {"UTF-8", encUtf8, &utf8Pieces, 10000},
       {"UTF-8, lines cut at 4 characters", encUtf8, &utf8Pieces, 4},
+      {"UTF-8, long lines", encUtf8, &longLinePieces, 10000},
+      {"UTF-8, long lines cut at 70 characters", encUtf8, &longLinePieces, 70},
       {"Windows-1252", encWin1252, &bytePieces, 10000},
       {"ISO-8859-1 (0x85 breaks)", enc8859_1, &bytePieces, 10000},
       {"US-ASCII (0x8A breaks), cut at 3", encAscii, &bytePieces, 3},
