@@ -620,7 +620,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   const bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
   const TUnitFilter* unitFilter = nullptr;
   const TUnitFilter* byteFilter = nullptr;
-  if (!anchored && !d.EntryMayBeEmpty()) {
+  // A start that must follow a line break (or other units few of which come
+  // before a start) is found by the unit before it and the unit at it: the
+  // units a match may begin with alone would stop at most units of a line.
+  const bool around = span && !anchored && !oneStart && MatchDfaAround();
+  if (!anchored && !d.EntryMayBeEmpty() && !around) {
     if (span) {
       unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
     } else if (SubjectBytes.On) {
@@ -647,7 +651,6 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // start's first step (their class's column) where no test is read there.
   const bool testHigh = unitFilter != nullptr && unitFilter->High && d.EntryNeeds() == 0;
   const bool pair = unitFilter != nullptr && !oneStart && MatchDfaPair(*unitFilter);
-  const bool around = span && unitFilter == nullptr && !oneStart && MatchDfaAround();
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   int32_t entry = -1;
   int64_t entryClears = -1;
