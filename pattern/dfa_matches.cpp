@@ -632,10 +632,15 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     const TPatternToken* t = d.AssertTokens()[size_t(__builtin_ctz(rest))];
     if (t->Kind != tkAnchor || (t->AnchorKind != akLineStart && t->AnchorKind != akLineStartAny)) lineStarts = false;
   }
-  const bool aroundFirst = lineStarts && span && !anchored && !oneStart && MatchDfaAround();
-  if (!anchored && !d.EntryMayBeEmpty() && !aroundFirst) {
+  // (A first unit that few units are, "#" or "T", is found faster alone.)
+  bool aroundFirst = false;
+  if (!anchored && !d.EntryMayBeEmpty()) {
     if (span) {
       unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+      aroundFirst = lineStarts && !oneStart && (unitFilter->RangeCount < 0 ||
+                                    std::count(unitFilter->Low.begin(), unitFilter->Low.end(), true) > 4) &&
+                    MatchDfaAround();
+      if (aroundFirst) unitFilter = nullptr;
     } else if (SubjectBytes.On) {
       byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
     }
