@@ -188,6 +188,9 @@ bool TPatternMatcher::MatchDfaAround() {
   // (Units from 256 up are let through on both sides.)
   MatchDfaBefore = TUnitFilter::BuildWith([&before](char16_t c) { return before[c]; }, true);
   MatchDfaAt = TUnitFilter::BuildWith([&at](char16_t c) { return at[c]; }, true);
+  // Units at a start of too many ranges for the vector scan ([^\s], a
+  // negated class) are all let through: the units before rule out enough.
+  if (MatchDfaAt.RangeCount < 0) MatchDfaAt = TUnitFilter::BuildWith([](char16_t) { return true; }, true);
   // Only where the units before rule out most starts.
   if (std::count(before.begin(), before.end(), true) > 64 || MatchDfaBefore.RangeCount < 0 || MatchDfaAt.RangeCount < 0)
     return false;
@@ -712,9 +715,24 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   const bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
   const TUnitFilter* unitFilter = nullptr;
   const TUnitFilter* byteFilter = nullptr;
+  // A start that must follow a line break is found by the unit before it and
+  // the unit at it: the units a match may begin with alone would stop at
+  // most units of a line. (Other tests at the start, word boundaries among
+  // them, keep the first-unit filter where there is one.)
+  bool lineStarts = d.EntryNeeds() != 0;
+  for (uint32_t rest = d.EntryNeeds(); rest != 0; rest &= rest - 1) {
+    const TPatternToken* t = d.AssertTokens()[size_t(__builtin_ctz(rest))];
+    if (t->Kind != tkAnchor || (t->AnchorKind != akLineStart && t->AnchorKind != akLineStartAny)) lineStarts = false;
+  }
+  // (A first unit that few units are, "#" or "T", is found faster alone.)
+  bool aroundFirst = false;
   if (!anchored && !d.EntryMayBeEmpty()) {
     if (span) {
       unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+      aroundFirst = lineStarts && !oneStart && (unitFilter->RangeCount < 0 ||
+                                    std::count(unitFilter->Low.begin(), unitFilter->Low.end(), true) > 4) &&
+                    MatchDfaAround();
+      if (aroundFirst) unitFilter = nullptr;
     } else if (SubjectBytes.On) {
       byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
     }
@@ -739,7 +757,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // start's first step (their class's column) where no test is read there.
   const bool testHigh = unitFilter != nullptr && unitFilter->High && d.EntryNeeds() == 0;
   const bool pair = unitFilter != nullptr && !oneStart && MatchDfaPair(*unitFilter);
-  const bool around = span && unitFilter == nullptr && !oneStart && MatchDfaAround();
+  const bool around = aroundFirst || (span && unitFilter == nullptr && !oneStart && MatchDfaAround());
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   int32_t entry = -1;
   int64_t entryClears = -1;

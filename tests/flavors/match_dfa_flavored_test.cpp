@@ -86,5 +86,71 @@ TEST(MatchDfaFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
   EXPECT_GT(used, compared / 4);
 }
 
+// Lines of random text joined by every kind of line break, CR LF and LF CR
+// among them, with empty lines and breaks at both ends now and then.
+std::u16string LinesText(std::mt19937& rng) {
+  static const char16_t* const kBreaks[] = {u"\n", u"\r", u"\r\n", u"\n\r", u"\u0085", u"\u2028",
+                                            u"\u2029", u"\v",  u"\f",     u"\r\r\n"};
+  std::u16string text;
+  const int lines = int(rng() % 8);
+  for (int k = 0; k <= lines; ++k) {
+    if (k > 0 || rng() % 4 == 0) text += kBreaks[rng() % (sizeof(kBreaks) / sizeof(kBreaks[0]))];
+    text += testing::RandomText(rng, int(rng() % 12));
+  }
+  return text;
+}
+
+// Regexes that may start only at a line start: their starts are found by
+// the unit before each (a line break of the flavor's choice) and the unit at
+// it, which must give the backtracker's matches under every choice of line
+// breaks, every flavor, and on the subject's first and last positions.
+TEST(MatchDfaFlavored, LineStartsFoundByTheUnitBeforeAgree) {
+  static const char16_t* const kLineAnchored[] = {
+      u"^[^a-z\\n]+$", u"^\\s+$",  u"^.{2,}$",       u"^\\w+:?", u"^[A-Z ]{2,}$", u"^a",
+      u"^\\s*\\d+\\.?", u"^[^\\r]", u"^(?:ab|a)\\b", u"^.",     u"^\\S*$",       u"^[\\s\\S]b"};
+  TRegexCompilerFlavored compiler(false);
+  int compared = 0, differences = 0, around = 0;
+  for (int flavor = 0; flavor < kRegexFlavorCount; ++flavor) {
+    testing::RegexGenerator gen(uint32_t(20261217 + flavor));
+    std::mt19937 rng(uint32_t(flavor) * 104729u + 3u);
+    for (int i = 0; i < 48; ++i) {
+      int groups = 0;
+      std::u16string regex = i % 2 == 0 ? std::u16string(kLineAnchored[size_t(i / 2) % std::size(kLineAnchored)])
+                                        : u"^" + NoGroups(gen.Next(groups));
+      TRegexOptionsFlavored options = testing::PlainOptions();
+      options.MultiLine = true;
+      options.CaseInsensitive = rng() % 4 == 0;
+      options.DotAll = rng() % 4 == 0;
+      options.MultiLineBreaks = TRegexOptionsMultiLineBreaks(i % kMultiLineBreaksCount);
+      std::unique_ptr<TPattern> plainPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+      std::unique_ptr<TPattern> dfaPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+      if (!plainPattern || !dfaPattern) continue;
+      TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
+      plain.UseMatchDfa = false;
+      dfa.MatchDfaMinUnits = 0;
+      const std::u16string text = LinesText(rng);
+      // The UTF-16 string store, where the starts are found this way.
+      std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+      testing::TSubjectStore& store = stores.front();
+      TKVEditorData& subject = *store.Data;
+      const std::string want = testing::CaptureStacks(plain, subject, 0, subject.Size, false);
+      if (plain.Status == pmsCatastrophicBacktracking) continue;
+      const std::string got = testing::CaptureStacks(dfa, subject, 0, subject.Size, false);
+      const TPatternMatcherProbe probe(dfa);
+      if (probe.MatchDfaOn() && probe.MatchDfaAroundOn()) ++around;
+      ++compared;
+      if (got != want && ++differences <= 20) {
+        ADD_FAILURE() << store.Name << ", flavor " << flavor << ", line breaks " << int(options.MultiLineBreaks)
+                      << ", caseless " << options.CaseInsensitive << ": regex \"" << testing::U8(regex) << "\" on \""
+                      << testing::U8(text) << "\":\n automaton   " << got << "\n backtracker " << want;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 24 * kRegexFlavorCount);
+  // Most of them are searched this way.
+  EXPECT_GT(around, compared / 3);
+}
+
 }  // namespace
 }  // namespace vtq

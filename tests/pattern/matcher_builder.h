@@ -49,6 +49,9 @@ class TPatternMatcherProbe {
   // Whether the search's matches came from the match automaton (it was in
   // use and did not give up).
   bool MatchDfaOn() const { return M.MatchDfaKnown == 1; }
+  // Whether the automaton's starts are found by the unit before each and the
+  // unit at it (a start that must follow a line break, say).
+  bool MatchDfaAroundOn() const { return M.MatchDfaAroundKnown == 1; }
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
   // Matches the automaton found whose groups the backtracker had to fill.
   int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }
