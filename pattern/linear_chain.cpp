@@ -913,7 +913,7 @@ void TPatternMatcher::RunByteChain() {
   } else {
     // The main loop's own scan (ScanBoundary passes over the starts where
     // the token after a first boundary refuses its character).
-    if (!(steps[0].Boundary ? ScanFirstToken() : ByteChainScanFirst())) {
+    if (!(ChainGroups || steps[0].Boundary ? ScanFirstToken() : ByteChainScanFirst())) {
       Token = nullptr;
       return;
     }
