@@ -382,6 +382,28 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
   return true;
 }
 
+namespace {
+
+// The step that tests the unit after a start in the pair scans of
+// ChainScanFirst and ByteChainScanFirst: the first step itself where it needs
+// two units or more, the second where the first takes exactly one and the
+// second needs one at once; nullptr where there is none.
+template <class TSteps>
+const auto* PairScanSecond(const TSteps& Chain) {
+  const auto& s = Chain[0];
+  if (s.Min >= 2) return &s;
+  if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1) return &Chain[1];
+  return static_cast<decltype(&s)>(nullptr);
+}
+
+// Whether a chain step's test takes the character.
+template <class TStep>
+bool ChainStepAccepts(const TStep& st, char16_t c) {
+  return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
+}
+
+}  // namespace
+
 // ScanFirstToken over the units in place, for a chain that begins with a
 // single-unit repetition that needs two units or more, or with one that
 // takes exactly one unit before a token that needs one at once. Where the
@@ -399,19 +421,12 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
 // the scan goes on from the run's end.
 bool TPatternMatcher::ChainScanFirst() {
   const TChainStep& s = Chain[0];
-  const TChainStep* next = nullptr;
-  if (s.Min >= 2)
-    next = &s;
-  else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
-    next = &Chain[1];
+  const TChainStep* next = PairScanSecond(Chain);
   if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
       !Chain[1].Boundary && Chain[1].Min >= 1 && TestPos.Offset % 2 == 0)
     return ChainScanRuns();
   if (next == nullptr || TestPos.Offset % 2 != 0) return ScanFirstToken();
   const char16_t* const units = SpanUnits;
-  auto accepts = [](const TChainStep& st, char16_t c) {
-    return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
-  };
   const int32_t endUnit = SubjectEnd / 2;
   // The last start a pair may have: one before the search's end whose
   // second unit lies before the subject's end.
@@ -423,7 +438,7 @@ bool TPatternMatcher::ChainScanFirst() {
       int32_t i = TestPos.Offset / 2;
       while (i < pairsTo) {
         i = int32_t(FindUnitPairCandidate(units, size_t(i), size_t(pairsTo), *first, *second, 1));
-        if (i >= pairsTo || (accepts(s, units[i]) && accepts(*next, units[i + 1]))) break;
+        if (i >= pairsTo || (ChainStepAccepts(s, units[i]) && ChainStepAccepts(*next, units[i + 1]))) break;
         ++i;
       }
       // (None: the scan below finds the last starts, if any, whose runs
@@ -432,7 +447,7 @@ bool TPatternMatcher::ChainScanFirst() {
     }
     if (!ScanFirstToken()) return false;
     const int32_t at = MatchStart.Offset / 2;
-    if (at + 1 >= endUnit || accepts(*next, units[at + 1])) return true;
+    if (at + 1 >= endUnit || ChainStepAccepts(*next, units[at + 1])) return true;
     // (Where FindMatch passes over starts of its own, with the literal
     // prefilter, the start automaton or the visited bits, it goes on.)
     if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
@@ -476,15 +491,8 @@ bool TPatternMatcher::ChainScanRuns() {
 // of bytes that are characters of their own is then tested exactly.
 bool TPatternMatcher::ByteChainScanFirst() {
   const TChainStep& s = Chain[0];
-  const TChainStep* next = nullptr;
-  if (s.Min >= 2)
-    next = &s;
-  else if (s.Min == 1 && s.Max == 1 && Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1)
-    next = &Chain[1];
+  const TChainStep* next = PairScanSecond(Chain);
   if (next == nullptr) return ScanFirstToken();
-  auto accepts = [](const TChainStep& st, char16_t c) {
-    return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
-  };
   const TSubjectBytes& sb = SubjectBytes;
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
@@ -497,7 +505,7 @@ bool TPatternMatcher::ByteChainScanFirst() {
         // is left to the scan below.)
         if (TestPos.Offset + 1 >= std::min(sb.Hi, SubjectEnd)) break;
         const uint8_t b0 = sb.Bytes[TestPos.Offset - sb.First], b1 = sb.Bytes[TestPos.Offset + 1 - sb.First];
-        if (!sb.Whole[b0] || !sb.Whole[b1] || (accepts(s, sb.Char[b0]) && accepts(*next, sb.Char[b1]))) break;
+        if (!sb.Whole[b0] || !sb.Whole[b1] || (ChainStepAccepts(s, sb.Char[b0]) && ChainStepAccepts(*next, sb.Char[b1]))) break;
         ++TestPos.Offset;
         if (sb.TracksBlock) ++TestPos.BlockOffset;
       }
@@ -505,7 +513,7 @@ bool TPatternMatcher::ByteChainScanFirst() {
     if (!ScanFirstToken()) return false;
     PosKVEdit after = MatchStart;
     ReadNext(after);
-    if (after.Offset >= SubjectEnd || accepts(*next, CharAt(after))) return true;
+    if (after.Offset >= SubjectEnd || ChainStepAccepts(*next, CharAt(after))) return true;
     // (Where FindMatch passes over starts of its own, with the literal
     // prefilter, the start automaton or the visited bits, it goes on.)
     if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;

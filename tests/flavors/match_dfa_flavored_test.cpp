@@ -35,6 +35,35 @@ std::u16string NoGroups(const std::u16string& regex) {
   return out;
 }
 
+// Searches Store with the regex compiled in the flavor, once with the
+// backtracker alone and once with the match automaton taking every subject,
+// and reports a difference (the first 20 of Differences). Seen is called
+// with the automaton's matcher after its search. False where the regex did
+// not compile or the backtracker gave up.
+template <class TSeen>
+bool CompareWithTheBacktracker(TRegexCompilerFlavored& compiler, int flavor, const std::u16string& regex,
+                               const TRegexOptionsFlavored& options, testing::TSubjectStore& store,
+                               const std::u16string& text, int& differences, TSeen seen) {
+  std::unique_ptr<TPattern> plainPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+  std::unique_ptr<TPattern> dfaPattern = testing::CompileFlavored(compiler, flavor, regex, options);
+  if (!plainPattern || !dfaPattern) return false;
+  TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
+  plain.UseMatchDfa = false;
+  dfa.MatchDfaMinUnits = 0;
+  TKVEditorData& subject = *store.Data;
+  const std::string want = testing::CaptureStacks(plain, subject, 0, subject.Size, false);
+  if (plain.Status == pmsCatastrophicBacktracking) return false;
+  const std::string got = testing::CaptureStacks(dfa, subject, 0, subject.Size, false);
+  seen(dfa);
+  if (got != want && ++differences <= 20) {
+    ADD_FAILURE() << store.Name << ", flavor " << flavor << ", line breaks " << int(options.MultiLineBreaks)
+                  << ", caseless " << options.CaseInsensitive << ", multi-line " << options.MultiLine
+                  << ": regex \"" << testing::U8(regex) << "\" on \"" << testing::U8(text)
+                  << "\":\n automaton   " << got << "\n backtracker " << want;
+  }
+  return true;
+}
+
 TEST(MatchDfaFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
   static const char16_t* const kChosen[] = {
       u"\\b\\w+\\b", u"(?m)^\\w*$",  u"a|ab",        u"\\s{2,}", u"(?i)k\\w*?x|K", u"[^a]*a",
@@ -55,30 +84,13 @@ TEST(MatchDfaFlavored, AgreesWithTheBacktrackerInEveryFlavor) {
       options.MultiLine = rng() % 3 == 0;
       options.DotAll = rng() % 4 == 0;
       options.MultiLineBreaks = TRegexOptionsMultiLineBreaks(rng() % kMultiLineBreaksCount);
-      std::unique_ptr<TPattern> plainPattern = testing::CompileFlavored(compiler, flavor, regex, options);
-      std::unique_ptr<TPattern> dfaPattern = testing::CompileFlavored(compiler, flavor, regex, options);
-      if (!plainPattern || !dfaPattern) continue;
-      TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
-      plain.UseMatchDfa = false;
-      dfa.MatchDfaMinUnits = 0;
       const std::u16string text = testing::RandomText(rng, int(rng() % 60));
       // One store per regex, each in turn.
       std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
-      {
-        testing::TSubjectStore& store = stores[size_t(i) % stores.size()];
-        TKVEditorData& subject = *store.Data;
-        const std::string want = testing::CaptureStacks(plain, subject, 0, subject.Size, false);
-        if (plain.Status == pmsCatastrophicBacktracking) continue;
-        const std::string got = testing::CaptureStacks(dfa, subject, 0, subject.Size, false);
-        if (TPatternMatcherProbe(dfa).MatchDfaOn()) ++used;
+      if (CompareWithTheBacktracker(compiler, flavor, regex, options, stores[size_t(i) % stores.size()], text,
+                                    differences,
+                                    [&](TPatternMatcher& dfa) { used += TPatternMatcherProbe(dfa).MatchDfaOn(); }))
         ++compared;
-        if (got != want && ++differences <= 20) {
-          ADD_FAILURE() << store.Name << ", flavor " << flavor << ", line breaks " << int(options.MultiLineBreaks)
-                        << ", caseless " << options.CaseInsensitive << ", multi-line " << options.MultiLine
-                        << ": regex \"" << testing::U8(regex) << "\" on \"" << testing::U8(text)
-                        << "\":\n automaton   " << got << "\n backtracker " << want;
-        }
-      }
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
@@ -122,28 +134,15 @@ TEST(MatchDfaFlavored, LineStartsFoundByTheUnitBeforeAgree) {
       options.CaseInsensitive = rng() % 4 == 0;
       options.DotAll = rng() % 4 == 0;
       options.MultiLineBreaks = TRegexOptionsMultiLineBreaks(i % kMultiLineBreaksCount);
-      std::unique_ptr<TPattern> plainPattern = testing::CompileFlavored(compiler, flavor, regex, options);
-      std::unique_ptr<TPattern> dfaPattern = testing::CompileFlavored(compiler, flavor, regex, options);
-      if (!plainPattern || !dfaPattern) continue;
-      TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
-      plain.UseMatchDfa = false;
-      dfa.MatchDfaMinUnits = 0;
       const std::u16string text = LinesText(rng);
       // The UTF-16 string store, where the starts are found this way.
       std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
-      testing::TSubjectStore& store = stores.front();
-      TKVEditorData& subject = *store.Data;
-      const std::string want = testing::CaptureStacks(plain, subject, 0, subject.Size, false);
-      if (plain.Status == pmsCatastrophicBacktracking) continue;
-      const std::string got = testing::CaptureStacks(dfa, subject, 0, subject.Size, false);
-      const TPatternMatcherProbe probe(dfa);
-      if (probe.MatchDfaOn() && probe.MatchDfaAroundOn()) ++around;
-      ++compared;
-      if (got != want && ++differences <= 20) {
-        ADD_FAILURE() << store.Name << ", flavor " << flavor << ", line breaks " << int(options.MultiLineBreaks)
-                      << ", caseless " << options.CaseInsensitive << ": regex \"" << testing::U8(regex) << "\" on \""
-                      << testing::U8(text) << "\":\n automaton   " << got << "\n backtracker " << want;
-      }
+      if (CompareWithTheBacktracker(compiler, flavor, regex, options, stores.front(), text, differences,
+                                    [&](TPatternMatcher& dfa) {
+                                      const TPatternMatcherProbe probe(dfa);
+                                      around += probe.MatchDfaOn() && probe.MatchDfaAroundOn();
+                                    }))
+        ++compared;
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";

@@ -283,6 +283,22 @@ class TVariedWidthView : public TFixedWidthView {
   }
 };
 
+// Count runs of up to MaxRun - 1 characters from First on (Letters of them),
+// each followed by one of Between, on a line between two others.
+template <size_t N>
+std::u16string RunsBetween(const char16_t* const (&Between)[N], int Count, uint32_t Seed, uint32_t MaxRun,
+                           char16_t First, uint32_t Letters) {
+  std::u16string s = u"first\n";
+  TRandom r{Seed};
+  for (int i = 0; i < Count; ++i) {
+    const uint32_t length = r.Next(MaxRun);
+    for (uint32_t k = 0; k < length; ++k) s += static_cast<char16_t>(First + r.Next(Letters));
+    s += Between[r.Next(N)];
+  }
+  s += u"\nlast";
+  return s;
+}
+
 // A long line of runs of printable ASCII of every length up to 90 between
 // tabs (one, two, or a tab next to a letter of two or three bytes), a
 // space, a letter with a mark, a surrogate pair, a wide character, a
@@ -292,15 +308,7 @@ std::u16string TabbedRuns(int Count, uint32_t Seed) {
   static const char16_t* const kOthers[] = {u"\t",        u"\t",     u"\t\t",    u"\u00E9\t", u"\t\u20AC",
                                             u"\u4E2D\t",  u" ",      u"e\u0301", u"\U0001F600", u"\x01",
                                             u"\u00E9",    u"\u0301", u"\t \t"};
-  std::u16string s = u"first\n";
-  TRandom r{Seed};
-  for (int i = 0; i < Count; ++i) {
-    const uint32_t length = r.Next(91);
-    for (uint32_t k = 0; k < length; ++k) s += static_cast<char16_t>(u' ' + r.Next(95));
-    s += kOthers[r.Next(std::size(kOthers))];
-  }
-  s += u"\nlast";
-  return s;
+  return RunsBetween(kOthers, Count, Seed, 91, u' ', 95);
 }
 
 // The walk reads blocks of 64 bytes with the tabs among them (with AVX2 where
@@ -421,15 +429,7 @@ class TSurrogateMeasures {
 std::u16string PairRuns(int Count, uint32_t Seed) {
   static const char16_t* const kPairs[] = {u"\U0001F600", u"\U00020000",  u"\U00010400",     u"\U0001F600\U0001F600",
                                            u"\t\U00020000", u"\U00020000\t", u"\U0001F600\u0301", u"\u00E9\U00010400"};
-  std::u16string s = u"first\n";
-  TRandom r{Seed};
-  for (int i = 0; i < Count; ++i) {
-    const uint32_t length = r.Next(41);
-    for (uint32_t k = 0; k < length; ++k) s += static_cast<char16_t>(u'a' + r.Next(26));
-    s += kPairs[r.Next(std::size(kPairs))];
-  }
-  s += u"\nlast";
-  return s;
+  return RunsBetween(kPairs, Count, Seed, 41, u'a', 26);
 }
 
 // The walk over UTF-8 bytes measures a surrogate pair it meets unmeasured by
