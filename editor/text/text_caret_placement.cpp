@@ -191,6 +191,18 @@ bool WalkHasAvx2() {
 }
 #endif
 
+// The character of the two- or three-byte form at P (Two: its lead takes
+// one byte after it), or false for an overlong three-byte form or a
+// surrogate, which the walk leaves to the character walk.
+inline bool ShortFormAt(const uint8_t* P, bool Two, char16_t& C) {
+  if (Two) {
+    C = static_cast<char16_t>(((P[0] & 0x1F) << 6) | (P[1] & 0x3F));
+    return true;
+  }
+  C = static_cast<char16_t>(((P[0] & 0x0F) << 12) | ((P[1] & 0x3F) << 6) | (P[2] & 0x3F));
+  return C >= 0x800 && (C < 0xD800 || C > 0xDFFF);
+}
+
 // One character of a displayed line with the marks that follow it.
 struct TCellStep {
   int32_t Start = 0, Stop = 0;  // offsets
@@ -485,14 +497,8 @@ class TPlainLineWalk {
     int32_t columns = n - std::popcount(continuation & within);
     for (uint64_t leads = lead2 | lead3; leads != 0; leads &= leads - 1) {
       const int32_t k = std::countr_zero(leads);
-      const uint8_t* p = b + O + k;
       char16_t c;
-      if ((lead2 >> k) & 1) {
-        c = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
-      } else {
-        c = static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;  // overlong, or a surrogate
-      }
+      if (!ShortFormAt(b + O + k, (lead2 >> k) & 1, c)) return 0;
       int32_t cells;
       const int32_t advance = OtherAdvance(c, cells);
       if (advance < 0) return 0;
@@ -589,14 +595,8 @@ class TPlainLineWalk {
     auto leadsBefore = [&](int32_t At) {
       for (; leads != 0 && std::countr_zero(leads) < At; leads &= leads - 1) {
         const int32_t i = std::countr_zero(leads);
-        const uint8_t* p = b + O + i;
         char16_t c;
-        if ((lead2 >> i) & 1) {
-          c = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
-        } else {
-          c = static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-          if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, or a surrogate
-        }
+        if (!ShortFormAt(b + O + i, (lead2 >> i) & 1, c)) return false;
         int32_t cells;
         const int32_t advance = OtherAdvance(c, cells);
         if (advance < 0) return false;
