@@ -198,9 +198,16 @@ bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
 }
 
 bool TPatternMatcher::LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos) {
-  TPatternToken* c = const_cast<TPatternToken*>(LookaroundUnitTest(t));
   PosKVEdit w = pos;
-  const bool body = !AtEdge(c, pos) && TestOne(c, w);
+  if (TPatternToken* c = const_cast<TPatternToken*>(LookaroundUnitTest(t))) {
+    const bool body = !AtEdge(c, pos) && TestOne(c, w);
+    return body != t->Negative;
+  }
+  // A fixed run of tests (LookaroundFixedWidth): each takes its characters
+  // one repetition after the other from where the one before ended.
+  bool body = true;
+  for (TPatternToken* c = t->Child; c != nullptr && body; c = c->Next)
+    for (int32_t i = 0; i < c->MinCount && body; ++i) body = !AtEdge(c, w) && TestOne(c, w);
   return body != t->Negative;
 }
 
