@@ -192,8 +192,13 @@ bool TPatternMatcher::MatchDfaAround() {
   // Units at a start of too many ranges for the vector scan ([^\s], a
   // negated class) are all let through: the units before rule out enough.
   if (MatchDfaAt.RangeCount < 0) MatchDfaAt = TUnitFilter::BuildWith([](char16_t) { return true; }, true);
-  // Only where the units before rule out most starts.
-  if (std::count(before.begin(), before.end(), true) > 64 || MatchDfaBefore.RangeCount < 0 || MatchDfaAt.RangeCount < 0)
+  // Only where the units before rule out most starts. ([aeiou] before a
+  // start is of too many ranges for the scan of pairs: where few units may
+  // be at a start, they are scanned for and the unit before each tested.)
+  MatchDfaAroundByAt = MatchDfaBefore.RangeCount < 0 && MatchDfaAt.RangeCount >= 0 &&
+                       std::count(MatchDfaAt.Low.begin(), MatchDfaAt.Low.end(), true) <= 8;
+  if (std::count(before.begin(), before.end(), true) > 64 || (MatchDfaBefore.RangeCount < 0 && !MatchDfaAroundByAt) ||
+      MatchDfaAt.RangeCount < 0)
     return false;
   MatchDfaAroundKnown = 1;
   return true;
@@ -307,14 +312,18 @@ void TPatternMatcher::SetNeighborTests() {
       if (c == nullptr) {
         // Several characters: class 1 where the unit next to the position
         // passes the body's first test (a single-character test, or the
-        // first unit of a text read forwards as it is).
+        // unit of a text read first: its last one backwards, folded as the
+        // text is).
         const TPatternToken* f = t->Child;
-        const bool text = f->Kind == tkText && !f->Backward && f->Caseless == 0 && !f->Text.empty();
+        const bool text = f->Kind == tkText && !f->Text.empty();
         if (!text && !IsSingleUnitKind(f->Kind)) continue;
+        const char16_t textFirst = text ? (f->Backward ? f->Text.back() : f->Text.front()) : 0;
         std::array<uint8_t, 256>& side = f->Backward ? n.Before : n.After;
         std::array<uint32_t, 256>& undecided = f->Backward ? MatchDfaUndecidedBefore : MatchDfaUndecidedAfter;
         for (int u = 0; u < 256; ++u) {
-          side[size_t(u)] = (text ? f->Text[0] == char16_t(u) : SingleUnitAccepts(f, char16_t(u))) ? 1 : 0;
+          const bool passes = text ? FoldCaseChar(char16_t(u), TCaseMode(f->Caseless)) == textFirst
+                                   : SingleUnitAccepts(f, char16_t(u));
+          side[size_t(u)] = passes ? 1 : 0;
           if (side[size_t(u)] != 0) undecided[size_t(u)] |= 1u << k;
         }
         if (t->Negative)
@@ -792,8 +801,18 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   if (span && MatchStart.Offset % 2 != 0) return -1;
   const int32_t last = SearchEnd.Offset;  // the last offset a start may have
   const int32_t unit = span ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  // With the literal prefilter in use each start comes from it.
-  const bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  // With the literal prefilter in use each start comes from it, except where
+  // its literal is one unit and a lookbehind of one character begins every
+  // match: the unit before each start and the unit at it, scanned as a pair,
+  // rule out more starts (MatchDfaAround), and failed starts cost no find.
+  bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  bool aroundBehind = false;
+  if (oneStart && !anchored && span && !d.EntryMayBeEmpty() && d.StartLookbehind() >= 0 &&
+      (MatchDfaNeighborBits >> d.StartLookbehind() & 1u) != 0 && Prefilter->Literal != nullptr &&
+      !Prefilter->SetSearch && Prefilter->Literal->Units.size() == 1 && MatchDfaAround()) {
+    oneStart = false;
+    aroundBehind = true;
+  }
   const TUnitFilter* unitFilter = nullptr;
   const TUnitFilter* byteFilter = nullptr;
   // A start that must follow a line break is found by the unit before it and
@@ -812,9 +831,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     if (span) {
       unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
       firstUnits = unitFilter;
-      aroundFirst = lineStarts && !oneStart && (unitFilter->RangeCount < 0 ||
-                                    std::count(unitFilter->Low.begin(), unitFilter->Low.end(), true) > 4) &&
-                    MatchDfaAround();
+      aroundFirst = aroundBehind || (lineStarts && !oneStart &&
+                                     (unitFilter->RangeCount < 0 ||
+                                      std::count(unitFilter->Low.begin(), unitFilter->Low.end(), true) > 4) &&
+                                     MatchDfaAround());
       if (aroundFirst) unitFilter = nullptr;
     } else if (SubjectBytes.On) {
       byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
@@ -907,9 +927,17 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       size_t stop = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
       if (edgeAt > s.Offset) stop = std::min(stop, size_t(edgeAt / 2));
       if (i < stop && !(MatchDfaBefore.Candidate(SpanUnits[i - 1]) && MatchDfaAt.Candidate(SpanUnits[i]))) {
-        // A unit before at k, the start at k + 1.
-        const size_t k = FindUnitPairCandidate(SpanUnits, i, stop - 1, MatchDfaBefore, MatchDfaAt, 1);
-        s.Offset = int32_t(2 * (k + 1));
+        size_t k = i;
+        if (MatchDfaAroundByAt) {
+          // A start at k.
+          do
+            k = FindUnitCandidate(SpanUnits, k + 1, stop, MatchDfaAt);
+          while (k < stop && !MatchDfaBefore.Candidate(SpanUnits[k - 1]));
+        } else {
+          // A unit before at k, the start at k + 1.
+          k = FindUnitPairCandidate(SpanUnits, i, stop - 1, MatchDfaBefore, MatchDfaAt, 1) + 1;
+        }
+        s.Offset = int32_t(2 * k);
         if (s.Offset > last) return none(s);
       }
     } else if (byteFilter != nullptr && InByteSpan(s)) {

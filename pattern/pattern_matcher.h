@@ -565,6 +565,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
   TUnitFilter MatchDfaBefore, MatchDfaAt;
   int8_t MatchDfaAroundKnown = -1;
+  // The units before are of too many ranges for the vector scan of pairs:
+  // the scan looks for the few units at a start and tests the unit before.
+  bool MatchDfaAroundByAt = false;
   // Where every start is put to a positive lookbehind first
   // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
   // first unit of a match) makes every start of a match follow, the first

@@ -333,13 +333,23 @@ std::u16string LookaroundText(std::mt19937& rng, int length) {
   return text;
 }
 
+// Loops whose every step reads a lookaround of several characters (the
+// automaton passes over runs of units whose outcome the unit before or after
+// tells), and leading lookbehinds.
+const char16_t* const kChosenLooks[] = {
+    u"\\w+(?<=ab)",     u"\\w+(?<!ab)",      u"[a-z ]+(?=ab)",    u"[^\\n]*(?<=\\. )", u"(?:\\w(?<=ba))+",
+    u"\\S+(?<=k\u00E9)", u"[\\w ]+(?!aks)",  u"(?<=[.!?]\\s)[A-Z]\\w*", u"(?<=\\d{2})\\w+", u"\\w+(?<=(?i)AKS)",
+    u"(?<!ab)\\b\\w+",  u"(?:\\w+(?= \\w))+", u"\\w*(?<=\U0001F600a)", u"[ab]+(?!ba)b",  u"(?<=\\w\\W)\\w+",
+    // A literal of one unit after a lookbehind of one test of many ranges.
+    u"(?<=[aeiku])s\\w*", u"(?<![ab1.!\u00E9])k\\w", u"(?<=[^a\\n1.])b+"};
+
 TEST(MatchDfa, FixedRunLookaroundsAgreeWithTheBacktracker) {
   std::mt19937 rng(20261219);
   TRegexCompiler compiler(false);
   TDfaTally tally;
   int behind = 0, longLooks = 0;
   for (int i = 0; i < 900; ++i) {
-    const std::u16string regex = LongLookaroundRegex(rng);
+    const std::u16string regex = i % 3 == 0 ? kChosenLooks[size_t(i / 3) % std::size(kChosenLooks)] : LongLookaroundRegex(rng);
     const bool caseless = rng() % 3 == 0, multiLine = rng() % 2 == 0, dotAll = rng() % 4 == 0;
     TRegexOptions options(dotAll, caseless, false);
     options.MultiLine = multiLine;
@@ -350,7 +360,8 @@ TEST(MatchDfa, FixedRunLookaroundsAgreeWithTheBacktracker) {
     plain.UseMatchDfa = false;
     dfa.MatchDfaMinUnits = 0;
     if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
-    const std::u16string text = i % 4 == 3 ? WideText(rng, int(rng() % 80)) : LookaroundText(rng, int(rng() % 120));
+    const std::u16string text =
+        i % 4 == 3 ? WideText(rng, int(rng() % 80)) : LookaroundText(rng, int(rng() % (i % 3 == 0 ? 400 : 120)));
     for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
       // The whole subject, a part of it as the subject, and a part whose
