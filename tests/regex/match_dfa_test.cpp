@@ -396,6 +396,37 @@ TEST(MatchDfa, FixedRunLookaroundsAgreeWithTheBacktracker) {
   EXPECT_GT(behind, 100);
 }
 
+// A literal of one unit after a lookbehind of one test, over subjects long
+// enough for the literal prefilter: the automaton finds the starts by the
+// unit at each and the unit before it (a class of more ranges than the scan
+// of pairs takes: the units at a start are scanned for and the unit before
+// each tested), with the backtracker's matches on every store.
+TEST(MatchDfa, OneUnitLiteralsAfterALookbehindAgree) {
+  const char16_t* const regexes[] = {u"(?<=[lhtZ.])a\\w*", u"(?<=[aeiou\u00E9])b\\w?", u"(?<=[^a-z])a",
+                                     u"(?<=[\u03B1l-nt])\u03B2\\w*", u"(?<=[ ,;:!])Z\\w+\\.?"};
+  std::mt19937 rng(20261220);
+  std::u16string text;
+  const char16_t* const words[] = {u"Alpha ", u"beta ", u"ab ", u"ba\u00E9 ", u"\u03B1\u03B2 ", u"aabab", u"q\n", u"Zed. ",
+                                   u"\u00E9b", u"\U0001F600a"};
+  while (text.size() < 60000) text += words[rng() % std::size(words)];
+  TRegexCompiler compiler(false);
+  int byPairs = 0;
+  for (const char16_t* regex : regexes) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+      TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+      ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(regex);
+      plain.UseMatchDfa = false;
+      const std::string want = AllMatches(plain, *store.Data);
+      const std::string got = AllMatches(m, *store.Data);
+      EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(regex) << ": the matches differ (" << got.size()
+                               << " and " << want.size() << " characters)";
+      byPairs += TPatternMatcherProbe(m).MatchDfaAroundOn();
+    }
+  }
+  EXPECT_GE(byPairs, 4);
+}
+
 // Searches over long subjects where the automaton stays in, where its table
 // is cleared again and again, where it gives up (a table too small for the
 // states the text makes; failed runs that read the rest of a long line from
