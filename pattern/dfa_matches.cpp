@@ -89,6 +89,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaStartsTried = 0;
   MatchDfaGroupMatches = 0;
   MatchDfaAroundKnown = -1;
+  MatchDfaBehindKnown = -1;
   return true;
 }
 
@@ -191,10 +192,66 @@ bool TPatternMatcher::MatchDfaAround() {
   // Units at a start of too many ranges for the vector scan ([^\s], a
   // negated class) are all let through: the units before rule out enough.
   if (MatchDfaAt.RangeCount < 0) MatchDfaAt = TUnitFilter::BuildWith([](char16_t) { return true; }, true);
-  // Only where the units before rule out most starts.
-  if (std::count(before.begin(), before.end(), true) > 64 || MatchDfaBefore.RangeCount < 0 || MatchDfaAt.RangeCount < 0)
+  // Only where the units before rule out most starts. ([aeiou] before a
+  // start is of too many ranges for the scan of pairs: where few units may
+  // be at a start, they are scanned for and the unit before each tested.)
+  MatchDfaAroundByAt = MatchDfaBefore.RangeCount < 0 && MatchDfaAt.RangeCount >= 0 &&
+                       std::count(MatchDfaAt.Low.begin(), MatchDfaAt.Low.end(), true) <= 8;
+  if (std::count(before.begin(), before.end(), true) > 64 || (MatchDfaBefore.RangeCount < 0 && !MatchDfaAroundByAt) ||
+      MatchDfaAt.RangeCount < 0)
     return false;
   MatchDfaAroundKnown = 1;
+  return true;
+}
+
+// Whether starts may be found by the lookbehind of two or more characters
+// every start is put to first (TMatchDfa::StartLookbehind): the tests of
+// the two characters before a start, or of the one before it and the first
+// unit of a match (first), are scanned for as a pair of units, the pair
+// whose first filter lets fewer units below 256 through, and only where
+// that filter lets fewer through than first (the scan stops at each unit
+// its first filter takes); the run then reads the whole lookbehind at each
+// start found. A unit from 256 up passes both (a character of two units
+// moves the rest of the body a unit further back). (A lookbehind of one
+// character is read from the unit before a start as the other tests are.)
+bool TPatternMatcher::MatchDfaBehind(const TUnitFilter* first) {
+  if (MatchDfaBehindKnown >= 0) return MatchDfaBehindKnown == 1;
+  MatchDfaBehindKnown = 0;
+  const int32_t bit = MatchDfa->StartLookbehind();
+  if (bit < 0) return false;
+  const TPatternToken* t = MatchDfa->AssertTokens()[size_t(bit)];
+  if (LookaroundUnitTest(t) != nullptr) return false;
+  // The tests of the character right before a start and of the one before.
+  const TPatternToken* near = t->Child;
+  if (near == nullptr || !IsSingleUnitKind(near->Kind)) return false;
+  const TPatternToken* far = near->MinCount > 1 ? near : near->Next;
+  if (far == nullptr || !IsSingleUnitKind(far->Kind)) return false;
+  auto filterOf = [](const TPatternToken* c) {
+    bool low[256];
+    SingleUnitLow(c, low);
+    return TUnitFilter::BuildWith([&low](char16_t u) { return low[u]; }, true);
+  };
+  auto weight = [](const TUnitFilter& f) {
+    return f.RangeCount < 0 ? 256 : int(std::count(f.Low.begin(), f.Low.end(), true));
+  };
+  const TUnitFilter nearUnits = filterOf(near), farUnits = filterOf(far);
+  if (nearUnits.RangeCount < 0) return false;
+  const int alone = first != nullptr && first->RangeCount >= 0 ? weight(*first) : 256;
+  int best = alone;
+  if (first != nullptr && first->RangeCount >= 0 && weight(nearUnits) < best) {
+    best = weight(nearUnits);
+    MatchDfaBehindFirst = nearUnits;
+    MatchDfaBehindSecond = *first;
+    MatchDfaBehindAt = 1;
+  }
+  if (farUnits.RangeCount >= 0 && weight(farUnits) < best) {
+    best = weight(farUnits);
+    MatchDfaBehindFirst = farUnits;
+    MatchDfaBehindSecond = nearUnits;
+    MatchDfaBehindAt = 2;
+  }
+  if (best >= alone || best > 64) return false;
+  MatchDfaBehindKnown = 1;
   return true;
 }
 
@@ -240,14 +297,40 @@ void TPatternMatcher::SetNeighborTests() {
   const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
   MatchDfaNeighbors.assign(asserts.size(), TMatchDfaNeighbor());
   MatchDfaNeighborBits = 0;
+  MatchDfaPartialBits = 0;
+  MatchDfaUndecidedBefore.fill(0);
+  MatchDfaUndecidedAfter.fill(0);
   for (size_t k = 0; k < asserts.size(); ++k) {
     const TPatternToken* t = asserts[k];
     TMatchDfaNeighbor& n = MatchDfaNeighbors[k];
     auto inSet = [t](int c) { return t->CharSet != nullptr && t->CharSet->Contains(char16_t(c)); };
     if (MatchDfa->LookTests()[k] != 0) {
       // A lookaround of one character test: class 1 where the unit next to
-      // the position in its direction passes the test.
+      // the position in its direction passes the test. (One of more tests
+      // is read in full at each position.)
       const TPatternToken* c = LookaroundUnitTest(t);
+      if (c == nullptr) {
+        // Several characters: class 1 where the unit next to the position
+        // passes the body's first test (a single-character test, or the
+        // unit of a text read first: its last one backwards, folded as the
+        // text is).
+        const TPatternToken* f = t->Child;
+        const bool text = f->Kind == tkText && !f->Text.empty();
+        if (!text && !IsSingleUnitKind(f->Kind)) continue;
+        const char16_t textFirst = text ? (f->Backward ? f->Text.back() : f->Text.front()) : 0;
+        std::array<uint8_t, 256>& side = f->Backward ? n.Before : n.After;
+        std::array<uint32_t, 256>& undecided = f->Backward ? MatchDfaUndecidedBefore : MatchDfaUndecidedAfter;
+        for (int u = 0; u < 256; ++u) {
+          const bool passes = text ? FoldCaseChar(char16_t(u), TCaseMode(f->Caseless)) == textFirst
+                                   : SingleUnitAccepts(f, char16_t(u));
+          side[size_t(u)] = passes ? 1 : 0;
+          if (side[size_t(u)] != 0) undecided[size_t(u)] |= 1u << k;
+        }
+        if (t->Negative)
+          for (int other = 0; other < 3; ++other) n.Holds |= uint16_t(1u << (f->Backward ? other : other * 3));
+        MatchDfaPartialBits |= 1u << k;
+        continue;
+      }
       std::array<uint8_t, 256>& side = c->Backward ? n.Before : n.After;
       for (int u = 0; u < 256; ++u) side[size_t(u)] = SingleUnitAccepts(c, char16_t(u)) ? 1 : 0;
       const int want = t->Negative ? 0 : 1;
@@ -323,14 +406,18 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
   }
   MatchDfaQuiet[size_t(state)] = -1;
   const uint32_t needs = d.State(state).Needs;
-  if ((needs & ~MatchDfaNeighborBits) != 0) return nullptr;
+  if ((needs & ~(MatchDfaNeighborBits | MatchDfaPartialBits)) != 0) return nullptr;
   const size_t kinds = MatchDfaAfterUnits.size();
   std::vector<std::array<bool, 256>> stays(kinds);
   size_t best = 0;
   int bestCount = -1;
   for (size_t a = 0; a < kinds; ++a) {
     int count = 0;
+    // (Units around which a lookaround's outcome needs its whole body are
+    // left on: the loop reads them in full.)
+    if ((needs & MatchDfaUndecidedAfter[MatchDfaAfterUnits[a]]) != 0) continue;
     for (int c = 0; c < 256; ++c) {
+      if ((needs & MatchDfaUndecidedBefore[size_t(c)]) != 0) continue;
       const int32_t next = d.Step(state, char16_t(c), MatchDfaNeighborMask(needs, char16_t(c), MatchDfaAfterUnits[a]));
       if (next < 0) return nullptr;
       stays[a][size_t(c)] = next == state;
@@ -341,6 +428,7 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
       bestCount = count;
     }
   }
+  if (bestCount < 0) return nullptr;
   std::array<bool, 256> leave{};
   int stay = 0;
   for (int c = 0; c < 256; ++c) {
@@ -547,7 +635,9 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       // Between two units below 256 inside the subject the tests come from
       // the two units' classes.
       if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
-          (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
+          (d.State(code >> D::kCodeShift).Needs &
+           (~(MatchDfaNeighborBits | MatchDfaPartialBits) | MatchDfaUndecidedBefore[c] |
+            MatchDfaUndecidedAfter[units[i]])) == 0) {
         const int32_t state = code >> D::kCodeShift;
         // (MatchDfaNeighborStep's kept code read in place.)
         const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[units[i]]) * 256 + c;
@@ -711,8 +801,18 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   if (span && MatchStart.Offset % 2 != 0) return -1;
   const int32_t last = SearchEnd.Offset;  // the last offset a start may have
   const int32_t unit = span ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  // With the literal prefilter in use each start comes from it.
-  const bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  // With the literal prefilter in use each start comes from it, except where
+  // its literal is one unit and a lookbehind of one character begins every
+  // match: the unit before each start and the unit at it, scanned as a pair,
+  // rule out more starts (MatchDfaAround), and failed starts cost no find.
+  bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  bool aroundBehind = false;
+  if (oneStart && !anchored && span && !d.EntryMayBeEmpty() && d.StartLookbehind() >= 0 &&
+      (MatchDfaNeighborBits >> d.StartLookbehind() & 1u) != 0 && Prefilter->Literal != nullptr &&
+      !Prefilter->SetSearch && Prefilter->Literal->Units.size() == 1 && MatchDfaAround()) {
+    oneStart = false;
+    aroundBehind = true;
+  }
   const TUnitFilter* unitFilter = nullptr;
   const TUnitFilter* byteFilter = nullptr;
   // A start that must follow a line break is found by the unit before it and
@@ -726,12 +826,15 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   }
   // (A first unit that few units are, "#" or "T", is found faster alone.)
   bool aroundFirst = false;
+  const TUnitFilter* firstUnits = nullptr;
   if (!anchored && !d.EntryMayBeEmpty()) {
     if (span) {
       unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
-      aroundFirst = lineStarts && !oneStart && (unitFilter->RangeCount < 0 ||
-                                    std::count(unitFilter->Low.begin(), unitFilter->Low.end(), true) > 4) &&
-                    MatchDfaAround();
+      firstUnits = unitFilter;
+      aroundFirst = aroundBehind || (lineStarts && !oneStart &&
+                                     (unitFilter->RangeCount < 0 ||
+                                      std::count(unitFilter->Low.begin(), unitFilter->Low.end(), true) > 4) &&
+                                     MatchDfaAround());
       if (aroundFirst) unitFilter = nullptr;
     } else if (SubjectBytes.On) {
       byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
@@ -757,7 +860,8 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // start's first step (their class's column) where no test is read there.
   const bool testHigh = unitFilter != nullptr && unitFilter->High && d.EntryNeeds() == 0;
   const bool pair = unitFilter != nullptr && !oneStart && MatchDfaPair(*unitFilter);
-  const bool around = aroundFirst || (span && unitFilter == nullptr && !oneStart && MatchDfaAround());
+  const bool behind = span && !anchored && !oneStart && MatchDfaBehind(firstUnits);
+  const bool around = !behind && (aroundFirst || (span && unitFilter == nullptr && !oneStart && MatchDfaAround()));
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   int32_t entry = -1;
   int64_t entryClears = -1;
@@ -770,7 +874,25 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       if (entry >= 0 && d.State(entry).Needs != 0) entry = -1;
       entryClears = d.Clears();
     }
-    if (unitFilter != nullptr) {
+    if (behind && s.Offset / 2 >= SubjectStart / 2 + MatchDfaBehindAt) {
+      // The next pair of units the lookbehind lets through, MatchDfaBehindAt
+      // units before a start; with the pair before the start, the first unit
+      // of a match is tested at it.
+      const size_t at = size_t(MatchDfaBehindAt);
+      // (A start that takes a unit lies before the subject's end.)
+      const size_t lastStart =
+          size_t(std::min(last / 2, SubjectEnd / 2 - (firstUnits != nullptr ? 1 : 0)));
+      if (size_t(s.Offset / 2) > lastStart) return none(s);
+      const size_t to = lastStart - at + 1;
+      size_t j = size_t(s.Offset / 2) - at;
+      while (true) {
+        j = FindUnitPairCandidate(SpanUnits, j, to, MatchDfaBehindFirst, MatchDfaBehindSecond, 1);
+        if (j >= to) return none(s);
+        if (at == 1 || firstUnits == nullptr || firstUnits->Candidate(SpanUnits[j + at])) break;
+        ++j;
+      }
+      s.Offset = int32_t(2 * (j + at));
+    } else if (unitFilter != nullptr) {
       const size_t to = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
       const bool dense = MatchDfaPairAfterStarts == 0 ||
                          (MatchDfaStartsTried >= MatchDfaPairAfterStarts &&
@@ -805,9 +927,17 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       size_t stop = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
       if (edgeAt > s.Offset) stop = std::min(stop, size_t(edgeAt / 2));
       if (i < stop && !(MatchDfaBefore.Candidate(SpanUnits[i - 1]) && MatchDfaAt.Candidate(SpanUnits[i]))) {
-        // A unit before at k, the start at k + 1.
-        const size_t k = FindUnitPairCandidate(SpanUnits, i, stop - 1, MatchDfaBefore, MatchDfaAt, 1);
-        s.Offset = int32_t(2 * (k + 1));
+        size_t k = i;
+        if (MatchDfaAroundByAt) {
+          // A start at k.
+          do
+            k = FindUnitCandidate(SpanUnits, k + 1, stop, MatchDfaAt);
+          while (k < stop && !MatchDfaBefore.Candidate(SpanUnits[k - 1]));
+        } else {
+          // A unit before at k, the start at k + 1.
+          k = FindUnitPairCandidate(SpanUnits, i, stop - 1, MatchDfaBefore, MatchDfaAt, 1) + 1;
+        }
+        s.Offset = int32_t(2 * k);
         if (s.Offset > last) return none(s);
       }
     } else if (byteFilter != nullptr && InByteSpan(s)) {
@@ -845,6 +975,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       Matched = true;
       LongestSaved.reset();
       Token = nullptr;
+      PostMatchPassed = true;
       return 1;
     }
     if (oneStart || s.Offset >= last || s.Offset >= SubjectEnd) {
@@ -871,6 +1002,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
 // the pattern has one and the subject is long enough, else the
 // backtracker's (AttemptAt).
 bool TPatternMatcher::TryStarts(uint8_t state) {
+  PostMatchPassed = false;
   if (UseMatchDfa && MatchDfaKnown != 0 && !BoundedOn && SkipDeadStarts) {
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
     if ((int64_t(SubjectEnd) - MatchStart.Offset) / unit >= MatchDfaMinUnits) {

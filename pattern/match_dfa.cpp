@@ -91,6 +91,15 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
   d->Entry = at(program.Entry);
   if (d->Entry < 0) return nullptr;
 
+  // The tests on the one way from the entry up to its first choice or unit.
+  for (int32_t pc = d->Entry, steps = 0; pc >= 0 && steps < n && d->EntryLookbehind < 0; ++steps) {
+    const TInstr& in = d->Code[size_t(pc)];
+    if (in.Op == dAssert && d->Look[size_t(in.Assert)] != 0 && in.Token->Backward && !in.Token->Negative)
+      d->EntryLookbehind = in.Assert;
+    if (in.Op != dAssert && in.Op != dJump) break;
+    pc = in.Out;
+  }
+
   SetClosureNeeds<dAssert, dJump, dSplit>(*d, n);
 
   SetEntryReach<dMatch, dConsume, dSplit, dJump, dAssert>(*d, n);

@@ -72,8 +72,8 @@ class TMatchDfa {
   // the next unit (or the subject ends there).
   const std::vector<TPatternToken*>& AssertTokens() const { return Asserts; }
   const std::vector<uint8_t>& NotNextTests() const { return NotNext; }
-  // Where LookTests() is 1 the token is a lookaround of one character test
-  // (LookaroundUnitTest) and the bit whether it holds.
+  // Where LookTests() is 1 the token is a lookaround of a fixed run of
+  // character tests (LookaroundFixedWidth) and the bit whether it holds.
   const std::vector<uint8_t>& LookTests() const { return Look; }
   // The tests the closure at a start may read.
   uint32_t EntryNeeds() const { return EntryNeedMask; }
@@ -91,6 +91,9 @@ class TMatchDfa {
   }
   // Whether it may consume some unit from U+0100 up; true when unsure.
   bool EntryMayConsumeHigh() const { return EntryHigh; }
+  // The bit of a positive lookbehind every start is put to before anything
+  // else is read (the tests a pattern begins with); -1 where there is none.
+  int32_t StartLookbehind() const { return EntryLookbehind; }
 
   const TState& State(int32_t id) const { return States[size_t(id)]; }
   // The state at a start whose tests give mask; refuseEmpty: a match there
@@ -189,6 +192,7 @@ class TMatchDfa {
   std::vector<uint8_t> Look;
   std::vector<uint32_t> ReachNeeds;  // per instruction: the tests its closure may read
   uint32_t EntryNeedMask = 0;
+  int32_t EntryLookbehind = -1;
   bool EntryEmpty = false;
   bool EntryHigh = true;
   std::vector<int32_t> EntryConsumers;  // consuming instructions a start may reach

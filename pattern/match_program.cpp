@@ -53,19 +53,47 @@ const TPatternToken* LookaroundUnitTest(const TPatternToken* t) {
   return c;
 }
 
+int32_t LookaroundFixedWidth(const TPatternToken* t) {
+  if (LookaroundUnitTest(t) != nullptr) return 1;
+  if (t->Kind != tkGroup || !t->ZeroWidth || !PlainOnce(t) || t->IsAnchor || t->LookbehindMax > 0 ||
+      t->KeepsInnerCaptures || t->Child == nullptr)
+    return 0;
+  int32_t width = 0;
+  for (const TPatternToken* c = t->Child; c != nullptr; c = c->Next) {
+    // Each token of the body tests a fixed number of characters, one at a
+    // time, in the body's direction, with nothing run around it.
+    if (c->NextNotOwned || c->Alternative != nullptr || c->Child != nullptr || c->ZeroWidth || c->Negative ||
+        c->IsAnchor || c->Backward != t->Backward || c->MinCount < 1 || c->MaxCount != c->MinCount ||
+        c->HasActions() || c->OpensCapture || c->CaptureGroup != nullptr || c->IsCondition || c->Data != nullptr ||
+        c->UnsetWhenSkipped || c->IsFail || c->IsEmpty)
+      return 0;
+    int32_t each = 1;
+    if (c->Kind == tkText) {
+      each = int32_t(c->Text.size());
+      if (each < 1) return 0;
+    } else if (!IsSingleUnitKind(c->Kind)) {
+      return 0;
+    }
+    width += each * c->MinCount;
+    if (width > kMaxLookaroundWidth) return 0;
+    if (c->Next == nullptr && c->Parent != t) return 0;
+  }
+  return width;
+}
+
 namespace {
 
 // Whether the tests a match's start is put to after the match was found
 // (the lookbehinds that began the pattern, a word boundary before its first
-// character) are lookarounds of one character test, at least one, and other
-// zero-width tests: read at the start before the rest, they rule out the
-// same starts.
+// character) are lookarounds of fixed runs of character tests, at least one,
+// and other zero-width tests: read at the start before the rest, they rule
+// out the same starts.
 bool PostMatchTestsTheStart(const TPattern& pattern) {
   bool look = false;
   for (const TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
-    if (t->NextNotOwned || t->Alternative != nullptr || (t->Child != nullptr && LookaroundUnitTest(t) == nullptr))
+    if (t->NextNotOwned || t->Alternative != nullptr || (t->Child != nullptr && LookaroundFixedWidth(t) == 0))
       return false;
-    if (LookaroundUnitTest(t) != nullptr) {
+    if (LookaroundFixedWidth(t) != 0) {
       look = true;
     } else if (!ZeroWidthKind(t->Kind) || t->MinCount < 1 || t->HasActions() || t->IsCondition) {
       return false;
@@ -92,7 +120,7 @@ std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, boo
   std::vector<TPatternToken*> tests;
   for (TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->Next) tests.push_back(t);
   for (auto it = tests.rbegin(); it != tests.rend() && !p->Failed; ++it)
-    p->Entry = p->Emit(LookaroundUnitTest(*it) != nullptr ? moLook : moAssert, *it, p->Entry);
+    p->Entry = p->Emit(LookaroundFixedWidth(*it) != 0 ? moLook : moAssert, *it, p->Entry);
   if (p->Failed) return nullptr;
   return p;
 }
@@ -155,7 +183,7 @@ int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t&
     Failed = true;
     return -1;
   }
-  if (LookaroundUnitTest(t) != nullptr) return Emit(moLook, t, cont);
+  if (LookaroundFixedWidth(t) != 0) return Emit(moLook, t, cont);
   if (t->OpensCapture) {
     if (t->CaptureGroup == nullptr) {
       Failed = true;

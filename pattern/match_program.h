@@ -46,8 +46,8 @@ enum TMatchOp : uint8_t {
   // zero times and leaves its group unset then), then Out.
   moUnsetSkipped = 11,
   moNotNext = 12,  // Token's one-unit test fails at the position (or the subject ends there), then Out
-  // Token, a lookaround of one character test (LookaroundUnitTest), holds at
-  // the position, then Out.
+  // Token, a lookaround of a fixed run of character tests
+  // (LookaroundFixedWidth), holds at the position, then Out.
   moLook = 13,
 };
 
@@ -59,6 +59,16 @@ enum TMatchOp : uint8_t {
 // none). A positive lookbehind may have been folded into the test itself
 // (a folded lookahead is not taken).
 const TPatternToken* LookaroundUnitTest(const TPatternToken* t);
+
+// The characters a lookaround reads where its body is a fixed run of
+// character tests (each token a single-character test or a text, taken a
+// fixed number of times, without captures, events, alternatives or
+// zero-width tests), at most kMaxLookaroundWidth; 1 for the lookarounds
+// LookaroundUnitTest takes; 0 for any other token. Such a body has one way
+// through: the lookaround holds where each test takes the next character in
+// the body's direction (none beyond the subject's edges).
+constexpr int32_t kMaxLookaroundWidth = 16;
+int32_t LookaroundFixedWidth(const TPatternToken* t);
 
 struct TMatchInstr {
   TMatchOp Op = moMatch;

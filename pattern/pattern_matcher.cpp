@@ -285,7 +285,7 @@ bool TPatternMatcher::FindMatch() {
         ResetGroups();
         ok = false;
       }
-      if (ok && Pattern->PostMatch != nullptr) {
+      if (ok && Pattern->PostMatch != nullptr && !PostMatchPassed) {
         PosKVEdit savedStart = MatchStart, savedEnd = MatchEnd;
         bool savedSkip = Pattern->SkipZeroLength;
         Pattern->SkipZeroLength = false;

@@ -516,6 +516,14 @@ class TPatternMatcher : public TPatternMatcherState {
   };
   std::vector<TMatchDfaNeighbor> MatchDfaNeighbors;
   uint32_t MatchDfaNeighborBits = 0;
+  // Lookarounds of several characters whose outcome is known from the unit
+  // next to the position where that unit fails the body's first test (a
+  // positive one fails, a negative one holds): their tables as above give
+  // that outcome; the units below 256 that pass that test, by the bits of
+  // such tests, on the side each reads first (the outcome then comes from
+  // the whole body).
+  uint32_t MatchDfaPartialBits = 0;
+  std::array<uint32_t, 256> MatchDfaUndecidedBefore, MatchDfaUndecidedAfter;  // cleared by SetNeighborTests
   // A unit below 256 of each kind of unit after under the tests, and each
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
@@ -557,6 +565,19 @@ class TPatternMatcher : public TPatternMatcherState {
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
   TUnitFilter MatchDfaBefore, MatchDfaAt;
   int8_t MatchDfaAroundKnown = -1;
+  // The units before are of too many ranges for the vector scan of pairs:
+  // the scan looks for the few units at a start and tests the unit before.
+  bool MatchDfaAroundByAt = false;
+  // Where every start is put to a positive lookbehind first
+  // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
+  // first unit of a match) makes every start of a match follow, the first
+  // of them MatchDfaBehindAt units before the start (MatchDfaBehindKnown 1).
+  TUnitFilter MatchDfaBehindFirst, MatchDfaBehindSecond;
+  int32_t MatchDfaBehindAt = 0;
+  int8_t MatchDfaBehindKnown = -1;
+  // The match the automaton found has passed the tests of PostMatch (they
+  // are the first instructions of its program).
+  bool PostMatchPassed = false;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -788,6 +809,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool MatchDfaPair(const TUnitFilter& first);
   void SetNeighborTests();
   bool MatchDfaAround();
+  bool MatchDfaBehind(const TUnitFilter* first);
   bool TryStarts(uint8_t state);
   // dfa_starts.cpp
   bool DfaUsable();
@@ -807,8 +829,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // token tests (token_tests.cpp)
   bool TestOne(TPatternToken* t, PosKVEdit& w);
   bool TestZeroWidth(TPatternToken* t, const PosKVEdit& pos);
-  // Whether t, a lookaround of one character test (LookaroundUnitTest),
-  // holds at pos, as the backtracker's run of it finds.
+  // Whether t, a lookaround of a fixed run of character tests
+  // (LookaroundFixedWidth), holds at pos, as the backtracker's run of it
+  // finds.
   bool LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos);
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);

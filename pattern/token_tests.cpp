@@ -198,9 +198,31 @@ bool TPatternMatcher::TestZeroWidth(TPatternToken* t, const PosKVEdit& pos) {
 }
 
 bool TPatternMatcher::LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos) {
-  TPatternToken* c = const_cast<TPatternToken*>(LookaroundUnitTest(t));
   PosKVEdit w = pos;
-  const bool body = !AtEdge(c, pos) && TestOne(c, w);
+  if (t->Kind != tkGroup) {
+    // (A lookbehind folded into its test.)
+    TPatternToken* c = const_cast<TPatternToken*>(t);
+    const bool body = !AtEdge(c, pos) && TestOne(c, w);
+    return body != t->Negative;
+  }
+  // A fixed run of tests (LookaroundFixedWidth): each takes its characters
+  // one repetition after the other from where the one before ended; over
+  // a UTF-16 string a single-character test reads one unit in place.
+  bool body = true;
+  for (TPatternToken* c = t->Child; c != nullptr && body; c = c->Next) {
+    const int32_t count = c->MinCount;
+    if (SpanUnits != nullptr && IsSingleUnitKind(c->Kind) && ((w.Offset | SubjectStart | SubjectEnd) & 1) == 0) {
+      const bool back = c->Backward;
+      int32_t at = w.Offset / 2;
+      for (int32_t i = 0; i < count && body; ++i) {
+        body = back ? at > SubjectStart / 2 && SingleUnitAccepts(c, SpanUnits[--at])
+                    : at < SubjectEnd / 2 && SingleUnitAccepts(c, SpanUnits[at++]);
+      }
+      w.Offset = 2 * at;
+      continue;
+    }
+    for (int32_t i = 0; i < count && body; ++i) body = !AtEdge(c, w) && TestOne(c, w);
+  }
   return body != t->Negative;
 }
 

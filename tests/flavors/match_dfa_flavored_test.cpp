@@ -151,5 +151,39 @@ TEST(MatchDfaFlavored, LineStartsFoundByTheUnitBeforeAgree) {
   EXPECT_GT(around, compared / 3);
 }
 
+// Lookarounds of several characters whose tests take line breaks, any
+// character and word characters (each flavor reads them its own way, under
+// each choice of line breaks), before, inside and after anchored and
+// repeated parts, over lines joined by every kind of line break, on every
+// store.
+TEST(MatchDfaFlavored, LookaroundsOfSeveralCharactersAgree) {
+  static const char16_t* const kLooks[] = {
+      u"(?<=\\n.)\\w+",     u"(?<=\\r\\n)[^\\n]*$", u"\\w+(?=\\r\\n)",   u"(?<!\\n\\n)^.+", u"(?<=.\\s)\\S\\w*",
+      u"(?<=[.!?] )[A-Z]", u"\\w+(?!.\\n)",       u"^.(?=..$)",       u"(?<=\\W\\W)\\w", u"(?<=ab)\\s*$",
+      u"\\S+(?= \\S$)",     u"(?<!\\r)\\n\\w{2}",  u"(?<=a\u2028)b",   u"(?<=\\d{2})\\D", u"(?!\\s\\s)\\s"};
+  TRegexCompilerFlavored compiler(false);
+  int compared = 0, differences = 0, used = 0;
+  for (int flavor = 0; flavor < kRegexFlavorCount; ++flavor) {
+    std::mt19937 rng(uint32_t(flavor) * 15485863u + 7u);
+    for (int i = 0; i < 30; ++i) {
+      const std::u16string regex = kLooks[size_t(i + flavor) % std::size(kLooks)];
+      TRegexOptionsFlavored options = testing::PlainOptions();
+      options.MultiLine = rng() % 4 != 0;
+      options.CaseInsensitive = rng() % 4 == 0;
+      options.DotAll = rng() % 4 == 0;
+      options.MultiLineBreaks = TRegexOptionsMultiLineBreaks(i % kMultiLineBreaksCount);
+      const std::u16string text = LinesText(rng) + LinesText(rng);
+      std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+      if (CompareWithTheBacktracker(compiler, flavor, regex, options, stores[size_t(i) % stores.size()], text,
+                                    differences,
+                                    [&](TPatternMatcher& dfa) { used += TPatternMatcherProbe(dfa).MatchDfaOn(); }))
+        ++compared;
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 10 * kRegexFlavorCount);
+  EXPECT_GT(used, compared / 4);
+}
+
 }  // namespace
 }  // namespace vtq

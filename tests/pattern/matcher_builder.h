@@ -52,6 +52,15 @@ class TPatternMatcherProbe {
   // Whether the automaton's starts are found by the unit before each and the
   // unit at it (a start that must follow a line break, say).
   bool MatchDfaAroundOn() const { return M.MatchDfaAroundKnown == 1; }
+  // Whether they are found by the units a leading lookbehind reads.
+  bool MatchDfaBehindOn() const { return M.MatchDfaBehindKnown == 1; }
+  // Whether the automaton knows a lookaround of several characters.
+  bool MatchDfaReadsLongLookarounds() const {
+    if (M.MatchDfa == nullptr) return false;
+    for (const TPatternToken* t : M.MatchDfa->AssertTokens())
+      if (LookaroundFixedWidth(t) > 1) return true;
+    return false;
+  }
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
   // Matches the automaton found whose groups the backtracker had to fill.
   int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }

@@ -272,6 +272,161 @@ TEST(MatchDfa, OneUnitLookaroundsAgreeWithTheBacktracker) {
   EXPECT_GT(tally.Used, tally.Compared / 3);
 }
 
+// Regexes with lookarounds whose body is a fixed run of two to four
+// character tests (tests taken once or a fixed number of times, texts,
+// caseless letters, characters from 256 up, a surrogate pair, line breaks):
+// leading lookbehinds (whose units find the starts), lookarounds in the
+// middle, at the end, after repetitions and inside groups and repeated
+// groups; now and then a body that is no fixed run (an alternative, a
+// repetition of varying count, a boundary inside), which the automaton does
+// not read.
+std::u16string LongLookaroundRegex(std::mt19937& rng) {
+  static const char16_t* const kTests[] = {
+      u"a",  u"b",   u"[ab]", u"\\w", u"\\s",        u".",  u"\\d",         u"[^a ]", u"\\p{Greek}",
+      u"k",  u"\u00E9", u"\\n", u"\\W", u"[.!?]",    u"\\S", u"[\u0100-\u017F]", u"\\r", u"A"};
+  static const char16_t* const kTexts[] = {u"ab", u"ba", u"aks", u"k\u00E9", u"\U0001F600", u"\u03B1\u03B2"};
+  static const char16_t* const kLoose[] = {u"a|bc", u"a{1,2}b", u"\\bab", u"a(?=b)c", u"ab?"};
+  static const char16_t* const kOpens[] = {u"(?<=", u"(?<!", u"(?=", u"(?!"};
+  static const char16_t* const kQuantifiers[] = {u"", u"", u"+", u"*", u"?", u"{2,3}", u"+?", u"*?"};
+  auto test = [&] { return std::u16string(kTests[rng() % std::size(kTests)]); };
+  auto body = [&] {
+    if (rng() % 10 == 0) return std::u16string(kLoose[rng() % std::size(kLoose)]);
+    std::u16string b;
+    int units = 0;
+    while (units < 2 || (units < 4 && rng() % 2 == 0)) {
+      switch (rng() % 5) {
+        case 0: b += kTexts[rng() % std::size(kTexts)]; units += 2; break;
+        case 1: b += u"(?:" + test() + u"){2}"; units += 2; break;
+        default: b += test(); units += 1; break;
+      }
+    }
+    return b;
+  };
+  auto look = [&](int open) { return kOpens[open] + body() + u")"; };
+  std::u16string r;
+  // A leading positive lookbehind half of the time.
+  if (rng() % 2 == 0) r += look(0);
+  const int parts = 1 + int(rng() % 4);
+  for (int k = 0; k < parts; ++k) {
+    switch (rng() % 9) {
+      case 0: case 1: case 2: r += look(int(rng() % 4)); break;
+      case 3: r += u"\\b"; break;
+      case 4: r += rng() % 2 ? u"^" : u"$"; break;
+      case 5: r += u"(?:" + test() + look(int(rng() % 4)) + u")" + kQuantifiers[rng() % 8]; break;
+      case 6: r += u"(?:" + look(int(rng() % 4)) + test() + u"|" + test() + u")"; break;
+      default: r += test() + kQuantifiers[rng() % 8]; break;
+    }
+  }
+  return r;
+}
+
+// Texts for them: runs of the units their tests take (letters, ".!?",
+// spaces, line breaks, digits, accented and Greek letters, the Kelvin sign,
+// a surrogate pair), so that bodies of several characters hold often.
+std::u16string LookaroundText(std::mt19937& rng, int length) {
+  static const char16_t* const kPieces[] = {u"a",  u"b",  u"ab", u"ba",     u"aks", u"k",    u"K",
+                                            u" ",  u".",  u"! ", u"? A",    u"\n",  u"\r\n", u"1",
+                                            u"12", u"\u00E9", u"\u00C9", u"\u212A", u"\u03B1\u03B2", u"\U0001F600",
+                                            u"\u0101"};
+  std::u16string text;
+  while (int(text.size()) < length) text += kPieces[rng() % std::size(kPieces)];
+  return text;
+}
+
+// Loops whose every step reads a lookaround of several characters (the
+// automaton passes over runs of units whose outcome the unit before or after
+// tells), and leading lookbehinds.
+const char16_t* const kChosenLooks[] = {
+    u"\\w+(?<=ab)",     u"\\w+(?<!ab)",      u"[a-z ]+(?=ab)",    u"[^\\n]*(?<=\\. )", u"(?:\\w(?<=ba))+",
+    u"\\S+(?<=k\u00E9)", u"[\\w ]+(?!aks)",  u"(?<=[.!?]\\s)[A-Z]\\w*", u"(?<=\\d{2})\\w+", u"\\w+(?<=(?i)AKS)",
+    u"(?<!ab)\\b\\w+",  u"(?:\\w+(?= \\w))+", u"\\w*(?<=\U0001F600a)", u"[ab]+(?!ba)b",  u"(?<=\\w\\W)\\w+",
+    // A literal of one unit after a lookbehind of one test of many ranges.
+    u"(?<=[aeiku])s\\w*", u"(?<![ab1.!\u00E9])k\\w", u"(?<=[^a\\n1.])b+"};
+
+TEST(MatchDfa, FixedRunLookaroundsAgreeWithTheBacktracker) {
+  std::mt19937 rng(20261219);
+  TRegexCompiler compiler(false);
+  TDfaTally tally;
+  int behind = 0, longLooks = 0;
+  for (int i = 0; i < 900; ++i) {
+    const std::u16string regex = i % 3 == 0 ? kChosenLooks[size_t(i / 3) % std::size(kChosenLooks)] : LongLookaroundRegex(rng);
+    const bool caseless = rng() % 3 == 0, multiLine = rng() % 2 == 0, dotAll = rng() % 4 == 0;
+    TRegexOptions options(dotAll, caseless, false);
+    options.MultiLine = multiLine;
+    std::unique_ptr<TPattern> plainPattern = compiler.CompileWithOptions(regex, options);
+    std::unique_ptr<TPattern> dfaPattern = compiler.CompileWithOptions(regex, options);
+    if (!plainPattern || !dfaPattern) continue;
+    TPatternMatcher plain(std::move(plainPattern)), dfa(std::move(dfaPattern));
+    plain.UseMatchDfa = false;
+    dfa.MatchDfaMinUnits = 0;
+    if (rng() % 5 == 0) dfa.MatchDfaMemoryCap = 0;
+    const std::u16string text =
+        i % 4 == 3 ? WideText(rng, int(rng() % 80)) : LookaroundText(rng, int(rng() % (i % 3 == 0 ? 400 : 120)));
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TKVEditorData& subject = *store.Data;
+      // The whole subject, a part of it as the subject, and a part whose
+      // matches may run on past its end.
+      for (int s = 0; s < 3; ++s) {
+        int32_t from = 0, to = subject.Size;
+        if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
+        const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
+        if (plain.Status == pmsCatastrophicBacktracking) continue;
+        dfa.FastPaths = rng() % 4 != 0;
+        const std::string got = CaptureStacks(dfa, subject, from, to, s == 1);
+        TPatternMatcherProbe probe(dfa);
+        if (probe.MatchDfaOn()) ++tally.Used;
+        behind += probe.MatchDfaBehindOn();
+        longLooks += probe.MatchDfaReadsLongLookarounds();
+        ++tally.Compared;
+        if (got != want && ++tally.Differences <= 20) {
+          ADD_FAILURE() << store.Name << ": regex \"" << testing::U8(regex) << "\" (caseless " << caseless
+                        << ", multi-line " << multiLine << ", dot-all " << dotAll << ") on \"" << testing::U8(text)
+                        << "\" from " << from << " to " << to << (s == 2 ? " (open)" : "")
+                        << ":\n automaton   " << got << "\n backtracker " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(tally.Differences, 0) << "of " << tally.Compared << " comparisons";
+  EXPECT_GT(tally.Compared, 5000);
+  // The automaton reads lookarounds of several characters in most of them,
+  // and finds the starts of some by their leading lookbehind.
+  EXPECT_GT(tally.Used, tally.Compared / 3);
+  EXPECT_GT(longLooks, tally.Compared / 3);
+  EXPECT_GT(behind, 100);
+}
+
+// A literal of one unit after a lookbehind of one test, over subjects long
+// enough for the literal prefilter: the automaton finds the starts by the
+// unit at each and the unit before it (a class of more ranges than the scan
+// of pairs takes: the units at a start are scanned for and the unit before
+// each tested), with the backtracker's matches on every store.
+TEST(MatchDfa, OneUnitLiteralsAfterALookbehindAgree) {
+  const char16_t* const regexes[] = {u"(?<=[lhtZ.])a\\w*", u"(?<=[aeiou\u00E9])b\\w?", u"(?<=[^a-z])a",
+                                     u"(?<=[\u03B1l-nt])\u03B2\\w*", u"(?<=[ ,;:!])Z\\w+\\.?"};
+  std::mt19937 rng(20261220);
+  std::u16string text;
+  const char16_t* const words[] = {u"Alpha ", u"beta ", u"ab ", u"ba\u00E9 ", u"\u03B1\u03B2 ", u"aabab", u"q\n", u"Zed. ",
+                                   u"\u00E9b", u"\U0001F600a"};
+  while (text.size() < 60000) text += words[rng() % std::size(words)];
+  TRegexCompiler compiler(false);
+  int byPairs = 0;
+  for (const char16_t* regex : regexes) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+      TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+      ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(regex);
+      plain.UseMatchDfa = false;
+      const std::string want = AllMatches(plain, *store.Data);
+      const std::string got = AllMatches(m, *store.Data);
+      EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(regex) << ": the matches differ (" << got.size()
+                               << " and " << want.size() << " characters)";
+      byPairs += TPatternMatcherProbe(m).MatchDfaAroundOn();
+    }
+  }
+  EXPECT_GE(byPairs, 4);
+}
+
 // Searches over long subjects where the automaton stays in, where its table
 // is cleared again and again, where it gives up (a table too small for the
 // states the text makes; failed runs that read the rest of a long line from
