@@ -20,6 +20,11 @@ namespace vtq {
 
 namespace {
 
+// Stretches at least this long between two places are read in bulk (line
+// feeds, characters); shorter ones go the way of the single line, which
+// costs less on them.
+constexpr int32_t kBulkBytes = 256;
+
 bool IsLineSection(TSectionType Type) { return Type == TSectionType::Line || Type == TSectionType::LineBreaks; }
 
 // The length of the well-formed UTF-8 character of two or three bytes at
@@ -169,6 +174,7 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
   pending_.clear();
   waiting_.clear();
   cache_byte_ = cache_char_ = 0;
+  prev_byte_ = prev_char_ = 0;
 }
 
 // ---- positions ----
@@ -177,10 +183,14 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   if (raw_) return Offset;
   if (data_->HasFixedUnits()) return Offset / data_->FixedCharBytes;
   if (Offset >= cache_byte_) {
+    prev_byte_ = cache_byte_;
+    prev_char_ = cache_char_;
     cache_char_ += CountBetween(cache_byte_, Offset);
     cache_byte_ = Offset;
     return cache_char_;
   }
+  if (Offset >= prev_byte_ && Offset - prev_byte_ <= cache_byte_ - Offset)
+    return prev_char_ + CountBetween(prev_byte_, Offset);
   if (Offset >= cache_byte_ / 2) return cache_char_ - CountBetween(Offset, cache_byte_);
   return CountBetween(0, Offset);
 }
@@ -205,6 +215,15 @@ int32_t TBrontavelContexts::CountUtf8Chars(int32_t From, int32_t To) {
     if (ascii_bytes_->SpanAt(p, span)) {
       const int32_t from = p.Offset - span.First;
       const int32_t end = std::min(span.Length, To - span.First);
+      if (end - from >= kBulkBytes) {
+        // A long stretch: its well-formed part counted by its bytes.
+        const size_t valid = bulk::ValidUtf8Prefix(span.Bytes + from, size_t(end - from));
+        if (valid >= size_t(kBulkBytes) / 4) {
+          count += int32_t(bulk::CountValidUtf8Units(span.Bytes + from, valid));
+          p.Offset += int32_t(valid);
+          continue;
+        }
+      }
       int32_t chars = 0;
       const int32_t i = end > from ? ReadPlainRun(span.Bytes, from, end, INT32_MAX, false, true, plain_high_, chars) : from;
       if (i > from) {
@@ -322,6 +341,60 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
     }
   }
   return std::min(p.Offset, size);
+}
+
+bool TBrontavelContexts::CanPassLines() const {
+  return options_.ContextType == TContextType::Line && !options_.ScopesByPass && options_.ExtraBefore == 0 &&
+         options_.ContextLimit >= 64 && ascii_bytes_ && !raw_ && (utf8_runs_ || breaks_low_or_85_);
+}
+
+bool TBrontavelContexts::Utf8NoBreakAt(const uint8_t* Bytes, int64_t At, int64_t First, int64_t End) const {
+  const uint8_t b = Bytes[At];
+  if (b == 0xC2) return At + 1 < End && Bytes[At + 1] != 0x85;
+  if (b == 0xE2) return At + 2 < End && !(Bytes[At + 1] == 0x80 && (Bytes[At + 2] == 0xA8 || Bytes[At + 2] == 0xA9));
+  if (b != 0x85) return false;
+  // An 85 inside a well-formed character is its continuation byte; alone it
+  // reads as NEL. Leads are never continuation bytes, so the reader begins
+  // a character at each of them.
+  for (int64_t q = At - 1; q >= First && q >= At - 3; --q) {
+    const uint8_t lead = Bytes[q];
+    const int64_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0) continue;
+    return q + n > At && q + n <= End && bulk::ValidUtf8Prefix(Bytes + q, size_t(n)) == size_t(n);
+  }
+  return false;
+}
+
+bool TBrontavelContexts::PassLinesBefore(int32_t Target) {
+  const int32_t from = has_piece_ ? piece_end_ : 0;
+  if (Target - from < kBulkBytes) return false;
+  TByteSpan span;
+  if (!ascii_bytes_->SpanAt(data_->PosAt(from), span)) return false;
+  const int64_t spanEnd = std::min<int64_t>(int64_t{span.First} + span.Length, data_->Size);
+  const int64_t stop = std::min<int64_t>(spanEnd, Target);
+  const bool skip85 = !utf8_runs_ && plain_high_[0x05];
+  int64_t line = from, resume = 0;
+  bool passed = false;
+  while (line < stop) {
+    const uint8_t* bytes = span.Bytes + (line - span.First);
+    const bulk::TLineFeedScan r =
+        bulk::ScanLineFeeds(bytes, resume, stop - line, utf8_runs_, skip85, options_.ContextLimit);
+    if (r.Feeds > 0) {
+      number_ += int32_t(r.Feeds);
+      piece_start_ = int32_t(line + r.PrevLineStart);
+      piece_end_ = int32_t(line + r.LineStart);
+      has_piece_ = passed = true;
+    }
+    const int64_t end = line + r.End;
+    line += r.LineStart;
+    // Single-byte: every stop is a break, a long line or the end. UTF-8: a
+    // lead of NEL, LS or PS, or an 85, may be part of another character.
+    if (end >= stop || !utf8_runs_ || end - line >= options_.ContextLimit ||
+        !Utf8NoBreakAt(span.Bytes, end - span.First, 0, spanEnd - span.First))
+      break;
+    resume = end + 1 - line;
+  }
+  return passed;
 }
 
 // ---- the context term ----
@@ -594,7 +667,12 @@ void TBrontavelContexts::FindInContextMode() {
   } else if (has_piece_) {
     PushBefore(piece_start_, piece_end_, number_);
   }
-  while (piece_end_ < match_end_ && ReadPiece()) {
+  // Long runs of lines before the match are passed in bulk while nothing
+  // needs them; a few tries that pass nothing end that for this match.
+  int32_t bulkTries = CanPassLines() ? 4 : 0;
+  while (piece_end_ < match_end_) {
+    if (bulkTries > 0 && pending_.empty() && !PassLinesBefore(match_start_)) --bulkTries;
+    if (piece_end_ >= match_end_ || !ReadPiece()) break;
     if (piece_end_ > match_start_) {
       FlushBeforeContexts();
       RecordCurrent();

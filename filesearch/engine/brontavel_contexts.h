@@ -145,6 +145,17 @@ class TBrontavelContexts {
   int32_t SkipCharsFrom(int32_t Offset, int32_t Count);
   int32_t LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit);
   int32_t ByteLineEnd(int32_t Offset, bool WithBreak, int32_t Limit);
+  // Line contexts, nothing kept before a match and nothing waiting for
+  // contexts after one: the lines between are passed by their bytes.
+  bool CanPassLines() const;
+  // Passes the lines from where the reading stands that end at or before
+  // Target, as ReadLine would read them one by one, found by their line
+  // feeds in bulk; stops at any other break, a line as long as the context
+  // limit, or a window's end (the reading goes on line by line there).
+  // False when it passed none.
+  bool PassLinesBefore(int32_t Target);
+  // UTF-8: the byte At of Span (85, or the lead C2 or E2) breaks no line.
+  bool Utf8NoBreakAt(const uint8_t* Bytes, int64_t At, int64_t First, int64_t End) const;
 
   // ---- recording ----
   TResultsContext* Record(int32_t Start, int32_t End, int32_t Number, bool Resolve);
@@ -233,8 +244,10 @@ class TBrontavelContexts {
   // Grows with every full reset: a mark of another generation is stale.
   uint64_t generation_ = 0;
 
-  // Character positions: the last converted offset.
+  // Character positions: the last converted offset, and the one before it
+  // (a context's start, when its end was converted last).
   int32_t cache_byte_ = 0, cache_char_ = 0;
+  int32_t prev_byte_ = 0, prev_char_ = 0;
 };
 
 }  // namespace vtq
