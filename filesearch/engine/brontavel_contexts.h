@@ -25,6 +25,7 @@
 // with its first number.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,7 @@ namespace vtq {
 class TKVEditorDataWindowed;
 
 class TBrontavelMatcher;
+class TKVEditorDataBigBuffer;
 class TKVEditorDataBinary;
 class TResultsContext;
 class TResultsFileSource;
@@ -117,6 +119,10 @@ class TBrontavelContexts {
   // The characters from byte From to byte To of the current file, From <= To
   // (as the data's CountChars counts them, UTF-8 runs read in place).
   int32_t CharsBetween(int32_t From, int32_t To);
+  // The text from byte From to byte To of the current file, From <= To, as
+  // the data's GetText reads it (well-formed UTF-8 and single-byte code
+  // pages decoded in place).
+  std::u16string TextBetween(int32_t From, int32_t To);
   // Raises the run's error when the context term stopped (too complex,
   // endless recursion).
   void CheckStatus() const;
@@ -190,6 +196,12 @@ class TBrontavelContexts {
   // code page's bytes from 0x80 on that break no line (plain_high_[b - 0x80]).
   bool utf8_runs_ = false;
   std::array<bool, 128> plain_high_{};
+  // With ascii_bytes_: the data when all its bytes lie in memory at once (a
+  // contiguous store), read without a cursor; else nil.
+  const TKVEditorDataBigBuffer* whole_ = nullptr;
+  // With ascii_bytes_ and a single-byte code page: its table and mask.
+  const char16_t* byte_table_ = nullptr;
+  uint8_t byte_mask_ = 0xFF;
   // A single-byte code page whose only high byte that may break a line is
   // 0x85 (the breaks are then found among the bytes 0A-0D and 85).
   bool breaks_low_or_85_ = false;
@@ -248,6 +260,8 @@ class TBrontavelContexts {
   // (a context's start, when its end was converted last).
   int32_t cache_byte_ = 0, cache_char_ = 0;
   int32_t prev_byte_ = 0, prev_char_ = 0;
+  // The start of the context recorded last (its columns count from there).
+  int32_t context_byte_ = 0, context_char_ = 0;
 };
 
 }  // namespace vtq
