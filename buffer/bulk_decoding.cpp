@@ -520,7 +520,128 @@ VTQ_AVX2 uint64_t BreakCandidatesAvx2(const uint8_t* p, bool utf8) {
 }
 #endif
 
+// ---- line feeds and units ----
+
+// The scan's running state: the line being read and what was passed.
+struct TFeedState {
+  int64_t LineStart = 0, PrevLineStart = 0, Feeds = 0;
+};
+
+// Takes the line feeds Feeds (bit k: Bytes[At + k]) before the first other
+// candidate; false when a line reaches MaxLine bytes first (End set there).
+inline bool TakeFeeds(TFeedState& S, uint64_t Feeds, int64_t At, int64_t MaxLine, int64_t& End) {
+  while (Feeds != 0) {
+    const int64_t k = At + __builtin_ctzll(Feeds);
+    if (k - S.LineStart >= MaxLine) {
+      End = S.LineStart + MaxLine;
+      return false;
+    }
+    S.PrevLineStart = S.LineStart;
+    S.LineStart = k + 1;
+    ++S.Feeds;
+    Feeds &= Feeds - 1;
+  }
+  return true;
+}
+
+inline bool IsOtherBreakCandidate(const uint8_t* p, int64_t k, int64_t n, bool utf8, bool skip85) {
+  const uint8_t b = p[k];
+  if (b == 0x0D) return !(k + 1 < n && p[k + 1] == 0x0A);
+  if (b == 0x85) return !skip85;
+  return (b == 0x0B || b == 0x0C) || (utf8 && (b == 0xC2 || b == 0xE2));
+}
+
+TLineFeedScan ToScan(const TFeedState& S, int64_t End) { return {End, S.Feeds, S.LineStart, S.PrevLineStart}; }
+
+TLineFeedScan ScanLineFeedsPlain(const uint8_t* p, TFeedState& S, int64_t i, int64_t n, bool utf8, bool skip85,
+                                 int64_t maxLine) {
+  for (; i < n; ++i) {
+    if (i - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+    const uint8_t b = p[i];
+    if (b == 0x0A) {
+      S.PrevLineStart = S.LineStart;
+      S.LineStart = i + 1;
+      ++S.Feeds;
+    } else if (IsBreakCandidate(b, utf8) && IsOtherBreakCandidate(p, i, n, utf8, skip85)) {
+      return ToScan(S, i);
+    }
+  }
+  return ToScan(S, n);
+}
+
+int64_t CountValidUnitsPlain(const uint8_t* p, size_t n) {
+  int64_t units = 0;
+  for (size_t k = 0; k < n; ++k) units += int64_t{!IsContinuation(p[k])} + int64_t{p[k] >= 0xF0};
+  return units;
+}
+
+#if defined(VTQ_BULK_X86)
+VTQ_AVX2 TLineFeedScan ScanLineFeedsAvx2(const uint8_t* p, TFeedState& S, int64_t i, int64_t n, bool utf8,
+                                         bool skip85, int64_t maxLine) {
+  const __m256i lf = _mm256_set1_epi8(0x0A), cr = _mm256_set1_epi8(0x0D), vt = _mm256_set1_epi8(0x0B);
+  const __m256i two = _mm256_set1_epi8(2), nel = _mm256_set1_epi8(char(0x85));
+  const __m256i c2 = _mm256_set1_epi8(char(0xC2)), e2 = _mm256_set1_epi8(char(0xE2));
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+    const __m256i d = _mm256_sub_epi8(v, vt);
+    __m256i o = _mm256_cmpeq_epi8(_mm256_min_epu8(d, two), d);  // 0B-0D
+    if (!skip85) o = _mm256_or_si256(o, _mm256_cmpeq_epi8(v, nel));
+    if (utf8) o = _mm256_or_si256(o, _mm256_or_si256(_mm256_cmpeq_epi8(v, c2), _mm256_cmpeq_epi8(v, e2)));
+    uint32_t other = static_cast<uint32_t>(_mm256_movemask_epi8(o));
+    if (other != 0) {
+      // A CR right before a line feed belongs to it.
+      const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+      other &= ~(crs & (feeds >> 1));
+      if ((other >> 31) != 0 && p[i + 31] == 0x0D && i + 32 < n && p[i + 32] == 0x0A) other &= 0x7FFFFFFFu;
+    }
+    const uint32_t before = other != 0 ? feeds & ((uint32_t{1} << __builtin_ctz(other)) - 1) : feeds;
+    int64_t end = 0;
+    if (!TakeFeeds(S, before, i, maxLine, end)) return ToScan(S, end);
+    if (other != 0) {
+      const int64_t at = i + __builtin_ctz(other);
+      if (at - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+      return ToScan(S, at);
+    }
+    if (i + 32 - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+  }
+  return ScanLineFeedsPlain(p, S, i, n, utf8, skip85, maxLine);
+}
+
+VTQ_AVX2 int64_t CountValidUnitsAvx2(const uint8_t* p, size_t n) {
+  const __m256i four = _mm256_set1_epi8(char(0xF0));
+  int64_t units = 0;
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    // Continuation bytes 80-BF are the signed bytes -128..-65.
+    const uint32_t cont = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
+    const uint32_t leads4 =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four), v)));
+    units += 32 - __builtin_popcount(cont) + __builtin_popcount(leads4);
+  }
+  return units + CountValidUnitsPlain(p + i, n - i);
+}
+#endif
+
 }  // namespace
+
+TLineFeedScan ScanLineFeeds(const uint8_t* Bytes, int64_t From, int64_t Count, bool Utf8, bool Skip85,
+                            int64_t MaxLine) {
+  TFeedState s;
+  if (MaxLine < 64) MaxLine = 64;
+#if defined(VTQ_BULK_X86)
+  if (SimdLevel() == slAvx2) return ScanLineFeedsAvx2(Bytes, s, From, Count, Utf8, Skip85, MaxLine);
+#endif
+  return ScanLineFeedsPlain(Bytes, s, From, Count, Utf8, Skip85, MaxLine);
+}
+
+int64_t CountValidUtf8Units(const uint8_t* Bytes, size_t Count) {
+#if defined(VTQ_BULK_X86)
+  if (SimdLevel() == slAvx2) return CountValidUnitsAvx2(Bytes, Count);
+#endif
+  return CountValidUnitsPlain(Bytes, Count);
+}
 
 uint64_t BreakCandidates(const uint8_t* Bytes, int32_t Count, bool Utf8) {
 #if defined(VTQ_BULK_X86)

@@ -49,4 +49,26 @@ int32_t DecodeValidUtf8(const uint8_t* Bytes, int32_t Count, char16_t* Units, ui
 // line-break scanners test only these places.
 uint64_t BreakCandidates(const uint8_t* Bytes, int32_t Count, bool Utf8);
 
+// The lines that end with a line feed in a stretch of bytes, read a block at
+// a time. Bytes[0] begins a line, and Bytes[0, From) is known to hold neither
+// a line feed nor a break candidate that ends the scan. The scan passes line
+// feeds (a CR directly before one is part of it) and ends at End: the first
+// other break candidate (BreakCandidates' set; 85 not with Skip85, a CR not
+// followed by LF inside Count), Count, or where a line has run MaxLine bytes
+// (at least 64) without a line feed. Feeds counts the line feeds before End;
+// LineStart is where the line holding End begins (after the last of them, 0
+// when none), PrevLineStart where the line before it began (0 when none).
+struct TLineFeedScan {
+  int64_t End = 0;
+  int64_t Feeds = 0;
+  int64_t LineStart = 0;
+  int64_t PrevLineStart = 0;
+};
+TLineFeedScan ScanLineFeeds(const uint8_t* Bytes, int64_t From, int64_t Count, bool Utf8, bool Skip85,
+                            int64_t MaxLine);
+
+// The UTF-16 units of well-formed UTF-8 (all of Bytes[0, Count) taken by
+// ValidUtf8Prefix): one per character, two for a character of four bytes.
+int64_t CountValidUtf8Units(const uint8_t* Bytes, size_t Count);
+
 }  // namespace vtq::bulk

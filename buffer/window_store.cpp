@@ -133,16 +133,17 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - Bytes) : -1;
   }
   const auto* s = reinterpret_cast<const uint8_t*>(S.data());
-  int32_t k = 0;
-  for (int32_t i = 1; i < length; ++i)
-    if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
-#if defined(__SSE2__)
-  if (length >= 2) {
-    // Sixteen starts at a time, a candidate only where the rarest byte and
-    // the next rarest both lie in place: a common anchor byte (every "g" of
-    // the "ing"s before an "engine") rarely makes one. Without case a
-    // letter's lane is compared with its bit 0x20 set, which takes its two
-    // forms and no other byte; any other byte folds only to itself.
+  // The anchors of the needle searched last on this thread are kept: a
+  // search for every match asks again with the same needle each time.
+  struct TAnchors {
+    std::string Needle;
+    int32_t K = 0, K2 = 0;
+  };
+  thread_local TAnchors kept;
+  if (kept.Needle != S) {
+    int32_t k = 0;
+    for (int32_t i = 1; i < length; ++i)
+      if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
     // Of equally rare bytes the one farthest from the first: neighbours
     // often make a common pair ("ng" of every "-ing" for "engine"), bytes
     // further apart seldom do.
@@ -151,6 +152,19 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
       if (i != k && (RarityOf(s[i]) > RarityOf(s[k2]) ||
                      (RarityOf(s[i]) == RarityOf(s[k2]) && std::abs(i - k) > std::abs(k2 - k))))
         k2 = i;
+    kept.Needle = S;
+    kept.K = k;
+    kept.K2 = k2;
+  }
+  const int32_t k = kept.K;
+#if defined(__SSE2__)
+  if (length >= 2) {
+    // Sixteen starts at a time, a candidate only where the rarest byte and
+    // the next rarest both lie in place: a common anchor byte (every "g" of
+    // the "ing"s before an "engine") rarely makes one. Without case a
+    // letter's lane is compared with its bit 0x20 set, which takes its two
+    // forms and no other byte; any other byte folds only to itself.
+    const int32_t k2 = kept.K2;
     auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
     const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
     const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
 #include "buffer/bulk_decoding.h"
 #include "buffer/char_stepping.h"
+#include "buffer/contiguous_store.h"
 #include "buffer/window_store.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/model/results_file.h"
@@ -19,6 +21,11 @@
 namespace vtq {
 
 namespace {
+
+// Stretches at least this long between two places are read in bulk (line
+// feeds, characters); shorter ones go the way of the single line, which
+// costs less on them.
+constexpr int32_t kBulkBytes = 256;
 
 bool IsLineSection(TSectionType Type) { return Type == TSectionType::Line || Type == TSectionType::LineBreaks; }
 
@@ -111,6 +118,7 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
   source_ = Source;
   raw_ = Source && Source->BinaryData;
   ascii_bytes_ = nullptr;
+  whole_ = nullptr;
   utf8_runs_ = false;
   if (Data && !raw_) {
     const stepping::TStepFamily family = stepping::StepFamily(Data->Encoding);
@@ -120,8 +128,13 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
     utf8_runs_ = family == stepping::sfUtf8;
     plain_high_.fill(false);
     breaks_low_or_85_ = false;
+    byte_table_ = nullptr;
+    whole_ = dynamic_cast<const TKVEditorDataBigBuffer*>(ascii_bytes_);
+    if (whole_ && !whole_->Bytes) whole_ = nullptr;
     if (ascii_bytes_ && family == stepping::sfSingleByte) {
       const TSingleByteCodePage& page = SingleByteCodePage(Data->Encoding);
+      byte_table_ = page.Table;
+      byte_mask_ = page.Mask;
       for (int b = 0x80; b < 0x100; ++b) plain_high_[size_t(b - 0x80)] = !IsLineBreakChar(page.Table[b & page.Mask]);
       breaks_low_or_85_ = true;
       for (int b = 0x80; b < 0x100; ++b)
@@ -169,6 +182,8 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
   pending_.clear();
   waiting_.clear();
   cache_byte_ = cache_char_ = 0;
+  prev_byte_ = prev_char_ = 0;
+  context_byte_ = context_char_ = 0;
 }
 
 // ---- positions ----
@@ -177,12 +192,83 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   if (raw_) return Offset;
   if (data_->HasFixedUnits()) return Offset / data_->FixedCharBytes;
   if (Offset >= cache_byte_) {
+    prev_byte_ = cache_byte_;
+    prev_char_ = cache_char_;
     cache_char_ += CountBetween(cache_byte_, Offset);
     cache_byte_ = Offset;
     return cache_char_;
   }
-  if (Offset >= cache_byte_ / 2) return cache_char_ - CountBetween(Offset, cache_byte_);
-  return CountBetween(0, Offset);
+  // Forward from the nearest known place before, or back from the last.
+  int32_t fromByte = 0, fromChar = 0;
+  if (prev_byte_ <= Offset) fromByte = prev_byte_, fromChar = prev_char_;
+  if (context_byte_ <= Offset && context_byte_ > fromByte) fromByte = context_byte_, fromChar = context_char_;
+  if (cache_byte_ - Offset < Offset - fromByte) return cache_char_ - CountBetween(Offset, cache_byte_);
+  return fromChar + CountBetween(fromByte, Offset);
+}
+
+namespace {
+
+// Decodes well-formed UTF-8 into Out (room for Count units): ASCII eight
+// bytes at a time, a character of four bytes as a surrogate pair.
+size_t DecodeWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out) {
+  size_t i = 0, u = 0;
+  while (i < Count) {
+    if (i + 8 <= Count) {
+      uint64_t word;
+      std::memcpy(&word, Bytes + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) Out[u + size_t(k)] = char16_t(Bytes[i + size_t(k)]);
+        i += 8;
+        u += 8;
+        continue;
+      }
+    }
+    const uint8_t b = Bytes[i];
+    if (b < 0x80) {
+      Out[u++] = b;
+      i += 1;
+    } else if (b < 0xE0) {
+      Out[u++] = char16_t(((b & 0x1F) << 6) | (Bytes[i + 1] & 0x3F));
+      i += 2;
+    } else if (b < 0xF0) {
+      Out[u++] = char16_t(((b & 0x0F) << 12) | ((Bytes[i + 1] & 0x3F) << 6) | (Bytes[i + 2] & 0x3F));
+      i += 3;
+    } else {
+      const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(Bytes[i + 1] & 0x3F) << 12) |
+                          (uint32_t(Bytes[i + 2] & 0x3F) << 6) | uint32_t(Bytes[i + 3] & 0x3F);
+      Out[u++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+      Out[u++] = char16_t(0xDC00 + (cp & 0x3FF));
+      i += 4;
+    }
+  }
+  return u;
+}
+
+}  // namespace
+
+std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
+  TByteSpan span;
+  if (whole_ && From >= 0 && To <= data_->Size) {
+    span.Bytes = whole_->Bytes->data() + whole_->Start;
+    span.First = 0;
+    span.Length = data_->Size;
+  }
+  if (ascii_bytes_ && To > From && (span.Bytes || ascii_bytes_->SpanAt(data_->PosAt(From), span)) &&
+      int64_t{span.First} + span.Length >= To && To <= data_->Size) {
+    const uint8_t* bytes = span.Bytes + (From - span.First);
+    const size_t n = size_t(To - From);
+    if (byte_table_) {
+      std::u16string text(n, u'\0');
+      for (size_t k = 0; k < n; ++k) text[k] = byte_table_[bytes[k] & byte_mask_];
+      return text;
+    }
+    if (utf8_runs_ && bulk::ValidUtf8Prefix(bytes, n) == n) {
+      std::u16string text(n, u'\0');
+      text.resize(DecodeWellFormedUtf8(bytes, n, text.data()));
+      return text;
+    }
+  }
+  return data_->GetText(From, To);
 }
 
 int32_t TBrontavelContexts::CountBetween(int32_t From, int32_t To) {
@@ -199,12 +285,49 @@ int32_t TBrontavelContexts::CharsBetween(int32_t From, int32_t To) {
 // one step of the reader for anything else.
 int32_t TBrontavelContexts::CountUtf8Chars(int32_t From, int32_t To) {
   int32_t count = 0;
+  if (whole_) {
+    // All in memory: no cursor and no span per stretch.
+    const uint8_t* whole = whole_->Bytes->data() + whole_->Start;
+    int32_t at = From;
+    while (at < To) {
+      if (To - at >= kBulkBytes) {
+        const size_t valid = bulk::ValidUtf8Prefix(whole + at, size_t(To - at));
+        if (valid >= size_t(kBulkBytes) / 4) {
+          count += int32_t(bulk::CountValidUtf8Units(whole + at, valid));
+          at += int32_t(valid);
+          continue;
+        }
+      }
+      int32_t chars = 0;
+      const int32_t i = ReadPlainRun(whole, at, To, INT32_MAX, false, true, plain_high_, chars);
+      count += chars;
+      if (i > at) {
+        at = i;
+        continue;
+      }
+      PosKVEdit q = data_->PosAt(at);
+      data_->NextChar(q);
+      if (q.Offset <= at || q.Offset > To) return count + data_->CountChars(at, To);
+      at = q.Offset;
+      ++count;
+    }
+    return count;
+  }
   PosKVEdit p = data_->PosAt(From);
   while (p.Offset < To) {
     TByteSpan span;
     if (ascii_bytes_->SpanAt(p, span)) {
       const int32_t from = p.Offset - span.First;
       const int32_t end = std::min(span.Length, To - span.First);
+      if (end - from >= kBulkBytes) {
+        // A long stretch: its well-formed part counted by its bytes.
+        const size_t valid = bulk::ValidUtf8Prefix(span.Bytes + from, size_t(end - from));
+        if (valid >= size_t(kBulkBytes) / 4) {
+          count += int32_t(bulk::CountValidUtf8Units(span.Bytes + from, valid));
+          p.Offset += int32_t(valid);
+          continue;
+        }
+      }
       int32_t chars = 0;
       const int32_t i = end > from ? ReadPlainRun(span.Bytes, from, end, INT32_MAX, false, true, plain_high_, chars) : from;
       if (i > from) {
@@ -322,6 +445,60 @@ int32_t TBrontavelContexts::LineEndFrom(int32_t Offset, bool WithBreak, int32_t 
     }
   }
   return std::min(p.Offset, size);
+}
+
+bool TBrontavelContexts::CanPassLines() const {
+  return options_.ContextType == TContextType::Line && !options_.ScopesByPass && options_.ExtraBefore == 0 &&
+         options_.ContextLimit >= 64 && ascii_bytes_ && !raw_ && (utf8_runs_ || breaks_low_or_85_);
+}
+
+bool TBrontavelContexts::Utf8NoBreakAt(const uint8_t* Bytes, int64_t At, int64_t First, int64_t End) const {
+  const uint8_t b = Bytes[At];
+  if (b == 0xC2) return At + 1 < End && Bytes[At + 1] != 0x85;
+  if (b == 0xE2) return At + 2 < End && !(Bytes[At + 1] == 0x80 && (Bytes[At + 2] == 0xA8 || Bytes[At + 2] == 0xA9));
+  if (b != 0x85) return false;
+  // An 85 inside a well-formed character is its continuation byte; alone it
+  // reads as NEL. Leads are never continuation bytes, so the reader begins
+  // a character at each of them.
+  for (int64_t q = At - 1; q >= First && q >= At - 3; --q) {
+    const uint8_t lead = Bytes[q];
+    const int64_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0) continue;
+    return q + n > At && q + n <= End && bulk::ValidUtf8Prefix(Bytes + q, size_t(n)) == size_t(n);
+  }
+  return false;
+}
+
+bool TBrontavelContexts::PassLinesBefore(int32_t Target) {
+  const int32_t from = has_piece_ ? piece_end_ : 0;
+  if (Target - from < kBulkBytes) return false;
+  TByteSpan span;
+  if (!ascii_bytes_->SpanAt(data_->PosAt(from), span)) return false;
+  const int64_t spanEnd = std::min<int64_t>(int64_t{span.First} + span.Length, data_->Size);
+  const int64_t stop = std::min<int64_t>(spanEnd, Target);
+  const bool skip85 = !utf8_runs_ && plain_high_[0x05];
+  int64_t line = from, resume = 0;
+  bool passed = false;
+  while (line < stop) {
+    const uint8_t* bytes = span.Bytes + (line - span.First);
+    const bulk::TLineFeedScan r =
+        bulk::ScanLineFeeds(bytes, resume, stop - line, utf8_runs_, skip85, options_.ContextLimit);
+    if (r.Feeds > 0) {
+      number_ += int32_t(r.Feeds);
+      piece_start_ = int32_t(line + r.PrevLineStart);
+      piece_end_ = int32_t(line + r.LineStart);
+      has_piece_ = passed = true;
+    }
+    const int64_t end = line + r.End;
+    line += r.LineStart;
+    // Single-byte: every stop is a break, a long line or the end. UTF-8: a
+    // lead of NEL, LS or PS, or an 85, may be part of another character.
+    if (end >= stop || !utf8_runs_ || end - line >= options_.ContextLimit ||
+        !Utf8NoBreakAt(span.Bytes, end - span.First, 0, spanEnd - span.First))
+      break;
+    resume = end + 1 - line;
+  }
+  return passed;
 }
 
 // ---- the context term ----
@@ -508,9 +685,11 @@ TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t 
       const TBytes b = data_->GetBytes(Start, End);
       c = source_->InsertContext(index, number, {}, std::string(b.begin(), b.end()), cs, ce);
     } else {
-      c = source_->InsertContext(index, number, data_->GetText(Start, End), {}, cs, ce);
+      c = source_->InsertContext(index, number, TextBetween(Start, End), {}, cs, ce);
     }
   }
+  context_byte_ = Start;
+  context_char_ = cs;
   if (Resolve && !pending_.empty()) ResolveAfterContexts(c);
   return c;
 }
@@ -594,7 +773,12 @@ void TBrontavelContexts::FindInContextMode() {
   } else if (has_piece_) {
     PushBefore(piece_start_, piece_end_, number_);
   }
-  while (piece_end_ < match_end_ && ReadPiece()) {
+  // Long runs of lines before the match are passed in bulk while nothing
+  // needs them; a few tries that pass nothing end that for this match.
+  int32_t bulkTries = CanPassLines() ? 4 : 0;
+  while (piece_end_ < match_end_) {
+    if (bulkTries > 0 && pending_.empty() && !PassLinesBefore(match_start_)) --bulkTries;
+    if (piece_end_ >= match_end_ || !ReadPiece()) break;
     if (piece_end_ > match_start_) {
       FlushBeforeContexts();
       RecordCurrent();

@@ -25,6 +25,7 @@
 // with its first number.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,7 @@ namespace vtq {
 class TKVEditorDataWindowed;
 
 class TBrontavelMatcher;
+class TKVEditorDataBigBuffer;
 class TKVEditorDataBinary;
 class TResultsContext;
 class TResultsFileSource;
@@ -117,6 +119,10 @@ class TBrontavelContexts {
   // The characters from byte From to byte To of the current file, From <= To
   // (as the data's CountChars counts them, UTF-8 runs read in place).
   int32_t CharsBetween(int32_t From, int32_t To);
+  // The text from byte From to byte To of the current file, From <= To, as
+  // the data's GetText reads it (well-formed UTF-8 and single-byte code
+  // pages decoded in place).
+  std::u16string TextBetween(int32_t From, int32_t To);
   // Raises the run's error when the context term stopped (too complex,
   // endless recursion).
   void CheckStatus() const;
@@ -145,6 +151,17 @@ class TBrontavelContexts {
   int32_t SkipCharsFrom(int32_t Offset, int32_t Count);
   int32_t LineEndFrom(int32_t Offset, bool WithBreak, int32_t Limit);
   int32_t ByteLineEnd(int32_t Offset, bool WithBreak, int32_t Limit);
+  // Line contexts, nothing kept before a match and nothing waiting for
+  // contexts after one: the lines between are passed by their bytes.
+  bool CanPassLines() const;
+  // Passes the lines from where the reading stands that end at or before
+  // Target, as ReadLine would read them one by one, found by their line
+  // feeds in bulk; stops at any other break, a line as long as the context
+  // limit, or a window's end (the reading goes on line by line there).
+  // False when it passed none.
+  bool PassLinesBefore(int32_t Target);
+  // UTF-8: the byte At of Span (85, or the lead C2 or E2) breaks no line.
+  bool Utf8NoBreakAt(const uint8_t* Bytes, int64_t At, int64_t First, int64_t End) const;
 
   // ---- recording ----
   TResultsContext* Record(int32_t Start, int32_t End, int32_t Number, bool Resolve);
@@ -179,6 +196,12 @@ class TBrontavelContexts {
   // code page's bytes from 0x80 on that break no line (plain_high_[b - 0x80]).
   bool utf8_runs_ = false;
   std::array<bool, 128> plain_high_{};
+  // With ascii_bytes_: the data when all its bytes lie in memory at once (a
+  // contiguous store), read without a cursor; else nil.
+  const TKVEditorDataBigBuffer* whole_ = nullptr;
+  // With ascii_bytes_ and a single-byte code page: its table and mask.
+  const char16_t* byte_table_ = nullptr;
+  uint8_t byte_mask_ = 0xFF;
   // A single-byte code page whose only high byte that may break a line is
   // 0x85 (the breaks are then found among the bytes 0A-0D and 85).
   bool breaks_low_or_85_ = false;
@@ -233,8 +256,12 @@ class TBrontavelContexts {
   // Grows with every full reset: a mark of another generation is stale.
   uint64_t generation_ = 0;
 
-  // Character positions: the last converted offset.
+  // Character positions: the last converted offset, and the one before it
+  // (a context's start, when its end was converted last).
   int32_t cache_byte_ = 0, cache_char_ = 0;
+  int32_t prev_byte_ = 0, prev_char_ = 0;
+  // The start of the context recorded last (its columns count from there).
+  int32_t context_byte_ = 0, context_char_ = 0;
 };
 
 }  // namespace vtq

@@ -487,7 +487,8 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         // Counted as the matches advance, the count the contexts go on from.
         const int32_t charStart = contexts_.CharPosition(start);
         const int32_t charEnd = charStart + contexts_.CharsBetween(start, end);
-        TResultsMatch* match = source_->AddMatch(charStart, charEnd, m.TermIndex, Data.GetText(start, end), {}, 0, 0);
+        TResultsMatch* match =
+            source_->AddMatch(charStart, charEnd, m.TermIndex, contexts_.TextBetween(start, end), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
         if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, CollectOutput(Data, start, end, match->Text), {});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/iconv.h"
@@ -437,6 +438,72 @@ TEST(Utf8Decoder, DecodesAtEveryLevelAsThePlainLoop) {
   }
   EXPECT_GT(checked, 2500);
   EXPECT_GT(valid, 0);
+}
+
+// The bulk line-feed scan and unit count at every level against their
+// definitions read byte by byte: random UTF-8 and single-byte texts (lines
+// of a few to a few hundred bytes, every break, CR LF across 32-byte blocks),
+// scans begun at every kind of place and with small line limits.
+TEST(BulkLines, LineFeedScanAndUnitCountFollowTheirDefinitions) {
+  // Where the scan of Bytes[0, Count) from From must end, by its definition.
+  auto reference = [](const TBytes& b, int64_t from, int64_t count, bool utf8, bool skip85, int64_t maxLine) {
+    bulk::TLineFeedScan r;
+    for (int64_t i = from; i < count; ++i) {
+      if (i - r.LineStart >= maxLine) {
+        r.End = r.LineStart + maxLine;
+        return r;
+      }
+      const uint8_t x = b[size_t(i)];
+      const bool crlf = x == 0x0D && i + 1 < count && b[size_t(i) + 1] == 0x0A;
+      if (x == 0x0A) {
+        r.PrevLineStart = r.LineStart;
+        r.LineStart = i + 1;
+        ++r.Feeds;
+      } else if ((x == 0x0D && !crlf) || x == 0x0B || x == 0x0C || (x == 0x85 && !skip85) ||
+                 (utf8 && (x == 0xC2 || x == 0xE2))) {
+        r.End = i;
+        return r;
+      }
+    }
+    r.End = count;
+    return r;
+  };
+  std::mt19937 rng(1095);
+  for (int round = 0; round < 400; ++round) {
+    const bool utf8 = round % 3 != 0;
+    TBytes b;
+    if (utf8) {
+      b = round % 2 ? GeneratedUtf8(rng(), 1 + rng() % 700) : DenseUtf8(rng(), 1 + rng() % 700);
+      // Long runs of plain lines between the rest.
+      for (int k = 0; k < 8; ++k) {
+        std::string run;
+        for (int line = int(rng() % 6); line > 0; --line) run += std::string(rng() % 90, 'a') + (rng() % 4 ? "\n" : "\r\n");
+        b.insert(b.begin() + std::ptrdiff_t(rng() % (b.size() + 1)), run.begin(), run.end());
+      }
+    } else {
+      const char pieces[] = {'a', 'b', ' ', '\n', '\n', '\r', '\x85', '\xE9', '\v', '\f'};
+      for (size_t n = 1 + rng() % 700; n > 0; --n) b.push_back(uint8_t(pieces[rng() % sizeof pieces]));
+    }
+    const int64_t count = int64_t(b.size()) - int64_t(rng() % 3 == 0 ? rng() % (b.size() + 1) : 0);
+    const int64_t from = count > 0 && rng() % 2 ? int64_t(rng() % uint64_t(count)) : 0;
+    // Bytes before From are not looked at again, so a reference from there
+    // needs them free of stops: the scan is asked from From only when they are.
+    const bool skip85 = !utf8 && rng() % 2;
+    const int64_t maxLine = rng() % 2 ? 64 + int64_t(rng() % 100) : 10000;
+    const bulk::TLineFeedScan plainStart = reference(b, 0, from, utf8, skip85, INT64_MAX);
+    const int64_t start = plainStart.End == from && plainStart.Feeds == 0 ? from : 0;
+    bulk::TLineFeedScan expected = reference(b, start, count, utf8, skip85, maxLine);
+    size_t units = 0;
+    const size_t valid = bulk::ValidUtf8Prefix(b.data(), size_t(std::max<int64_t>(count, 0)));
+    for (size_t k = 0; k < valid; ++k) units += size_t((b[k] & 0xC0) != 0x80) + size_t(b[k] >= 0xF0);
+    AtEveryLevel([&] {
+      const bulk::TLineFeedScan got = bulk::ScanLineFeeds(b.data(), start, count, utf8, skip85, maxLine);
+      ASSERT_EQ(std::tuple(got.End, got.Feeds, got.LineStart, got.PrevLineStart),
+                std::tuple(expected.End, expected.Feeds, expected.LineStart, expected.PrevLineStart))
+          << "round " << round << " from " << start << " count " << count << " limit " << maxLine << " " << Hex(b);
+      ASSERT_EQ(size_t(bulk::CountValidUtf8Units(b.data(), valid)), units) << Hex(b);
+    });
+  }
 }
 
 }  // namespace

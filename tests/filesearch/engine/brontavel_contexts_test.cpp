@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "buffer/contiguous_store.h"
+#include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_contexts.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/model/results_file.h"
+#include "platform/streams.h"
 #include "platform/utf.h"
 #include "context_serializer.h"
 #include "text/encoding_id.h"
@@ -46,9 +48,19 @@ TCtxOptions Typed(TContextType Type, int32_t RecordSize = 0, TContextExtra Extra
 class TContextBench {
  public:
   // Over the bytes as they are, of any encoding.
-  TContextBench(const std::string& Bytes, EncodingId Encoding, const TCtxOptions& Options)
+  // With Windowed, read through a stream's windows.
+  TContextBench(const std::string& Bytes, EncodingId Encoding, const TCtxOptions& Options, bool Windowed = false)
       : TContextBench(u"", encUtf16le, Options) {
-    data_ = TKVEditorDataBigBuffer::Create(TBytes(Bytes.begin(), Bytes.end()), Encoding);
+    if (Windowed) {
+      auto stream = std::make_unique<TMemoryStream>();
+      stream->Write(Bytes.data(), int64_t(Bytes.size()));
+      auto d = std::make_unique<TKVEditorDataStreamReader>(stream.release(), true, 0, int32_t(Bytes.size()), 0);
+      d->Encoding = Encoding;
+      d->SetupEncoding();
+      data_ = std::move(d);
+    } else {
+      data_ = TKVEditorDataBigBuffer::Create(TBytes(Bytes.begin(), Bytes.end()), Encoding);
+    }
     Contexts.StartFile(data_.get(), &Source);
   }
   // The text as the store's reader decodes it, one unit per step.
@@ -82,8 +94,11 @@ class TContextBench {
   }
   // The byte offset of a character index.
   int32_t Byte(int32_t Char) {
-    PosKVEdit p = data_->PosAt(0);
-    data_->SkipChars(p, Char);
+    // From the last one asked for when it lies before.
+    PosKVEdit p = data_->PosAt(Char >= last_char_ ? last_byte_ : 0);
+    data_->SkipChars(p, Char >= last_char_ ? Char - last_char_ : Char);
+    last_char_ = Char;
+    last_byte_ = p.Offset;
     return p.Offset;
   }
   // Records a match over the characters Start..End and finds its contexts.
@@ -107,8 +122,9 @@ class TContextBench {
   TBrontavelContexts Contexts;
 
  private:
-  std::unique_ptr<TKVEditorDataBigBuffer> data_;
+  std::unique_ptr<TKVEditorDataWindowed> data_;
   std::unique_ptr<TBrontavelMatcher> term_;
+  int32_t last_char_ = 0, last_byte_ = 0;
 };
 
 // Lines "l1\n" .. "l<n>\n"; line k starts at character 3 * (k - 1) while k < 10.
@@ -281,6 +297,74 @@ TEST(BrontavelContexts, RunsReadLinesAndColumnsAsTheCharacterSteps) {
       }
       runs.Contexts.FinishContexts();
       steps.Contexts.FinishContexts();
+      EXPECT_EQ(got, expected) << c.Name << ", round " << round;
+      EXPECT_EQ(test::DescribeContexts(runs.Source), test::DescribeContexts(steps.Source)) << c.Name << ", round " << round;
+    }
+}
+
+// Matches far apart, with no lines kept before them: the lines between are
+// passed by their line feeds and the characters counted by their bytes, in
+// bulk. Random texts of mostly plain lines with now and then every other
+// break, CR LF, a lone CR, characters that begin as NEL, LS and PS do, the
+// byte 85 inside and outside a character, ill-formed and four-byte UTF-8,
+// lines longer than the limit; in memory and across the windows of a stream
+// (with a CR LF split by the window's end); read as the steps read the text
+// the store decodes, held as UTF-16.
+TEST(BrontavelContexts, LinesPassedInBulkReadAsTheCharacterSteps) {
+  const std::vector<std::string> plainUtf8 = {"abcdefghij klmnop ", "qrs ", "tuvwxyz ", "\n", "\xC3\xA9", "\xC3\x85"};
+  const std::vector<std::string> rareUtf8 = {
+      "\r\n", "\r", "\v", "\f", "\xE2\x80\xA6", "\xE2\x82\xAC", "\xC2\xA0", "\xC2\x85", "\xE2\x80\xA8",
+      "\xE2\x80\xA9", "\xE2\x80\x85", "\xF0\x9F\x98\x80", "\x85", "\xE1\x85 ", "\xF0\x85\x80\x80",
+      "\xC3", "\xE2\x80", "\xFF", "\xC2", "\xE2", std::string(150, 'L')};
+  const std::vector<std::string> plainBytes = {"abcdefghij klmnop ", "qrs ", "\n", "\xE9", "\x85"};
+  const std::vector<std::string> rareBytes = {"\r\n", "\r", "\v", "\f", "\xA0", std::string(150, 'L')};
+  struct TCase {
+    const char* Name;
+    EncodingId Encoding;
+    const std::vector<std::string>*Plain, *Rare;
+    int32_t Limit, After;
+    bool Windowed;
+  } cases[] = {
+      {"UTF-8", encUtf8, &plainUtf8, &rareUtf8, 10000, 0, false},
+      {"UTF-8, two lines after a match", encUtf8, &plainUtf8, &rareUtf8, 10000, 2, false},
+      {"UTF-8, lines cut at 100 characters", encUtf8, &plainUtf8, &rareUtf8, 100, 0, false},
+      {"UTF-8, lines cut at 64 characters", encUtf8, &plainUtf8, &rareUtf8, 64, 1, false},
+      {"Windows-1252 (0x85 an ellipsis)", encWin1252, &plainBytes, &rareBytes, 10000, 0, false},
+      {"ISO-8859-1 (0x85 breaks)", enc8859_1, &plainBytes, &rareBytes, 100, 0, false},
+      {"UTF-8 over a stream's windows", encUtf8, &plainUtf8, &rareUtf8, 10000, 0, true},
+      {"Windows-1252 over a stream's windows", encWin1252, &plainBytes, &rareBytes, 10000, 1, true},
+  };
+  constexpr size_t kWindow = size_t(TKVEditorDataStreamReader::WindowSize);
+  std::mt19937 rng(9595);
+  for (const TCase& c : cases)
+    for (int round = 0; round < (c.Windowed ? 1 : 12); ++round) {
+      const size_t size = c.Windowed ? kWindow + 200000 : 2000 + rng() % 30000;
+      std::string bytes;
+      while (bytes.size() < size) {
+        const std::vector<std::string>& from = rng() % 12 == 0 ? *c.Rare : *c.Plain;
+        bytes += from[rng() % from.size()];
+      }
+      if (c.Windowed) bytes.replace(kWindow - 2, 4, "a\r\nb");
+      TCtxOptions options = LineContexts(0, c.After);
+      options.ContextLimit = c.Limit;
+      TContextBench runs(bytes, c.Encoding, options, c.Windowed);
+      const std::u16string text = runs.Decoded();
+      TContextBench steps(text, encUtf16le, options);
+      std::vector<std::string> got, expected;
+      const int32_t n = int32_t(text.size());
+      const int32_t stride = c.Windowed ? 40000 : 100 + int32_t(rng() % 2000);
+      for (int32_t i = int32_t(rng() % 300); i + 1 <= n; i += 1 + int32_t(rng() % uint32_t(stride))) {
+        for (auto [bench, out] : {std::pair{&runs, &got}, std::pair{&steps, &expected}}) {
+          const TResultsMatch* m = bench->Match(i, i + 1);
+          out->push_back(bench->Of(m) + " @" + std::to_string(m->ContextStart) + " " +
+                         (m->FirstContext ? std::to_string(m->FirstContext->StartPos) + "-" +
+                                                std::to_string(m->FirstContext->EndPos)
+                                          : "-"));
+        }
+      }
+      runs.Contexts.FinishContexts();
+      steps.Contexts.FinishContexts();
+      ASSERT_FALSE(got.empty()) << c.Name;
       EXPECT_EQ(got, expected) << c.Name << ", round " << round;
       EXPECT_EQ(test::DescribeContexts(runs.Source), test::DescribeContexts(steps.Source)) << c.Name << ", round " << round;
     }
