@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern/block_pool.h"
 #include "platform/exception.h"
 #include "platform/string_list_types.h"
 #include "pattern/pattern_char.h"
@@ -26,6 +27,9 @@ VTQ_DECLARE_EXCEPTION(EPatternDuplicateName, EStringListError);
 
 class TPattern {
  public:
+  // One per compile: from the block pool.
+  VTQ_BLOCK_POOL_OPERATORS
+
   TPatternGroup* Groups = nullptr;          // owned chain; group 0 first
   std::vector<TPatternGroup*> SharedGroups;  // the list is owned, the groups are not
   TPatternToken* Start = nullptr;            // owned chain

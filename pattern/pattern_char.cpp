@@ -107,6 +107,12 @@ TPatternChar* TPatternChar::CreateRange(char16_t a, char16_t b) {
   return s;
 }
 
+TPatternChar* TPatternChar::CreateCovering(char16_t lo, char16_t hi) {
+  auto* s = new TPatternChar;
+  s->SetBounds(lo, hi);
+  return s;
+}
+
 TPatternChar* TPatternChar::CreateChars(const std::u16string& str) {
   auto* s = new TPatternChar;
   if (str.empty()) return s;
@@ -397,6 +403,23 @@ TPatternChar* TPatternChar::Union(const TPatternChar* other) const {
 
 void TPatternChar::IncludeSet(const TPatternChar* other) {
   if (!other || other == this || !other->HasMap()) return;
+  if (!HasMap() || (other->Low <= Low && other->High >= High && (other->Low < Low || other->High > High))) {
+    // The other set's bounds hold this one's and more: its map copied, with this
+    // set's members added, is the union. (Growing this map first would clear
+    // the whole span and then add the other's members over all of it: a
+    // Unicode category's map is tens of kilobytes.)
+    TPatternCharMap m(other->Map);
+    if (HasMap()) {
+      uint8_t* __restrict to = m.data() + (Low - other->Low);
+      const uint8_t* __restrict from = Map.data();
+      const size_t n = Map.size();
+      for (size_t i = 0; i < n; ++i) to[i] |= from[i];
+    }
+    Map.swap(m);
+    Low = other->Low;
+    High = other->High;
+    return;
+  }
   Widen(other->Low, other->High);
   uint8_t* __restrict to = Map.data() + (other->Low - Low);
   const uint8_t* __restrict from = other->Map.data();

@@ -51,6 +51,9 @@ class TPatternChar {
   // First character lowest, last highest; must not be empty.
   static TPatternChar* CreateFromSorted(const std::u16string& s);
   static TPatternChar* CreateRange(char16_t a, char16_t b);
+  // No members yet, with a map that already covers lo..hi (lo <= hi): the
+  // members added in that span never grow it.
+  static TPatternChar* CreateCovering(char16_t lo, char16_t hi);
   static TPatternChar* CreateChars(const std::u16string& s);
   static TPatternChar* CreateCharsCaseless(const std::u16string& s, uint8_t mode);
   static TPatternChar* CreateBlock(uint8_t block, bool negated);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "buffer/edit_data.h"
+#include "pattern/block_pool.h"
 #include "pattern/grow_array.h"
 
 namespace vtq {
@@ -25,6 +26,9 @@ class TPatternGroupSavedHistory;
 
 class TPatternGroup {
  public:
+  // Group 0 and one per group of every compile: from the block pool.
+  VTQ_BLOCK_POOL_OPERATORS
+
   // The absent position (Offset -1).
   static PosKVEdit NoPosition() {
     PosKVEdit p{};

@@ -470,12 +470,16 @@ TPatternChar* CreateFoldedCharSet(char16_t ch, uint8_t mode) {
 void TPatternOptimizer::OptimizeAll() {
   TPattern& p = Pattern;
   if (!p.Start) return;
-  if (Passes.Contains(popMergeAlternatives)) {
+  // A main chain without sub-chains and alternatives (and no extra chains)
+  // has nothing to merge or fold: the first two passes leave it as it is.
+  bool flat = p.ExtraChains.empty();
+  for (const TPatternToken* t = p.Start; t && flat; t = t->OwnedNext()) flat = !t->Child && !t->Alternative;
+  if (Passes.Contains(popMergeAlternatives) && !flat) {
     MergeAlternatives(p.Start);
     for (TPatternToken* t : p.ExtraChains)
       if (t) MergeAlternatives(t);
   }
-  if (Passes.Contains(popFoldGroups) && p.AtomicCompactsStack && p.LookaroundCompactsStack &&
+  if (Passes.Contains(popFoldGroups) && !flat && p.AtomicCompactsStack && p.LookaroundCompactsStack &&
       p.NegativeUndoAtOnce && p.PossessiveCompactsStack) {
     FoldGroups(p.Start);
     for (TPatternToken* t : p.ExtraChains)

@@ -66,8 +66,17 @@ std::unique_ptr<TPattern> TRegexCompiler::CompileRegex(const std::u16string& Reg
 std::unique_ptr<TPattern> TRegexCompiler::CompileWithOptions(const std::u16string& Regex,
                                                              const TRegexOptions& Options) {
   // The buffer lives through the whole compile: the compiler only reads it.
-  TKVEditorDataUnicodeString buffer(Regex);
-  return CompileSource(&buffer, 0, buffer.Size, Options, false);
+  if (RegexTextInUse) {
+    TKVEditorDataUnicodeString buffer(Regex);
+    return CompileSource(&buffer, 0, buffer.Size, Options, false);
+  }
+  struct TInUse {
+    bool& Flag;
+    explicit TInUse(bool& F) : Flag(F) { Flag = true; }
+    ~TInUse() { Flag = false; }
+  } inUse(RegexTextInUse);
+  RegexText.SetText(Regex);
+  return CompileSource(&RegexText, 0, RegexText.Size, Options, false);
 }
 
 std::unique_ptr<TPattern> TRegexCompiler::CompileBufferRange(TKVEditorData* Buffer, int32_t StartPos,
@@ -315,7 +324,7 @@ void TRegexCompiler::OpenNesting(TPatternGroup* Group) {
   const TNesting* outer = CurrentNesting();
   const bool backward = outer && outer->BackwardHead;
   AddToken(t);
-  auto n = std::make_unique<TNesting>();
+  std::unique_ptr<TNesting> n = NewNesting();
   n->GroupToken = t;
   if (backward) {
     n->BackwardHead = t;
@@ -340,7 +349,17 @@ void TRegexCompiler::CloseNesting() {
   }
   if (!n->BackwardHead) LastToken->Parent = n->GroupToken;
   LastToken = n->GroupToken;
+  // A few levels are kept for the next groups opened.
+  if (SpareNestings.size() < kSpareNestings) SpareNestings.push_back(std::move(Nestings.back()));
   Nestings.pop_back();
+}
+
+std::unique_ptr<TRegexCompiler::TNesting> TRegexCompiler::NewNesting() {
+  if (SpareNestings.empty()) return std::make_unique<TNesting>();
+  std::unique_ptr<TNesting> n = std::move(SpareNestings.back());
+  SpareNestings.pop_back();
+  *n = TNesting();
+  return n;
 }
 
 // ---- groups ----
@@ -537,7 +556,7 @@ void TRegexCompiler::CompileDefineChildren(TRegexTreeToken* First) {
     t->CaptureGroup = g;
     if (!g->Token) g->Token = t;
     Pattern->ExtraChains.push_back(t);
-    auto n = std::make_unique<TNesting>();
+    std::unique_ptr<TNesting> n = NewNesting();
     n->GroupToken = t;
     Nestings.push_back(std::move(n));
     AlternationPending = false;

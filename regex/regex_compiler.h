@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/unicode_string_data.h"
 #include "pattern/pattern.h"
 #include "pattern/replacement.h"
 #include "regex/regex_tree.h"
@@ -223,6 +224,11 @@ class TRegexCompiler : public TRegexCompilerBase {
 
  private:
   std::unique_ptr<TPattern> BuildingPattern;  // owns Pattern until it is handed out
+  // The buffer that CompileWithOptions reads the regex from, kept between
+  // compiles so that its text storage is reused; a compile started while it
+  // is being read (from inside a compile) uses a buffer of its own.
+  TKVEditorDataUnicodeString RegexText;
+  bool RegexTextInUse = false;
   // The index behind PatternGroupByNumber and AddPatternGroup: made for
   // GroupIndexFor by one walk of its chain, kept by AddPatternGroup, made
   // again when the chain grew past GroupIndexTail by other means; forgotten
@@ -236,6 +242,11 @@ class TRegexCompiler : public TRegexCompilerBase {
   // Hands out the finished pattern, or nil.
   std::unique_ptr<TPattern> HandOut();
   void EnsureClassByteSet();
+  // Closed group levels kept for reuse (at most kSpareNestings), so that a
+  // group opened later takes nothing from the heap.
+  static constexpr size_t kSpareNestings = 16;
+  std::vector<std::unique_ptr<TNesting>> SpareNestings;
+  std::unique_ptr<TNesting> NewNesting();
 };
 
 }  // namespace vtq

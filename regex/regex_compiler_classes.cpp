@@ -345,6 +345,36 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
   }
 
   if (ClassHasByteItems(item)) EnsureClassByteSet();
+  // Without case folding, bytes and class operations, the ranges and
+  // literals of the class go straight into one set whose map is made once
+  // over all of their bounds, instead of a set each that is then merged into
+  // the class's set. (Every step is a union, so the members and bounds come
+  // out as the merges would leave them.)
+  uint32_t directLow = 0xFFFF, directHigh = 0;
+  bool direct = mode == 0 && !nested && !ClassByteSet && !ClassSet;
+  for (TRegexTreeToken* it = item; it && direct; it = it->Next.get()) {
+    TRegexTreeToken* rangeEnd = nullptr;
+    if (it->IsRangeStart(rangeEnd) && rangeEnd) {
+      directLow = std::min<uint32_t>(directLow, std::min(it->Char, rangeEnd->Char));
+      directHigh = std::max<uint32_t>(directHigh, std::max(it->Char, rangeEnd->Char));
+      it = rangeEnd;
+    } else if (it->TokenType == rttClassLiteral) {
+      for (char16_t c : it->Text) {
+        directLow = std::min<uint32_t>(directLow, c);
+        directHigh = std::max<uint32_t>(directHigh, c);
+      }
+    } else if ((it->TokenType == rttClassItem && AspectIn(it->Aspect, kOperandClasses)) ||
+               it->Aspect == faClassIntersectionOperator) {
+      direct = false;
+    }
+  }
+  direct = direct && directLow <= directHigh;
+  // The class's set when these may go into it in place (made on first use).
+  auto directSet = [&]() -> TPatternChar* {
+    if (!direct) return nullptr;
+    if (!ClassSet) ClassSet = TPatternChar::CreateCovering(char16_t(directLow), char16_t(directHigh));
+    return ClassSet->Shared ? nullptr : ClassSet;
+  };
   TRegexTreeToken* pendingOperator = nullptr;
   TPatternChar* pendingSet = nullptr;
   std::unique_ptr<TPatternByteSet> pendingBytes;
@@ -356,6 +386,8 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
       if (lo > hi) std::swap(lo, hi);
       if (ClassByteSet && hi <= 255) {
         for (unsigned v = lo; v <= hi; ++v) IncludeByte(uint8_t(v), mode != 0);
+      } else if (TPatternChar* set = directSet()) {
+        set->IncludeRange(lo, hi);
       } else {
         s = TPatternChar::CreateRange(lo, hi);
         if (mode) s = s->AddOtherCase(mode, 0);
@@ -365,6 +397,8 @@ void TRegexCompiler::CompileCharClass(TRegexTreeToken* ClassToken) {
       if (ClassByteSet && bytes) {
         PosKVEdit p = Source->PosAt(it->StartPos);
         while (p.Offset < it->EndPos && p.Offset < Source->Size) IncludeByte(Source->NextByte(p), mode != 0);
+      } else if (TPatternChar* set = !it->Text.empty() ? directSet() : nullptr) {
+        for (char16_t c : it->Text) set->Include(c);
       } else {
         s = mode ? TPatternChar::CreateCharsCaseless(it->Text, mode) : TPatternChar::CreateChars(it->Text);
       }

@@ -1365,9 +1365,20 @@ void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) 
   }
 }
 
+// Whether a sibling chain holds a group token, or (with Placeholders) a
+// placeholder. The walk above enters group tokens only, so a chain without
+// them is all it visits.
+bool ChainHoldsGroup(const TRegexTreeToken* First, bool Placeholders) {
+  for (const TRegexTreeToken* t = First; t; t = t->Next.get())
+    if (t->Aspect.Kind == rakGroups || (Placeholders && t->TokenType == rttPlaceholder)) return true;
+  return false;
+}
+
 }  // namespace
 
 void TRegexParser::ValidateConditions(TRegexTreeToken* First, const TAspectSet6& Indices) {
+  // Only group tokens can be conditions.
+  if (!ChainHoldsGroup(First, false)) return;
   WalkGroupsPostOrder(First, false, [&](TRegexTreeToken* t) { ValidateCondition(t, Indices); });
 }
 
@@ -1391,6 +1402,8 @@ void TRegexParser::ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indi
 }
 
 void TRegexParser::ValidateReferences(TRegexTreeToken* First) {
+  // Only group tokens and placeholders are checked.
+  if (!ChainHoldsGroup(First, true)) return;
   WalkGroupsPostOrder(First, true, [&](TRegexTreeToken* t) { ValidateReference(t); });
 }
 

@@ -2,8 +2,12 @@
 // (before the optimizer), and what the compiled patterns match.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include "buffer/block_store.h"
 #include "compiler_test_util.h"
+#include "pattern/pattern_char.h"
 #include "regex/messages.h"
 
 namespace vtq {
@@ -99,6 +103,44 @@ TEST(RegexCompilerGraph, TokensAsCompiled) {
       {u"\\A\\Z\\z\\b\\B", "start anchor:7 end wb:1 wb:2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Graph(c.regex), c.graph) << testing::U8(c.regex);
+}
+
+// A class's set holds the union of its items' members, over the bounds of
+// all of them together, whatever the order of the items and whether a
+// shared set (a shorthand) comes first or last.
+TEST(RegexCompilerGraph, ClassSetsAreTheUnionOfTheirItemsOverTheirJointBounds) {
+  const auto space = [](char16_t c) { return CharSetSpaceUnicode()->Contains(c); };
+  struct Case {
+    const char16_t* regex;
+    char16_t low, high;
+    std::function<bool(char16_t)> member;
+  } cases[] = {
+      {u"[a-zA-Z]", u'A', u'z', [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }},
+      {u"[z-za-c]", u'a', u'z', [](char16_t c) { return c == u'z' || (c >= u'a' && c <= u'c'); }},
+      {u"[A-Za-z0-9._%+-]", u'%', u'z',
+       [](char16_t c) {
+         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                std::u16string_view(u"._%+-").find(c) != std::u16string_view::npos;
+       }},
+      {u"[.!?]", u'!', u'?', [](char16_t c) { return c == u'.' || c == u'!' || c == u'?'; }},
+      {u"[x\\x{4E00}-\\x{4E05}a]", u'a', u'\u4E05',
+       [](char16_t c) { return c == u'x' || c == u'a' || (c >= u'\u4E00' && c <= u'\u4E05'); }},
+      {u"[\\s>)]", u'\t', u'\u3000', [&](char16_t c) { return space(c) || c == u'>' || c == u')'; }},
+      {u"[>)\\s]", u'\t', u'\u3000', [&](char16_t c) { return space(c) || c == u'>' || c == u')'; }},
+      {u"[a-c\\sz]", u'\t', u'\u3000', [&](char16_t c) { return space(c) || (c >= u'a' && c <= u'c') || c == u'z'; }},
+      {u"[\\x{3001}-\\x{3003}\\s]", u'\t', u'\u3003',
+       [&](char16_t c) { return space(c) || (c >= u'\u3001' && c <= u'\u3003'); }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TPattern> p = CompileText(c.regex, false, TRegexOptions());
+    ASSERT_TRUE(p && p->Start && p->Start->CharSet) << testing::U8(c.regex);
+    const TPatternChar* set = p->Start->CharSet;
+    EXPECT_EQ(int(set->Low), int(c.low)) << testing::U8(c.regex);
+    EXPECT_EQ(int(set->High), int(c.high)) << testing::U8(c.regex);
+    int wrong = 0;
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) wrong += set->Contains(char16_t(u)) != c.member(char16_t(u));
+    EXPECT_EQ(wrong, 0) << testing::U8(c.regex);
+  }
 }
 
 TEST(RegexCompilerGraph, OptionsAskedOfTheTree) {
