@@ -217,10 +217,10 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
   }
   const bool isDrive = Root == this;
   const bool leaveOut = Selective && !keep;
-  for (const TFolderEntry& e : entries) {
-    const std::u16string full = path + e.Name;
+  for (TFolderEntry& e : entries) {
     int32_t index = 0;
     if (e.IsFolder) {
+      const std::u16string full = path + e.Name;
       if (sel.IsHiddenFolder(full, e.Name)) continue;
       if (isDrive && IsDriveSystemFolderName(e.Name)) continue;
       if (IsMountPointCached(full)) continue;
@@ -233,11 +233,11 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
         continue;
       }
       auto node = std::make_unique<TFSFolder>(this, Selection);
-      node->Name = e.Name;
+      node->Name = std::move(e.Name);
       node->Exists = true;
       Folders.insert(Folders.begin() + index, std::move(node));
     } else {
-      if (sel.IsHiddenFile(full, e.Name)) continue;
+      if (sel.IsHiddenFileIn(path, e.Name)) continue;
       if (TFSFolder* found = FindChild(e.Name, Files, index)) {
         auto& file = static_cast<TFSFile&>(*found);
         file.Exists = true;
@@ -250,7 +250,7 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
         continue;
       }
       auto node = std::make_unique<TFSFile>(this, Selection);
-      node->Name = e.Name;
+      node->Name = std::move(e.Name);
       node->Exists = true;
       node->FileDate = e.Date;
       node->FileSize = e.Size;

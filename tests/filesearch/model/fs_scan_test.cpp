@@ -109,6 +109,29 @@ TEST_F(FSScanTest, MarkedHiddenFolderIsPrunedToAMissingNodeThatKeepsItsMark) {
   EXPECT_EQ(Drive->IncludedFiles, 1);
 }
 
+TEST_F(FSScanTest, HideMasksOfNamesAndOfPathsLeaveFilesOut) {
+  for (const char* f : {"a.tmp", "keep.txt", "gen/out.txt", "gen/out.md", "src/gen/out.txt", "src/main.txt",
+                        "note.bak2"})
+    File(f);
+  for (bool regex : {true, false}) {
+    SCOPED_TRACE(regex);
+    MakeSelection(false);
+    TConfigHideFormats hide;
+    hide.RegexMasks = regex;
+    // A name mask, and a path mask that reads the folders above the file.
+    hide.FileMasks = regex ? u"\\.tmp$;\\.bak\\d*$\r\n/gen/[^/]*\\.txt$" : u"*.tmp;*.bak?\r\n*/gen/*.txt";
+    hide.FolderMasks.clear();
+    Sel->SetHideFormats(hide);
+    Drive->Mark = TFSMark::Recurse;
+    Drive->Refresh(true, false);
+    EXPECT_EQ(Children(Drive), std::vector<std::string>({"gen/", "src/", "keep.txt"}));
+    EXPECT_EQ(Children(Node("gen")), std::vector<std::string>({"out.md"}));
+    EXPECT_EQ(Children(Node("src")), std::vector<std::string>({"gen/", "main.txt"}));
+    EXPECT_EQ(Children(Node("src/gen")), std::vector<std::string>());
+    EXPECT_EQ(Drive->IncludedFiles, 3);
+  }
+}
+
 TEST_F(FSScanTest, SelectiveRefreshOfAnUnmarkedFolderAddsNothingNew) {
   File("p/q/in.txt");
   File("p/new.txt");
