@@ -165,6 +165,10 @@ class TFSFolder : public TObject {
 
  protected:
   void DetachResults();
+  // The full path of a node below a drive (the root's path, then the names
+  // down to this node) made in one string; false for a root and for a node
+  // outside a drive, whose path its own GetFullPath makes.
+  bool PathBelowRoot(bool TrailingSeparator, std::u16string& Path) const;
   TFSFolder* FindOrAddChild(const std::u16string& Name, bool Last, bool AllowFolder, bool OnlyExisting, bool Create,
                             bool& Created);
   bool MatchWith(TFileMasks* Masks, const TFSFolder& Node);
