@@ -78,9 +78,16 @@ std::unique_ptr<TFSDrive> TFSDrive::CreateRoot(TBrontavelFileSelection* Selectio
 
 std::u16string TFSDrive::GetFullPath(bool TrailingSeparator) const {
   if (Parent) return Parent->GetFullPath(true) + Name + (TrailingSeparator ? u"\\" : u"");
-  std::u16string path = Name;
-  if (TrailingSeparator && (path.empty() || path.back() != u'/')) path += u'/';
+  if (!TrailingSeparator) return Name;
+  std::u16string path;
+  path.reserve(Name.size() + 1);
+  AppendRootPath(Name, path);
   return path;
+}
+
+void TFSDrive::AppendRootPath(const std::u16string& Name, std::u16string& Path) {
+  Path += Name;
+  if (Name.empty() || Name.back() != u'/') Path += u'/';
 }
 
 bool TFSDrive::IsRemote() const {

@@ -82,18 +82,22 @@ char16_t TFSFolder::Separator() const {
 
 bool TFSFolder::PathBelowRoot(bool TrailingSeparator, std::u16string& Path) const {
   // The names from this node up to its root, and their separators, are
-  // written into one string after the root's own path, from the end.
+  // written after the root's own path into its string, from the end.
   const TFSFolder* root = Root;
   if (root == nullptr || root == this) return false;
   size_t below = 0;
   const TFSFolder* n = this;
   for (; n != nullptr && n != root; n = n->Parent) below += n->Name.size() + 1;
   if (n == nullptr) return false;
-  const std::u16string top = root->GetFullPath(true);
-  Path.clear();
-  Path.reserve(top.size() + below);
-  Path = top;
-  Path.resize(top.size() + below);
+  const auto* drive = root->Parent == nullptr ? dynamic_cast<const TFSDrive*>(root) : nullptr;
+  if (drive != nullptr) {
+    Path.clear();
+    Path.reserve(drive->Name.size() + 1 + below);
+    TFSDrive::AppendRootPath(drive->Name, Path);
+  } else {
+    Path = root->GetFullPath(true);
+  }
+  Path.resize(Path.size() + below);
   const char16_t separator = Separator();
   size_t end = Path.size();
   for (n = this; n != root; n = n->Parent) {

@@ -228,6 +228,9 @@ class TFSDrive : public TFSDriveBase {
   void Classify() override;
   void ResetMasks(bool Recursive, bool AlreadyLocked) override;
   std::u16string GetFullPath(bool TrailingSeparator) const override;
+  // Appends the full path of a root drive (no server above it) named Name,
+  // with its trailing separator.
+  static void AppendRootPath(const std::u16string& Name, std::u16string& Path);
   TFSFolder* GetGoverningNode(bool FromBelow, bool RequireIncluded, bool SelectionMasks) override;
   bool IsRemote() const override;
   // A copy of this drive for another selection, or nil when nothing of it is
