@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "buffer/unicode_string_data.h"
 #include "pattern/messages.h"
 #include "pattern/pattern_optimizer.h"
 #include "platform/format.h"
+#include "text/case_conversion.h"
 
 namespace vtq {
 
@@ -303,6 +305,7 @@ void TFileMasks::Reset(bool IsRegex_) {
   ErrorEnd = 0;
   NameMatcher->Pattern.reset();
   PathMatcher->Pattern.reset();
+  name_literals_for_ = path_literals_for_ = nullptr;
   IsRegex = IsRegex_;
   if (IsRegex) {
     TFileMaskRegexCompiler* compiler = ThreadMaskCompiler();
@@ -351,6 +354,182 @@ void TFileMasks::Parse(const std::u16string& Text, TPatternActionData* Data) {
   }
 }
 
+namespace {
+
+// The literals one of which every match of a pattern contains, read from its
+// tokens in two ways, of which the better answer is kept:
+//  - the texts that matches begin with (anchors passed over): every path
+//    from the pattern's start to its first token that is no literal taken
+//    exactly once, the units up to there (such a text of the merged heads
+//    of "\.bak|\.~" is ".bak" or ".~", where the second way sees only ".");
+//  - what a branch (a chain of tokens from an alternative on) consumes: each
+//    literal token on it that is taken at least once, or one of the
+//    literals of a choice further on (the union over that choice's
+//    alternatives); of these the best one is kept, and a branch that needs
+//    none leaves the whole choice without one ("*.txt" needs ".txt").
+// Groups are passed over without looking inside, and no path is followed
+// past a condition or into a shared rest.
+class TMaskLiteralReader {
+ public:
+  // False when some match need not contain any literal that is known.
+  bool Read(const TPatternToken* Start, std::vector<TMaskLiteral>& Out) {
+    if (Start == nullptr) return false;
+    std::vector<TMaskLiteral> leads, consumed;
+    const bool led = Leads(Start, leads);
+    tokens_ = 0;
+    const bool any = Choice(Start, 0, consumed);
+    if (!led && !any) return false;
+    Out = led && (!any || !Better(consumed, leads)) ? std::move(leads) : std::move(consumed);
+    return true;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 32;
+  static constexpr int kMaxTokens = 4096;
+  static constexpr size_t kMaxLiterals = 64;
+  static constexpr size_t kLeadUnits = 8;
+  int tokens_ = 0;
+
+  static bool ZeroWidthTest(const TPatternToken* t) {
+    return t->Kind == tkAnchor || t->Kind == tkSubjectEdge || t->Kind == tkWordBoundary ||
+           t->Kind == tkUnicodeBoundary;
+  }
+
+  bool Leads(const TPatternToken* Start, std::vector<TMaskLiteral>& out) {
+    struct TPath {
+      const TPatternToken* Head;
+      TMaskLiteral Lit;
+    };
+    std::vector<TPath> paths;
+    for (const TPatternToken* a = Start; a != nullptr; a = a->Alternative) paths.push_back({a, {}});
+    while (!paths.empty()) {
+      TPath p = std::move(paths.back());
+      paths.pop_back();
+      for (const TPatternToken* t = p.Head; t != nullptr && p.Lit.Text.size() < kLeadUnits; t = t->OwnedNext()) {
+        if (++tokens_ > kMaxTokens) return false;
+        if (t != p.Head && t->Alternative != nullptr) {
+          for (const TPatternToken* a = t->Alternative; a != nullptr; a = a->Alternative) paths.push_back({a, p.Lit});
+          p.Head = t;
+        }
+        if (ZeroWidthTest(t) && !t->IsCondition) continue;
+        TMaskLiteral lit;
+        if (!LiteralOf(t, lit) || (!p.Lit.Text.empty() && lit.Caseless != p.Lit.Caseless)) break;
+        p.Lit.Caseless = lit.Caseless;
+        p.Lit.Text += lit.Text;
+        if (t->MinCount != 1 || t->MaxCount != 1) break;
+      }
+      if (p.Lit.Text.empty()) return false;  // a match may begin otherwise
+      if (p.Lit.Text.size() > kLeadUnits) p.Lit.Text.resize(kLeadUnits);
+      out.push_back(std::move(p.Lit));
+      if (out.size() > kMaxLiterals) return false;
+    }
+    return true;
+  }
+
+  // A token that every path through it takes at least once, as a literal.
+  static bool LiteralOf(const TPatternToken* t, TMaskLiteral& out) {
+    if (t->MinCount < 1 || t->Backward || t->IsCondition || t->IsFail || t->IsEmpty) return false;
+    if (t->Kind == tkText) {
+      if (t->Text.empty()) return false;
+      out.Text = t->Text;
+    } else if (t->Kind == tkChar) {
+      if (t->Negated || t->AnyChar || t->AnyOfName || t->Grapheme) return false;
+      out.Text.assign(1, t->Ch);
+    } else {
+      return false;
+    }
+    out.Caseless = t->Caseless;
+    if (out.Caseless != 0) {
+      // Folded unit by unit, which for ASCII is what every fold does; a
+      // subject with other units is always searched (HoldsLiteral).
+      for (char16_t& c : out.Text) {
+        if (c >= 0x80) return false;
+        c = FoldCaseChar(c, TCaseMode(out.Caseless));
+      }
+    }
+    return true;
+  }
+
+  // Longer literals pass over more subjects; then fewer of them.
+  static bool Better(const std::vector<TMaskLiteral>& a, const std::vector<TMaskLiteral>& b) {
+    auto shortest = [](const std::vector<TMaskLiteral>& v) {
+      size_t n = SIZE_MAX;
+      for (const TMaskLiteral& l : v) n = std::min(n, l.Text.size());
+      return n;
+    };
+    const size_t sa = shortest(a), sb = shortest(b);
+    return sa != sb ? sa > sb : a.size() < b.size();
+  }
+
+  // The alternatives First, First->Alternative, ...: one literal each.
+  bool Choice(const TPatternToken* First, int depth, std::vector<TMaskLiteral>& out) {
+    if (depth > kMaxDepth) return false;
+    out.clear();
+    for (const TPatternToken* a = First; a != nullptr; a = a->Alternative) {
+      std::vector<TMaskLiteral> one;
+      if (!Branch(a, depth, one)) return false;
+      out.insert(out.end(), one.begin(), one.end());
+      if (out.size() > kMaxLiterals) return false;
+    }
+    return !out.empty();
+  }
+
+  // The chain from Head on (Head's own Alternative is its sibling's).
+  bool Branch(const TPatternToken* Head, int depth, std::vector<TMaskLiteral>& out) {
+    bool found = false;
+    for (const TPatternToken* t = Head; t != nullptr; t = t->OwnedNext()) {
+      if (++tokens_ > kMaxTokens) return false;
+      if (t->IsCondition || t->Kind == tkGroupCondition || t->Kind == tkRecursionCondition) break;
+      if (t != Head && t->Alternative != nullptr) {
+        std::vector<TMaskLiteral> any;
+        if (Choice(t, depth + 1, any) && (!found || Better(any, out))) {
+          out = std::move(any);
+          found = true;
+        }
+        break;  // the rest of the chain belongs to the first alternative
+      }
+      TMaskLiteral lit;
+      if (LiteralOf(t, lit)) {
+        std::vector<TMaskLiteral> one{lit};
+        if (!found || Better(one, out)) {
+          out = std::move(one);
+          found = true;
+        }
+      }
+    }
+    return found;
+  }
+};
+
+void ReadMaskLiterals(const TPattern* Pattern, std::vector<TMaskLiteral>& Out, const TPattern*& For) {
+  Out.clear();
+  For = nullptr;
+  if (Pattern != nullptr && TMaskLiteralReader().Read(Pattern->Start, Out)) For = Pattern;
+}
+
+bool HoldsLiteral(const std::u16string& Subject, const std::vector<TMaskLiteral>& Literals) {
+  int ascii = -1;  // unknown yet
+  for (const TMaskLiteral& l : Literals) {
+    if (l.Caseless == 0) {
+      if (Subject.find(l.Text) != std::u16string::npos) return true;
+      continue;
+    }
+    if (ascii < 0)
+      ascii = std::all_of(Subject.begin(), Subject.end(), [](char16_t c) { return c < 0x80; }) ? 1 : 0;
+    if (ascii == 0) return true;  // a fold may turn other units into these
+    const TCaseMode mode = TCaseMode(l.Caseless);
+    const size_t m = l.Text.size();
+    for (size_t i = 0; i + m <= Subject.size(); ++i) {
+      size_t k = 0;
+      while (k < m && FoldCaseChar(Subject[i + k], mode) == l.Text[k]) ++k;
+      if (k == m) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void TFileMasks::BuildMatchers() {
   std::unique_ptr<TPattern> name;
   std::unique_ptr<TPattern> path;
@@ -361,6 +540,8 @@ void TFileMasks::BuildMatchers() {
   }
   NameMatcher->Pattern = std::move(name);
   PathMatcher->Pattern = std::move(path);
+  ReadMaskLiterals(NameMatcher->Pattern.get(), name_literals_, name_literals_for_);
+  ReadMaskLiterals(PathMatcher->Pattern.get(), path_literals_, path_literals_for_);
 }
 
 void TFileMasks::SetMasks(const std::u16string& Text, bool IsRegex_) {
@@ -391,13 +572,18 @@ bool FindMask(TPatternMatcher& Matcher, const std::u16string& Subject) {
 
 bool TFileMasks::Matches(const std::u16string& FullPath, const std::u16string& FileName) {
   MatchedData = nullptr;
-  bool result = false;
-  if (NameMatcher->Pattern) {
-    result = FindMask(*NameMatcher, FileName);
-    if (result) return true;
-  }
-  if (PathMatcher->Pattern) return FindMask(*PathMatcher, FullPath);
-  return result;
+  // Whether the subject has to be searched: it may hold a match, or (an
+  // aborted matcher) the search's status has to be heard.
+  const auto searched = [this](TPatternMatcher& Matcher, const TPattern* For, const std::vector<TMaskLiteral>& Literals,
+                               const std::u16string& Subject) {
+    return !LiteralFilter || Matcher.Pattern.get() != For || Matcher.IsAborted() || HoldsLiteral(Subject, Literals);
+  };
+  if (NameMatcher->Pattern && searched(*NameMatcher, name_literals_for_, name_literals_, FileName) &&
+      FindMask(*NameMatcher, FileName))
+    return true;
+  if (PathMatcher->Pattern && searched(*PathMatcher, path_literals_for_, path_literals_, FullPath))
+    return FindMask(*PathMatcher, FullPath);
+  return false;
 }
 
 void TFileMasks::FreeThreadMaskParsers() {

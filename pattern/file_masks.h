@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "buffer/edit_data.h"
 #include "pattern/pattern.h"
@@ -120,6 +121,13 @@ void SetFileMaskRegexCompilerFactory(TFileMaskRegexCompilerFactory Factory);
 // instead of an answer; the message is the matcher's status message.
 VTQ_DECLARE_EXCEPTION(EFileMaskMatch, Exception);
 
+// A literal of a mask pattern, as a search of that pattern reads it:
+// exactly, or (Caseless: the token's case mode) unit by unit folded.
+struct TMaskLiteral {
+  std::u16string Text;  // folded where Caseless
+  uint8_t Caseless = 0;
+};
+
 class TFileMasks {
  public:
   TFileMasks();
@@ -138,6 +146,11 @@ class TFileMasks {
   bool IsRegex = false;
   std::unique_ptr<TPatternMatcher> NameMatcher;  // owns the pattern tried on the file name
   std::unique_ptr<TPatternMatcher> PathMatcher;  // owns the pattern tried on the full path
+  // A name or path that holds none of the literals of which every match of
+  // its pattern contains one (read from the pattern's tokens when the
+  // matchers are built) is answered without a search. Results are the same
+  // either way; the tests switch it off to compare.
+  bool LiteralFilter = true;
 
   // Starts a new mask list in the thread's parser or compiler.
   void Reset(bool IsRegex_);
@@ -159,6 +172,11 @@ class TFileMasks {
 
  private:
   TPatternTokenVerdict MatchEvent(TPatternMatcherState* State);
+  // The literals of each pattern, and the pattern they were read from (nil
+  // when none is known: every subject is searched).
+  std::vector<TMaskLiteral> name_literals_, path_literals_;
+  const TPattern* name_literals_for_ = nullptr;
+  const TPattern* path_literals_for_ = nullptr;
 };
 
 // A matcher that accepts well-formed Windows paths: a drive path ("C:\...",

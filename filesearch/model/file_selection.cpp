@@ -283,24 +283,26 @@ bool TBrontavelFileSelection::PassesDate(TDateTime Date) const {
   return InvertDate() ? !pass : pass;
 }
 
-bool TBrontavelFileSelection::IsHiddenFile(const std::u16string& FullPath, const std::u16string& Name) {
+THideMasks& TBrontavelFileSelection::ThreadHideMasks() {
   THideMaskCache& cache = t_hide_masks;
   if (cache.Selection != this || cache.Stamp != hide_stamp_ || !cache.Masks) {
     cache.Masks = std::make_unique<THideMasks>(*HideFormats);
     cache.Selection = this;
     cache.Stamp = hide_stamp_;
   }
-  return cache.Masks->HidesFile(FullPath, Name);
+  return *cache.Masks;
+}
+
+bool TBrontavelFileSelection::IsHiddenFile(const std::u16string& FullPath, const std::u16string& Name) {
+  return ThreadHideMasks().HidesFile(FullPath, Name);
+}
+
+bool TBrontavelFileSelection::IsHiddenFileIn(const std::u16string& FolderPath, const std::u16string& Name) {
+  return ThreadHideMasks().HidesFileIn(FolderPath, Name);
 }
 
 bool TBrontavelFileSelection::IsHiddenFolder(const std::u16string& FullPath, const std::u16string& Name) {
-  THideMaskCache& cache = t_hide_masks;
-  if (cache.Selection != this || cache.Stamp != hide_stamp_ || !cache.Masks) {
-    cache.Masks = std::make_unique<THideMasks>(*HideFormats);
-    cache.Selection = this;
-    cache.Stamp = hide_stamp_;
-  }
-  return cache.Masks->HidesFolder(FullPath, Name);
+  return ThreadHideMasks().HidesFolder(FullPath, Name);
 }
 
 void TBrontavelFileSelection::FreeThreadFileMasks() {

@@ -105,6 +105,9 @@ class TBrontavelFileSelection : public TObject {
   bool PassesDate(TDateTime Date) const;
   bool IsHiddenFile(const std::u16string& FullPath, const std::u16string& Name);
   bool IsHiddenFolder(const std::u16string& FullPath, const std::u16string& Name);
+  // IsHiddenFile of the entry Name of the folder FolderPath (with its
+  // trailing separator), without making its full path where no mask reads it.
+  bool IsHiddenFileIn(const std::u16string& FolderPath, const std::u16string& Name);
   // Frees the calling thread's hidden-mask caches.
   static void FreeThreadFileMasks();
 
@@ -151,6 +154,8 @@ class TBrontavelFileSelection : public TObject {
  private:
   TFSDrive* DriveNamed(const std::u16string& Name, int32_t& Index) const;
   TDataFormatMasks& ThreadDataFormatMasks();
+  // The calling thread's compiled hide masks of this selection.
+  THideMasks& ThreadHideMasks();
   // Change counters of the configurations, which the threads' caches check.
   uint64_t hide_stamp_ = 0;
   uint64_t data_stamp_ = 0;

@@ -78,9 +78,16 @@ std::unique_ptr<TFSDrive> TFSDrive::CreateRoot(TBrontavelFileSelection* Selectio
 
 std::u16string TFSDrive::GetFullPath(bool TrailingSeparator) const {
   if (Parent) return Parent->GetFullPath(true) + Name + (TrailingSeparator ? u"\\" : u"");
-  std::u16string path = Name;
-  if (TrailingSeparator && (path.empty() || path.back() != u'/')) path += u'/';
+  if (!TrailingSeparator) return Name;
+  std::u16string path;
+  path.reserve(Name.size() + 1);
+  AppendRootPath(Name, path);
   return path;
+}
+
+void TFSDrive::AppendRootPath(const std::u16string& Name, std::u16string& Path) {
+  Path += Name;
+  if (Name.empty() || Name.back() != u'/') Path += u'/';
 }
 
 bool TFSDrive::IsRemote() const {
@@ -217,10 +224,10 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
   }
   const bool isDrive = Root == this;
   const bool leaveOut = Selective && !keep;
-  for (const TFolderEntry& e : entries) {
-    const std::u16string full = path + e.Name;
+  for (TFolderEntry& e : entries) {
     int32_t index = 0;
     if (e.IsFolder) {
+      const std::u16string full = path + e.Name;
       if (sel.IsHiddenFolder(full, e.Name)) continue;
       if (isDrive && IsDriveSystemFolderName(e.Name)) continue;
       if (IsMountPointCached(full)) continue;
@@ -233,11 +240,11 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
         continue;
       }
       auto node = std::make_unique<TFSFolder>(this, Selection);
-      node->Name = e.Name;
+      node->Name = std::move(e.Name);
       node->Exists = true;
       Folders.insert(Folders.begin() + index, std::move(node));
     } else {
-      if (sel.IsHiddenFile(full, e.Name)) continue;
+      if (sel.IsHiddenFileIn(path, e.Name)) continue;
       if (TFSFolder* found = FindChild(e.Name, Files, index)) {
         auto& file = static_cast<TFSFile&>(*found);
         file.Exists = true;
@@ -250,7 +257,7 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
         continue;
       }
       auto node = std::make_unique<TFSFile>(this, Selection);
-      node->Name = e.Name;
+      node->Name = std::move(e.Name);
       node->Exists = true;
       node->FileDate = e.Date;
       node->FileSize = e.Size;

@@ -80,8 +80,39 @@ char16_t TFSFolder::Separator() const {
   return u'\\';
 }
 
+bool TFSFolder::PathBelowRoot(bool TrailingSeparator, std::u16string& Path) const {
+  // The names from this node up to its root, and their separators, are
+  // written after the root's own path into its string, from the end.
+  const TFSFolder* root = Root;
+  if (root == nullptr || root == this) return false;
+  size_t below = 0;
+  const TFSFolder* n = this;
+  for (; n != nullptr && n != root; n = n->Parent) below += n->Name.size() + 1;
+  if (n == nullptr) return false;
+  const auto* drive = root->Parent == nullptr ? dynamic_cast<const TFSDrive*>(root) : nullptr;
+  if (drive != nullptr) {
+    Path.clear();
+    Path.reserve(drive->Name.size() + 1 + below);
+    TFSDrive::AppendRootPath(drive->Name, Path);
+  } else {
+    Path = root->GetFullPath(true);
+  }
+  Path.resize(Path.size() + below);
+  const char16_t separator = Separator();
+  size_t end = Path.size();
+  for (n = this; n != root; n = n->Parent) {
+    Path[--end] = separator;
+    end -= n->Name.size();
+    std::copy(n->Name.begin(), n->Name.end(), Path.begin() + std::ptrdiff_t(end));
+  }
+  if (!TrailingSeparator) Path.pop_back();
+  return true;
+}
+
 std::u16string TFSFolder::GetFullPath(bool TrailingSeparator) const {
-  std::u16string path = Parent ? Parent->GetFullPath(true) : std::u16string();
+  std::u16string path;
+  if (PathBelowRoot(TrailingSeparator, path)) return path;
+  if (Parent) path = Parent->GetFullPath(true);
   path += Name;
   if (TrailingSeparator) path += Separator();
   return path;
@@ -691,8 +722,10 @@ std::unique_ptr<TFSFolder> TFSFile::Clone(TFSFolder* NewParent) const {
 }
 
 std::u16string TFSFile::GetFullPath(bool) const {
-  std::u16string path = Parent ? Parent->GetFullPath(true) : std::u16string();
-  path += Name;  // (into the folder's string: no third one per file searched)
+  std::u16string path;
+  if (PathBelowRoot(false, path)) return path;
+  if (Parent) path = Parent->GetFullPath(true);
+  path += Name;
   return path;
 }
 

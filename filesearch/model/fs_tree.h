@@ -165,6 +165,10 @@ class TFSFolder : public TObject {
 
  protected:
   void DetachResults();
+  // The full path of a node below a drive (the root's path, then the names
+  // down to this node) made in one string; false for a root and for a node
+  // outside a drive, whose path its own GetFullPath makes.
+  bool PathBelowRoot(bool TrailingSeparator, std::u16string& Path) const;
   TFSFolder* FindOrAddChild(const std::u16string& Name, bool Last, bool AllowFolder, bool OnlyExisting, bool Create,
                             bool& Created);
   bool MatchWith(TFileMasks* Masks, const TFSFolder& Node);
@@ -224,6 +228,9 @@ class TFSDrive : public TFSDriveBase {
   void Classify() override;
   void ResetMasks(bool Recursive, bool AlreadyLocked) override;
   std::u16string GetFullPath(bool TrailingSeparator) const override;
+  // Appends the full path of a root drive (no server above it) named Name,
+  // with its trailing separator.
+  static void AppendRootPath(const std::u16string& Name, std::u16string& Path);
   TFSFolder* GetGoverningNode(bool FromBelow, bool RequireIncluded, bool SelectionMasks) override;
   bool IsRemote() const override;
   // A copy of this drive for another selection, or nil when nothing of it is

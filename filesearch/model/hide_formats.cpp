@@ -68,6 +68,12 @@ bool THideMasks::HidesFile(const std::u16string& FullPath, const std::u16string&
   return files_.HasMasks() && files_.Matches(FullPath, Name);
 }
 
+bool THideMasks::HidesFileIn(const std::u16string& FolderPath, const std::u16string& Name) {
+  if (hide_hidden_ && HasHiddenAttribute(Name)) return true;
+  if (!files_.HasMasks()) return false;
+  return files_.Matches(files_.HasPathMasks() ? FolderPath + Name : std::u16string(), Name);
+}
+
 bool THideMasks::HidesFolder(const std::u16string& FullPath, const std::u16string& Name) {
   if (hide_hidden_ && HasHiddenAttribute(Name)) return true;
   return folders_.HasMasks() && folders_.Matches(FullPath, Name);

@@ -62,6 +62,9 @@ class THideMasks {
   // on the full path.
   bool HidesFile(const std::u16string& FullPath, const std::u16string& Name);
   bool HidesFolder(const std::u16string& FullPath, const std::u16string& Name);
+  // HidesFile of the entry Name of the folder FolderPath (with its trailing
+  // separator): the full path is made only for masks that read it.
+  bool HidesFileIn(const std::u16string& FolderPath, const std::u16string& Name);
   // A name that the platform marks hidden: one that begins with ".".
   static bool HasHiddenAttribute(const std::u16string& Name) { return !Name.empty() && Name[0] == u'.'; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,72 @@ TEST(RegexFileMasks, SearchEndingOnAStatusRaises) {
     masks.NameMatcher->ClearAbort();
     EXPECT_FALSE(masks.Matches(u"", u"abc"));
     EXPECT_TRUE(masks.Matches(u"", u"abx"));
+  }
+}
+
+// The literal filter passes over names and paths that hold no literal some
+// mask needs; every answer must be the search's own. Subjects are made of
+// the masks' pieces, their other cases and units whose folds reach ASCII.
+TEST(RegexFileMasks, LiteralFilterAnswersAsTheSearch) {
+  InstallFileMaskRegexCompiler();
+  struct List {
+    const char16_t* masks;
+    bool regex;
+  };
+  const List lists[] = {
+      // The hide configuration's file and folder masks.
+      {u"\\.bak\\d*$;\\.~[^.]*$;^Backup [0-9]+ of\r\n^Working copy of;^~\\$.*\\.(?:xls|doc|ppt)[xm]?", true},
+      {u"\\.bak\\d*$;\\.~[^.]*$;^Backup [0-9]+ of;^__history$\r\n^__recovery$\r\n^\\.svn$", true},
+      // Alternatives that share a head, optional and repeated literals,
+      // groups, lookarounds, a condition and a backreference.
+      {u"xay|xbz;ab?c;a(bc)*d;^(?:ab|cd)ef", true},
+      {u"x{2};x{0,2}y;a\\d+b|c;(?=.*bak)~;(?!x)a;(?<=~)\\$", true},
+      {u"^(a)?(?(1)b|c)$;^(\\w+)/\\1$;(?:tx|do)[tc]$", true},
+      // Caseless masks, also with literals whose folds leave ASCII.
+      {u"(?i)TXT$;(?i)ss;(?i)ff;(?i)k;(?i)\\.BAK", true},
+      // Path masks: a separator in a mask stands for either one.
+      {u"dir/x;[/]x;src/.*\\.c$;\\.h$", true},
+      {u"*.txt; *.doc;*.TXT;a?c;*k*", false},
+      {u"\u00c4RGER*.TXT;Stra\u00dfe;[!a]x*;\"a;b.txt\"", false},
+      {u"src\\*.cpp;*.h;*\\*\\*.txt", false},
+  };
+  const std::u16string pieces[] = {u"a", u"b", u"c", u"d", u"x", u"y", u"z", u".", u"txt", u"TXT", u"doc", u"xls", u"bak",
+                                   u"BAK", u"~", u"$", u"1", u"23", u"Backup ", u" of", u"Working copy of", u"__history",
+                                   u".svn", u"ef", u"dir", u"src", u".cpp", u".h", u"/", u"\\", u"\u00e4rger", u"\u00df", u"ss", u"SS",
+                                   u"\u212a", u"k", u"K", u"\ufb00", u"ff", u"\u017f", u"\u00e9"};
+  std::mt19937 rng(95);
+  for (const List& l : lists) {
+    TFileMasks filtered(l.masks, l.regex);
+    TFileMasks searched(l.masks, l.regex);
+    ASSERT_TRUE(filtered.HasMasks()) << Utf16ToUtf8(l.masks) << ": " << Utf16ToUtf8(filtered.ErrorText);
+    searched.LiteralFilter = false;
+    int matches = 0;
+    for (int i = 0; i < 3000; ++i) {
+      std::u16string name, path;
+      for (int n = 1 + int(rng() % 4); n > 0; --n) name += pieces[rng() % std::size(pieces)];
+      for (int n = int(rng() % 3); n > 0; --n) path += pieces[rng() % std::size(pieces)] + (rng() % 2 ? u"/" : u"\\");
+      path += name;
+      const bool expected = searched.Matches(path, name);
+      matches += expected;
+      ASSERT_EQ(filtered.Matches(path, name), expected)
+          << Utf16ToUtf8(l.masks) << " name '" << Utf16ToUtf8(name) << "' path '" << Utf16ToUtf8(path) << "'";
+    }
+    // Both answers occur often enough to tell.
+    EXPECT_GT(matches, 30) << Utf16ToUtf8(l.masks);
+    EXPECT_LT(matches, 2970) << Utf16ToUtf8(l.masks);
+  }
+  // Names that hold a mask's literals only apart: a repeated or a class
+  // token lies between them.
+  const struct {
+    const char16_t* masks;
+    bool regex;
+    const char16_t* name;
+  } apart[] = {{u"^za+b", true, u"zaab"}, {u"a.b", true, u"axb"}, {u"a[xy]b|c", true, u"ayb"},
+               {u"^x\\d?y", true, u"x1y"}, {u"a?b", false, u"acb"}, {u"a*b.txt", false, u"axxb.txt"}};
+  for (const auto& c : apart) {
+    TFileMasks filtered(c.masks, c.regex);
+    ASSERT_TRUE(filtered.HasMasks()) << Utf16ToUtf8(c.masks);
+    EXPECT_TRUE(filtered.Matches(c.name, c.name)) << Utf16ToUtf8(c.masks) << " " << Utf16ToUtf8(c.name);
   }
 }
 

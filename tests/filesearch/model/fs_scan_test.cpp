@@ -66,6 +66,13 @@ class FSScanTest : public ::testing::Test {
     n->UpdateTotals(true, true, false);
     return n;
   }
+  // A folder's (the drive's for "") ListingComplete, read under the drive's
+  // lock: the drive's change watcher writes it under that lock.
+  bool Complete(const std::string& Rel) {
+    TReadSyncScope lock(*Drive->Lock);
+    TFSFolder* n = Rel.empty() ? Drive : Drive->FindOrAddPath(U16(Rel), true, false, false, false, false, true);
+    return n->ListingComplete;
+  }
   std::vector<std::string> Children(TFSFolder* N) {
     std::vector<std::string> out;
     for (auto& f : N->Folders) out.push_back(Utf16ToUtf8(f->Name) + "/");
@@ -107,6 +114,29 @@ TEST_F(FSScanTest, MarkedHiddenFolderIsPrunedToAMissingNodeThatKeepsItsMark) {
   EXPECT_EQ(hid->Mark, TFSMark::Recurse);
   EXPECT_EQ(Children(hid), std::vector<std::string>());
   EXPECT_EQ(Drive->IncludedFiles, 1);
+}
+
+TEST_F(FSScanTest, HideMasksOfNamesAndOfPathsLeaveFilesOut) {
+  for (const char* f : {"a.tmp", "keep.txt", "gen/out.txt", "gen/out.md", "src/gen/out.txt", "src/main.txt",
+                        "note.bak2"})
+    File(f);
+  for (bool regex : {true, false}) {
+    SCOPED_TRACE(regex);
+    MakeSelection(false);
+    TConfigHideFormats hide;
+    hide.RegexMasks = regex;
+    // A name mask, and a path mask that reads the folders above the file.
+    hide.FileMasks = regex ? u"\\.tmp$;\\.bak\\d*$\r\n/gen/[^/]*\\.txt$" : u"*.tmp;*.bak?\r\n*/gen/*.txt";
+    hide.FolderMasks.clear();
+    Sel->SetHideFormats(hide);
+    Drive->Mark = TFSMark::Recurse;
+    Drive->Refresh(true, false);
+    EXPECT_EQ(Children(Drive), std::vector<std::string>({"gen/", "src/", "keep.txt"}));
+    EXPECT_EQ(Children(Node("gen")), std::vector<std::string>({"out.md"}));
+    EXPECT_EQ(Children(Node("src")), std::vector<std::string>({"gen/", "main.txt"}));
+    EXPECT_EQ(Children(Node("src/gen")), std::vector<std::string>());
+    EXPECT_EQ(Drive->IncludedFiles, 3);
+  }
 }
 
 TEST_F(FSScanTest, SelectiveRefreshOfAnUnmarkedFolderAddsNothingNew) {
@@ -196,12 +226,12 @@ TEST_F(FSScanTest, ReleasedScanIsReadAgain) {
   Sel->Scanned = true;
   Drive->Mark = TFSMark::Recurse;
   Drive->Refresh(true, false);
-  ASSERT_TRUE(Node("a")->ListingComplete);
+  ASSERT_TRUE(Complete("a"));
   File("a/2.txt");
   File("3.txt");
   Sel->ReleaseScan();
-  EXPECT_FALSE(Drive->ListingComplete);
-  EXPECT_FALSE(Node("a")->ListingComplete);
+  EXPECT_FALSE(Complete(""));
+  EXPECT_FALSE(Complete("a"));
   EXPECT_TRUE(Sel->Scanned);
   Drive->Refresh(true, false);
   EXPECT_EQ(Children(Node("a")), std::vector<std::string>({"1.txt", "2.txt"}));
@@ -325,8 +355,8 @@ TEST_F(FSScanTest, WatcherMakesOnlyTheChangedFolderStale) {
   Drive->Mark = TFSMark::Recurse;
   Drive->Refresh(true, false);
   ASSERT_TRUE(Drive->Watching());
-  for (const char* p : {"w", "w/a", "w/b"}) ASSERT_TRUE(Node(p)->ListingComplete) << p;
-  ASSERT_TRUE(Drive->ListingComplete);
+  for (const char* p : {"w", "w/a", "w/b"}) ASSERT_TRUE(Complete(p)) << p;
+  ASSERT_TRUE(Complete(""));
   auto waitStale = [&](const std::string& Rel) {
     for (int i = 0; i < 1000; ++i) {
       {
@@ -341,9 +371,9 @@ TEST_F(FSScanTest, WatcherMakesOnlyTheChangedFolderStale) {
   File("w/a/new.txt");
   EXPECT_TRUE(waitStale("w/a"));
   // The change above has been handled: the others stay complete.
-  EXPECT_TRUE(Node("w")->ListingComplete);
-  EXPECT_TRUE(Node("w/b")->ListingComplete);
-  EXPECT_TRUE(Drive->ListingComplete);
+  EXPECT_TRUE(Complete("w"));
+  EXPECT_TRUE(Complete("w/b"));
+  EXPECT_TRUE(Complete(""));
   File("root.txt");
   EXPECT_TRUE(waitStale(""));
   // Destroying the watched drive ends its thread without a change on disk.

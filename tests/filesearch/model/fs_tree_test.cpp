@@ -505,6 +505,45 @@ class TFakeShares : public TMountTableDrives {
   }
 };
 
+TEST(FSNetwork, FullPathsOfEveryNodeOnTheWayToAFile) {
+  InstallFileMaskRegexCompiler();
+  TFakeShares shares{std::vector<TMountEntry>{{u"/dev/a", u"/", "ext4"}, {u"/dev/b", u"/mnt/data", "ext4"}}};
+  SetDriveProvider(&shares);
+  {
+    TBrontavelFileSelection sel(true);
+    sel.IncludeFileItems = true;
+    // Short and long names (past a string's inner room), other scripts,
+    // files straight in a root and deep below it, local and network roots.
+    for (const char16_t* path :
+         {u"/x", u"/etc/x.conf", u"/mnt/data/f", u"/mnt/data/a/bb/a longer folder name than most/\u00e9t\u00e9 \U0001F600.txt",
+          u"/mnt/data/1/2/3/4/5/6/7/8/9/10/11/12/deep.txt", u"\\\\srv\\share\\g.txt",
+          u"\\\\srv\\share\\dir\\a folder of many letters\\f.txt"}) {
+      SCOPED_TRACE(Utf16ToUtf8(path));
+      const std::u16string full = path;
+      TFSFolder* file = sel.FindNode(full, false, false, true, false, false);
+      ASSERT_NE(file, nullptr);
+      ASSERT_TRUE(file->IsFile());
+      EXPECT_EQ(file->GetFullPath(false), full);
+      EXPECT_EQ(file->GetFullPath(true), full);
+      // Each folder above it down to its root: the path up to its name, with
+      // and without the separator after it.
+      const char16_t separator = full[0] == u'/' ? u'/' : u'\\';
+      size_t end = full.size();
+      for (TFSFolder* n = file->Parent; n != file->Root; n = n->Parent) {
+        end = full.rfind(separator, end - 1);
+        ASSERT_NE(end, std::u16string::npos);
+        EXPECT_EQ(n->GetFullPath(true), full.substr(0, end + 1)) << Utf16ToUtf8(n->Name);
+        EXPECT_EQ(n->GetFullPath(false), full.substr(0, end)) << Utf16ToUtf8(n->Name);
+      }
+      // The root's own path, with its separator, begins the file's.
+      const std::u16string root = file->Root->GetFullPath(true);
+      EXPECT_EQ(full.rfind(separator, end - 1) + 1, root.size());
+      EXPECT_EQ(full.compare(0, root.size(), root), 0);
+    }
+  }
+  SetDriveProvider(nullptr);
+}
+
 TEST(FSNetwork, NetworkPathsMakeServersAndShares) {
   InstallFileMaskRegexCompiler();
   TFakeShares shares{std::vector<TMountEntry>{}};
