@@ -71,6 +71,7 @@ const TPatternToken* TokenAfterStartBoundary(const TPatternToken* t) {
 
 void TPatternMatcher::StartNewSearch() {
   FilterCache.clear();
+  Utf8LeadTables.clear();
   FilterIndex.clear();
   LastFilter = nullptr;
   StartsInterchangeable = -1;

@@ -83,6 +83,33 @@ inline __m128i BytesInAsciiRanges(__m128i v, int count, const uint8_t (*ranges)[
 inline __m128i AsciiLanes(__m128i v) {
   return _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
 }
+
+// RunByteChain's run of a test that takes every unit from 128 up over UTF-8:
+// from index i (a character's start) sixteen bytes at a time while they are
+// bytes below 128 in the ranges and whole forms (Utf8WholeForms), which the
+// test takes, each counted by its lead (k counts the characters, up to
+// want), up to the first byte that is not surely taken, or to the last
+// sixteen bytes before end.
+struct TRunAt {
+  int32_t I, K;
+};
+[[gnu::noinline]] TRunAt RunWholeForms(const uint8_t* bytes, int32_t i, int32_t end, int32_t k, int32_t want,
+                                       int count, const uint8_t (*ranges)[2][16]) {
+  while (i + 16 <= end && k + 16 <= want) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned in = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges)));
+    unsigned conts = 0;
+    const int whole = Utf8WholeForms(v, conts);
+    // (Where some form is not whole: up to the first byte from 128 up.)
+    const unsigned part = whole > 0 ? (1u << whole) - 1 : 0xFFFFu;
+    const unsigned out = ~(in | (whole > 0 ? unsigned(_mm_movemask_epi8(v)) : 0u)) & part;
+    const int32_t z = out != 0 ? int32_t(__builtin_ctz(out)) : (whole > 0 ? whole : 16);
+    i += z;
+    k += z - Bits16(conts & ((1u << z) - 1));
+    if (out != 0) break;
+  }
+  return TRunAt{i, k};
+}
 #endif
 
 // Whether a single-unit token takes every unit from 128 up (a negated
@@ -496,11 +523,12 @@ bool TPatternMatcher::ByteChainScanFirst() {
   const TSubjectBytes& sb = SubjectBytes;
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
+  TUtf8Leads* leads = nullptr;
   while (Status == pmsNone) {
     if (first != nullptr) {
       const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
       while (TestPos.Offset < limit && InByteSpan(TestPos)) {
-        SkipBytePairNonCandidates(TestPos, limit, *first, *second, 1);
+        SkipBytePairNonCandidates(TestPos, limit, *first, *second, 1, leads);
         // (A pair whose second byte lies beyond the span or the subject
         // is left to the scan below.)
         if (TestPos.Offset + 1 >= std::min(sb.Hi, SubjectEnd)) break;
@@ -524,6 +552,7 @@ bool TPatternMatcher::ByteChainScanFirst() {
                           [t = s.Token](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(s.Token));
       second = &ByteFilter(next->Token, kChainSecondBytePart,
                            [t = next->Token](char16_t c) { return SingleUnitAccepts(t, c); }, true);
+      leads = Utf8LeadsOf(s.Token, *first);
     }
   }
   return false;
@@ -789,6 +818,7 @@ void TPatternMatcher::RunByteChain() {
   // them); answers how many.
   auto run = [&](const TChainStep& s, PosKVEdit& at, int32_t n) {
     int32_t taken = 0;
+    [[maybe_unused]] const bool forms = s.TakesNonAscii && sb.Utf8;
     while (taken < n && at.Offset < SubjectEnd) {
       if (InByteSpan(at)) {
         // Characters begin before end (a form of two or three bytes may end
@@ -803,18 +833,28 @@ void TPatternMatcher::RunByteChain() {
           // Sixteen bytes at a time up to the first that is not surely taken
           // (one outside the ranges, or from 128 up: tested below).
           if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
-            while (i + 16 <= end && k + 16 <= want) {
-              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
-              const unsigned m =
-                  ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
-              if (m != 0) {
-                const int32_t z = int32_t(__builtin_ctz(m));
-                i += z;
-                k += z;
-                break;
+            // A test that takes every unit from 128 up takes every whole
+            // form of two or three bytes that is not overlong as well: over
+            // UTF-8 those go through sixteen bytes at a time too, each
+            // counted by its lead.
+            if (forms) {
+              const TRunAt r = RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges);
+              i = r.I;
+              k = r.K;
+            } else {
+              while (i + 16 <= end && k + 16 <= want) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
+                const unsigned m =
+                    ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
+                if (m != 0) {
+                  const int32_t z = int32_t(__builtin_ctz(m));
+                  i += z;
+                  k += z;
+                  break;
+                }
+                i += 16;
+                k += 16;
               }
-              i += 16;
-              k += 16;
             }
             if (i >= end || k >= want) break;
           }

@@ -740,9 +740,23 @@ class TPatternMatcher : public TPatternMatcherState {
                                      },
                                      true));
   }
-  void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f);
+  // With leads (over UTF-8, for a filter that takes every byte from 128 up)
+  // the scans pass over forms whose lead begins no character the test takes
+  // (FindUtf8Candidate).
+  void SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f, TUtf8Leads* leads = nullptr);
   void SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first, const TUnitFilter& second,
-                                 int32_t distance);
+                                 int32_t distance, TUtf8Leads* leads = nullptr);
+  // The lead table of a single-unit token's test for its byte filter f in
+  // this search; nullptr where the subject is not UTF-8 or f does not take
+  // every byte from 128 up.
+  TUtf8Leads* Utf8LeadsOf(const TPatternToken* t, const TUnitFilter& f) {
+    if (!SubjectBytes.Utf8 || !f.Low[0xC3] || !f.Low[0xE4]) return nullptr;
+    for (auto& [token, leads] : Utf8LeadTables)
+      if (token == t) return leads.get();
+    return NewUtf8Leads(t);
+  }
+  TUtf8Leads* NewUtf8Leads(const TPatternToken* t);
+  std::vector<std::pair<const TPatternToken*, std::unique_ptr<TUtf8Leads>>> Utf8LeadTables;
   const char16_t* FoldedBytes(uint8_t mode);
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);

@@ -185,13 +185,14 @@ char16_t TPatternMatcher::ReadPrevSlow(PosKVEdit& p) {
 // The first offset from `from` (inside the span's fast part) up to `to`
 // whose byte is a candidate of f; the cursor moves there over bytes that are
 // characters of their own.
-void TPatternMatcher::SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f) {
+void TPatternMatcher::SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& f, TUtf8Leads* leads) {
   const TSubjectBytes& s = SubjectBytes;
   const int32_t end = std::min(to, s.Hi);
   const int32_t from = p.Offset - s.First;
   const int32_t stop = end - s.First;
   if (from >= stop) return;
-  const int32_t i = int32_t(FindByteCandidate(s.Bytes, size_t(from), size_t(stop), f));
+  const int32_t i = int32_t(leads != nullptr ? FindUtf8Candidate(s.Bytes, size_t(from), size_t(stop), f, *leads)
+                                             : FindByteCandidate(s.Bytes, size_t(from), size_t(stop), f));
   p.Offset += i - from;
   if (s.TracksBlock) p.BlockOffset += i - from;
 }
@@ -207,18 +208,34 @@ void TPatternMatcher::SkipByteNonCandidates(PosKVEdit& p, int32_t to, const TUni
 // character's. Where the second byte lies beyond the span or the limit, the
 // first character's filter alone decides.
 void TPatternMatcher::SkipBytePairNonCandidates(PosKVEdit& p, int32_t to, const TUnitFilter& first,
-                                                const TUnitFilter& second, int32_t distance) {
+                                                const TUnitFilter& second, int32_t distance, TUtf8Leads* leads) {
   const TSubjectBytes& s = SubjectBytes;
   const int32_t pairEnd = std::min(std::min(to, s.Hi), std::min(to, s.End) - distance);
   const int32_t from = p.Offset - s.First;
   const int32_t stop = pairEnd - s.First;
   if (from < stop) {
-    const int32_t i = int32_t(FindBytePairCandidate(s.Bytes, size_t(from), size_t(stop), first, second, size_t(distance)));
+    const int32_t i = int32_t(
+        leads != nullptr
+            ? FindUtf8Candidate(s.Bytes, size_t(from), size_t(stop), first, *leads, &second, size_t(distance))
+            : FindBytePairCandidate(s.Bytes, size_t(from), size_t(stop), first, second, size_t(distance)));
     p.Offset += i - from;
     if (s.TracksBlock) p.BlockOffset += i - from;
     if (i < stop) return;
   }
-  SkipByteNonCandidates(p, to, first);
+  SkipByteNonCandidates(p, to, first, leads);
+}
+
+TUtf8Leads* TPatternMatcher::NewUtf8Leads(const TPatternToken* t) {
+  auto leads = std::make_unique<TUtf8Leads>();
+  leads->Context = t;
+  leads->Takes = [](const void* context, char16_t first, char16_t last) {
+    const auto* token = static_cast<const TPatternToken*>(context);
+    for (char32_t c = first; c <= last; ++c)
+      if (SingleUnitAccepts(token, char16_t(c))) return true;
+    return false;
+  };
+  Utf8LeadTables.emplace_back(t, std::move(leads));
+  return Utf8LeadTables.back().second.get();
 }
 
 // The span's whole bytes as characters folded in case mode `mode`.
@@ -238,10 +255,11 @@ bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   const TUnitFilter& f =
       ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
+  TUtf8Leads* const leads = Utf8LeadsOf(t, f);
   PosKVEdit pos = TestPos;
   while (pos.Offset < limit) {
     if (InByteSpan(pos)) {
-      SkipByteNonCandidates(pos, limit, f);
+      SkipByteNonCandidates(pos, limit, f, leads);
       if (pos.Offset >= limit) break;
       // A candidate that is a character of its own is one the test accepts;
       // a form of two or three bytes is decoded and tested in place.

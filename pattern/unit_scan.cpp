@@ -75,6 +75,7 @@ struct TByteRanges {
   __m128i First[TUnitFilter::kMaxRanges];
   __m128i Width[TUnitFilter::kMaxRanges];
 
+  TByteRanges() = default;
   explicit TByteRanges(const TUnitFilter& f) : Count(f.RangeCount) {
     for (int r = 0; r < Count; ++r) {
       First[r] = _mm_set1_epi8(char(f.RangeFirst[size_t(r)]));
@@ -227,6 +228,71 @@ size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUn
   for (; i < to; ++i)
     if (f.Low[bytes[i]]) return i;
   return to;
+}
+
+namespace {
+
+template <bool Pair>
+size_t Utf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
+                     const TUnitFilter* second, size_t distance) {
+  size_t i = from;
+  auto candidate = [&](size_t at) { return f.Low[bytes[at]] && (!Pair || second->Low[bytes[at + distance]]); };
+#if defined(__SSE2__)
+  // A candidate among the few characters of one byte ahead is found before
+  // the vector loop would have set up its ranges.
+  for (const size_t ahead = std::min(to, from + 8); i < ahead && bytes[i] < 0x80; ++i)
+    if (candidate(i)) return i;
+  if (f.RangeCount >= 0 && (!Pair || second->RangeCount >= 0) && i + 16 <= to) {
+    const TByteRanges a(f);
+    TByteRanges b;
+    if (Pair) b = TByteRanges(*second);
+    while (i + 16 <= to) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      unsigned m = a.Mask(bytes + i);
+      if (Pair) m &= b.Mask(bytes + i + distance);
+      const unsigned high = unsigned(_mm_movemask_epi8(v));
+      unsigned found = m & ~high;
+      const unsigned highFound = m & high;
+      // (A candidate of one byte before every byte from 128 up needs no
+      // look at the forms.)
+      if (highFound != 0 && (found == 0 || (found & -found) > (highFound & -highFound))) {
+        unsigned conts = 0;
+        const int whole = Utf8WholeForms(v, conts);
+        if (whole == 0) {
+          found |= highFound;
+        } else {
+          // The leads below the first other candidate, in order.
+          const unsigned part = (1u << whole) - 1;
+          found &= part;
+          const unsigned before = found != 0 ? (1u << __builtin_ctz(found)) - 1 : part;
+          for (unsigned l = highFound & ~conts & before; l != 0; l &= l - 1) {
+            const int j = __builtin_ctz(l);
+            if (leads.MayTake(bytes + i + size_t(j))) {
+              found |= 1u << j;
+              break;
+            }
+          }
+          if (found != 0) return i + size_t(__builtin_ctz(found));
+          i += size_t(whole);
+          continue;
+        }
+      }
+      if (found != 0) return i + size_t(__builtin_ctz(found));
+      i += 16;
+    }
+  }
+#endif
+  for (; i < to; ++i)
+    if (candidate(i)) return i;
+  return to;
+}
+
+}  // namespace
+
+size_t FindUtf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
+                         const TUnitFilter* second, size_t distance) {
+  return second != nullptr ? Utf8Candidate<true>(bytes, from, to, f, leads, second, distance)
+                           : Utf8Candidate<false>(bytes, from, to, f, leads, nullptr, 0);
 }
 
 size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,

@@ -75,4 +75,59 @@ size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUn
 size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,
                              const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector);
 
+// Which whole UTF-8 forms that cannot be overlong (a lead C2-DF and one
+// continuation byte, or a lead E1-EF and two) may be a character some test
+// takes: each character of two bytes on its own, and a form of three bytes
+// by its lead (every character such a lead begins, its continuation bytes
+// all there or not, lies in one block of 4,096 code points). Takes answers
+// for a range of characters; each lead's part is decided the first time a
+// scan meets it.
+struct TUtf8Leads {
+  // Bit c of Two[lead - 0xC0]: the character ((lead & 0x1F) << 6) + c may
+  // be taken; TwoKnown: bit lead - 0xC0, the lead's 64 bits are decided.
+  uint64_t Two[32];
+  uint32_t TwoKnown = 0;
+  // By lead - 0xE0: 1 some character it begins may be taken, 0 none, -1 not
+  // decided yet.
+  int8_t Three[16];
+  const void* Context = nullptr;
+  // Whether the test takes some character from first to last.
+  bool (*Takes)(const void* context, char16_t first, char16_t last) = nullptr;
+
+  TUtf8Leads() {
+    for (int8_t& st : Three) st = -1;
+  }
+  // form: a whole form of two or three bytes as above.
+  bool MayTake(const uint8_t* form) {
+    const uint8_t lead = form[0];
+    if (lead < 0xE0) {
+      const uint32_t bit = 1u << (lead - 0xC0);
+      if ((TwoKnown & bit) == 0) {
+        const char16_t first = char16_t((lead & 0x1F) << 6);
+        uint64_t m = 0;
+        for (int c = 0; c < 64; ++c)
+          if (Takes(Context, char16_t(first + c), char16_t(first + c))) m |= uint64_t(1) << c;
+        Two[lead - 0xC0] = m;
+        TwoKnown |= bit;
+      }
+      return (Two[lead - 0xC0] >> (form[1] & 0x3F) & 1) != 0;
+    }
+    int8_t& st = Three[lead - 0xE0];
+    if (st < 0) {
+      const char16_t first = char16_t((lead & 0x0F) << 12);
+      st = Takes(Context, first, char16_t(first + 0xFFF)) ? 1 : 0;
+    }
+    return st != 0;
+  }
+};
+
+// FindByteCandidate (FindBytePairCandidate when second is given) over UTF-8
+// read from a character's start, where f takes every byte from 128 up: in
+// sixteen bytes whose forms are all whole and cannot be overlong
+// (Utf8WholeForms), a form is a candidate only where leads says it may be
+// a character the test takes, and its continuation bytes are none;
+// elsewhere f decides alone. Every candidate found is a character's start.
+size_t FindUtf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
+                         const TUnitFilter* second = nullptr, size_t distance = 0);
+
 }  // namespace vtq

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pattern/unit_scan.h"
+#include "pattern/vector_lanes.h"
 
 namespace vtq {
 namespace {
@@ -126,6 +127,68 @@ TEST(UnitScan, ByteScansAgreeWithAByteByByteTest) {
     EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, usmPlain), pair) << round;
   }
 }
+
+#if defined(__SSE2__)
+// The sixteen-byte reading of whole UTF-8 forms against a form-by-form
+// reading of the same bytes: sixteen bytes drawn from those that matter
+// (ASCII, continuation bytes, the leads of forms that can and cannot be
+// overlong, the leads of four-byte forms and bytes that lead nothing), with
+// well-formed forms placed at every offset, those running past the sixteenth
+// byte included.
+TEST(UnitScan, WholeUtf8FormsAgreeWithAFormByFormReading) {
+  static const uint8_t kBytes[] = {'a', ' ', '"', 0x7F, 0x80, 0x85, 0xA9, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3,
+                                   0xCE, 0xDF, 0xE0, 0xE1, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0xFF};
+  // The number of leading bytes that are whole characters (0 for any other
+  // byte among them), and the lanes of their continuation bytes.
+  auto reference = [](const uint8_t* b, unsigned& conts) {
+    conts = 0;
+    int i = 0;
+    while (i < 16) {
+      const uint8_t lead = b[i];
+      int len = 0;
+      if (lead < 0x80) len = 1;
+      else if (lead >= 0xC2 && lead <= 0xDF) len = 2;
+      else if (lead >= 0xE1 && lead <= 0xEF) len = 3;
+      else return 0;
+      if (i + len > 16) break;
+      for (int j = 1; j < len; ++j) {
+        if ((b[i + j] & 0xC0) != 0x80) return 0;
+        conts |= 1u << (i + j);
+      }
+      i += len;
+    }
+    return i;
+  };
+  std::mt19937 rng(20261216);
+  int whole = 0, partial = 0;
+  for (int round = 0; round < 200000; ++round) {
+    uint8_t b[16];
+    for (int i = 0; i < 16;) {
+      const uint32_t r = rng() % 8;
+      if (r < 3) {  // a well-formed form, cut at the sixteenth byte
+        static const uint8_t leads[] = {0xC2, 0xC3, 0xCE, 0xDF, 0xE1, 0xE4, 0xED, 0xEF};
+        const uint8_t lead = leads[rng() % 8];
+        b[i++] = lead;
+        for (int j = lead < 0xE0 ? 1 : 2; j > 0 && i < 16; --j) b[i++] = uint8_t(0x80 | rng() % 64);
+      } else {
+        b[i++] = r < 6 ? uint8_t('a' + rng() % 26) : kBytes[rng() % sizeof(kBytes)];
+      }
+    }
+    unsigned want = 0, got = 0;
+    const int n = reference(b, want);
+    const int m = Utf8WholeForms(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), got);
+    ASSERT_EQ(m, n) << round;
+    if (n > 0) {
+      EXPECT_EQ(got, want) << round;
+    }
+    whole += n == 16;
+    partial += n > 0 && n < 16;
+  }
+  // Both kinds of answer were met often.
+  EXPECT_GT(whole, 1000);
+  EXPECT_GT(partial, 1000);
+}
+#endif
 
 }  // namespace
 }  // namespace vtq

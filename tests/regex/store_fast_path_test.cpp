@@ -154,8 +154,8 @@ std::u16string ExtraRegex(std::mt19937& rng) {
 // the first of them one whose matches may run on past its end).
 void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups, const TBytes& bytes, bool utf8,
                      std::mt19937& rng, const std::u16string& regex, bool caseless, bool multiLine, int& compared,
-                     int& differences, bool withSteps = true) {
-  const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
+                     int& differences, bool withSteps = true, EncodingId singleByte = encWin1252) {
+  const EncodingId encoding = utf8 ? encUtf8 : singleByte;
   std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
   stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
   stores.emplace_back("small blocks", SmallBlocks(bytes, encoding, rng));
@@ -172,7 +172,8 @@ void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups
       const std::string got = Trace(fast, subject, groups, from, to, s == 2, withSteps);
       ++compared;
       if (got != want && ++differences <= 20) {
-        ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(regex)
+        ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte ") << (utf8 ? "" : std::to_string(encoding))
+                      << ": regex \"" << testing::U8(regex)
                       << "\" (caseless " << caseless << ", multi-line " << multiLine << ") from " << from << " to "
                       << to << (s == 2 ? " (limited)" : "") << ": fast " << got << ", general " << want;
       }
@@ -459,6 +460,77 @@ TEST(StoreFastPaths, MultiByteFormsReadInPlaceAgreeWithTheGeneralPath) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// The byte loops that pass over whole forms of two and three bytes sixteen
+// bytes at a time (runs of a test that takes every character from U+0080
+// up, and scans whose lead table passes over the forms of leads that begin
+// no character the test takes) against the general path, over generated
+// text dense in forms: Latin, Greek and CJK letters, spaces outside ASCII
+// (U+0085 and U+00A0 of two bytes, U+2003 and U+3000 of three), surrogates
+// written as forms of three bytes, four-byte forms, and malformed pieces
+// (stray continuation bytes such as 85 and A0, a lead alone or with one
+// continuation too few, truncated four-byte forms, overlong forms of a
+// quote, a space and "x", bytes F8 and FF), and the first and last
+// characters of a lead byte's block, each placed anywhere among the
+// sixteen-byte loads and the block edges; the same bytes read in several
+// single-byte code pages.
+TEST(StoreFastPaths, FormsPassedSixteenBytesAtATimeAgreeWithTheGeneralPath) {
+  static const char* const kPieces[] = {
+      "\xC3\xA9", "\xCE\xB1", "\xC3\x85", "\xC3\xA0", "\xCE\xA9", "\xE4\xB8\xAD", "\xE5\xAD\x97",
+      "\xC2\xA0", "\xC2\x85", "\xE2\x80\x83", "\xE3\x80\x80", "\xED\xA0\x80", "\xED\xB0\x80",
+      "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\x80", "\x85", "\xA0", "\xC3", "\xE4\xB8", "\xF0\x9F\x98",
+      "\xC0\xA2", "\xC0\xA0", "\xE0\x81\xB8", "\xF8", "\xFF", "\xCF\x80\xCF\x80", "\xC3\xA9\xA9",
+      "\xC2\xBF", "\xE1\x80\x80", "\xE1\xBF\xBF", "\xC4\x80"};
+  static const char16_t* const regexes[] = {
+      // Runs of tests that take every character from U+0080 up.
+      u"\"[^\"]*\"", u"[A-Z][^.!?]*[.!?]", u"a[^x]{5,20}b", u"[^x]{17}", u"[^ab\n]{3,}c?", u"(?i)[^k]+k",
+      u"([^ ]+) ([^ ]*)",
+      // Scans whose tests take a few characters from U+0080 up.
+      u"\\s{2,}", u"\\s+\\w", u"\\p{Greek}+", u"\\p{Lu}\\p{Ll}+", u"[\u00A0-\u00FF]+", u"\\p{Zs}\\S",
+      u"[\u2000-\u200F\u3000]", u"[^\\x00-\\x7F]+", u"\\p{Han}{2}", u"[\\x{D800}-\\x{DFFF}]+", u"(?i)\u00C5\\w",
+      // Only the first or the last character of a lead's block.
+      u"[\u00BF\u1000\u1FFF]+", u"[\u0100\u1FFF]",
+  };
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 12; ++round) {
+    TBytes bytes;
+    const size_t length = 200 + rng() % 500;
+    while (bytes.size() < length) {
+      const uint32_t r = rng() % 16;
+      if (r < 6) {
+        const char* words[] = {"ab", "x", "Ab", "\"", ".", " ", "  ", "\n", "k", "Q!"};
+        for (const char* w = words[rng() % 10]; *w; ++w) bytes.push_back(uint8_t(*w));
+      } else if (r < 8) {
+        // A long ASCII run, for whole sixteen-byte loads.
+        for (int n = int(rng() % 30); n > 0; --n) bytes.push_back(uint8_t(rng() % 4 == 0 ? ' ' : 'a' + rng() % 26));
+      } else {
+        for (const char* b = kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))]; *b; ++b)
+          bytes.push_back(uint8_t(*b));
+      }
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1252, encWin1253, enc8859_7, encKoi8r, encEbcdic037}) {
+        const bool utf8 = encoding == encUtf8;
+        if (!utf8 && rng() % 3 != 0) continue;
+        for (const bool automaton : {false, true}) {
+          TRegexOptions options(false, false, false);
+          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+          general.FastPaths = false;
+          general.UseMatchDfa = false;
+          fast.UseMatchDfa = automaton;
+          if (automaton) fast.MatchDfaMinUnits = 0;
+          CompareOnStores(fast, general, 2, bytes, utf8, rng, regex, false, false, compared, differences, !automaton,
+                          encoding);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 2000);
 }
 
 // ---- Edits between the finds of one search --------------------------------
