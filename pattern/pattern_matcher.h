@@ -786,6 +786,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
+  void MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before, const TUnitFilter& at);
   void SetNeighborTests();
   bool MatchDfaAround();
   bool TryStarts(uint8_t state);
