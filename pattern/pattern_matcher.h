@@ -645,6 +645,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanFirst();
   bool ChainScanRuns();
   bool ByteChainScanFirst();
+  bool ByteChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;
