@@ -569,12 +569,21 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     // Between two units below 256 inside the subject from their classes, as
     // the loop below reads them.
     const int32_t i = start.Offset / 2;
-    if (SpanUnits != nullptr && (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
-        start.Offset < SubjectEnd && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256 &&
-        !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset))
+    const bool inside = (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
+                        start.Offset < SubjectEnd && !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset);
+    const TSubjectBytes& sb = SubjectBytes;
+    if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256) {
       entryMask = MatchDfaNeighborMask(needs, SpanUnits[i - 1], SpanUnits[i]);
-    else
+    } else if (inside && SpanUnits == nullptr && InByteSpan(start) && sb.Whole[sb.Bytes[start.Offset - 1 - sb.First]] &&
+               sb.Whole[sb.Bytes[start.Offset - sb.First]] && sb.Char[sb.Bytes[start.Offset - 1 - sb.First]] < 256 &&
+               sb.Char[sb.Bytes[start.Offset - sb.First]] < 256) {
+      // The same between two bytes that are characters of their own (the
+      // byte before lies in the span: see FetchBytes' Lo).
+      entryMask = MatchDfaNeighborMask(needs, sb.Char[sb.Bytes[start.Offset - 1 - sb.First]],
+                                       sb.Char[sb.Bytes[start.Offset - sb.First]]);
+    } else {
       entryMask = MatchDfaMask(needs, start);
+    }
   }
   int32_t cur = d.Initial(entryMask, refuse);
   if (cur < 0) {
@@ -773,6 +782,36 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   return 1;
 }
 
+// The around scan of MatchDfaFind over the bytes of the span that holds s (a
+// character's start inside the subject, s < stop): moves s on from s, past
+// the starts before stop (and before the search start where that is an
+// edge) that the byte before and the byte at rule out, to the first start
+// they may let live, or to the first start after the pairs the span holds.
+// before and at are ByteFilter's of MatchDfaBefore and MatchDfaAt: a pair
+// (k, k + 1) they refuse rules out a start at k + 1, since either byte k is
+// a character of its own that no start may follow, or byte k + 1 begins no
+// character a start may begin with (or begins none).
+void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before,
+                                          const TUnitFilter& at) {
+  const TSubjectBytes& sb = SubjectBytes;
+  if (Pattern->SearchStartIsEdge && SearchStart.Offset > s.Offset) stop = std::min(stop, SearchStart.Offset);
+  const int32_t i = s.Offset - sb.First;
+  if (s.Offset >= stop || (before.Low[sb.Bytes[i - 1]] && at.Low[sb.Bytes[i]])) return;
+  // The pairs whose second byte lies before stop and in the part read in place.
+  const int32_t e = std::min(stop, sb.Hi) - 1 - sb.First;
+  if (e <= i) return;
+  // Every start up to index k is ruled out: on to the first character that
+  // begins after byte k. A byte of its own ends its character; otherwise
+  // the characters are read from the last such byte before it (or from s).
+  const int32_t k = int32_t(FindBytePairCandidate(sb.Bytes, size_t(i), size_t(e), before, at, 1));
+  int32_t w = k;
+  while (w > i && !sb.Whole[sb.Bytes[w]]) --w;
+  const int32_t n = sb.Whole[sb.Bytes[w]] ? w + 1 - i : 0;
+  s.Offset += n;
+  if (sb.TracksBlock) s.BlockOffset += n;
+  while (s.Offset <= sb.First + k) ReadNext(s);
+}
+
 // The groups of the match from MatchStart to end, filled by a run with the
 // visited bits that reads no position past end: the paths the backtracker
 // tries before its match either fail or end past it, so the first path the
@@ -825,7 +864,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     if (t->Kind != tkAnchor || (t->AnchorKind != akLineStart && t->AnchorKind != akLineStartAny)) lineStarts = false;
   }
   // (A first unit that few units are, "#" or "T", is found faster alone.)
-  bool aroundFirst = false;
+  bool aroundFirst = false, bytesAroundFirst = false;
   const TUnitFilter* firstUnits = nullptr;
   if (!anchored && !d.EntryMayBeEmpty()) {
     if (span) {
@@ -838,6 +877,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       if (aroundFirst) unitFilter = nullptr;
     } else if (SubjectBytes.On) {
       byteFilter = &ByteFilter(&d, 1, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+      bytesAroundFirst = lineStarts && !oneStart &&
+                         (byteFilter->RangeCount < 0 || std::count(byteFilter->Low.begin(), byteFilter->Low.end(), true) > 4) &&
+                         MatchDfaAround();
+      if (bytesAroundFirst) byteFilter = nullptr;
     }
   }
   TPatternGroup* g0 = Group0();
@@ -862,6 +905,20 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   const bool pair = unitFilter != nullptr && !oneStart && MatchDfaPair(*unitFilter);
   const bool behind = span && !anchored && !oneStart && MatchDfaBehind(firstUnits);
   const bool around = !behind && (aroundFirst || (span && unitFilter == nullptr && !oneStart && MatchDfaAround()));
+  // Over bytes: the same starts found by the byte before and the byte at each.
+  const bool bytesAround =
+      !span && SubjectBytes.On &&
+      (bytesAroundFirst || (byteFilter == nullptr && !anchored && !oneStart && MatchDfaAround()));
+  const TUnitFilter* beforeBytes = nullptr;
+  const TUnitFilter* atBytes = nullptr;
+  if (bytesAround) {
+    // (A byte that is no character of its own is let through before.)
+    beforeBytes = &ByteFilter(&MatchDfaBefore, 0, [this](char16_t c) { return MatchDfaBefore.Candidate(c); });
+    // (Where a start can neither match at once nor take a character from
+    // U+0100 up, most bytes of longer forms begin no start: see ByteFilter.)
+    atBytes = &ByteFilter(&MatchDfaAt, 0, [this](char16_t c) { return MatchDfaAt.Candidate(c); },
+                          d.EntryMayBeEmpty() || d.EntryMayConsumeHigh());
+  }
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   int32_t entry = -1;
   int64_t entryClears = -1;
@@ -940,6 +997,9 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         s.Offset = int32_t(2 * k);
         if (s.Offset > last) return none(s);
       }
+    } else if (bytesAround && s.Offset > SubjectStart && s.Offset != edgeAt && InByteSpan(s)) {
+      MatchDfaBytesAround(s, std::min(last + 1, SubjectEnd), *beforeBytes, *atBytes);
+      if (s.Offset > last) return none(s);
     } else if (byteFilter != nullptr && InByteSpan(s)) {
       SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
       if (s.Offset > last) return none(s);

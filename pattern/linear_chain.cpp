@@ -31,6 +31,8 @@ constexpr int kFewUnits = 40;
 // first_token_scan.cpp and subject_bytes.cpp for the others).
 constexpr uint8_t kChainFirstBytePart = 125;
 constexpr uint8_t kChainSecondBytePart = 126;
+// (The part of ScanBoundary's filter of the same bytes, first_token_scan.cpp.)
+constexpr uint8_t kChainNextBytePart = 122;
 
 // The units below 128 that low accepts as at most eight ranges, each as
 // its first unit and its width repeated in eight unit lanes and in sixteen
@@ -558,6 +560,102 @@ bool TPatternMatcher::ByteChainScanFirst() {
   return false;
 }
 
+// ChainScanBoundary over the bytes of a UTF-8 or single-byte subject, for a
+// chain that begins with a word boundary before a step that needs a
+// character at once (next): the positions inside the part of the span read
+// in place whose byte and the byte before are characters of their own are
+// tested there (sixteen at a time where both tests are a few ASCII ranges
+// and every byte below 128 is its own character; where next takes few
+// characters, its bytes are looked for first). Where these end (at a longer
+// form, the span's end, the subject's or the search's end), and at a
+// position the scan does not read in place (the subject's start, a search
+// start that is an edge), ScanFirstToken goes on from the last position
+// passed over (or the first): its scan rejects that position again and
+// takes the same starts after it, so that the runs and their steps are the
+// same.
+bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainStep* next) {
+  const TSubjectBytes& sb = SubjectBytes;
+  if (next == nullptr || Status != pmsNone || Pattern->SearchStartIsEdge || TestPos.Offset <= SubjectStart ||
+      TestPos.Offset >= SubjectEnd || !InByteSpan(TestPos))
+    return ScanFirstToken();
+  const uint8_t* const bytes = sb.Bytes;
+  auto cls = [this, &s](char16_t c) { return c < 256 ? s.Low[c] : IsWordClass(const_cast<TPatternToken*>(s.Token), c); };
+  auto takes = [next](char16_t c) { return c < 256 ? next->Low[c] : SingleUnitAccepts(next->Token, c); };
+  // (The positions up to the search's end, before the subject's end and
+  // the end of the part read in place.)
+  const int32_t stop = std::min(std::min(sb.Hi, SubjectEnd), SearchEnd.Offset + 1) - sb.First;
+  const int32_t from = TestPos.Offset - sb.First;
+  int32_t i = from;
+  // The last position passed over (each begins with a byte of its own).
+  int32_t passed = -1;
+  // The bytes next takes, where they are few (every byte that is no
+  // character of its own among them: those positions are left to the scan).
+  const TUnitFilter* few = next->FewUnits ? &ByteFilter(next->Token, kChainNextBytePart, takes) : nullptr;
+#if defined(__SSE2__)
+  const bool vector = few == nullptr && sb.AsciiAsIs && s.AsciiRangeCount >= 0 && next->AsciiRangeCount >= 0;
+  // Most starts lie a character or two ahead: the vector loop waits for a few steps.
+  int scalarSteps = 0;
+#endif
+  while (i < stop) {
+    if (few != nullptr && i > from) {
+      // The bytes before the next candidate are characters next refuses.
+      const int32_t j = int32_t(FindByteCandidate(bytes, size_t(i), size_t(stop), *few));
+      if (j > i) passed = j - 1;
+      i = j;
+      if (i >= stop) break;
+    }
+#if defined(__SSE2__)
+    // Positions i to i + 15: each is passed over unless the boundary holds
+    // there and next takes its byte, or a byte around it is from 128 up
+    // (the loop below decides those).
+    if (vector && ++scalarSteps > 4) {
+      const __m128i ones = _mm_set1_epi8(-1);
+      while (i + 16 <= stop) {
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+        const __m128i wc = BytesInAsciiRanges(cur, s.AsciiRangeCount, s.AsciiByteRanges);
+        const __m128i wp = BytesInAsciiRanges(prev, s.AsciiRangeCount, s.AsciiByteRanges);
+        const __m128i nc = _mm_andnot_si128(wc, ones), np = _mm_andnot_si128(wp, ones);
+        __m128i h = _mm_setzero_si128();
+        if (s.Between[0][0]) h = _mm_or_si128(h, _mm_and_si128(np, nc));
+        if (s.Between[0][1]) h = _mm_or_si128(h, _mm_and_si128(np, wc));
+        if (s.Between[1][0]) h = _mm_or_si128(h, _mm_and_si128(wp, nc));
+        if (s.Between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
+        h = _mm_and_si128(h, BytesInAsciiRanges(cur, next->AsciiRangeCount, next->AsciiByteRanges));
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(h, _mm_or_si128(cur, prev))));
+        if (m == 0) {
+          passed = i + 15;
+          i += 16;
+          continue;
+        }
+        if (m & 1u) break;
+        passed = i + int32_t(__builtin_ctz(m)) - 1;
+        i = passed + 1;
+        break;
+      }
+      if (i >= stop) break;
+    }
+#endif
+    const uint8_t b0 = bytes[i - 1], b1 = bytes[i];
+    if (!sb.Whole[b0] || !sb.Whole[b1]) break;
+    const char16_t c = sb.Char[b1];
+    if (s.Between[cls(sb.Char[b0])][cls(c)] && takes(c)) {
+      // Found1 at i (the cursors differ only in their offsets).
+      TestPos.Offset += i - from;
+      if (sb.TracksBlock) TestPos.BlockOffset += i - from;
+      MatchStart = TestPos;
+      Position = TestPos;
+      Repeat = 1;
+      return true;
+    }
+    passed = i++;
+  }
+  const int32_t back = passed >= from ? passed - from : 0;
+  TestPos.Offset += back;
+  if (sb.TracksBlock) TestPos.BlockOffset += back;
+  return ScanFirstToken();
+}
+
 // BeginAttempt: group 0 opens (again) at MatchStart; the chain's first token
 // has no group above it (the captures of the steps are made once a run has
 // matched, ChainCaptureRuns).
@@ -961,7 +1059,10 @@ void TPatternMatcher::RunByteChain() {
   } else {
     // The main loop's own scan (ScanBoundary passes over the starts where
     // the token after a first boundary refuses its character).
-    if (!(ChainGroups || steps[0].Boundary ? ScanFirstToken() : ByteChainScanFirst())) {
+    const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
+    if (!(ChainGroups            ? ScanFirstToken()
+          : steps[0].Boundary ? ByteChainScanBoundary(steps[0], second)
+                              : ByteChainScanFirst())) {
       Token = nullptr;
       return;
     }

@@ -666,6 +666,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanFirst();
   bool ChainScanRuns();
   bool ByteChainScanFirst();
+  bool ByteChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();
   bool KeptSpanHolds() const;
@@ -821,6 +822,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
+  void MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before, const TUnitFilter& at);
   void SetNeighborTests();
   bool MatchDfaAround();
   bool MatchDfaBehind(const TUnitFilter* first);

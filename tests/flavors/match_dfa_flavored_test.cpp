@@ -113,9 +113,10 @@ std::u16string LinesText(std::mt19937& rng) {
 }
 
 // Regexes that may start only at a line start: their starts are found by
-// the unit before each (a line break of the flavor's choice) and the unit at
-// it, which must give the backtracker's matches under every choice of line
-// breaks, every flavor, and on the subject's first and last positions.
+// the unit (or byte) before each (a line break of the flavor's choice) and
+// the one at it, which must give the backtracker's matches under every
+// choice of line breaks, every flavor, every store, and on the subject's
+// first and last positions.
 TEST(MatchDfaFlavored, LineStartsFoundByTheUnitBeforeAgree) {
   static const char16_t* const kLineAnchored[] = {
       u"^[^a-z\\n]+$", u"^\\s+$",  u"^.{2,}$",       u"^\\w+:?", u"^[A-Z ]{2,}$", u"^a",
@@ -135,18 +136,21 @@ TEST(MatchDfaFlavored, LineStartsFoundByTheUnitBeforeAgree) {
       options.DotAll = rng() % 4 == 0;
       options.MultiLineBreaks = TRegexOptionsMultiLineBreaks(i % kMultiLineBreaksCount);
       const std::u16string text = LinesText(rng);
-      // The UTF-16 string store, where the starts are found this way.
+      // The UTF-16 string store and, in turn, the UTF-8 and the single-byte
+      // one: over units and over bytes the starts are found this way.
       std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
-      if (CompareWithTheBacktracker(compiler, flavor, regex, options, stores.front(), text, differences,
-                                    [&](TPatternMatcher& dfa) {
-                                      const TPatternMatcherProbe probe(dfa);
-                                      around += probe.MatchDfaOn() && probe.MatchDfaAroundOn();
-                                    }))
-        ++compared;
+      for (testing::TSubjectStore* store : {&stores[0], &stores[1 + size_t(i) % 2]}) {
+        if (CompareWithTheBacktracker(compiler, flavor, regex, options, *store, text, differences,
+                                      [&](TPatternMatcher& dfa) {
+                                        const TPatternMatcherProbe probe(dfa);
+                                        around += probe.MatchDfaOn() && probe.MatchDfaAroundOn();
+                                      }))
+          ++compared;
+      }
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 24 * kRegexFlavorCount);
+  EXPECT_GT(compared, 2 * 24 * kRegexFlavorCount);
   // Most of them are searched this way.
   EXPECT_GT(around, compared / 3);
 }

@@ -347,6 +347,15 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
       "Ab cd \t\nEf\xC3\xA9 g  \r\nH\xC0\xA0 \xC0\x8A \n\xCE\xB1" "b \t\xC2\xA0\n\xF0\x9F\x98\x80 x\r\n\n";
   static const char* const kSentences =
       "Ab c\xC3\xA9 d. \xCE\x91\xCE\xB2 E\xE2\x82\xAC f! Gh\xC0\xAE i? J\x80 k \xC3\n";
+  // Lines after every line break (CR LF, NEL, the line and paragraph
+  // separators, overlong LFs among them) that begin with characters of one
+  // to four bytes, stray continuation bytes and a lead without its
+  // continuation, and a line of CJK long enough to fill small blocks.
+  static const char* const kLineStarts =
+      "Ab\nCd e\r\nEF\rG1\xC2\x85H\xE2\x80\xA8I\xE2\x80\xA9J\vK\fL\n\xC3\x89t\xC3\xA9\n\xCE\x91\xCE\xB2\n"
+      "\xF0\x9F\x98\x80X\n\xC0\x8AM\xE0\x80\x8AN\n\x80O\n\xC3P\n12. x\n  3.\n\nABC DEF\n\xC3\xA9\xC3\xA9\nQ\xC3\x89z\n"
+      "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
+      "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\n\xE4\xB8\xAD\xC3\xA9" "A\r\n";
   static const TCase cases[] = {
       {u"\"[^\"]*\"", false, kQuotes},
       {u"\"[^\"]*\"(?:x|;)?", false, kQuotes},
@@ -360,6 +369,17 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
       {u"(?m)^.*$", false, kQuotes},
       {u"(?m)[ \\t]+$", false, kLines},
       {u"(?m)^[A-Z][a-z]+", false, kLines},
+      // Starts found by the byte before and the byte at each.
+      {u"(?m)^[A-Z][a-z]+", false, kLineStarts},
+      {u"(?m)^[^a-z\\n]+$", false, kLineStarts},
+      {u"(?m)^.*$", false, kLineStarts},
+      {u"(?m)^$", false, kLineStarts},
+      {u"(?m)^\\s*\\d+\\.", false, kLineStarts},
+      {u"(?m)^\\p{Lu}\\w*", false, kLineStarts},
+      {u"(?m)^(?:\u00C9|A)\\w", true, kLineStarts},
+      {u"(?m)^[\u4E2D]+", false, kLineStarts},
+      {u"(?m)^[A-Z ]{3,}$", false, kLineStarts},
+      {u"(?m)^\\S", false, kLineStarts},
       {u"[^\\n]*\xE9[^\\n]*", true, kLines},
       {u"\\s{2,}(?:x|;)?", false, kLines},
       {u"(?s)A.{0,40}?\\.", false, kSentences},
