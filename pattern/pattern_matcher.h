@@ -809,7 +809,8 @@ class TPatternMatcher : public TPatternMatcherState {
   bool RunnerUsable();
   int RunnerFind(bool anchored);
   template <class TPos>
-  int RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs);
+  int RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs, TGrowArray<TBoundedMatch::TLogOf<TPos>>& log,
+                bool refuseEmpty);
   // dfa_starts.cpp
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);

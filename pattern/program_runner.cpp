@@ -71,6 +71,54 @@ bool FirstTokensOf(const TMatchProgram& p, std::vector<const TPatternToken*>& ou
   return !out.empty();
 }
 
+// The group indexes of the program's instructions (TProgramRunner::SlotOf,
+// UnsetMasks); false where the runner cannot follow the program's
+// references: one to the whole match, one that names several groups of one
+// name, or a moUnset over more than 64 groups.
+bool RunnerSlots(const TPattern& pattern, TProgramRunner& r) {
+  std::vector<const TPatternGroup*> groups;
+  for (const TPatternGroup* g = pattern.Groups; g != nullptr; g = g->Next) groups.push_back(g);
+  auto slot = [&groups](const TPatternGroup* g) {
+    const auto it = std::find(groups.begin(), groups.end(), g);
+    return it == groups.end() ? -1 : int32_t(it - groups.begin());
+  };
+  const std::vector<TMatchInstr>& code = r.Program->Code;
+  r.SlotOf.assign(code.size(), -1);
+  r.UnsetMasks.assign(code.size(), 0);
+  for (size_t i = 0; i < code.size(); ++i) {
+    const TMatchInstr& in = code[i];
+    switch (in.Op) {
+      case moOpen: case moClose: case moUnsetSkipped:
+        r.SlotOf[i] = slot(in.Token->CaptureGroup);
+        if (r.SlotOf[i] < 0) return false;
+        break;
+      case moBackref: {
+        const TPatternGroup* g = in.Token->BackrefGroup;
+        r.SlotOf[i] = slot(g);
+        if (r.SlotOf[i] <= 0 || (in.Token->AnyOfName && g->NextSameName != nullptr)) return false;
+        break;
+      }
+      case moUnset: {
+        bool fits = true;
+        uint64_t mask = 0;
+        ForEachToken(in.Token->Child, [&](const TPatternToken* t) {
+          if (t->CaptureGroup == nullptr) return false;
+          const int32_t k = slot(t->CaptureGroup);
+          if (k < 0 || k >= 64) fits = false;
+          else mask |= uint64_t(1) << k;
+          return false;
+        });
+        if (!fits) return false;
+        r.UnsetMasks[i] = mask;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 // Positions kept as the jobs keep them, and back (as in bounded_match.cpp).
 inline int32_t KeepPos(const PosKVEdit& p, int32_t) { return p.Offset; }
 inline const PosKVEdit& KeepPos(const PosKVEdit& p, const PosKVEdit&) { return p; }
@@ -98,6 +146,7 @@ bool TPatternMatcher::RunnerUsable() {
     for (const TPatternGroup* g = Pattern->Groups; g != nullptr && !referenced; g = g->Next) referenced = g->Referenced;
     if (referenced) r.Program = TMatchProgram::Build(*Pattern, false, true);
     if (r.Program != nullptr && !r.Program->HasBackrefs) r.Program.reset();
+    if (r.Program != nullptr && !RunnerSlots(*Pattern, r)) r.Program.reset();
     if (r.Program != nullptr) {
       r.FirstKnown = FirstTokensOf(*r.Program, r.FirstTokens);
       const TMatchInstr& entry = r.Program->Code[size_t(r.Program->Entry)];
@@ -182,9 +231,11 @@ int TPatternMatcher::RunnerFind(bool anchored) {
     r.FiltersMade = true;
   }
   TPatternGroup* g0 = Group0();
-  auto moveTo = [&](const PosKVEdit& at) {
-    if (at.Offset == MatchStart.Offset) return;
-    MatchStart = at;
+  // Where group 0 is open: it follows MatchStart where the search leaves it
+  // open (a match, or the backtracker going on).
+  const int32_t g0At = MatchStart.Offset;
+  auto leaveOpen = [&]() {
+    if (MatchStart.Offset == g0At) return;
     if (g0->OpenCount > 0) g0->UndoOpen();
     g0->OpenCapture(MatchStart);
   };
@@ -251,9 +302,16 @@ int TPatternMatcher::RunnerFind(bool anchored) {
       SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
       if (s.Offset > last) return none(s);
     }
-    moveTo(s);
+    // (Group 0 is moved to the start only where the search leaves it: no
+    // run reads it.)
+    MatchStart = s;
     const int64_t stepsBefore = r.FindSteps;
-    const int run = r.Compact ? RunnerRun<int32_t>(r.SmallJobs) : RunnerRun<PosKVEdit>(r.Jobs);
+    // The empty match the backtracker refuses at the start (and takes only
+    // when no other path matches).
+    const bool refuseEmpty = Pattern->CheckEmptyMatch &&
+                             (Pattern->SkipZeroLength || (RejectEmptyAtPrev && s.Offset == PrevMatchEnd));
+    const int run = r.Compact ? RunnerRun<int32_t>(r.SmallJobs, r.SmallLog, refuseEmpty)
+                              : RunnerRun<PosKVEdit>(r.Jobs, r.Log, refuseEmpty);
     if (Status != pmsNone) return 0;
     if (run == -2) {
       // The store moved more than a cursor's offset after all.
@@ -266,6 +324,8 @@ int TPatternMatcher::RunnerFind(bool anchored) {
       if (run == 1) {
         ResetGroups();
         g0->OpenCapture(MatchStart);
+      } else {
+        leaveOpen();
       }
       RunnerKnown = 0;
       return -1;
@@ -279,6 +339,7 @@ int TPatternMatcher::RunnerFind(bool anchored) {
         g0->OpenCapture(MatchStart);
         return -1;
       }
+      leaveOpen();
       LongestSaved.reset();
       Token = nullptr;
       return 1;
@@ -291,28 +352,28 @@ int TPatternMatcher::RunnerFind(bool anchored) {
   }
 }
 
-// One depth-first run of the program from MatchStart (group 0 open there)
-// over jobs that keep positions as TPos (an offset alone where the
-// subject's cursors differ only in their offsets). 1: a match, its
-// captures in the groups and its end in MatchEnd; 0: no match from
-// MatchStart (the groups as they were); -1: the run took more than its
-// budget of steps, -2: a compact run met a cursor that moved more than its
-// offset (the groups as they were, either way).
+// One depth-first run of the program from MatchStart over jobs and a log
+// that keep positions as TPos (an offset alone where the subject's cursors
+// differ only in their offsets). The capture operations of the path are
+// logged, not made: a job popped cuts the log back, a backreference reads
+// its group's capture from the log (its last close or unset, and the open
+// before that close), and a match replays the log into the groups as the
+// visited-bits run does (BoundedReplay). 1: a match, its captures in the
+// groups and its end in MatchEnd; 0: no match from MatchStart; -1: the run
+// took more than its budget of steps, -2: a compact run met a cursor that
+// moved more than its offset (the groups untouched but for a match).
 template <class TPos>
-int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
+int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
+                               TGrowArray<TBoundedMatch::TLogOf<TPos>>& log, bool refuseEmpty) {
   TProgramRunner& r = *Runner;
   constexpr bool kCompact = std::is_same_v<TPos, int32_t>;
   const PosKVEdit like = MatchStart;
-  // The empty match the backtracker refuses at the start (and takes only
-  // when no other path matches).
-  const bool refuseEmpty = Pattern->CheckEmptyMatch &&
-                           (Pattern->SkipZeroLength || (RejectEmptyAtPrev && MatchStart.Offset == PrevMatchEnd));
   bool refused = false;
   const TMatchInstr* const code = r.Program->Code.data();
-  TGrowArray<TProgramRunner::TLogEntry>& log = r.Log;
-  // Over a UTF-16 string the single-unit tests and word boundaries read the
-  // units in place (a unit moves a cursor by two bytes, as the store's
-  // NextChar does).
+  const int32_t* const slotOf = r.SlotOf.data();
+  // Over a UTF-16 string the single-unit tests, word boundaries and
+  // references read the units in place (a unit moves a cursor by two
+  // bytes, as the store's NextChar does).
   const char16_t* const units = kCompact && r.FiltersMade ? SpanUnits : nullptr;
   const TUnitFilter* const* const filters = units != nullptr ? r.Filters.data() : nullptr;
   auto takes = [](const TUnitFilter* f, const TPatternToken* t, char16_t u) {
@@ -322,33 +383,22 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
   log.clear();
   r.AtomicRuns.clear();
   ++r.Runs;
-  jobs.push_back({r.Program->Entry, 0, KeepPos(MatchStart, TPos{})});
   int64_t steps = 0, checkAt = kRunnerAbortCheck;
-  auto giveUp = [&](int result) {
-    r.UndoTo(0);
+  auto done = [&](int result) {
     r.FindSteps += steps;
     return result;
   };
-  while (!jobs.empty()) {
-    const TBoundedMatch::TJobOf<TPos> job = jobs.back();
-    jobs.pop_back();
-    r.UndoTo(job.LogSize);
-    if (job.Pc == TBoundedMatch::kBarrier) {
-      // The innermost sub-program found no way to its end: nor does the
-      // instruction that ran it.
-      r.AtomicRuns.pop_back();
-      continue;
-    }
-    int32_t pc = job.Pc;
-    PosKVEdit p = RestorePos(job.Pos, like);
+  int32_t pc = r.Program->Entry;
+  PosKVEdit p = MatchStart;
+  while (true) {
     while (true) {
       if (++steps >= checkAt) {
         checkAt = steps + kRunnerAbortCheck;
         if (AbortRequested.load(std::memory_order_relaxed)) {
           Status = pmsAborted;
-          return giveUp(0);
+          return done(0);
         }
-        if (steps > TProgramRunner::kStepsPerStart) return giveUp(-1);
+        if (steps > TProgramRunner::kStepsPerStart) return done(-1);
       }
       const TMatchInstr& in = code[pc];
       bool goOn = true;
@@ -360,10 +410,10 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
             goOn = false;
             break;
           }
-          r.FindSteps += steps;
+          for (const TBoundedMatch::TLogOf<TPos>& e : log) BoundedReplay(code[e.Pc], RestorePos(e.Pos, like));
           MatchEnd = p;
           Matched = true;
-          return 1;
+          return done(1);
         case moSplit:
           jobs.push_back({in.Out2, int32_t(log.size()), KeepPos(p, TPos{})});
           break;
@@ -390,7 +440,7 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
           } else {
             PosKVEdit w = p;
             goOn = TestOne(in.Token, w);
-            if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return giveUp(-2);
+            if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return done(-2);
             p = w;
           }
           break;
@@ -408,7 +458,7 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
             while (n < t->MaxCount && !AtEdge(t, p)) {
               PosKVEdit w = p;
               if (!TestOne(in.Token, w)) break;
-              if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return giveUp(-2);
+              if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return done(-2);
               p = w;
               ++n;
             }
@@ -419,46 +469,73 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
           break;
         }
         case moBackref: {
-          if (units != nullptr && in.Token->Caseless == cmExact && !in.Token->AnyOfName) {
-            // Over a UTF-16 string, a capture of the group (its last) the
-            // same units again, compared in place, as RepeatBackref does.
+          // The group's capture on this path: its last close, or an unset
+          // after it, in the log; else what the group held when the run
+          // began.
+          const int32_t slot = slotOf[pc];
+          int32_t i = int32_t(log.size());
+          int found = 0;  // 1 a capture closed on the path, 2 unset on it
+          while (found == 0 && i-- > 0) {
+            const int32_t at = log[size_t(i)].Pc;
+            const TMatchOp op = code[at].Op;
+            if (op == moClose && slotOf[at] == slot)
+              found = 1;
+            else if ((op == moUnsetSkipped && slotOf[at] == slot) ||
+                     (op == moUnset && ((r.UnsetMasks[size_t(at)] >> slot) & 1) != 0))
+              found = 2;
+          }
+          steps += (int64_t(log.size()) - i) >> 2;
+          PosKVEdit lo, hi;
+          if (found == 1) {
+            // (A close without an open takes its start from the close.)
+            int32_t k = i;
+            while (k-- > 0 && !(code[log[size_t(k)].Pc].Op == moOpen && slotOf[log[size_t(k)].Pc] == slot)) {
+            }
+            hi = RestorePos(log[size_t(i)].Pos, like);
+            lo = k >= 0 ? RestorePos(log[size_t(k)].Pos, like) : hi;
+          } else if (found == 0) {
             const TPatternGroup* g = in.Token->BackrefGroup;
-            if (g->CaptureCount > 0) {
-              const TPatternGroup::TCapture& c = g->Captures[size_t(g->CaptureCount - 1)];
-              if (c.Stop.Offset >= 0) {
-                const int32_t lo = std::min(c.Start.Offset, c.Stop.Offset);
-                const int32_t length = std::abs(c.Stop.Offset - c.Start.Offset);
-                if (length == 0) break;
-                if (((lo | length | p.Offset) & 1) == 0 && p.Offset + length <= SubjectEnd && lo + length <= Subject->Size &&
-                    SubjectEnd <= Subject->Size) {
-                  const char16_t* a = units + lo / 2;
-                  const char16_t* b = units + p.Offset / 2;
-                  const int32_t n = length / 2;
-                  int32_t k = 0;
-                  while (k < n && a[k] == b[k]) ++k;
-                  goOn = k == n;
-                  p.Offset += length;
-                  steps += n >> 3;
-                  break;
-                }
-              }
+            if (g->CaptureCount > 0 && g->Captures[size_t(g->CaptureCount - 1)].Stop.Offset >= 0) {
+              lo = g->Captures[size_t(g->CaptureCount - 1)].Start;
+              hi = g->Captures[size_t(g->CaptureCount - 1)].Stop;
+              found = 1;
             }
           }
-          // The backtracker's own comparison, with the capture the groups
-          // hold on this path.
-          Token = in.Token;
-          TestPos = p;
-          Repeat = 0;
-          int32_t done = 0;
-          const bool held = RepeatBackref(in.Token, 1, false, done);
-          if (done < 0) {
-            goOn = held;  // no capture: the flavor's rule for an unset group
-          } else {
-            goOn = done > 0;
-            if (kCompact && (TestPos.Block != p.Block || TestPos.BlockOffset != p.BlockOffset)) return giveUp(-2);
-            steps += std::abs(TestPos.Offset - p.Offset) >> 3;
-            p = TestPos;
+          if (found != 1) {
+            goOn = UnsetBackrefMatchesEmpty(in.Token);  // the flavor's rule for an unset group
+            break;
           }
+          if (hi.Offset < lo.Offset) std::swap(lo, hi);
+          const int32_t length = hi.Offset - lo.Offset;
+          if (length == 0) break;
+          // As RepeatBackref compares: past the subject's end nothing.
+          if (p.Offset >= SubjectEnd) {
+            goOn = false;
+            break;
+          }
+          if (units != nullptr && in.Token->Caseless == cmExact && ((lo.Offset | length | p.Offset) & 1) == 0 &&
+              hi.Offset <= Subject->Size && SubjectEnd <= Subject->Size) {
+            // The capture's units again, unit for unit, in place.
+            if (p.Offset + length > SubjectEnd) {
+              goOn = false;
+              break;
+            }
+            const char16_t* a = units + lo.Offset / 2;
+            const char16_t* b = units + p.Offset / 2;
+            const int32_t n = length / 2;
+            int32_t k = 0;
+            while (k < n && a[k] == b[k]) ++k;
+            goOn = k == n;
+            p.Offset += length;
+            steps += n >> 3;
+            break;
+          }
+          PosKVEdit w = p;
+          goOn = TKVEditorData::MatchDataRanges(*Subject, w, SubjectEnd, *Subject, lo, hi.Offset,
+                                                TCaseMode(in.Token->Caseless));
+          if (kCompact && goOn && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return done(-2);
+          steps += std::abs(w.Offset - p.Offset) >> 3;
+          p = w;
           break;
         }
         case moAtomic:
@@ -468,7 +545,7 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
           break;
         case moAtomicEnd: {
           // The sub-program's first way to its end: the ways it left untried
-          // go (its captures stay).
+          // go (its captures stay on the path).
           const TProgramRunner::TAtomicRun run = r.AtomicRuns.back();
           r.AtomicRuns.pop_back();
           jobs.resize(size_t(run.JobIndex));
@@ -476,31 +553,10 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
           break;
         }
         case moOpen:
-          in.Token->CaptureGroup->OpenCapture(p);
-          log.push_back({in.Token->CaptureGroup, TProgramRunner::kOpened});
-          break;
-        case moClose: {
-          TPatternGroup* g = in.Token->CaptureGroup;
-          // (A close without an open takes its start from the close.)
-          const bool opened = g->OpenCount > 0;
-          g->CloseCapture(p, 0, 0);
-          log.push_back({g, opened ? TProgramRunner::kClosed : TProgramRunner::kAdded});
-          break;
-        }
+        case moClose:
         case moUnset:
-          ForEachToken(in.Token->Child, [&log](TPatternToken* t) {
-            if (t->CaptureGroup != nullptr && t->CaptureGroup->Participated()) {
-              t->CaptureGroup->AddUnsetCapture(0, 0);
-              log.push_back({t->CaptureGroup, TProgramRunner::kAdded});
-            }
-            return false;
-          });
-          break;
         case moUnsetSkipped:
-          if (in.Token->CaptureGroup->Participated()) {
-            in.Token->CaptureGroup->AddUnsetCapture(0, 0);
-            log.push_back({in.Token->CaptureGroup, TProgramRunner::kAdded});
-          }
+          log.push_back({pc, KeepPos(p, TPos{})});
           break;
         case moFail:
           goOn = false;
@@ -521,15 +577,30 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs) {
       if (!goOn) break;
       pc = next;
     }
+    // The way followed failed: the last way left open, if any.
+    while (true) {
+      if (jobs.empty()) {
+        r.FindSteps += steps;
+        if (!refused) return 0;
+        // Only the refused empty match: the backtracker takes it with
+        // every capture undone, and the search steps past it.
+        MatchEnd = MatchStart;
+        Matched = true;
+        return 1;
+      }
+      const TBoundedMatch::TJobOf<TPos> job = jobs.back();
+      jobs.pop_back();
+      log.resize(size_t(job.LogSize));
+      if (job.Pc != TBoundedMatch::kBarrier) {
+        pc = job.Pc;
+        p = RestorePos(job.Pos, like);
+        break;
+      }
+      // The innermost sub-program found no way to its end: nor does the
+      // instruction that ran it.
+      r.AtomicRuns.pop_back();
+    }
   }
-  r.UndoTo(0);
-  r.FindSteps += steps;
-  if (!refused) return 0;
-  // Only the refused empty match: the backtracker takes it with every
-  // capture undone, and the search steps past it.
-  MatchEnd = MatchStart;
-  Matched = true;
-  return 1;
 }
 
 }  // namespace vtq

@@ -4,10 +4,10 @@
 // bits can follow such a program (a step depends on the captures made on
 // the way as well as on the instruction and the position), so the run is
 // the backtracker's search itself over a flat program: its own stack of
-// jobs, the groups kept up to date along the path (every capture operation
-// logged so that a job popped undoes those made after it was pushed), and a
-// budget of steps per start past which the start is run again by the
-// backtracker, with its step counting and limits.
+// jobs, a log of the capture operations of the path followed (which the
+// backreferences read and a match replays into the groups), and a budget
+// of steps per start past which the start is run again by the backtracker,
+// with its step counting and limits.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -48,14 +48,14 @@ struct TProgramRunner {
   std::vector<int32_t> WordTableOf;  // per instruction, -1 none
   bool FiltersMade = false;
 
-  enum : uint8_t { kOpened = 0, kClosed = 1, kAdded = 2 };
-  // A capture operation made on the path: undone by UndoOpen, UndoClose or
-  // DropCapture of the group.
-  struct TLogEntry {
-    TPatternGroup* Group;
-    uint8_t Kind;
-  };
-  TGrowArray<TLogEntry> Log;
+  // Per instruction: the index (in the pattern's list) of the group an
+  // open, close, skipped unset or backreference names, -1 none; and the
+  // groups a moUnset unsets, as bits.
+  std::vector<int32_t> SlotOf;
+  std::vector<uint64_t> UnsetMasks;
+  // The capture operations of the path followed (see RunnerRun).
+  TGrowArray<TBoundedMatch::TLogOf<PosKVEdit>> Log;
+  TGrowArray<TBoundedMatch::TLogOf<int32_t>> SmallLog;
   TGrowArray<TBoundedMatch::TJobOf<PosKVEdit>> Jobs;
   TGrowArray<TBoundedMatch::TJobOf<int32_t>> SmallJobs;
   // The moAtomic sub-programs being run, innermost last: the index of their
@@ -72,18 +72,6 @@ struct TProgramRunner {
   int64_t FindSteps = 0;
   int64_t Runs = 0;
 
-  void UndoTo(int32_t size) {
-    while (int32_t(Log.size()) > size) {
-      const TLogEntry e = Log.back();
-      Log.pop_back();
-      if (e.Kind == kOpened)
-        e.Group->UndoOpen();
-      else if (e.Kind == kClosed)
-        e.Group->UndoClose();
-      else
-        e.Group->DropCapture();
-    }
-  }
 };
 
 }  // namespace vtq
