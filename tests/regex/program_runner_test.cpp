@@ -140,9 +140,11 @@ TEST(ProgramRunner, AgreesWithTheBacktrackerCapturesIncluded) {
     const std::u16string text = RepeatingText(rng, int(rng() % (i % 9 == 0 ? 400 : 40)));
     for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
       TKVEditorData& subject = *store.Data;
-      for (int s = 0; s < 2; ++s) {
+      // The whole subject, a range whose matches end inside it, and one
+      // whose matches may run on past its end.
+      for (int s = 0; s < 3; ++s) {
         int32_t from = 0, to = subject.Size;
-        if (s == 1) std::tie(from, to) = testing::RandomCharRange(subject, rng);
+        if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
         plain.FastPaths = rng() % 4 != 0;
         runner.FastPaths = rng() % 4 != 0;
         const std::string want = CaptureStacks(plain, subject, from, to, s == 1);
@@ -159,7 +161,7 @@ TEST(ProgramRunner, AgreesWithTheBacktrackerCapturesIncluded) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
-  EXPECT_GT(compared, 2000);
+  EXPECT_GT(compared, 3000);
   // Many of the regexes run through the runner (repeated references,
   // references in lookarounds and groups that may iterate empty a varying
   // number of times stay with the backtracker).
