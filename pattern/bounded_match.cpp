@@ -243,6 +243,9 @@ int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
         case moLook:
           goOn = LookUnitHolds(in.Token, p);
           break;
+        case moBackref:  // (never in a program without backreferences)
+          goOn = false;
+          break;
       }
       if (!goOn) break;
       pc = next;

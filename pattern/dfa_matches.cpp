@@ -1070,6 +1070,10 @@ bool TPatternMatcher::TryStarts(uint8_t state) {
       if (r == 0 || r == 1) return r == 1;
     }
   }
+  if (UseProgramRunner && RunnerKnown != 0 && !BoundedOn) {
+    const int r = RunnerFind(state == msTryToken);
+    if (r == 0 || r == 1) return r == 1;
+  }
   return AttemptAt(state);
 }
 

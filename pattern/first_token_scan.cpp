@@ -90,6 +90,7 @@ void TPatternMatcher::StartNewSearch() {
   BoundedOn = false;
   BoundedCapOff = false;
   MatchDfaKnown = -1;
+  RunnerKnown = -1;
   DfaKnown = -1;
   DfaOn = false;
   PrefilterKnown = -1;

@@ -45,7 +45,7 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
       case moMatch: out->Op = dMatch; break;
       case moSplit: out->Op = dSplit; break;
       case moOpen: case moClose: case moUnset: case moUnsetSkipped: out->Op = dJump; break;
-      case moConsumeMax: case moAtomic: case moAtomicEnd: return nullptr;
+      case moConsumeMax: case moAtomic: case moAtomicEnd: case moBackref: return nullptr;
       case moFail: out->Op = dFail; break;
       case moAssert:
       case moNotNext:

@@ -104,7 +104,7 @@ bool PostMatchTestsTheStart(const TPattern& pattern) {
 
 }  // namespace
 
-std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests) {
+std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests, bool backrefs) {
   if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch ||
       (pattern.PostMatch != nullptr && !PostMatchTestsTheStart(pattern)) || !pattern.SharedGroups.empty())
     return nullptr;
@@ -113,6 +113,7 @@ std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, boo
   auto p = std::make_unique<TMatchProgram>();
   p->ResetInner = pattern.ResetInnerCaptures;
   p->PossessiveTests = possessiveTests;
+  p->Backrefs = backrefs;
   const int32_t match = p->Emit(moMatch, nullptr, -1);
   int32_t width = 0;
   p->Entry = p->Chain(pattern.Start, match, 0, width);
@@ -178,6 +179,12 @@ int32_t TMatchProgram::Chain(TPatternToken* first, int32_t cont, int depth, int3
 int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth) {
   minWidth = 0;
   if (t->MaxCount == 0) return cont;
+  if (Backrefs && t->Kind == tkBackref && !t->OnMatch && !t->OnFail && PlainOnce(t) && t->CaptureGroup == nullptr &&
+      !t->Backward && !t->ZeroWidth && !t->Negative && !t->Atomic && !t->Possessive && !t->Lazy && t->BackrefLevel == 0 && t->BackrefGroup != nullptr) {
+    // (It may match the empty text: minWidth stays 0.)
+    HasBackrefs = true;
+    return Emit(moBackref, t, cont);
+  }
   if (t->OnMatch || t->OnFail || t->BalanceGroup != nullptr || t->IsCondition || t->Kind == tkGroupCondition ||
       t->Kind == tkRecursionCondition || t->Kind == tkCall || t->Kind == tkBackref || t->Kind == tkPlaceholder) {
     Failed = true;

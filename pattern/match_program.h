@@ -49,6 +49,11 @@ enum TMatchOp : uint8_t {
   // Token, a lookaround of a fixed run of character tests
   // (LookaroundFixedWidth), holds at the position, then Out.
   moLook = 13,
+  // Token, a backreference taken once, matches the text its group holds on
+  // the path followed (the groups are kept up to date along the path), then
+  // Out. Only in programs built with backreferences (no visited bits may
+  // run them: the step depends on the captures as well as the position).
+  moBackref = 14,
 };
 
 // The one character test of a lookaround whose body is that test taken
@@ -92,10 +97,16 @@ class TMatchProgram {
   // repetition of a single-unit token without a capture becomes the greedy
   // one whose every way out before its maximum is a moNotNext test (it
   // stops only where it cannot take one more, as the possessive one does).
-  static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern, bool possessiveTests = false);
+  // With backrefs, a backreference taken once (not by recursion level, not
+  // read backwards, with a group) becomes a moBackref; HasBackrefs tells
+  // whether one did.
+  static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern, bool possessiveTests = false,
+                                              bool backrefs = false);
+  bool HasBackrefs = false;
 
  private:
   bool Failed = false;
+  bool Backrefs = false;
   bool ResetInner = false;
   bool PossessiveTests = false;
   int32_t Emit(TMatchOp op, TPatternToken* token, int32_t out, int32_t out2 = -1);

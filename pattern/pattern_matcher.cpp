@@ -180,6 +180,7 @@ void TPatternMatcher::StartSearchBudget() {
     chars = Subject->MinCharBytes == 2 ? bytes >> 1 : bytes / Subject->MinCharBytes;  // UTF-16 without a division
   }
   SearchBacktrackLimit = SearchStepBase + kSearchStepsPerChar * chars;
+  if (Runner != nullptr) Runner->FindSteps = 0;
 }
 
 // One run from MatchStart with group 0 already open; false when it failed.

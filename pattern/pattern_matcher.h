@@ -26,6 +26,7 @@
 #include "pattern/match_dfa.h"
 #include "pattern/match_program.h"
 #include "pattern/pattern.h"
+#include "pattern/program_runner.h"
 #include "pattern/replacement.h"
 #include "pattern/start_dfa.h"
 #include "pattern/start_program.h"
@@ -182,6 +183,13 @@ class TPatternMatcher : public TPatternMatcherState {
   // The memory the automaton's table may take before it is cleared (bytes,
   // at least 16 KiB); one that fills again too soon is given up.
   int64_t MatchDfaMemoryCap = TMatchDfa::kDefaultMemoryCap;
+  // A pattern with backreferences whose match program (match_program.h)
+  // can hold them has its starts tried by a depth-first run of that program
+  // (program_runner.cpp) instead of the backtracker's token steps; a start
+  // whose run costs more than a few thousand steps, and the rest of the
+  // search, go to the backtracker. Results are the same either way (the
+  // tests compare), but for searches that the step limit stopped.
+  bool UseProgramRunner = true;
 
   // ---- find operations ----
   bool FindInData(TKVEditorData* buffer);
@@ -578,6 +586,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // The match the automaton found has passed the tests of PostMatch (they
   // are the first instructions of its program).
   bool PostMatchPassed = false;
+  // The program runner (program_runner.cpp). RunnerKnown: 1 the pattern has
+  // a program with backreferences and it is in use for this search, 0 none
+  // or given up, -1 not asked yet in this search. RunnerMadeFor: the
+  // pattern its program was made for (kept for later searches where the
+  // pattern is fixed).
+  std::unique_ptr<TProgramRunner> Runner;
+  int8_t RunnerKnown = -1;
+  const TPattern* RunnerMadeFor = nullptr;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -827,6 +843,12 @@ class TPatternMatcher : public TPatternMatcherState {
   bool MatchDfaAround();
   bool MatchDfaBehind(const TUnitFilter* first);
   bool TryStarts(uint8_t state);
+  // program_runner.cpp
+  bool RunnerUsable();
+  int RunnerFind(bool anchored);
+  template <class TPos>
+  int RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs, TGrowArray<TBoundedMatch::TLogOf<TPos>>& log,
+                bool refuseEmpty);
   // dfa_starts.cpp
   bool DfaUsable();
   uint32_t DfaMask(uint32_t needs, const PosKVEdit& p);

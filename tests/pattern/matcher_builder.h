@@ -64,6 +64,10 @@ class TPatternMatcherProbe {
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
   // Matches the automaton found whose groups the backtracker had to fill.
   int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }
+  // The starts the program runner tried in this matcher's life, and
+  // whether it is still in use in the current search.
+  int64_t RunnerRuns() const { return M.Runner != nullptr ? M.Runner->Runs : 0; }
+  bool RunnerInUse() const { return M.RunnerKnown == 1; }
   // Whether the pattern runs through the chain runners (linear_chain.cpp).
   bool RunsAsChain() { return M.ChainUsable(); }
   // Whether the required-literal prefilter is still in use in this search.

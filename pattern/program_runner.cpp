@@ -1,0 +1,606 @@
+// The program runner: the starts of a find tried by a depth-first run of
+// the pattern's match program with its backreference instructions
+// (match_program.h), for patterns the visited bits and the match automaton
+// cannot take because a backreference reads the captures of the path.
+//
+// The program keeps the backtracker's order of ways and its capture
+// operations in the backtracker's order, so the first way to the program's
+// end is the backtracker's match. The run makes each capture operation on
+// the groups as it reaches it and logs it; a job popped from the stack
+// undoes the operations logged after it was pushed, so that a backreference
+// reads the very capture the backtracker would read there (through the
+// backtracker's own comparison, RepeatBackref). A run costs a job per way
+// left open and a few instructions per step, where the backtracker's token
+// steps cost hundreds.
+//
+// Limits: a start whose run takes more than TProgramRunner::kStepsPerStart
+// steps is run again by the backtracker, as is the rest of the search; so
+// is the rest of a find once its runs' steps, weighted as the backtracker's
+// counted steps they may stand for, come near its allowance. The
+// backtracker's per-run limit (millions of steps) is far above the first
+// budget.
+#include <algorithm>
+#include <type_traits>
+
+#include "buffer/unicode_string_data.h"
+
+#include "pattern/pattern_matcher.h"
+#include "pattern/single_unit_test.h"
+
+namespace vtq {
+
+namespace {
+
+constexpr int64_t kRunnerAbortCheck = 4096;
+// Units the scan for a unit from 256 up reads at a time.
+constexpr size_t kHighStretch = 4096;
+
+// The single-unit tokens that may take the first character of a match, or
+// false when some path may end, read a capture, or take a character with
+// another kind of step before taking one with a single-unit token.
+bool FirstTokensOf(const TMatchProgram& p, std::vector<const TPatternToken*>& out) {
+  std::vector<int32_t> todo{p.Entry};
+  std::vector<bool> seen(p.Code.size(), false);
+  while (!todo.empty()) {
+    const int32_t pc = todo.back();
+    todo.pop_back();
+    if (pc < 0 || seen[size_t(pc)]) continue;
+    seen[size_t(pc)] = true;
+    const TMatchInstr& in = p.Code[size_t(pc)];
+    switch (in.Op) {
+      case moSplit:
+        todo.push_back(in.Out);
+        todo.push_back(in.Out2);
+        break;
+      case moAssert: case moOpen: case moClose: case moUnset: case moUnsetSkipped: case moNotNext: case moLook:
+        todo.push_back(in.Out);
+        break;
+      case moFail:
+        break;
+      case moConsume:
+      case moConsumeMax:
+        if (!IsSingleUnitKind(in.Token->Kind) || in.Token->Backward) return false;
+        if (std::find(out.begin(), out.end(), in.Token) == out.end()) out.push_back(in.Token);
+        // (Taking none goes on at Out2.)
+        if (in.Op == moConsumeMax && in.Token->MinCount <= 0) todo.push_back(in.Out2);
+        break;
+      default:  // moMatch, moBackref, moAtomic, moAtomicEnd
+        return false;
+    }
+  }
+  return !out.empty();
+}
+
+// The group indexes of the program's instructions (TProgramRunner::SlotOf,
+// UnsetMasks); false where the runner cannot follow the program's
+// references: one to the whole match, one that names several groups of one
+// name, or a moUnset over more than 64 groups.
+bool RunnerSlots(const TPattern& pattern, TProgramRunner& r) {
+  std::vector<const TPatternGroup*> groups;
+  for (const TPatternGroup* g = pattern.Groups; g != nullptr; g = g->Next) groups.push_back(g);
+  auto slot = [&groups](const TPatternGroup* g) {
+    const auto it = std::find(groups.begin(), groups.end(), g);
+    return it == groups.end() ? -1 : int32_t(it - groups.begin());
+  };
+  const std::vector<TMatchInstr>& code = r.Program->Code;
+  r.SlotOf.assign(code.size(), -1);
+  r.UnsetMasks.assign(code.size(), 0);
+  for (size_t i = 0; i < code.size(); ++i) {
+    const TMatchInstr& in = code[i];
+    switch (in.Op) {
+      case moOpen: case moClose: case moUnsetSkipped:
+        r.SlotOf[i] = slot(in.Token->CaptureGroup);
+        if (r.SlotOf[i] < 0) return false;
+        break;
+      case moBackref: {
+        const TPatternGroup* g = in.Token->BackrefGroup;
+        r.SlotOf[i] = slot(g);
+        if (r.SlotOf[i] <= 0 || (in.Token->AnyOfName && g->NextSameName != nullptr)) return false;
+        break;
+      }
+      case moUnset: {
+        bool fits = true;
+        uint64_t mask = 0;
+        ForEachToken(in.Token->Child, [&](const TPatternToken* t) {
+          if (t->CaptureGroup == nullptr) return false;
+          const int32_t k = slot(t->CaptureGroup);
+          if (k < 0 || k >= 64) fits = false;
+          else mask |= uint64_t(1) << k;
+          return false;
+        });
+        if (!fits) return false;
+        r.UnsetMasks[i] = mask;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// Positions kept as the jobs keep them, and back (as in bounded_match.cpp).
+inline int32_t KeepPos(const PosKVEdit& p, int32_t) { return p.Offset; }
+inline const PosKVEdit& KeepPos(const PosKVEdit& p, const PosKVEdit&) { return p; }
+inline PosKVEdit RestorePos(int32_t offset, const PosKVEdit& like) {
+  PosKVEdit p = like;
+  p.Offset = offset;
+  return p;
+}
+inline const PosKVEdit& RestorePos(const PosKVEdit& p, const PosKVEdit&) { return p; }
+
+}  // namespace
+
+bool TPatternMatcher::RunnerUsable() {
+  if (RunnerKnown >= 0) return RunnerKnown == 1;
+  if (RunnerMadeFor != Pattern.get() || !FixedPattern) {
+    if (Runner == nullptr) Runner = std::make_unique<TProgramRunner>();
+    TProgramRunner& r = *Runner;
+    r.Program.reset();
+    r.FirstTokens.clear();
+    r.FirstKnown = false;
+    r.LeadingBoundary = nullptr;
+    RunnerMadeFor = Pattern.get();
+    // (No group referenced: no backreference, nothing for the runner.)
+    bool referenced = false;
+    for (const TPatternGroup* g = Pattern->Groups; g != nullptr && !referenced; g = g->Next) referenced = g->Referenced;
+    if (referenced) r.Program = TMatchProgram::Build(*Pattern, false, true);
+    if (r.Program != nullptr && !r.Program->HasBackrefs) r.Program.reset();
+    if (r.Program != nullptr && !RunnerSlots(*Pattern, r)) r.Program.reset();
+    if (r.Program != nullptr) {
+      r.FirstKnown = FirstTokensOf(*r.Program, r.FirstTokens);
+      const TMatchInstr& entry = r.Program->Code[size_t(r.Program->Entry)];
+      if (r.FirstKnown && entry.Op == moAssert && entry.Token->Kind == tkWordBoundary) r.LeadingBoundary = entry.Token;
+    }
+  }
+  RunnerKnown = Runner != nullptr && Runner->Program != nullptr ? 1 : 0;
+  if (Runner != nullptr) Runner->FiltersMade = false;
+  return RunnerKnown == 1;
+}
+
+// Finds the match from the earliest start from MatchStart up to SearchEnd
+// (only MatchStart itself when anchored), as MatchDfaFind answers: 1 a
+// match from MatchStart to MatchEnd with its groups, group 0 open at its
+// start; 0 none; -1 the backtracker is to go on from MatchStart (group 0
+// open there, every other group as the find found it).
+int TPatternMatcher::RunnerFind(bool anchored) {
+  if (!RunnerUsable()) return -1;
+  TProgramRunner& r = *Runner;
+  const bool span = SpanUnits != nullptr;
+  if (span && MatchStart.Offset % 2 != 0) return -1;
+  const int32_t last = SearchEnd.Offset;  // the last offset a start may have
+  const bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  const TUnitFilter* unitFilter = nullptr;
+  const TUnitFilter* beforeFilter = nullptr;
+  const TUnitFilter* highFilter = nullptr;  // units from 256 up, with beforeFilter
+  // The first unit from 256 up in [highFrom, highEnd), or highEnd.
+  size_t highFrom = 1, highEnd = 0, nextHigh = 0;
+  const TUnitFilter* byteFilter = nullptr;
+  auto accepts = [&r](char16_t c) {
+    for (const TPatternToken* t : r.FirstTokens)
+      if (SingleUnitAccepts(t, c)) return true;
+    return false;
+  };
+  if (!oneStart && r.FirstKnown) {
+    bool high = false;
+    for (const TPatternToken* t : r.FirstTokens) high = high || SingleUnitMayAcceptHigh(t);
+    if (span) {
+      unitFilter = &CachedFilter(&r, 0, accepts, high);
+      if (TPatternToken* b = const_cast<TPatternToken*>(r.LeadingBoundary)) {
+        // The units before a start at which the boundary may hold before a
+        // first unit below 256, by the word classes of the two. (A first
+        // unit from 256 up is a start whatever comes before it.)
+        const TUnitFilter& at = *unitFilter;
+        const TPatternWordBoundaryKind k = b->WordBoundaryKind;
+        bool lowWord = false, lowOther = false;
+        for (int u = 0; u < 256; ++u)
+          if (at.Low[size_t(u)]) (IsWordClass(b, char16_t(u)) ? lowWord : lowOther) = true;
+        beforeFilter = &CachedFilter(
+            &r, 1,
+            [&](char16_t c) {
+              const bool w = IsWordClass(b, c);
+              return (lowWord && WordBoundaryBetween(k, w, true)) || (lowOther && WordBoundaryBetween(k, w, false));
+            },
+            true);
+        if (at.High) {
+          highFilter = &CachedFilter(&r, 3, [](char16_t) { return false; }, true);
+        }
+      }
+    } else if (SubjectBytes.On) {
+      byteFilter = &ByteFilter(&r, 2, accepts, high);
+    }
+  }
+  if (span && !r.FiltersMade) {
+    // The tables the run reads the units in place with (see TProgramRunner).
+    const std::vector<TMatchInstr>& code = r.Program->Code;
+    r.Filters.assign(code.size(), nullptr);
+    r.WordTableOf.assign(code.size(), -1);
+    r.WordTables.clear();
+    for (size_t i = 0; i < code.size(); ++i) {
+      TPatternToken* t = code[i].Token;
+      const TMatchOp op = code[i].Op;
+      if ((op == moConsume || op == moConsumeMax || op == moNotNext) && IsSingleUnitKind(t->Kind) && !t->Backward) {
+        r.Filters[i] = &TokenFilter(t);
+      } else if (op == moAssert && t->Kind == tkWordBoundary) {
+        std::array<bool, 256> word;
+        for (int u = 0; u < 256; ++u) word[size_t(u)] = IsWordClass(t, char16_t(u));
+        r.WordTableOf[i] = int32_t(r.WordTables.size());
+        r.WordTables.push_back(word);
+      }
+    }
+    r.FiltersMade = true;
+  }
+  TPatternGroup* g0 = Group0();
+  // Where group 0 is open: it follows MatchStart where the search leaves it
+  // open (a match, or the backtracker going on).
+  const int32_t g0At = MatchStart.Offset;
+  auto leaveOpen = [&]() {
+    if (MatchStart.Offset == g0At) return;
+    if (g0->OpenCount > 0) g0->UndoOpen();
+    g0->OpenCapture(MatchStart);
+  };
+  auto none = [&](const PosKVEdit& at) {
+    MatchStart = at;
+    if (MatchStart.Offset < last && !oneStart) MatchStart.Offset = last;
+    return 0;
+  };
+  SkipHint = -1;
+  RunEndHint = -1;
+  SkipHintSteps = 0;
+  BacktrackCount = 0;
+  // A UTF-16 string store moves only a cursor's offset.
+  if (r.CompactFor != Subject) {
+    r.CompactFor = Subject;
+    r.Compact = dynamic_cast<TKVEditorDataUnicodeString*>(Subject) != nullptr;
+  }
+  // The starts where the boundary is read from the subject's edge or the
+  // search's start are tried whatever the units around them.
+  const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
+  // The steps the runs of this find may take: weighted as the backtracker's
+  // steps they may stand for, a quarter of what is left of its allowance.
+  const int64_t findCap = (SearchBacktrackLimit - SearchBacktrackCount) / 4 / TProgramRunner::kStepWeight;
+  PosKVEdit s = MatchStart;
+  while (true) {
+    if (unitFilter != nullptr) {
+      const size_t to = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
+      size_t j = size_t(s.Offset / 2);
+      if (beforeFilter == nullptr) {
+        j = FindUnitCandidate(SpanUnits, j, to, *unitFilter);
+        // (A unit from 256 up that the filter lets through is put to the
+        // first tokens' tests before a run is made from it.)
+        while (j < to && SpanUnits[j] >= 256 && !accepts(SpanUnits[j])) j = FindUnitCandidate(SpanUnits, j + 1, to, *unitFilter);
+      } else {
+        // The start at j where the unit before and the unit at it pass the
+        // filters, where the unit at it is from 256 up and the first filter
+        // takes it, at the subject's start, or at the search's start where
+        // it is an edge (tried as they are).
+        const size_t edge = edgeAt > s.Offset ? size_t(edgeAt / 2) : to;
+        while (j < to) {
+          const char16_t at = SpanUnits[j];
+          if (int64_t(2 * j) <= SubjectStart || j == edge || (highFilter != nullptr && at >= 256) ||
+              (beforeFilter->Candidate(SpanUnits[j - 1]) && unitFilter->Candidate(at)))
+            break;
+          size_t stop = std::min(to, edge);
+          if (highFilter != nullptr) {
+            // (Looked for a stretch at a time: a find that ends soon does
+            // not read the subject to its end.)
+            if (j < highFrom || j > nextHigh || (j == nextHigh && nextHigh == highEnd)) {
+              highFrom = j;
+              highEnd = std::min(to, j + kHighStretch);
+              nextHigh = FindUnitCandidate(SpanUnits, j, highEnd, *highFilter);
+            }
+            stop = std::min(stop, nextHigh);
+          }
+          // A unit before at i, the start at i + 1; none before stop - 1:
+          // the start at stop is looked at again.
+          j = stop > j + 1 ? FindUnitPairCandidate(SpanUnits, j, stop - 1, *beforeFilter, *unitFilter, 1) + 1 : stop;
+        }
+      }
+      if (j >= to) return none(s);
+      s.Offset = int32_t(2 * j);
+    } else if (byteFilter != nullptr && InByteSpan(s)) {
+      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
+      if (s.Offset > last) return none(s);
+    }
+    // (Group 0 is moved to the start only where the search leaves it: no
+    // run reads it.)
+    MatchStart = s;
+    const int64_t stepsBefore = r.FindSteps;
+    // The empty match the backtracker refuses at the start (and takes only
+    // when no other path matches).
+    const bool refuseEmpty = Pattern->CheckEmptyMatch &&
+                             (Pattern->SkipZeroLength || (RejectEmptyAtPrev && s.Offset == PrevMatchEnd));
+    const int run = r.Compact ? RunnerRun<int32_t>(r.SmallJobs, r.SmallLog, refuseEmpty)
+                              : RunnerRun<PosKVEdit>(r.Jobs, r.Log, refuseEmpty);
+    if (Status != pmsNone) return 0;
+    if (run == -2) {
+      // The store moved more than a cursor's offset after all.
+      r.Compact = false;
+      continue;
+    }
+    if (run < 0 || (r.FindSteps - stepsBefore) > TProgramRunner::kStepsPerStart || r.FindSteps > findCap) {
+      // Too costly for the runner: the backtracker takes this start over,
+      // and the rest of the search, with its step counting.
+      if (run == 1) {
+        ResetGroups();
+        g0->OpenCapture(MatchStart);
+      } else {
+        leaveOpen();
+      }
+      RunnerKnown = 0;
+      return -1;
+    }
+    if (run == 1) {
+      // Where matches may run on past the search's end, the backtracker's
+      // first-token scans take no start at that end and no text that runs
+      // past it: such a match is the backtracker's to find from s.
+      if (SearchEnd.Offset < SubjectEnd && (MatchEnd.Offset > SearchEnd.Offset || s.Offset >= SearchEnd.Offset)) {
+        ResetGroups();
+        g0->OpenCapture(MatchStart);
+        return -1;
+      }
+      leaveOpen();
+      LongestSaved.reset();
+      Token = nullptr;
+      return 1;
+    }
+    if (oneStart || s.Offset >= last || s.Offset >= SubjectEnd) return 0;
+    if (span)
+      s.Offset += 2;
+    else
+      ReadNext(s);
+  }
+}
+
+// One depth-first run of the program from MatchStart over jobs and a log
+// that keep positions as TPos (an offset alone where the subject's cursors
+// differ only in their offsets). The capture operations of the path are
+// logged, not made: a job popped cuts the log back, a backreference reads
+// its group's capture from the log (its last close or unset, and the open
+// before that close), and a match replays the log into the groups as the
+// visited-bits run does (BoundedReplay). 1: a match, its captures in the
+// groups and its end in MatchEnd; 0: no match from MatchStart; -1: the run
+// took more than its budget of steps, -2: a compact run met a cursor that
+// moved more than its offset (the groups untouched but for a match).
+template <class TPos>
+int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
+                               TGrowArray<TBoundedMatch::TLogOf<TPos>>& log, bool refuseEmpty) {
+  TProgramRunner& r = *Runner;
+  constexpr bool kCompact = std::is_same_v<TPos, int32_t>;
+  const PosKVEdit like = MatchStart;
+  bool refused = false;
+  const TMatchInstr* const code = r.Program->Code.data();
+  const int32_t* const slotOf = r.SlotOf.data();
+  // Over a UTF-16 string the single-unit tests, word boundaries and
+  // references read the units in place (a unit moves a cursor by two
+  // bytes, as the store's NextChar does).
+  const char16_t* const units = kCompact && r.FiltersMade ? SpanUnits : nullptr;
+  const TUnitFilter* const* const filters = units != nullptr ? r.Filters.data() : nullptr;
+  auto takes = [](const TUnitFilter* f, const TPatternToken* t, char16_t u) {
+    return u < 256 ? f->Low[u] : SingleUnitAccepts(t, u);
+  };
+  jobs.clear();
+  log.clear();
+  r.AtomicRuns.clear();
+  ++r.Runs;
+  int64_t steps = 0, checkAt = kRunnerAbortCheck;
+  auto done = [&](int result) {
+    r.FindSteps += steps;
+    return result;
+  };
+  int32_t pc = r.Program->Entry;
+  PosKVEdit p = MatchStart;
+  while (true) {
+    while (true) {
+      if (++steps >= checkAt) {
+        checkAt = steps + kRunnerAbortCheck;
+        if (AbortRequested.load(std::memory_order_relaxed)) {
+          Status = pmsAborted;
+          return done(0);
+        }
+        if (steps > TProgramRunner::kStepsPerStart) return done(-1);
+      }
+      const TMatchInstr& in = code[pc];
+      bool goOn = true;
+      int32_t next = in.Out;
+      switch (in.Op) {
+        case moMatch:
+          if (refuseEmpty && p.Offset == MatchStart.Offset) {
+            refused = true;
+            goOn = false;
+            break;
+          }
+          for (const TBoundedMatch::TLogOf<TPos>& e : log) BoundedReplay(code[e.Pc], RestorePos(e.Pos, like));
+          MatchEnd = p;
+          Matched = true;
+          return done(1);
+        case moSplit:
+          jobs.push_back({in.Out2, int32_t(log.size()), KeepPos(p, TPos{})});
+          break;
+        case moAssert:
+          if (units != nullptr && r.WordTableOf[size_t(pc)] >= 0 && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
+              !(Pattern->SearchStartIsEdge && p.Offset == SearchStart.Offset)) {
+            const char16_t before = units[p.Offset / 2 - 1], at = units[p.Offset / 2];
+            if ((before | at) < 256) {
+              const std::array<bool, 256>& word = r.WordTables[size_t(r.WordTableOf[size_t(pc)])];
+              goOn = WordBoundaryBetween(in.Token->WordBoundaryKind, word[before], word[at]);
+              break;
+            }
+          }
+          // The edge tests read the token under test from Token.
+          Token = in.Token;
+          goOn = AtEdge(in.Token, p) ? EdgeHolds(in.Token) : TestZeroWidth(in.Token, p);
+          break;
+        case moConsume:
+          if (filters != nullptr && filters[pc] != nullptr) {
+            goOn = p.Offset < SubjectEnd && takes(filters[pc], in.Token, units[p.Offset / 2]);
+            p.Offset += 2;
+          } else if (AtEdge(in.Token, p)) {
+            goOn = false;
+          } else {
+            PosKVEdit w = p;
+            goOn = TestOne(in.Token, w);
+            if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return done(-2);
+            p = w;
+          }
+          break;
+        case moConsumeMax: {
+          const TPatternToken* t = in.Token;
+          int32_t n = 0;
+          if (filters != nullptr && filters[pc] != nullptr) {
+            const TUnitFilter* f = filters[pc];
+            const int32_t room = (SubjectEnd - p.Offset) / 2;
+            const int32_t most = t->MaxCount < room ? t->MaxCount : room;
+            const char16_t* u = units + p.Offset / 2;
+            while (n < most && takes(f, t, u[n])) ++n;
+            p.Offset += 2 * n;
+          } else {
+            while (n < t->MaxCount && !AtEdge(t, p)) {
+              PosKVEdit w = p;
+              if (!TestOne(in.Token, w)) break;
+              if (kCompact && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return done(-2);
+              p = w;
+              ++n;
+            }
+          }
+          steps += n >> 2;
+          goOn = n >= t->MinCount;
+          if (n == 0) next = in.Out2;
+          break;
+        }
+        case moBackref: {
+          // The group's capture on this path: its last close, or an unset
+          // after it, in the log; else what the group held when the run
+          // began.
+          const int32_t slot = slotOf[pc];
+          int32_t i = int32_t(log.size());
+          int found = 0;  // 1 a capture closed on the path, 2 unset on it
+          while (found == 0 && i-- > 0) {
+            const int32_t at = log[size_t(i)].Pc;
+            const TMatchOp op = code[at].Op;
+            if (op == moClose && slotOf[at] == slot)
+              found = 1;
+            else if ((op == moUnsetSkipped && slotOf[at] == slot) ||
+                     (op == moUnset && ((r.UnsetMasks[size_t(at)] >> slot) & 1) != 0))
+              found = 2;
+          }
+          steps += (int64_t(log.size()) - i) >> 2;
+          PosKVEdit lo, hi;
+          if (found == 1) {
+            // (A close without an open takes its start from the close.)
+            int32_t k = i;
+            while (k-- > 0 && !(code[log[size_t(k)].Pc].Op == moOpen && slotOf[log[size_t(k)].Pc] == slot)) {
+            }
+            hi = RestorePos(log[size_t(i)].Pos, like);
+            lo = k >= 0 ? RestorePos(log[size_t(k)].Pos, like) : hi;
+          } else if (found == 0) {
+            const TPatternGroup* g = in.Token->BackrefGroup;
+            if (g->CaptureCount > 0 && g->Captures[size_t(g->CaptureCount - 1)].Stop.Offset >= 0) {
+              lo = g->Captures[size_t(g->CaptureCount - 1)].Start;
+              hi = g->Captures[size_t(g->CaptureCount - 1)].Stop;
+              found = 1;
+            }
+          }
+          if (found != 1) {
+            goOn = UnsetBackrefMatchesEmpty(in.Token);  // the flavor's rule for an unset group
+            break;
+          }
+          if (hi.Offset < lo.Offset) std::swap(lo, hi);
+          const int32_t length = hi.Offset - lo.Offset;
+          if (length == 0) break;
+          // As RepeatBackref compares: past the subject's end nothing.
+          if (p.Offset >= SubjectEnd) {
+            goOn = false;
+            break;
+          }
+          if (units != nullptr && in.Token->Caseless == cmExact && ((lo.Offset | length | p.Offset) & 1) == 0 &&
+              hi.Offset <= Subject->Size && SubjectEnd <= Subject->Size) {
+            // The capture's units again, unit for unit, in place.
+            if (p.Offset + length > SubjectEnd) {
+              goOn = false;
+              break;
+            }
+            const char16_t* a = units + lo.Offset / 2;
+            const char16_t* b = units + p.Offset / 2;
+            const int32_t n = length / 2;
+            int32_t k = 0;
+            while (k < n && a[k] == b[k]) ++k;
+            goOn = k == n;
+            p.Offset += length;
+            steps += n >> 3;
+            break;
+          }
+          PosKVEdit w = p;
+          goOn = TKVEditorData::MatchDataRanges(*Subject, w, SubjectEnd, *Subject, lo, hi.Offset,
+                                                TCaseMode(in.Token->Caseless));
+          if (kCompact && goOn && (w.Block != p.Block || w.BlockOffset != p.BlockOffset)) return done(-2);
+          steps += std::abs(w.Offset - p.Offset) >> 3;
+          p = w;
+          break;
+        }
+        case moAtomic:
+          r.AtomicRuns.push_back({int32_t(jobs.size()), pc});
+          jobs.push_back({TBoundedMatch::kBarrier, int32_t(log.size()), KeepPos(p, TPos{})});
+          next = in.Out2;
+          break;
+        case moAtomicEnd: {
+          // The sub-program's first way to its end: the ways it left untried
+          // go (its captures stay on the path).
+          const TProgramRunner::TAtomicRun run = r.AtomicRuns.back();
+          r.AtomicRuns.pop_back();
+          jobs.resize(size_t(run.JobIndex));
+          next = code[run.Pc].Out;
+          break;
+        }
+        case moOpen:
+        case moClose:
+        case moUnset:
+        case moUnsetSkipped:
+          log.push_back({pc, KeepPos(p, TPos{})});
+          break;
+        case moFail:
+          goOn = false;
+          break;
+        case moNotNext: {
+          if (filters != nullptr && filters[pc] != nullptr) {
+            goOn = p.Offset >= SubjectEnd || !takes(filters[pc], in.Token, units[p.Offset / 2]);
+            break;
+          }
+          PosKVEdit w = p;
+          goOn = AtEdge(in.Token, p) || !TestOne(in.Token, w);
+          break;
+        }
+        case moLook:
+          goOn = LookUnitHolds(in.Token, p);
+          break;
+      }
+      if (!goOn) break;
+      pc = next;
+    }
+    // The way followed failed: the last way left open, if any.
+    while (true) {
+      if (jobs.empty()) {
+        r.FindSteps += steps;
+        if (!refused) return 0;
+        // Only the refused empty match: the backtracker takes it with
+        // every capture undone, and the search steps past it.
+        MatchEnd = MatchStart;
+        Matched = true;
+        return 1;
+      }
+      const TBoundedMatch::TJobOf<TPos> job = jobs.back();
+      jobs.pop_back();
+      log.resize(size_t(job.LogSize));
+      if (job.Pc != TBoundedMatch::kBarrier) {
+        pc = job.Pc;
+        p = RestorePos(job.Pos, like);
+        break;
+      }
+      // The innermost sub-program found no way to its end: nor does the
+      // instruction that ran it.
+      r.AtomicRuns.pop_back();
+    }
+  }
+}
+
+}  // namespace vtq
