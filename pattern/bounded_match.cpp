@@ -68,10 +68,7 @@ int TPatternMatcher::BoundedAttempt(int32_t spanEnd) {
     b.CompactFor = Subject;
     b.Compact = dynamic_cast<TKVEditorDataUnicodeString*>(Subject) != nullptr;
   }
-  SkipHint = -1;
-  RunEndHint = -1;
-  SkipHintSteps = 0;
-  BacktrackCount = 0;
+  ForgetRunHints();
   Matched = false;
   LongestSaved.reset();
   int r = b.Compact ? BoundedRun<int32_t>(b.SmallJobs, b.SmallLog) : BoundedRun<PosKVEdit>(b.Jobs, b.Log);

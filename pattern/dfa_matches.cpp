@@ -895,10 +895,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     if (MatchStart.Offset < last && !oneStart) MatchStart.Offset = last;
     return 0;
   };
-  SkipHint = -1;
-  RunEndHint = -1;
-  SkipHintSteps = 0;
-  BacktrackCount = 0;
+  ForgetRunHints();
   // Units from 256 up that the filter lets through are tested against the
   // start's first step (their class's column) where no test is read there.
   const bool testHigh = unitFilter != nullptr && unitFilter->High && d.EntryNeeds() == 0;

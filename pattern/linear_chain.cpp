@@ -81,6 +81,19 @@ inline __m128i BytesInAsciiRanges(__m128i v, int count, const uint8_t (*ranges)[
   return hit;
 }
 
+// All ones in the lanes where a boundary holds by the word classes of the
+// unit before (wp) and the unit at (wc) each lane.
+inline __m128i BoundaryLanes(const bool (&between)[2][2], __m128i wp, __m128i wc) {
+  const __m128i ones = _mm_set1_epi8(-1);
+  const __m128i nc = _mm_andnot_si128(wc, ones), np = _mm_andnot_si128(wp, ones);
+  __m128i h = _mm_setzero_si128();
+  if (between[0][0]) h = _mm_or_si128(h, _mm_and_si128(np, nc));
+  if (between[0][1]) h = _mm_or_si128(h, _mm_and_si128(np, wc));
+  if (between[1][0]) h = _mm_or_si128(h, _mm_and_si128(wp, nc));
+  if (between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
+  return h;
+}
+
 // All ones in the lanes of v that lie below 128.
 inline __m128i AsciiLanes(__m128i v) {
   return _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
@@ -369,12 +382,7 @@ bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* n
         const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
         const __m128i wc = InAsciiRanges(cur, s.AsciiRangeCount, s.AsciiRanges);
         const __m128i wp = InAsciiRanges(prev, s.AsciiRangeCount, s.AsciiRanges);
-        const __m128i nc = _mm_andnot_si128(wc, ones), np = _mm_andnot_si128(wp, ones);
-        __m128i h = _mm_setzero_si128();
-        if (s.Between[0][0]) h = _mm_or_si128(h, _mm_and_si128(np, nc));
-        if (s.Between[0][1]) h = _mm_or_si128(h, _mm_and_si128(np, wc));
-        if (s.Between[1][0]) h = _mm_or_si128(h, _mm_and_si128(wp, nc));
-        if (s.Between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
+        __m128i h = BoundaryLanes(s.Between, wp, wc);
         if (next != nullptr)
           h = _mm_and_si128(h, InAsciiRanges(cur, next->AsciiRangeCount, next->AsciiRanges));
         __m128i known = _mm_and_si128(AsciiLanes(cur), AsciiLanes(prev));
@@ -609,18 +617,12 @@ bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainSte
     // there and next takes its byte, or a byte around it is from 128 up
     // (the loop below decides those).
     if (vector && ++scalarSteps > 4) {
-      const __m128i ones = _mm_set1_epi8(-1);
       while (i + 16 <= stop) {
         const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
         const __m128i wc = BytesInAsciiRanges(cur, s.AsciiRangeCount, s.AsciiByteRanges);
         const __m128i wp = BytesInAsciiRanges(prev, s.AsciiRangeCount, s.AsciiByteRanges);
-        const __m128i nc = _mm_andnot_si128(wc, ones), np = _mm_andnot_si128(wp, ones);
-        __m128i h = _mm_setzero_si128();
-        if (s.Between[0][0]) h = _mm_or_si128(h, _mm_and_si128(np, nc));
-        if (s.Between[0][1]) h = _mm_or_si128(h, _mm_and_si128(np, wc));
-        if (s.Between[1][0]) h = _mm_or_si128(h, _mm_and_si128(wp, nc));
-        if (s.Between[1][1]) h = _mm_or_si128(h, _mm_and_si128(wp, wc));
+        __m128i h = BoundaryLanes(s.Between, wp, wc);
         h = _mm_and_si128(h, BytesInAsciiRanges(cur, next->AsciiRangeCount, next->AsciiByteRanges));
         const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(h, _mm_or_si128(cur, prev))));
         if (m == 0) {

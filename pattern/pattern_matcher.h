@@ -283,6 +283,15 @@ class TPatternMatcher : public TPatternMatcherState {
   // The first token's minimum count in that run (RunEndMin: in this run).
   int32_t SkipHintMin = 1;
   int32_t RunEndMin = 1;
+  // What a run of the backtracker leaves for the next start, cleared where a
+  // find's runs go another way (the automaton, the visited bits, the program
+  // runner).
+  void ForgetRunHints() {
+    SkipHint = -1;
+    RunEndHint = -1;
+    SkipHintSteps = 0;
+    BacktrackCount = 0;
+  }
   // Whether every run from a start inside such a run behaves as the run
   // from its beginning once past it (PatternStartsInterchangeable); -1 not
   // known yet for the current search.

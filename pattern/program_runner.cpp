@@ -244,10 +244,7 @@ int TPatternMatcher::RunnerFind(bool anchored) {
     if (MatchStart.Offset < last && !oneStart) MatchStart.Offset = last;
     return 0;
   };
-  SkipHint = -1;
-  RunEndHint = -1;
-  SkipHintSteps = 0;
-  BacktrackCount = 0;
+  ForgetRunHints();
   // A UTF-16 string store moves only a cursor's offset.
   if (r.CompactFor != Subject) {
     r.CompactFor = Subject;
