@@ -16,31 +16,71 @@ using namespace patsvc;
 
 namespace {
 constexpr uint32_t kMaxUnit = 0xFFFF;
+constexpr uint64_t kAllBits = ~uint64_t(0);
+
+// The bits of word w (units w * 64 .. w * 64 + 63) that lie in lo..hi.
+uint64_t RangeMask(size_t w, uint32_t lo, uint32_t hi) {
+  const uint32_t first = uint32_t(w) << 6, last = first + 63;
+  if (hi < first || lo > last) return 0;
+  const uint64_t fromLo = lo <= first ? kAllBits : kAllBits << (lo - first);
+  const uint64_t toHi = hi >= last ? kAllBits : kAllBits >> (63 - (hi - first));
+  return fromLo & toHi;
 }
+
+// Number of words of a map over lo..hi.
+size_t WordsOver(uint32_t lo, uint32_t hi) { return size_t(hi >> 6) - size_t(lo >> 6) + 1; }
+
+// Calls f(u) for every member u of the map that starts at low, lowest first,
+// until f answers true; answers whether it did.
+template <typename F>
+bool AnyMember(const TPatternCharMap& map, uint16_t low, F f) {
+  const size_t base = size_t(low >> 6);
+  for (size_t i = 0; i < map.size(); ++i)
+    for (uint64_t w = map[i]; w != 0; w &= w - 1)
+      if (f(char16_t(((base + i) << 6) + size_t(__builtin_ctzll(w))))) return true;
+  return false;
+}
+
+template <typename F>
+void ForEachMember(const TPatternCharMap& map, uint16_t low, F f) {
+  AnyMember(map, low, [&f](char16_t u) {
+    f(u);
+    return false;
+  });
+}
+}  // namespace
 
 void TPatternChar::SetBounds(uint16_t lo, uint16_t hi) {
   Low = lo;
   High = hi;
-  Map.assign(size_t(hi) - lo + 1, 0);
+  Map.assign(WordsOver(lo, hi), 0);
+}
+
+void TPatternChar::SetRange(uint32_t lo, uint32_t hi, bool on) {
+  const size_t base = size_t(Low >> 6);
+  for (size_t w = lo >> 6; w <= (hi >> 6); ++w) {
+    const uint64_t mask = RangeMask(w, lo, hi);
+    if (on)
+      Map[w - base] |= mask;
+    else
+      Map[w - base] &= ~mask;
+  }
 }
 
 namespace {
-// The map that starts at Low over NewLow..NewHigh (which hold it). A large
-// map has each byte written once (zeros before, the map, zeros after); a
-// small one is cleared and copied, which takes fewer steps.
+// The map that starts at Low over NewLow..NewHigh (which hold it).
 TPatternCharMap GrownMap(const TPatternCharMap& Map, uint16_t Low, uint16_t NewLow, uint16_t NewHigh) {
-  const size_t size = size_t(NewHigh) - NewLow + 1;
-  if (size <= 4096) {
-    TPatternCharMap m(size, 0);
-    std::memcpy(m.data() + (Low - NewLow), Map.data(), Map.size());
-    return m;
-  }
-  TPatternCharMap m;
-  m.reserve(size);
-  m.assign(size_t(Low - NewLow), 0);
-  m.insert(m.end(), Map.begin(), Map.end());
-  m.resize(size, 0);
+  TPatternCharMap m(WordsOver(NewLow, NewHigh), 0);
+  std::memcpy(m.data() + (size_t(Low >> 6) - size_t(NewLow >> 6)), Map.data(), Map.size() * sizeof(uint64_t));
   return m;
+}
+
+// to |= from, with from's first word at word `at` of to.
+void OrWords(TPatternCharMap& to, size_t at, const TPatternCharMap& from) {
+  uint64_t* __restrict t = to.data() + at;
+  const uint64_t* __restrict f = from.data();
+  const size_t n = from.size();
+  for (size_t i = 0; i < n; ++i) t[i] |= f[i];
 }
 }  // namespace
 
@@ -52,8 +92,10 @@ void TPatternChar::Widen(uint16_t lo, uint16_t hi) {
   const uint16_t newLo = std::min(lo, Low);
   const uint16_t newHi = std::max(hi, High);
   if (newLo == Low && newHi == High) return;
-  TPatternCharMap m = GrownMap(Map, Low, newLo, newHi);
-  Map.swap(m);
+  if ((newLo >> 6) != (Low >> 6) || (newHi >> 6) != (High >> 6)) {
+    TPatternCharMap m = GrownMap(Map, Low, newLo, newHi);
+    Map.swap(m);
+  }
   Low = newLo;
   High = newHi;
 }
@@ -63,7 +105,7 @@ void TPatternChar::Widen(uint16_t lo, uint16_t hi) {
 TPatternChar* TPatternChar::CreateAll() {
   auto* s = new TPatternChar;
   s->SetBounds(0, kMaxUnit);
-  std::fill(s->Map.begin(), s->Map.end(), 1);
+  std::fill(s->Map.begin(), s->Map.end(), kAllBits);
   return s;
 }
 
@@ -76,7 +118,7 @@ TPatternChar* TPatternChar::CreateEmpty() {
 TPatternChar* TPatternChar::CreateChar(char16_t u) {
   auto* s = new TPatternChar;
   s->SetBounds(u, u);
-  s->Map[0] = 1;
+  s->SetBit(u);
   return s;
 }
 
@@ -87,8 +129,8 @@ TPatternChar* TPatternChar::CreateCaseless(char16_t u, uint8_t mode) {
   if (lo == up) return CreateChar(u);
   auto* s = new TPatternChar;
   s->SetBounds(std::min(lo, up), std::max(lo, up));
-  s->Map.front() = 1;
-  s->Map.back() = 1;
+  s->SetBit(lo);
+  s->SetBit(up);
   return s;
 }
 
@@ -102,8 +144,9 @@ TPatternChar* TPatternChar::CreateFromSorted(const std::u16string& str) {
 
 TPatternChar* TPatternChar::CreateRange(char16_t a, char16_t b) {
   auto* s = new TPatternChar;
-  s->SetBounds(std::min(a, b), std::max(a, b));
-  std::fill(s->Map.begin(), s->Map.end(), 1);
+  const char16_t lo = std::min(a, b), hi = std::max(a, b);
+  s->SetBounds(lo, hi);
+  s->SetRange(lo, hi, true);
   return s;
 }
 
@@ -118,7 +161,7 @@ TPatternChar* TPatternChar::CreateChars(const std::u16string& str) {
   if (str.empty()) return s;
   const auto [mn, mx] = std::minmax_element(str.begin(), str.end());
   s->SetBounds(*mn, *mx);
-  for (char16_t c : str) s->Map[c - s->Low] = 1;
+  for (char16_t c : str) s->SetBit(c);
   return s;
 }
 
@@ -144,8 +187,7 @@ TPatternChar* TPatternChar::CreateBlock(uint8_t block, bool negated) {
     return CreateRange(first, last);
   }
   TPatternChar* s = CreateAll();
-  if (known)
-    for (uint32_t u = first; u <= last; ++u) s->Map[u] = 0;
+  if (known) s->SetRange(first, last, false);
   return s;
 }
 
@@ -153,21 +195,19 @@ namespace {
 // One pass over every code unit, then the map trimmed to the members' bounds.
 template <typename Pred>
 TPatternChar* CreateScanning(Pred pred) {
-  static thread_local TPatternCharMap all(kMaxUnit + 1);
+  std::array<uint64_t, (kMaxUnit + 1) / 64> all{};
   uint32_t first = 0x10000, last = 0;
   for (uint32_t u = 0; u <= kMaxUnit; ++u) {
-    const bool in = pred(char16_t(u));
-    all[u] = in ? 1 : 0;
-    if (in) {
-      if (first > kMaxUnit) first = u;
-      last = u;
-    }
+    if (!pred(char16_t(u))) continue;
+    all[u >> 6] |= uint64_t(1) << (u & 63);
+    if (first > kMaxUnit) first = u;
+    last = u;
   }
   auto* s = new TPatternChar;
   if (first > kMaxUnit) return s;
   s->Low = uint16_t(first);
   s->High = uint16_t(last);
-  s->Map.assign(all.begin() + first, all.begin() + last + 1);
+  s->Map.assign(all.begin() + (first >> 6), all.begin() + (last >> 6) + 1);
   return s;
 }
 }  // namespace
@@ -226,22 +266,25 @@ TPatternChar* TPatternChar::Clone() const {
 
 bool TPatternChar::IsEmpty() const {
   if (!HasMap()) return true;
-  return std::find(Map.begin(), Map.end(), uint8_t(1)) == Map.end();
+  return std::all_of(Map.begin(), Map.end(), [](uint64_t w) { return w == 0; });
 }
 
 int TPatternChar::MemberCount() const {
   if (!HasMap()) return 0;
-  return int(std::count(Map.begin(), Map.end(), uint8_t(1)));
+  int n = 0;
+  for (uint64_t w : Map) n += __builtin_popcountll(w);
+  return n;
 }
 
 bool TPatternChar::IsSingleChar(char16_t& u) const {
   if (!HasMap()) return false;
   int found = 0;
-  for (size_t i = 0; i < Map.size(); ++i)
-    if (Map[i]) {
-      if (++found > 1) return false;
-      u = char16_t(Low + i);
-    }
+  for (size_t i = 0; i < Map.size(); ++i) {
+    if (Map[i] == 0) continue;
+    found += __builtin_popcountll(Map[i]);
+    if (found > 1) return false;
+    u = char16_t(((size_t(Low >> 6) + i) << 6) + size_t(__builtin_ctzll(Map[i])));
+  }
   return found == 1;
 }
 
@@ -250,17 +293,18 @@ bool TPatternChar::Equals(const TPatternChar* other) const {
   if (!other) return false;
   const bool a = HasMap(), b = other->HasMap();
   if (!a || !b) return (a ? IsEmpty() : true) && (b ? other->IsEmpty() : true);
-  const uint32_t lo = std::min(Low, other->Low), hi = std::max(High, other->High);
-  for (uint32_t u = lo; u <= hi; ++u)
-    if (Contains(char16_t(u)) != other->Contains(char16_t(u))) return false;
+  const size_t lo = std::min(Low, other->Low) >> 6, hi = std::max(High, other->High) >> 6;
+  for (size_t w = lo; w <= hi; ++w)
+    if (WordAt(w) != other->WordAt(w)) return false;
   return true;
 }
 
 bool TPatternChar::Intersects(const TPatternChar* other) const {
   if (!other || !HasMap() || !other->HasMap()) return false;
   const uint32_t lo = std::max(Low, other->Low), hi = std::min(High, other->High);
-  for (uint32_t u = lo; u <= hi; ++u)
-    if (Map[u - Low] && other->Map[u - other->Low]) return true;
+  if (hi < lo) return false;
+  for (size_t w = lo >> 6; w <= (hi >> 6); ++w)
+    if ((WordAt(w) & other->WordAt(w)) != 0) return true;
   return false;
 }
 
@@ -271,8 +315,9 @@ bool TPatternChar::Disjoint(const TPatternChar* other) const {
 
 bool TPatternChar::ContainsSet(const TPatternChar* other) const {
   if (!other || !other->HasMap()) return true;
+  const size_t base = size_t(other->Low >> 6);
   for (size_t i = 0; i < other->Map.size(); ++i)
-    if (other->Map[i] && !Contains(char16_t(other->Low + i))) return false;
+    if ((other->Map[i] & ~WordAt(base + i)) != 0) return false;
   return true;
 }
 
@@ -303,53 +348,28 @@ bool TPatternChar::ContainsRun(TKVEditorData* buffer, const PosKVEdit& cursor, i
 
 bool TPatternChar::HasNoCasePair(uint8_t mode) const {
   if (!HasMap()) return true;
-  for (size_t i = 0; i < Map.size(); ++i) {
-    if (!Map[i]) continue;
-    const char16_t u = char16_t(Low + i);
+  return !AnyMember(Map, Low, [&](char16_t u) {
     if (IsClosureMode(mode)) {
       for (char16_t v : CaseVariantsOf(u, mode))
-        if (v != u && Contains(v)) return false;
-      continue;
+        if (v != u && Contains(v)) return true;
+      return false;
     }
     const char16_t lo = LowerOf(u, mode), up = UpperOf(u, mode);
-    if (lo != up && Contains(lo) && Contains(up)) return false;
-  }
-  return true;
+    return lo != up && Contains(lo) && Contains(up);
+  });
 }
 
 bool TPatternChar::IntersectsBlock(uint8_t block) const {
   char16_t first = 0, last = 0;
   if (!HasMap() || !BlockRange(block, first, last)) return false;
   const uint32_t lo = std::max<uint32_t>(first, Low), hi = std::min<uint32_t>(last, High);
-  for (uint32_t u = lo; u <= hi; ++u)
-    if (Map[u - Low]) return true;
+  if (hi < lo) return false;
+  for (size_t w = lo >> 6; w <= (hi >> 6); ++w)
+    if ((WordAt(w) & RangeMask(w, lo, hi)) != 0) return true;
   return false;
 }
 
 namespace {
-
-// Whether test(u) holds for some member u of the map that starts at low;
-// runs of eight non-members are passed over at once (the large sets, such
-// as the white space of every script, are mostly gaps).
-template <typename Test>
-bool AnyMember(const TPatternCharMap& map, uint16_t low, Test test) {
-  const uint8_t* m = map.data();
-  const size_t n = map.size();
-  size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, m + i, 8);
-      if (word == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    if (m[i] && test(char16_t(low + i))) return true;
-    ++i;
-  }
-  return false;
-}
 
 // The last answers about shared sets, which never change and live until the
 // process ends: the optimizer asks the same question of \s against \w in
@@ -405,26 +425,16 @@ void TPatternChar::IncludeSet(const TPatternChar* other) {
   if (!other || other == this || !other->HasMap()) return;
   if (!HasMap() || (other->Low <= Low && other->High >= High && (other->Low < Low || other->High > High))) {
     // The other set's bounds hold this one's and more: its map copied, with this
-    // set's members added, is the union. (Growing this map first would clear
-    // the whole span and then add the other's members over all of it: a
-    // Unicode category's map is tens of kilobytes.)
+    // set's members added, is the union (no map grown and cleared first).
     TPatternCharMap m(other->Map);
-    if (HasMap()) {
-      uint8_t* __restrict to = m.data() + (Low - other->Low);
-      const uint8_t* __restrict from = Map.data();
-      const size_t n = Map.size();
-      for (size_t i = 0; i < n; ++i) to[i] |= from[i];
-    }
+    if (HasMap()) OrWords(m, size_t(Low >> 6) - size_t(other->Low >> 6), Map);
     Map.swap(m);
     Low = other->Low;
     High = other->High;
     return;
   }
   Widen(other->Low, other->High);
-  uint8_t* __restrict to = Map.data() + (other->Low - Low);
-  const uint8_t* __restrict from = other->Map.data();
-  const size_t n = other->Map.size();
-  for (size_t i = 0; i < n; ++i) to[i] |= from[i];
+  OrWords(Map, size_t(other->Low >> 6) - size_t(Low >> 6), other->Map);
 }
 
 TPatternChar* TPatternChar::Intersection(const TPatternChar* other) const {
@@ -437,8 +447,8 @@ TPatternChar* TPatternChar::Intersection(const TPatternChar* other) const {
     return s;
   }
   s->SetBounds(lo, hi);
-  for (uint32_t u = lo; u <= hi; ++u)
-    s->Map[u - lo] = (Map[u - Low] && other->Map[u - other->Low]) ? 1 : 0;
+  // Both sets' bits lie inside their own bounds, so the common bits lie in lo..hi.
+  for (size_t w = lo >> 6; w <= size_t(hi >> 6); ++w) s->Map[w - (lo >> 6)] = WordAt(w) & other->WordAt(w);
   return s;
 }
 
@@ -450,7 +460,7 @@ TPatternChar* TPatternChar::Complement() const {
   } else {
     lo = High;
     for (uint32_t u = 0; u <= High; ++u)
-      if (!Map[u]) {
+      if (!Contains(char16_t(u))) {
         lo = u;
         break;
       }
@@ -461,7 +471,7 @@ TPatternChar* TPatternChar::Complement() const {
     bool found = false;
     hi = 0;
     for (uint32_t u = kMaxUnit + 1; u-- > Low;)
-      if (!Map[u - Low]) {
+      if (!Contains(char16_t(u))) {
         hi = u;
         found = true;
         break;
@@ -472,7 +482,7 @@ TPatternChar* TPatternChar::Complement() const {
   if (hi < lo) return new TPatternChar;
   auto* s = new TPatternChar;
   s->SetBounds(uint16_t(lo), uint16_t(hi));
-  for (uint32_t u = lo; u <= hi; ++u) s->Map[u - lo] = Contains(char16_t(u)) ? 0 : 1;
+  for (size_t w = lo >> 6; w <= (hi >> 6); ++w) s->Map[w - (lo >> 6)] = ~WordAt(w) & RangeMask(w, lo, hi);
   return s;
 }
 
@@ -492,10 +502,9 @@ TPatternChar* TPatternChar::ComplementAscii() const {
   const uint32_t hi = (has && High >= 128) ? High : 127;
   auto* s = new TPatternChar;
   s->SetBounds(uint16_t(lo), uint16_t(hi));
-  for (uint32_t u = lo; u <= hi; ++u) {
-    const bool m = Contains(char16_t(u));
-    s->Map[u - lo] = (u < 128 ? !m : m) ? 1 : 0;
-  }
+  // Units below 128 (words 0 and 1) are inverted, the others kept.
+  for (size_t w = lo >> 6; w <= (hi >> 6); ++w)
+    s->Map[w - (lo >> 6)] = (w < 2 ? ~WordAt(w) : WordAt(w)) & RangeMask(w, lo, hi);
   return s;
 }
 
@@ -503,7 +512,7 @@ TPatternChar* TPatternChar::ComplementCodePage() const {
   auto* s = new TPatternChar;
   s->SetBounds(0, kMaxUnit);
   for (uint32_t u = 0; u <= kMaxUnit; ++u)
-    s->Map[u] = (CanEncodeAnsi(char16_t(u)) != Contains(char16_t(u))) ? 1 : 0;
+    if (CanEncodeAnsi(char16_t(u)) != Contains(char16_t(u))) s->SetBit(u);
   return s;
 }
 
@@ -538,17 +547,17 @@ TPatternChar* TPatternChar::InvertCodePage() {
 
 void TPatternChar::Include(char16_t u) {
   Widen(u, u);
-  Map[u - Low] = 1;
+  SetBit(u);
 }
 
 void TPatternChar::IncludeRange(char16_t a, char16_t b) {
   const char16_t lo = std::min(a, b), hi = std::max(a, b);
   Widen(lo, hi);
-  std::fill(Map.begin() + (lo - Low), Map.begin() + (hi - Low) + 1, uint8_t(1));
+  SetRange(lo, hi, true);
 }
 
 void TPatternChar::Exclude(char16_t u) {
-  if (HasMap() && u >= Low && u <= High) Map[u - Low] = 0;
+  if (HasMap() && u >= Low && u <= High) ClearBit(u);
 }
 
 void TPatternChar::ExcludeCaseless(char16_t u, uint8_t mode) {
@@ -562,20 +571,20 @@ void TPatternChar::ExcludeCaseless(char16_t u, uint8_t mode) {
 
 void TPatternChar::Subtract(const TPatternChar* other) {
   if (!HasMap() || !other) return;
+  // The other's members go first; then the bounds shrink to the members left
+  // (never below one unit: a set that loses every member keeps High).
+  const size_t base = size_t(Low >> 6);
+  for (size_t i = 0; i < Map.size(); ++i) Map[i] &= ~other->WordAt(base + i);
   uint32_t lo = Low;
-  while (lo < High && (!Map[lo - Low] || other->Contains(char16_t(lo)))) ++lo;
-  if (lo != Low) {
-    Map.erase(Map.begin(), Map.begin() + (lo - Low));
-    Low = uint16_t(lo);
-  }
-  for (uint32_t u = Low; u <= High; ++u)
-    if (other->Contains(char16_t(u))) Map[u - Low] = 0;
+  while (lo < High && !Contains(char16_t(lo))) ++lo;
   uint32_t hi = High;
-  while (hi > Low && !Map[hi - Low]) --hi;
-  if (hi != High) {
-    Map.resize(hi - Low + 1);
-    High = uint16_t(hi);
-  }
+  while (hi > lo && !Contains(char16_t(hi))) --hi;
+  if (lo == Low && hi == High) return;
+  const size_t from = size_t(lo >> 6) - base, to = size_t(hi >> 6) - base;
+  if (to + 1 < Map.size()) Map.resize(to + 1);
+  if (from > 0) Map.erase(Map.begin(), Map.begin() + std::ptrdiff_t(from));
+  Low = uint16_t(lo);
+  High = uint16_t(hi);
 }
 
 void TPatternChar::ExcludeBytes(const TPatternByteSet& bytes, EncodingId encoding) {
@@ -591,61 +600,60 @@ void TPatternChar::RemoveFromByteSet(TPatternByteSet& bytes, EncodingId encoding
 
 void TPatternChar::KeepCodePageChars() {
   if (!HasMap()) return;
-  for (size_t i = 0; i < Map.size(); ++i)
-    if (Map[i] && !CanEncodeAnsi(char16_t(Low + i))) Map[i] = 0;
+  const TPatternCharMap before = Map;
+  ForEachMember(before, Low, [this](char16_t u) {
+    if (!CanEncodeAnsi(u)) ClearBit(u);
+  });
 }
 
 void TPatternChar::DropUpperOfPairs(uint8_t mode) {
   if (!HasMap()) return;
   const TPatternChar before = *this;
-  for (size_t i = 0; i < Map.size(); ++i) {
-    if (!Map[i]) continue;
-    const char16_t u = char16_t(Low + i), lo = LowerOf(u, mode);
-    if (lo != u && before.Contains(lo)) Map[i] = 0;
-  }
+  ForEachMember(before.Map, Low, [&](char16_t u) {
+    const char16_t lo = LowerOf(u, mode);
+    if (lo != u && before.Contains(lo)) ClearBit(u);
+  });
 }
 
 void TPatternChar::DropLowerOfPairs(uint8_t mode) {
   if (!HasMap()) return;
   const TPatternChar before = *this;
-  for (size_t i = 0; i < Map.size(); ++i) {
-    if (!Map[i]) continue;
-    const char16_t u = char16_t(Low + i), up = UpperOf(u, mode);
-    if (up != u && before.Contains(up)) Map[i] = 0;
-  }
+  ForEachMember(before.Map, Low, [&](char16_t u) {
+    const char16_t up = UpperOf(u, mode);
+    if (up != u && before.Contains(up)) ClearBit(u);
+  });
 }
 
 TPatternChar* TPatternChar::AddOtherCase(uint8_t mode, uint8_t done) {
   if (ModeCovers(done, mode) || !HasMap()) return this;
   std::u16string qualifying, others;
   uint32_t lo = 0x10000, hi = 0;
-  for (size_t i = 0; i < Map.size(); ++i) {
-    if (!Map[i]) continue;
-    const char16_t u = char16_t(Low + i);
+  ForEachMember(Map, Low, [&](char16_t u) {
     if (IsClosureMode(mode)) {
       // A closure adds the whole class of every member.
       const std::u16string variants = CaseVariantsOf(u, mode);
-      if (variants.size() < 2) continue;
+      if (variants.size() < 2) return;
       others += variants;
       lo = std::min<uint32_t>(lo, variants.front());
       hi = std::max<uint32_t>(hi, variants.back());
-      continue;
+      return;
     }
-    if (!IsCased(u, mode) || (done != 0 && IsCased(u, done))) continue;
+    if (!IsCased(u, mode) || (done != 0 && IsCased(u, done))) return;
     qualifying.push_back(u);
     for (char16_t f : {LowerOf(u, mode), UpperOf(u, mode)}) {
       lo = std::min<uint32_t>(lo, f);
       hi = std::max<uint32_t>(hi, f);
     }
-  }
+  });
   if (qualifying.empty() && others.empty()) return this;
   lo = std::min<uint32_t>(lo, Low);
   hi = std::max<uint32_t>(hi, High);
   TPatternChar* target = this;
   if (Shared) {
     target = new TPatternChar;
-    target->SetBounds(uint16_t(lo), uint16_t(hi));
-    for (size_t i = 0; i < Map.size(); ++i) target->Map[Low - lo + i] = Map[i];
+    target->Low = uint16_t(lo);
+    target->High = uint16_t(hi);
+    target->Map = GrownMap(Map, Low, uint16_t(lo), uint16_t(hi));
   } else {
     Widen(uint16_t(lo), uint16_t(hi));
   }

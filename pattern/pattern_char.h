@@ -1,7 +1,10 @@
 #pragma once
 // Sets of UTF-16 code units, as the pattern engine tests one character
-// against a class. A set covers the code units Low..High with one byte per
-// code unit; anything outside the bounds is never a member. Sets are over
+// against a class. A set covers the code units Low..High with one bit per
+// code unit, in 64-bit words aligned to multiples of 64 units (word i holds
+// the units from (Low / 64 + i) * 64 on); the bits of units outside
+// Low..High are always clear, so anything outside the bounds is never a
+// member, and two sets with the same bounds and members have equal maps. Sets are over
 // code units, never over code points: a supplementary character is two
 // surrogates, and a set can only hold each surrogate.
 //
@@ -23,8 +26,8 @@ namespace vtq {
 class TKVEditorData;
 struct PosKVEdit;
 
-// Membership of the code units Low..High, one entry per code unit.
-using TPatternCharMap = std::vector<uint8_t>;
+// Membership of the code units Low..High: bit u % 64 of word u / 64 - Low / 64.
+using TPatternCharMap = std::vector<uint64_t>;
 
 // A set of bytes of a single-byte code page: byte b is bit (b mod 8) of
 // byte (b div 8).
@@ -65,7 +68,12 @@ class TPatternChar {
   TPatternChar* Clone() const;
 
   // ---- queries ----
-  bool Contains(char16_t u) const { return u >= Low && u <= High && Map[u - Low] != 0; }
+  bool Contains(char16_t u) const {
+    const size_t i = size_t(u >> 6) - size_t(Low >> 6);  // wraps (and fails) below Low's word
+    return i < Map.size() && ((Map[i] >> (u & 63)) & 1) != 0;
+  }
+  // Number of code units the map covers (0 without a map).
+  size_t Span() const { return HasMap() ? size_t(High) - Low + 1 : 0; }
   bool IsEmpty() const;
   bool IsSingleChar(char16_t& u) const;
   bool Equals(const TPatternChar* other) const;
@@ -122,6 +130,15 @@ class TPatternChar {
   // Grows the map so that it covers lo..hi as well as the current bounds.
   void Widen(uint16_t lo, uint16_t hi);
   void SetBounds(uint16_t lo, uint16_t hi);  // fresh all-False map
+  // The word of the map that holds unit w * 64 (0 outside the map).
+  uint64_t WordAt(size_t w) const {
+    const size_t i = w - size_t(Low >> 6);
+    return i < Map.size() ? Map[i] : 0;
+  }
+  void SetBit(uint32_t u) { Map[(u >> 6) - (Low >> 6)] |= uint64_t(1) << (u & 63); }
+  void ClearBit(uint32_t u) { Map[(u >> 6) - (Low >> 6)] &= ~(uint64_t(1) << (u & 63)); }
+  // Sets (or clears) the units lo..hi, which lie inside the bounds.
+  void SetRange(uint32_t lo, uint32_t hi, bool on);
 };
 
 // ---- predefined sets, built once on first use and shared by every pattern ----

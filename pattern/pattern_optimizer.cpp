@@ -299,7 +299,7 @@ class TFirstCharsWalk {
       Complemented = complemented;
     } else if (!Complemented && !complemented) {
       if (s == Set) {
-      } else if (s->Shared && Set->Map.size() <= kSmallUnionSet && s->ContainsSet(Set)) {
+      } else if (s->Shared && Set->Span() <= kSmallUnionSet && s->ContainsSet(Set)) {
         // A few characters inside a shared set (a '0' beside \d): the union
         // is the shared set, taken without growing a copy to its size.
         DropSet();

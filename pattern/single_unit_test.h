@@ -46,8 +46,7 @@ inline void SingleUnitLow(const TPatternToken* t, bool* low) {
     std::fill(low, low + 256, negated);
     if (set->High >= set->Low && set->Low < 256) {
       const unsigned first = set->Low, last = std::min<unsigned>(set->High, 255);
-      const uint8_t* map = set->Map.data();
-      for (unsigned c = first; c <= last; ++c) low[c] = (map[c - first] != 0) != negated;
+      for (unsigned c = first; c <= last; ++c) low[c] = set->Contains(char16_t(c)) != negated;
     }
     return;
   }

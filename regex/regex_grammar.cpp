@@ -313,7 +313,7 @@ TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InCl
   T* caret = VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret);
   T* name = Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName);
   T* close = event(Ch(u'}'));
-  if (!InClass) Settled.Property[Negated ? 1 : 0] = {open, caret, name, close};
+  (InClass ? Settled.ClassProperty : Settled.Property)[Negated ? 1 : 0] = {open, caret, name, close};
   return Alt({
       Seq({open, caret, name, close}),
       event(Cap(Cls(CategoryLetterChars()), PropertyName)),
@@ -405,8 +405,8 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
 
 TPatternToken* TRegexParser::BuildClassEscapeGrammar() {
   return Alt({
-      Seq({Ch(u'p'), BuildUnicodePropertyGrammar(false, true)}),
-      Seq({Ch(u'P'), BuildUnicodePropertyGrammar(true, true)}),
+      Seq({Settled.ClassPropertyLead[0] = Ch(u'p'), BuildUnicodePropertyGrammar(false, true)}),
+      Seq({Settled.ClassPropertyLead[1] = Ch(u'P'), BuildUnicodePropertyGrammar(true, true)}),
       Seq({Settled.HexLetter[1] = Ch(u'x'), BuildCharEscapeGrammar(true)}),
       Extended ? Seq({Ch(u'c'), VTQ_ON(T::CreateAnyChar(), ParseClassControlEscape)}) : nullptr,
       Seq({Ch(u'u'), BuildUForms(true)}),

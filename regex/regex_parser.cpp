@@ -97,11 +97,19 @@ int32_t TRegexParser::CharBytesAt(int32_t Pos) {
 
 char16_t TRegexParser::CharBefore(int32_t Pos) {
   if (Pos <= 0) return 0;
+  if (SourceUnits) {  // (a string store's unit read in place, as its PrevChar reads it)
+    const size_t i = size_t(Pos / 2) - 1;
+    return Pos / 2 >= 1 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
+  }
   PosKVEdit p = Source->PosAt(Pos);
   return Source->PrevChar(p);
 }
 
 char16_t TRegexParser::CharAt(int32_t Pos) {
+  if (SourceUnits) {  // (as the string store's NextChar reads it)
+    const size_t i = size_t(Pos / 2);
+    return Pos >= 0 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
+  }
   PosKVEdit p = Source->PosAt(Pos);
   return Source->NextChar(p);
 }
@@ -381,6 +389,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.Intervals = false;
   Steps.Groups = false;
   Steps.Properties = false;
+  Steps.ClassProperties = false;
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
   Steps.Quantifier.fill(-1);
@@ -418,11 +427,13 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         Steps.Groups = true;
       // (An escape's alternatives before 'p', and before 'P', reject the
       // letter, and each property's tokens follow one another.)
-      if (before && u == u'\\' && t == Settled.EscapeLead && t && !t->OnMatch) {
+      // (The same for a class's escape, with the class's property tokens.)
+      const bool classEscape = t && t == Settled.ClassEscapeLead;
+      if (before && u == u'\\' && t && (t == Settled.EscapeLead || classEscape) && !t->OnMatch) {
         bool properties = true;
         for (size_t k = 0; k < 2 && properties; ++k) {
-          const TSettledTokens::TPropertyTokens& p = Settled.Property[k];
-          const TPatternToken* lead = Settled.PropertyLead[k];
+          const TSettledTokens::TPropertyTokens& p = (classEscape ? Settled.ClassProperty : Settled.Property)[k];
+          const TPatternToken* lead = (classEscape ? Settled.ClassPropertyLead : Settled.PropertyLead)[k];
           properties = lead && p.Open && lead->Next == p.Open && p.Open->Next == p.Caret && p.Caret &&
                        p.Caret->Next == p.Name && p.Name && p.Name->Next == p.Close && p.Close && !p.Close->Next &&
                        !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind);
@@ -433,6 +444,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
           properties = properties && a == lead;
         }
         Steps.Properties = properties;
+        Steps.ClassProperties = properties && classEscape;
       }
       // (A hex escape: the escape's alternatives before 'x' reject it, and
       // the first form after it is exactly two hex digits, the end of the
@@ -533,7 +545,7 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       const size_t next = size_t(At.Offset) / 2 + 1;
       const char16_t second = Units && next < Units->size() ? (*Units)[next] : u'\0';
       if (Units && u == u'\\' && Steps.Properties && (second == u'p' || second == u'P'))
-        taken = TakePropertyStep(Text, *Units, Grammar, At, To, Moved);
+        taken = TakePropertyStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.HexEscapes && second == u'x')
         taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && (u == u'{'   ? Steps.Intervals
@@ -720,12 +732,13 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   return taken;
 }
 
-int TRegexParser::TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
-                                   PosKVEdit& At, int32_t To, bool& Moved) {
+int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
+                                   TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
   // "\\p{" or "\\P{", a caret or none, name characters, '}'.
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   size_t i = size_t(At.Offset) / 2 + 1;
-  const TSettledTokens::TPropertyTokens& p = Settled.Property[Units[i] == u'P' ? 1 : 0];
+  const TSettledTokens::TPropertyTokens& p =
+      (Steps.ClassProperties ? Settled.ClassProperty : Settled.Property)[Units[i] == u'P' ? 1 : 0];
   if (++i >= end || Units[i] != u'{') return 0;
   const size_t caretAt = ++i;
   if (i < end && Units[i] == u'^') ++i;

@@ -446,6 +446,7 @@ class TRegexParser {
     // of braced properties.
     bool Groups = false;
     bool Properties = false;
+    bool ClassProperties = false;  // (the braced properties are the class's own)
     // Whether '\\' leads settled steps of two-digit hex escapes ("\\x41"),
     // and the token of the two digits.
     bool HexEscapes = false;
@@ -494,6 +495,10 @@ class TRegexParser {
       TPatternToken* Close = nullptr;
     };
     std::array<TPropertyTokens, 2> Property{};
+    // The same inside a class: the 'p' and 'P' after a class's '\\', and
+    // each braced property's tokens.
+    std::array<TPatternToken*, 2> ClassPropertyLead{};
+    std::array<TPropertyTokens, 2> ClassProperty{};
     // The '\\' of an escape in a class, and, outside a class and in one,
     // the 'x' of a hex escape and the two digits after it.
     TPatternToken* ClassEscapeLead = nullptr;
@@ -506,8 +511,8 @@ class TRegexParser {
   // (a string store's units); the same answers as TakePairStep.
   int TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text, const std::u16string& Units,
                       TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
-  int TakePropertyStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
-                       int32_t To, bool& Moved);
+  int TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
+                       TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
   int SettleStep(TPatternTokenVerdict Verdict, const PosKVEdit& After, PosKVEdit& At);
   int TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                   PosKVEdit& At, int32_t To, bool& Moved);

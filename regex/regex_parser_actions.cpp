@@ -2,6 +2,7 @@
 // events call to turn characters, escapes, classes, quantifiers, groups,
 // references, conditions, modes, comments and placeholders into tree tokens.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -50,8 +51,28 @@ bool ReadInteger(const std::u16string& s, int32_t& value) {
 
 }  // namespace
 
+namespace {
+// For each ASCII character, one more than the index of the first row of the
+// table that names it (0: none does), so that an escape is looked up at once.
+template <size_t N>
+constexpr std::array<uint8_t, 128> AsciiEscapeRows(const TEscapeRow (&rows)[N]) {
+  static_assert(N < 255);
+  std::array<uint8_t, 128> index{};
+  for (size_t r = N; r-- > 0;)
+    if (rows[r].Ch < 128) index[rows[r].Ch] = uint8_t(r + 1);
+  return index;
+}
+constexpr std::array<uint8_t, 128> kAsciiEscapesOutside = AsciiEscapeRows(kEscapesOutside);
+constexpr std::array<uint8_t, 128> kAsciiEscapesInClass = AsciiEscapeRows(kEscapesInClass);
+}  // namespace
+
 const TEscapeMeaning& EscapeMeaning(char16_t Ch, bool InClass) {
   const TEscapeRow* first = InClass ? std::begin(kEscapesInClass) : std::begin(kEscapesOutside);
+  if (Ch < 128) {
+    const uint8_t row = (InClass ? kAsciiEscapesInClass : kAsciiEscapesOutside)[Ch];
+    if (row != 0) return first[row - 1].Meaning;
+    return InClass ? kEscapeOtherInClass : kEscapeOtherOutside;
+  }
   const TEscapeRow* last = InClass ? std::end(kEscapesInClass) : std::end(kEscapesOutside);
   for (const TEscapeRow* r = first; r != last; ++r)
     if (r->Ch == Ch) return r->Meaning;
@@ -157,10 +178,22 @@ TPatternTokenVerdict TRegexParser::ParseLineComment(TPatternMatcherState* State)
 uint64_t TRegexParser::DecimalCount(const TPatternGroup* G) {
   constexpr uint64_t kMost = 1000000000000000000ull;
   uint64_t v = 0;
-  for (char16_t c : G->GetText()) {
-    if (c < u'0' || c > u'9') continue;
+  auto add = [&v](char16_t c) {
+    if (c < u'0' || c > u'9') return;
     v = v >= kMost ? kMost : v * 10 + uint64_t(c - u'0');
+  };
+  // (The digits of the parsed string read in place, without a copy: the
+  // capture's ordered range, as GetText reads it.)
+  if (G->Subject && !G->TextCopy && G->Participated() && typeid(*G->Subject) == typeid(TKVEditorDataUnicodeString)) {
+    const std::u16string& units = static_cast<const TKVEditorDataUnicodeString*>(G->Subject)->Text;
+    const int32_t start = G->GetStart().Offset, stop = G->GetStop().Offset;
+    const int32_t from = std::min(start, stop), to = std::max(start, stop);
+    if (start >= 0 && int64_t(to) <= int64_t(units.size()) * 2) {
+      for (size_t i = size_t(from / 2); i < size_t(to / 2); ++i) add(units[i]);
+      return v;
+    }
   }
+  for (char16_t c : G->GetText()) add(c);
   return v;
 }
 

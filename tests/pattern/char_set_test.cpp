@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -415,9 +417,158 @@ TEST(PatternCharTest, ScriptSetsAreIndependentCopiesOfOneScan) {
     std::unique_ptr<TPatternChar> first(TPatternChar::CreateScript(greek, negated));
     for (uint32_t u = 0; u <= 0xFFFF; ++u)
       ASSERT_EQ(first->Contains(char16_t(u)), (patsvc::ScriptOf(char16_t(u)) == greek) != negated) << u;
-    first->Map[size_t(alpha - first->Low)] = negated ? 1 : 0;
+    if (negated)
+      first->Include(alpha);
+    else
+      first->Exclude(alpha);
     std::unique_ptr<TPatternChar> second(TPatternChar::CreateScript(greek, negated));
     EXPECT_EQ(second->Contains(alpha), !negated);
+  }
+}
+
+// Sets built and combined by every operation, with bounds on and beside the
+// 64-unit edges of the map's words, checked against a plain model of their
+// members and bounds: all 65,536 units, Low and High, and no bit of the map
+// set for a unit outside Low..High (equal sets must have equal maps).
+struct ModelSet {
+  std::bitset<0x10000> in;
+  bool hasMap = false;
+  uint32_t low = 1, high = 0;
+  void Bound(uint32_t lo, uint32_t hi) {
+    if (!hasMap) {
+      low = lo, high = hi, hasMap = true;
+      return;
+    }
+    low = std::min(low, lo), high = std::max(high, hi);
+  }
+};
+
+uint32_t EdgeUnit(std::mt19937& rng) {
+  // Mostly near a word's edge, in ASCII, Latin or far up.
+  static const uint32_t words[] = {0, 1, 2, 3, 4, 5, 63, 64, 200, 1023};
+  const uint32_t w = words[rng() % (sizeof words / sizeof *words)];
+  const int32_t offsets[] = {-2, -1, 0, 1, 2, 31, 62, 63};
+  const int32_t u = int32_t(w * 64) + offsets[rng() % 8];
+  return uint32_t(std::clamp(u, 0, 0xFFFF));
+}
+
+void ExpectLikeModel(const TPatternChar* s, const ModelSet& m, const std::string& what) {
+  int wrong = 0;
+  for (uint32_t u = 0; u <= 0xFFFF; ++u)
+    if (s->Contains(char16_t(u)) != m.in[u]) ++wrong;
+  EXPECT_EQ(wrong, 0) << what;
+  if (m.hasMap) {
+    EXPECT_EQ(s->Low, m.low) << what;
+    EXPECT_EQ(s->High, m.high) << what;
+  }
+  for (size_t i = 0; i < s->Map.size(); ++i) {
+    const uint32_t first = ((uint32_t(s->Low) >> 6) + uint32_t(i)) * 64;
+    for (uint32_t b = 0; b < 64; ++b) {
+      const uint32_t u = first + b;
+      if (((s->Map[i] >> b) & 1) != 0 && (u < s->Low || u > s->High)) {
+        ADD_FAILURE() << what << ": unit " << u << " set outside " << s->Low << ".." << s->High;
+        return;
+      }
+    }
+  }
+}
+
+TEST(PatternCharTest, OperationsOnWordEdgesAgreeWithAPlainModel) {
+  std::mt19937 rng(1234);
+  auto makeRandom = [&](ModelSet& m) {
+    uint32_t a = EdgeUnit(rng), b = EdgeUnit(rng);
+    if (a > b) std::swap(a, b);
+    TPatternChar* s = nullptr;
+    switch (rng() % 4) {
+      case 0:
+        s = TPatternChar::CreateRange(char16_t(a), char16_t(b));
+        for (uint32_t u = a; u <= b; ++u) m.in[u] = true;
+        break;
+      case 1:
+        s = TPatternChar::CreateChar(char16_t(a));
+        m.in[a] = true;
+        b = a;
+        break;
+      case 2:
+        s = TPatternChar::CreateCovering(char16_t(a), char16_t(b));
+        break;
+      default:
+        s = TPatternChar::CreateChars(std::u16string{char16_t(a), char16_t(b)});
+        m.in[a] = m.in[b] = true;
+        break;
+    }
+    m.Bound(a, b);
+    for (int k = int(rng() % 3); k > 0; --k) {
+      const uint32_t u = EdgeUnit(rng);
+      s->Include(char16_t(u));
+      m.in[u] = true;
+      m.Bound(u, u);
+    }
+    if (rng() % 2) {
+      uint32_t x = EdgeUnit(rng), y = EdgeUnit(rng);
+      if (x > y) std::swap(x, y);
+      s->IncludeRange(char16_t(x), char16_t(y));
+      for (uint32_t u = x; u <= y; ++u) m.in[u] = true;
+      m.Bound(x, y);
+    }
+    const uint32_t gone = EdgeUnit(rng);
+    s->Exclude(char16_t(gone));
+    m.in[gone] = false;
+    return s;
+  };
+  for (int round = 0; round < 300; ++round) {
+    ModelSet ma, mb;
+    SetPtr a(makeRandom(ma)), b(makeRandom(mb));
+    const std::string at = "round " + std::to_string(round);
+    ExpectLikeModel(a.get(), ma, at + " built");
+
+    ModelSet mu = ma;
+    mu.in |= mb.in;
+    mu.Bound(mb.low, mb.high);
+    SetPtr u(a->Union(b.get()));
+    ExpectLikeModel(u.get(), mu, at + " union");
+    SetPtr inc(a->Clone());
+    inc->IncludeSet(b.get());
+    ExpectLikeModel(inc.get(), mu, at + " include set");
+    EXPECT_EQ(inc->Map, u->Map) << at;
+
+    ModelSet mi;
+    mi.in = ma.in & mb.in;
+    mi.low = std::max(ma.low, mb.low), mi.high = std::min(ma.high, mb.high);
+    mi.hasMap = mi.low <= mi.high;
+    SetPtr i(a->Intersection(b.get()));
+    ExpectLikeModel(i.get(), mi, at + " intersection");
+    EXPECT_EQ(a->Intersects(b.get()), mi.in.any()) << at;
+    EXPECT_EQ(a->ContainsSet(b.get()), (mb.in & ~ma.in).none()) << at;
+    EXPECT_EQ(a->Equals(b.get()), ma.in == mb.in) << at;
+    EXPECT_EQ(a->MemberCount(), int(ma.in.count())) << at;
+    EXPECT_EQ(a->IsEmpty(), ma.in.none()) << at;
+    char16_t single = 0;
+    EXPECT_EQ(a->IsSingleChar(single), ma.in.count() == 1) << at;
+    if (ma.in.count() == 1) {
+      EXPECT_TRUE(ma.in[single]) << at;
+    }
+
+    ModelSet mc;
+    mc.in = ~ma.in;
+    SetPtr c(a->Complement());
+    ExpectLikeModel(c.get(), mc, at + " complement");
+    ModelSet mca;
+    mca.in = ma.in;
+    for (uint32_t v = 0; v < 128; ++v) mca.in[v] = !ma.in[v];
+    SetPtr ca(a->ComplementAscii());
+    ExpectLikeModel(ca.get(), mca, at + " ascii complement");
+
+    // Subtract shrinks the bounds to the members left, keeping one unit.
+    ModelSet ms = ma;
+    ms.in &= ~mb.in;
+    uint32_t lo = ma.low, hi = ma.high;
+    while (lo < hi && !ms.in[lo]) ++lo;
+    while (hi > lo && !ms.in[hi]) --hi;
+    ms.low = lo, ms.high = hi;
+    SetPtr sub(a->Clone());
+    sub->Subtract(b.get());
+    ExpectLikeModel(sub.get(), ms, at + " subtract");
   }
 }
 

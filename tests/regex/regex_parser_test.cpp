@@ -704,7 +704,10 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "\\x41\\x7a\\x00", "[\\x41-\\x5A]", "[^\\x00-\\x7F]+", "\\x4g\\x4", "\\x", "[\\x]", "[\\x4]",
                         "\\x{41}\\x414", "[\\x41\\x{42}]", "a\\x41{2}\\x42+?", "[a-\\x41]", "\\x41-\\x42",
                         "[\\x61-[\\x62]]", "(?x)\\x4 1 \\x41", "\\x\xC3\xA9" "1", "[\\xg1\\xa]", "\\x41\\",
-                        "\\x\xD9\xA3" "1", "[\\x41&&\\x42]", "[[:alpha:]\\x2D]", "\\Q\\x41\\E\\x41", "[\\Q\\x41\\E]"})
+                        "\\x\xD9\xA3" "1", "[\\x41&&\\x42]", "[[:alpha:]\\x2D]", "\\Q\\x41\\E\\x41", "[\\Q\\x41\\E]",
+                        "[\\p{L}\\P{^Lu}x]", "[^\\p{L}\\s]{3,}", "[a-\\p{L}]", "[\\p{L}-z]", "[\\p{ L }\\p{}]",
+                        "[\\pL\\p{Lu}\\PN]", "[\\p{L}&&\\p{Lu}]", "[\\p{L}-[\\p{Lu}]]", "[\\p{\xC3\xA9}\\p{^}]",
+                        "[\\p{Greek}", "[x\\p{Lu", "[\\p{IsGreek}\\p{L&}\\p{Unknown}]", "(?i)[\\P{Lu}\\p{^Ll}]"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -835,6 +838,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"\\\\", 1, 0, 0},
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
       {"\\x4g[\\x{42}]", 0, 0, 2},
+      {"[\\p{L}\\P{^Lu}]+", 1, 2, 0},
+      {"[x\\p{Greek}-z]", 1, 1, 0},
   };
   TRegexParser base(false);
   for (const Case& c : cases) {
