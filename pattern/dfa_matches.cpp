@@ -800,7 +800,24 @@ void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUni
   // Every start up to index k is ruled out: on to the first character that
   // begins after byte k. A byte of its own ends its character; otherwise
   // the characters are read from the last such byte before it (or from s).
-  const int32_t k = int32_t(FindBytePairCandidate(sb.Bytes, size_t(i), size_t(e), before, at, 1));
+  int32_t k = i;
+  while (true) {
+    k = int32_t(FindBytePairCandidate(sb.Bytes, size_t(k), size_t(e), before, at, 1));
+    // Over UTF-8 a pair whose first byte belongs to a form (let through by
+    // before) is passed over in place where the form is read whole: where
+    // the second byte lies inside it (no character begins there), or where
+    // the form ends at k and its character is none a start may follow.
+    if (k >= e || !sb.Utf8 || sb.Whole[sb.Bytes[k]]) break;
+    char16_t c = 0;
+    const uint8_t b = sb.Bytes[k];
+    if (b >= 0xC0 ? Utf8FormAt(k, c) >= 2
+                  : (sb.Bytes[k - 1] >= 0xE0 && Utf8FormAt(k - 1, c) == 3) ||
+                        (Utf8FormBefore(k + 1, c) != 0 && !MatchDfaBefore.Candidate(c))) {
+      ++k;
+      continue;
+    }
+    break;
+  }
   int32_t w = k;
   while (w > i && !sb.Whole[sb.Bytes[w]]) --w;
   const int32_t n = sb.Whole[sb.Bytes[w]] ? w + 1 - i : 0;
