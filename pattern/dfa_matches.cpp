@@ -571,16 +571,12 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     const int32_t i = start.Offset / 2;
     const bool inside = (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
                         start.Offset < SubjectEnd && !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset);
-    const TSubjectBytes& sb = SubjectBytes;
     if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256) {
       entryMask = MatchDfaNeighborMask(needs, SpanUnits[i - 1], SpanUnits[i]);
-    } else if (inside && SpanUnits == nullptr && InByteSpan(start) && sb.Whole[sb.Bytes[start.Offset - 1 - sb.First]] &&
-               sb.Whole[sb.Bytes[start.Offset - sb.First]] && sb.Char[sb.Bytes[start.Offset - 1 - sb.First]] < 256 &&
-               sb.Char[sb.Bytes[start.Offset - sb.First]] < 256) {
-      // The same between two bytes that are characters of their own (the
-      // byte before lies in the span: see FetchBytes' Lo).
-      entryMask = MatchDfaNeighborMask(needs, sb.Char[sb.Bytes[start.Offset - 1 - sb.First]],
-                                       sb.Char[sb.Bytes[start.Offset - sb.First]]);
+    } else if (char16_t b = 0, a = 0; inside && SpanUnits == nullptr && InByteSpan(start) &&
+                                      ByteCharsAround(start, b, a) && b < 256 && a < 256) {
+      // The same between two characters read in place below 256.
+      entryMask = MatchDfaNeighborMask(needs, b, a);
     } else {
       entryMask = MatchDfaMask(needs, start);
     }
@@ -736,16 +732,17 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       const int32_t before = code;
       const char16_t c = ReadNext(p);
       ++scanned;
-      // The character after c, when it is a byte of its own inside the
-      // subject (0 otherwise: its tests are evaluated in full).
+      // The character after c, when it is below 256 inside the subject and
+      // read in place as ReadNext reads it (a byte of its own or a whole
+      // form; otherwise its tests are evaluated in full).
       char16_t after = 0;
-      bool afterWhole = false;
+      bool afterKnown = false;
       if ((code & D::kCodeNeeds) != 0 && c < 256 && p.Offset < SubjectEnd && p.Offset != edgeAt && InByteSpan(p)) {
         const uint8_t b = sb.Bytes[p.Offset - sb.First];
-        afterWhole = sb.Whole[b] && sb.Char[b] < 256;
         after = sb.Char[b];
+        afterKnown = (sb.Whole[b] || Utf8FormAt(p.Offset - sb.First, after) != 0) && after < 256;
       }
-      if (afterWhole && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
+      if (afterKnown && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
         const int32_t state = code >> D::kCodeShift;
         code = MatchDfaNeighborStep(state, c, after);
         if (code < 0) return -1;
@@ -803,7 +800,24 @@ void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUni
   // Every start up to index k is ruled out: on to the first character that
   // begins after byte k. A byte of its own ends its character; otherwise
   // the characters are read from the last such byte before it (or from s).
-  const int32_t k = int32_t(FindBytePairCandidate(sb.Bytes, size_t(i), size_t(e), before, at, 1));
+  int32_t k = i;
+  while (true) {
+    k = int32_t(FindBytePairCandidate(sb.Bytes, size_t(k), size_t(e), before, at, 1));
+    // Over UTF-8 a pair whose first byte belongs to a form (let through by
+    // before) is passed over in place where the form is read whole: where
+    // the second byte lies inside it (no character begins there), or where
+    // the form ends at k and its character is none a start may follow.
+    if (k >= e || !sb.Utf8 || sb.Whole[sb.Bytes[k]]) break;
+    char16_t c = 0;
+    const uint8_t b = sb.Bytes[k];
+    if (b >= 0xC0 ? Utf8FormAt(k, c) >= 2
+                  : (sb.Bytes[k - 1] >= 0xE0 && Utf8FormAt(k - 1, c) == 3) ||
+                        (Utf8FormBefore(k + 1, c) != 0 && !MatchDfaBefore.Candidate(c))) {
+      ++k;
+      continue;
+    }
+    break;
+  }
   int32_t w = k;
   while (w > i && !sb.Whole[sb.Bytes[w]]) --w;
   const int32_t n = sb.Whole[sb.Bytes[w]] ? w + 1 - i : 0;

@@ -33,6 +33,11 @@ constexpr uint8_t kChainFirstBytePart = 125;
 constexpr uint8_t kChainSecondBytePart = 126;
 // (The part of ScanBoundary's filter of the same bytes, first_token_scan.cpp.)
 constexpr uint8_t kChainNextBytePart = 122;
+// ByteChainScanBoundary's filter of those bytes where the next token takes
+// no character from U+0080 up (the bytes of longer forms left out: not the
+// filter above, whose users read the byte before a candidate as a
+// character of its own).
+constexpr uint8_t kChainNextNarrowBytePart = 127;
 
 // The units below 128 that low accepts as at most eight ranges, each as
 // its first unit and its width repeated in eight unit lanes and in sixteen
@@ -571,16 +576,18 @@ bool TPatternMatcher::ByteChainScanFirst() {
 // ChainScanBoundary over the bytes of a UTF-8 or single-byte subject, for a
 // chain that begins with a word boundary before a step that needs a
 // character at once (next): the positions inside the part of the span read
-// in place whose byte and the byte before are characters of their own are
-// tested there (sixteen at a time where both tests are a few ASCII ranges
-// and every byte below 128 is its own character; where next takes few
-// characters, its bytes are looked for first). Where these end (at a longer
-// form, the span's end, the subject's or the search's end), and at a
-// position the scan does not read in place (the subject's start, a search
-// start that is an edge), ScanFirstToken goes on from the last position
-// passed over (or the first): its scan rejects that position again and
-// takes the same starts after it, so that the runs and their steps are the
-// same.
+// in place are tested there, the character before and at each read from the
+// bytes (a byte of its own, or a whole form of two or three bytes, read as
+// ReadPrev and ReadNext read them); sixteen at a time where both tests are a
+// few ASCII ranges and every byte below 128 is its own character; where next
+// takes few characters, its bytes are looked for first (where it takes none
+// from U+0080 up, forms are passed over with the bytes it refuses). Where
+// these end (a form read no other way than by the store, the span's end, the
+// subject's or the search's end), and at a position the scan does not read
+// in place (the subject's start, a search start that is an edge),
+// ScanFirstToken goes on from the last position passed over (or the first):
+// its scan rejects that position again and takes the same starts after it,
+// so that the runs and their steps are the same.
 bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainStep* next) {
   const TSubjectBytes& sb = SubjectBytes;
   if (next == nullptr || Status != pmsNone || Pattern->SearchStartIsEdge || TestPos.Offset <= SubjectStart ||
@@ -593,12 +600,21 @@ bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainSte
   // the end of the part read in place.)
   const int32_t stop = std::min(std::min(sb.Hi, SubjectEnd), SearchEnd.Offset + 1) - sb.First;
   const int32_t from = TestPos.Offset - sb.First;
+  // (ReadPrev reads a form before a position after this one in place.)
+  const int32_t low = std::max(sb.Lo - sb.First, 0);
   int32_t i = from;
-  // The last position passed over (each begins with a byte of its own).
+  // The last position passed over (each is a character's start).
   int32_t passed = -1;
-  // The bytes next takes, where they are few (every byte that is no
-  // character of its own among them: those positions are left to the scan).
-  const TUnitFilter* few = next->FewUnits ? &ByteFilter(next->Token, kChainNextBytePart, takes) : nullptr;
+  // The bytes next takes, where they are few. Where next takes no character
+  // from U+0080 up, the filter takes no byte from 128 up but the leads of
+  // overlong forms (ByteFilter), and the forms are passed over with the
+  // bytes before a candidate; otherwise every byte that is no character of
+  // its own is a candidate, read below.
+  const bool narrow = sb.Utf8 && !SingleUnitMayAcceptHigh(next->Token);
+  const TUnitFilter* few =
+      !next->FewUnits ? nullptr
+      : narrow        ? &ByteFilter(next->Token, kChainNextNarrowBytePart, takes, false)
+                      : &ByteFilter(next->Token, kChainNextBytePart, takes);
 #if defined(__SSE2__)
   const bool vector = few == nullptr && sb.AsciiAsIs && s.AsciiRangeCount >= 0 && next->AsciiRangeCount >= 0;
   // Most starts lie a character or two ahead: the vector loop waits for a few steps.
@@ -606,9 +622,16 @@ bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainSte
 #endif
   while (i < stop) {
     if (few != nullptr && i > from) {
-      // The bytes before the next candidate are characters next refuses.
+      // The characters before the next candidate are ones next refuses.
       const int32_t j = int32_t(FindByteCandidate(bytes, size_t(i), size_t(stop), *few));
-      if (j > i) passed = j - 1;
+      if (j > i) {
+        // The last character's start before j (a byte below 128 or from
+        // C0 up begins one: the decoders take only bytes 80 to BF after a
+        // lead; i begins one).
+        int32_t r = j - 1;
+        while (r > i && (bytes[r] & 0xC0) == 0x80) --r;
+        passed = r;
+      }
       i = j;
       if (i >= stop) break;
     }
@@ -638,10 +661,13 @@ bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainSte
       if (i >= stop) break;
     }
 #endif
+    // The character at i and the one before it.
     const uint8_t b0 = bytes[i - 1], b1 = bytes[i];
-    if (!sb.Whole[b0] || !sb.Whole[b1]) break;
-    const char16_t c = sb.Char[b1];
-    if (s.Between[cls(sb.Char[b0])][cls(c)] && takes(c)) {
+    char16_t c = sb.Char[b1], before = sb.Char[b0];
+    int32_t length = 1;
+    if (!sb.Whole[b1] && (length = Utf8FormAt(i, c)) == 0) break;
+    if (!sb.Whole[b0] && (i <= low || Utf8FormBefore(i, before) == 0)) break;
+    if (s.Between[cls(before)][cls(c)] && takes(c)) {
       // Found1 at i (the cursors differ only in their offsets).
       TestPos.Offset += i - from;
       if (sb.TracksBlock) TestPos.BlockOffset += i - from;
@@ -650,7 +676,8 @@ bool TPatternMatcher::ByteChainScanBoundary(const TChainStep& s, const TChainSte
       Repeat = 1;
       return true;
     }
-    passed = i++;
+    passed = i;
+    i += length;
   }
   const int32_t back = passed >= from ? passed - from : 0;
   TestPos.Offset += back;
@@ -990,13 +1017,10 @@ void TPatternMatcher::RunByteChain() {
   // The word class of the characters before and at a cursor inside the subject.
   auto wordClasses = [&](const TChainStep& s, const PosKVEdit& at, bool& before, bool& here) {
     auto cls = [&](char16_t c) { return c < 256 ? s.Low[c] : IsWordClass(const_cast<TPatternToken*>(s.Token), c); };
-    if (InByteSpan(at) && at.Offset > sb.Lo) {
-      const uint8_t p = sb.Bytes[at.Offset - 1 - sb.First], n = sb.Bytes[at.Offset - sb.First];
-      if (sb.Whole[p] && sb.Whole[n]) {
-        before = cls(sb.Char[p]);
-        here = cls(sb.Char[n]);
-        return;
-      }
+    if (char16_t p = 0, n = 0; InByteSpan(at) && ByteCharsAround(at, p, n)) {
+      before = cls(p);
+      here = cls(n);
+      return;
     }
     before = cls(CharBefore(at));
     here = cls(CharAt(at));
@@ -1189,3 +1213,4 @@ void TPatternMatcher::RunByteChain() {
 }
 
 }  // namespace vtq
+

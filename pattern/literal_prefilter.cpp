@@ -468,19 +468,31 @@ bool TPatternMatcher::LiteralSkipStarts() {
       } else {
         int64_t counted = 0, read = 0;
         bool stopped = false;
+        // Over UTF-8 the walk trusts only characters read backwards as the
+        // main loop reads them forwards: bytes of their own, whole forms of
+        // two or three bytes (Utf8FormBefore), and, read through ReadPrev, a
+        // character of as many bytes as its shortest form has. Before any
+        // other bytes (malformed ones, which the store's backward reading
+        // may group otherwise than its forward reading) the start stays
+        // where it was.
+        bool unsure = false;
+        const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
         const TSubjectBytes& sb = SubjectBytes;
         if (sb.On && b.Offset > sb.Lo && b.Offset <= sb.Hi && (b.Block == sb.Block || !sb.TracksBlock)) {
-          // Bytes that are characters of their own, read backwards in place.
+          // Characters read backwards in place.
           const int32_t low = std::max(s.Offset, sb.Lo);
           while (b.Offset > low && counted < maxBack) {
             const uint8_t byte = sb.Bytes[b.Offset - 1 - sb.First];
-            if (!sb.Whole[byte] || IsSurrogate(sb.Char[byte])) break;
-            if (!precedes(sb.Char[byte])) {
+            char16_t c = sb.Char[byte];
+            int32_t n = 1;
+            if (!sb.Whole[byte] && ((n = Utf8FormBefore(b.Offset - sb.First, c)) == 0 || b.Offset - n < low)) break;
+            if (IsSurrogate(c)) break;
+            if (!precedes(c)) {
               stopped = true;
               break;
             }
-            --b.Offset;
-            if (sb.TracksBlock) --b.BlockOffset;
+            b.Offset -= n;
+            if (sb.TracksBlock) b.BlockOffset -= n;
             ++counted;
             ++read;
           }
@@ -489,6 +501,10 @@ bool TPatternMatcher::LiteralSkipStarts() {
           PosKVEdit r = b;
           const char16_t c = ReadPrev(r);
           const bool surrogate = IsSurrogate(c);
+          if (utf8 && !surrogate && b.Offset - r.Offset != (c < 0x80 ? 1 : c < 0x800 ? 2 : 3)) {
+            unsure = true;
+            break;
+          }
           if (!surrogate && !precedes(c)) {
             stopped = true;
             break;
@@ -501,6 +517,10 @@ bool TPatternMatcher::LiteralSkipStarts() {
         }
         walked += read;
         usable = !stopped || read >= lit.MinBefore;
+        if (unsure) {
+          b = s;
+          usable = true;
+        }
       }
       if (!usable) {
         // No match holds this occurrence: the next one.

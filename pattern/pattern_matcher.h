@@ -725,6 +725,19 @@ class TPatternMatcher : public TPatternMatcherState {
     c = char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
     return 3;
   }
+  // The characters before and at p (inside the part of the span read in
+  // place, after its first byte: see FetchBytes' Lo), each a byte of its
+  // own or a whole form read in place, as ReadPrev and ReadNext read them;
+  // false where either is read another way.
+  bool ByteCharsAround(const PosKVEdit& p, char16_t& before, char16_t& at) const {
+    const TSubjectBytes& s = SubjectBytes;
+    if (p.Offset <= s.Lo) return false;
+    const int32_t i = p.Offset - s.First;
+    const uint8_t b = s.Bytes[i - 1], a = s.Bytes[i];
+    before = s.Char[b];
+    at = s.Char[a];
+    return (s.Whole[b] || Utf8FormBefore(i, before) != 0) && (s.Whole[a] || Utf8FormAt(i, at) != 0);
+  }
   // The form of two or three bytes that ends before index j of the current
   // UTF-8 span (continuation bytes after a lead C0-DF, or two after a lead
   // E0-EF, all inside the span): its length, with c the character the

@@ -553,6 +553,83 @@ TEST(StoreFastPaths, FormsPassedSixteenBytesAtATimeAgreeWithTheGeneralPath) {
   EXPECT_GT(compared, 2000);
 }
 
+// Word boundaries, line anchors and literals read beside forms of two and
+// three bytes in place (the boundary scan of chains that begin with one,
+// the word tests of a chain's run, the automaton's tests between two
+// characters below 256 and at its starts, a literal's characters before and
+// after it) against the general path: generated text of words whose letters
+// are ASCII, Latin-1 (one not a word character: U+00D7), Greek or CJK,
+// capitals after forms and forms after capitals, line breaks of two and
+// three bytes (U+0085, U+2028), surrogates written as forms of three bytes,
+// four-byte forms and malformed pieces (stray continuation bytes, a lead
+// alone, truncated forms, overlong forms of "A", a space and a line feed),
+// over every store, with and without the automaton and the literal
+// prefilter, in UTF-8 and in single-byte code pages.
+TEST(StoreFastPaths, WordAndLineTestsBesideFormsAgreeWithTheGeneralPath) {
+  static const char* const kPieces[] = {
+      "\xC3\xA9", "\xC3\x89", "\xCE\xB1", "\xCE\xA9", "\xE4\xB8\xAD", "\xE6\x96\x87", "\xC3\x97", "\xC3\xA7",
+      "\xC2\xA0", "\xC2\x85", "\xE2\x80\xA8", "\xE3\x80\x80", "\xED\xA0\x80", "\xF0\x9F\x98\x80",
+      "\x80", "\xA9", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xC1\x81", "\xC0\xA0", "\xC0\x8A", "\xE0\x81\x81",
+      "\xFF", "\xC3\xA9" "A", "A\xC3\xA9", "\xE4\xB8\xAD" "B", "\xCE\xB1x\xCE\xB2", "\xC3\xA9\xA9"};
+  static const char16_t* const regexes[] = {
+      // Chains that begin with a boundary.
+      u"\\b[A-Z]\\w*\\b", u"\\b\\w+\\b", u"\\b[a-z]+\\b", u"\\b\\w+ing\\b", u"\\b[A-Z]{2,}\\b", u"\\B[a-z]\\w",
+      u"\\b\\d+\\b", u"\\b[\u00E9a-z]+",
+      // The automaton's word and line tests.
+      u"(?:\\b\\w+\\b\\s+){3}", u"(?m)^.*$", u"(?m)^[^a-z\\n]+$", u"(?m)^[A-Z][a-z]+", u"(?m)[ \\t]+$",
+      u"\\w+\\b\\W", u"\\b\\p{L}\\w*x\\b",
+      // Literals found first, the characters before and after them read.
+      u"a[^x]{5}b", u"[^ ]{2,6}ing", u"\\w{3}x", u"x[^\\n]{4}\\b",
+  };
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 8; ++round) {
+    TBytes bytes;
+    const size_t length = 200 + rng() % 600;
+    while (bytes.size() < length) {
+      const uint32_t r = rng() % 16;
+      if (r < 7) {
+        const char* words[] = {"ab", "x", "Ab", "AB", " ", "  ", "\n", "ing", "Q!", "1", "\r\n", "b", "\t"};
+        for (const char* w = words[rng() % 13]; *w; ++w) bytes.push_back(uint8_t(*w));
+      } else if (r < 9) {
+        // A long ASCII run, for whole sixteen-byte loads.
+        for (int n = int(rng() % 30); n > 0; --n) bytes.push_back(uint8_t(rng() % 4 == 0 ? ' ' : 'a' + rng() % 26));
+      } else {
+        for (const char* b = kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))]; *b; ++b)
+          bytes.push_back(uint8_t(*b));
+      }
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1252, encWin1253, encKoi8r}) {
+        const bool utf8 = encoding == encUtf8;
+        if (!utf8 && rng() % 3 != 0) continue;
+        // The backtracker's fast paths (steps and statuses compared), the
+        // automaton, and the literal prefilter (the matches alone: it passes
+        // over starts without counting them, so a step allowance would stop
+        // the two at different places).
+        for (const int mode : {0, 1, 2}) {
+          TRegexOptions options(false, false, false);
+          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+          general.FastPaths = false;
+          general.UseMatchDfa = false;
+          general.UseLiteralPrefilter = false;
+          fast.UseMatchDfa = mode == 1;
+          fast.MatchDfaMinUnits = 0;
+          fast.UseLiteralPrefilter = mode == 2;
+          fast.LiteralPrefilterMinUnits = 0;
+          if (mode == 2) fast.SearchStepBase = general.SearchStepBase = int64_t(1) << 40;
+          CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, mode == 0,
+                          encoding);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 1500);
+}
+
 // ---- Edits between the finds of one search --------------------------------
 
 // The finds of one search over `subject`, the subject edited after each match
