@@ -436,6 +436,26 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
   const int32_t length = static_cast<int32_t>(S.size());
   int32_t pos = Clip(Cursor.Offset);
   const int32_t limit = Clip(Stop);
+  TMatchQueue& q = queue_;
+  const bool goesOn = q.Valid && pos == q.From && limit == q.Stop && NoCase == q.NoCase && S == q.Needle;
+  if (goesOn && q.Next < q.Count) {
+    const int32_t start = q.Starts[q.Next++];
+    q.From = Cursor.Offset = start + length;
+    return start;
+  }
+  // The match answered now is where the next search may go on.
+  auto answer = [&](int32_t Start, int32_t End) {
+    if (!goesOn) {
+      q.Needle = S;
+      q.NoCase = NoCase;
+      q.Stop = limit;
+    }
+    q.Valid = true;
+    q.From = End;
+    q.Count = q.Next = 0;
+    return Start;
+  };
+  q.Valid = false;
   while (limit - pos >= length) {
     if (AbortRequested.load(std::memory_order_relaxed)) {
       Cursor.Offset = pos;
@@ -449,7 +469,7 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
         c.Offset = pos;
         if (MatchBytes(S, c, limit, NoCase)) {
           Cursor.Offset = c.Offset;
-          return pos;
+          return answer(pos, c.Offset);
         }
       }
       break;
@@ -459,6 +479,17 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
     const int32_t found = FindInMemory(WindowBytes + (pos - WindowStart), stretchEnd - pos, S, NoCase);
     if (found >= 0) {
       Cursor.Offset = pos + found + length;
+      answer(pos + found, Cursor.Offset);
+      if (goesOn) {
+        // Every match in turn: the next ones of this stretch, each the first
+        // from the end of the one before.
+        for (int32_t from = Cursor.Offset; q.Count < TMatchQueue::kCapacity && stretchEnd - from >= length;) {
+          const int32_t next = FindInMemory(WindowBytes + (from - WindowStart), stretchEnd - from, S, NoCase);
+          if (next < 0) break;
+          q.Starts[q.Count++] = from + next;
+          from += next + length;
+        }
+      }
       return pos + found;
     }
     const int32_t rest = std::max(pos, stretchEnd - length + 1);
@@ -472,7 +503,7 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
       c.Offset = start;
       if (MatchBytes(S, c, limit, NoCase)) {
         Cursor.Offset = c.Offset;
-        return start;
+        return answer(start, c.Offset);
       }
     }
     pos = stretchEnd;
