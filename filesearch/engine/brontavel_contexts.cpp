@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
 #include "buffer/bulk_decoding.h"
@@ -208,40 +212,66 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
 
 namespace {
 
-// Decodes well-formed UTF-8 into Out (room for Count units): ASCII eight
-// bytes at a time, a character of four bytes as a surrogate pair.
-size_t DecodeWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out) {
+// Decodes Bytes[0, Count) into Out (room for Count units) when all of it is
+// well-formed UTF-8 (as bulk::ValidUtf8Prefix takes it: no overlong form, no
+// surrogate, nothing beyond U+10FFFF, no character cut at the end): ASCII
+// sixteen bytes at a time, a character of four bytes as a surrogate pair.
+// Answers the units written, or -1 at the first byte that is not.
+int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out) {
   size_t i = 0, u = 0;
   while (i < Count) {
-    if (i + 8 <= Count) {
-      uint64_t word;
-      std::memcpy(&word, Bytes + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        for (int k = 0; k < 8; ++k) Out[u + size_t(k)] = char16_t(Bytes[i + size_t(k)]);
-        i += 8;
-        u += 8;
+#if defined(__SSE2__)
+    // Units never outnumber bytes (u <= i), so the sixteen units stored
+    // stay within Out; those past the ASCII run are written again later.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= Count) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u + 8), _mm_unpackhi_epi8(v, zero));
+      const unsigned high = unsigned(_mm_movemask_epi8(v));
+      if (high == 0) {
+        i += 16;
+        u += 16;
         continue;
       }
+      const unsigned ascii = unsigned(__builtin_ctz(high));
+      i += ascii;
+      u += ascii;
+      break;
     }
+    if (i >= Count) break;
+#endif
     const uint8_t b = Bytes[i];
     if (b < 0x80) {
       Out[u++] = b;
-      i += 1;
-    } else if (b < 0xE0) {
+      ++i;
+      continue;
+    }
+    auto cont = [&](size_t k) { return (Bytes[i + k] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF) {
+      if (Count - i < 2 || !cont(1)) return -1;
       Out[u++] = char16_t(((b & 0x1F) << 6) | (Bytes[i + 1] & 0x3F));
       i += 2;
-    } else if (b < 0xF0) {
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      if (Count - i < 3) return -1;
+      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+      if (Bytes[i + 1] < lo || Bytes[i + 1] > hi || !cont(2)) return -1;
       Out[u++] = char16_t(((b & 0x0F) << 12) | ((Bytes[i + 1] & 0x3F) << 6) | (Bytes[i + 2] & 0x3F));
       i += 3;
-    } else {
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      if (Count - i < 4) return -1;
+      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+      if (Bytes[i + 1] < lo || Bytes[i + 1] > hi || !cont(2) || !cont(3)) return -1;
       const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(Bytes[i + 1] & 0x3F) << 12) |
                           (uint32_t(Bytes[i + 2] & 0x3F) << 6) | uint32_t(Bytes[i + 3] & 0x3F);
       Out[u++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
       Out[u++] = char16_t(0xDC00 + (cp & 0x3FF));
       i += 4;
+    } else {
+      return -1;
     }
   }
-  return u;
+  return int64_t(u);
 }
 
 }  // namespace
@@ -262,10 +292,13 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
       for (size_t k = 0; k < n; ++k) text[k] = byte_table_[bytes[k] & byte_mask_];
       return text;
     }
-    if (utf8_runs_ && bulk::ValidUtf8Prefix(bytes, n) == n) {
+    if (utf8_runs_) {
       std::u16string text(n, u'\0');
-      text.resize(DecodeWellFormedUtf8(bytes, n, text.data()));
-      return text;
+      const int64_t units = DecodeIfWellFormedUtf8(bytes, n, text.data());
+      if (units >= 0) {
+        text.resize(size_t(units));
+        return text;
+      }
     }
   }
   return data_->GetText(From, To);
