@@ -119,28 +119,19 @@ bool HasAvx2() {
 }
 #endif
 
-// The first start in Bytes[0, Count) where S matches (bytes folded to upper
-// case without case, S itself as given), or -1: the candidates are the
-// starts where the needle's two rarest bytes lie (with SSE2; without case
-// a letter in either of its forms), or that memchr finds by its rarest byte
-// (without SSE2, without case in its upper and lower forms); then the whole
-// needle is compared.
-int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase) {
-  const int32_t length = static_cast<int32_t>(S.size());
-  if (Count < length) return -1;
-  if (!NoCase && length > kAnchoredNeedle) {
-    const void* hit = ::memmem(Bytes, static_cast<size_t>(Count), S.data(), S.size());
-    return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - Bytes) : -1;
-  }
-  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
-  // The anchors of the needle searched last on this thread are kept: a
-  // search for every match asks again with the same needle each time.
-  struct TAnchors {
-    std::string Needle;
-    int32_t K = 0, K2 = 0;
-  };
+// The anchors of a needle: the offsets of its rarest byte (K) and of the
+// next rarest (K2). Those of the needle searched last on this thread are
+// kept: a search for every match asks again with the same needle each time.
+struct TAnchors {
+  std::string Needle;
+  int32_t K = 0, K2 = 0;
+};
+
+const TAnchors& AnchorsOf(const std::string& S) {
   thread_local TAnchors kept;
   if (kept.Needle != S) {
+    const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+    const int32_t length = static_cast<int32_t>(S.size());
     int32_t k = 0;
     for (int32_t i = 1; i < length; ++i)
       if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
@@ -156,57 +147,83 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     kept.K = k;
     kept.K2 = k2;
   }
-  const int32_t k = kept.K;
+  return kept;
+}
+
 #if defined(__SSE2__)
-  if (length >= 2) {
-    // Sixteen starts at a time, a candidate only where the rarest byte and
-    // the next rarest both lie in place: a common anchor byte (every "g" of
-    // the "ing"s before an "engine") rarely makes one. Without case a
-    // letter's lane is compared with its bit 0x20 set, which takes its two
-    // forms and no other byte; any other byte folds only to itself.
-    const int32_t k2 = kept.K2;
-    auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
-    const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
-    const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
-    const __m128i a2 = _mm_set1_epi8(static_cast<char>(fold2 ? s[k2] | 0x20 : s[k2]));
-    const __m128i m1 = _mm_set1_epi8(fold1 ? 0x20 : 0), m2 = _mm_set1_epi8(fold2 ? 0x20 : 0);
-    const size_t starts = static_cast<size_t>(Count - length + 1);
-    const size_t n = static_cast<size_t>(length);
-    // (The loop twice over: the case bit set only where a lane may need it.)
-    auto scan = [&](auto noCase) -> int32_t {
-      auto matchesAt = [&](size_t at) {
-        return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
-      };
-      size_t x = 0;
-#if defined(__x86_64__)
-      if (starts >= 64 && HasAvx2()) {
-        const int32_t found = PairScanAvx2<decltype(noCase)::value>(
-            Bytes, starts, s, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k], fold2 ? s[k2] | 0x20 : s[k2],
-            fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
-        if (found >= 0) return found;
-      }
-#endif
-      // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
-      for (; x + 16 <= starts; x += 16) {
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
-        __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
-        if constexpr (decltype(noCase)::value) {
-          v1 = _mm_or_si128(v1, m1);
-          v2 = _mm_or_si128(v2, m2);
-        }
-        unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
-        while (both) {
-          const size_t at = x + size_t(__builtin_ctz(both));
-          if (matchesAt(at)) return static_cast<int32_t>(at);
-          both &= both - 1;
-        }
-      }
-      for (; x < starts; ++x)
-        if (matchesAt(x)) return static_cast<int32_t>(x);
-      return -1;
+// The first start from From on in Bytes[0, Count) where S (two bytes at
+// least, Count at least its length) matches, or -1: sixteen starts at a time
+// (thirty-two with AVX2), a candidate only where the rarest byte and the
+// next rarest both lie in place: a common anchor byte (every "g" of the
+// "ing"s before an "engine") rarely makes one. Without case a letter's lane
+// is compared with its bit 0x20 set, which takes its two forms and no other
+// byte; any other byte folds only to itself.
+int32_t PairScanFrom(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase, size_t From) {
+  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+  const int32_t length = static_cast<int32_t>(S.size());
+  const TAnchors& anchors = AnchorsOf(S);
+  const int32_t k = anchors.K, k2 = anchors.K2;
+  auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
+  const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
+  const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
+  const __m128i a2 = _mm_set1_epi8(static_cast<char>(fold2 ? s[k2] | 0x20 : s[k2]));
+  const __m128i m1 = _mm_set1_epi8(fold1 ? 0x20 : 0), m2 = _mm_set1_epi8(fold2 ? 0x20 : 0);
+  const size_t starts = static_cast<size_t>(Count - length + 1);
+  const size_t n = static_cast<size_t>(length);
+  // (The loop twice over: the case bit set only where a lane may need it.)
+  auto scan = [&](auto noCase) -> int32_t {
+    auto matchesAt = [&](size_t at) {
+      return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
     };
-    return NoCase ? scan(std::true_type()) : scan(std::false_type());
+    size_t x = From;
+#if defined(__x86_64__)
+    if (starts >= x + 64 && HasAvx2()) {
+      const int32_t found = PairScanAvx2<decltype(noCase)::value>(
+          Bytes, starts, s, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k], fold2 ? s[k2] | 0x20 : s[k2],
+          fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
+      if (found >= 0) return found;
+    }
+#endif
+    // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
+    for (; x + 16 <= starts; x += 16) {
+      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
+      __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
+      if constexpr (decltype(noCase)::value) {
+        v1 = _mm_or_si128(v1, m1);
+        v2 = _mm_or_si128(v2, m2);
+      }
+      unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
+      while (both) {
+        const size_t at = x + size_t(__builtin_ctz(both));
+        if (matchesAt(at)) return static_cast<int32_t>(at);
+        both &= both - 1;
+      }
+    }
+    for (; x < starts; ++x)
+      if (matchesAt(x)) return static_cast<int32_t>(x);
+    return -1;
+  };
+  return NoCase ? scan(std::true_type()) : scan(std::false_type());
+}
+#endif
+
+// The first start in Bytes[0, Count) where S matches (bytes folded to upper
+// case without case, S itself as given), or -1: the candidates are the
+// starts where the needle's two rarest bytes lie (with SSE2; without case
+// a letter in either of its forms), or that memchr finds by its rarest byte
+// (without SSE2, without case in its upper and lower forms); then the whole
+// needle is compared.
+int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase) {
+  const int32_t length = static_cast<int32_t>(S.size());
+  if (Count < length) return -1;
+  if (!NoCase && length > kAnchoredNeedle) {
+    const void* hit = ::memmem(Bytes, static_cast<size_t>(Count), S.data(), S.size());
+    return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - Bytes) : -1;
   }
+  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+  const int32_t k = AnchorsOf(S).K;
+#if defined(__SSE2__)
+  if (length >= 2) return PairScanFrom(Bytes, Count, S, NoCase, 0);
 #endif
   const uint8_t anchor = s[k];
   const uint8_t other =
@@ -250,6 +267,33 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     at = hit + 1;
   }
   return -1;
+}
+
+// Up to Max starts where S matches in Bytes[0, Count), each the first from
+// the end of the one before (the first from 0), into Out; answers how many.
+// The needle's set-up is made once for all of them.
+int32_t FindManyInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase, int32_t* Out,
+                         int32_t Max) {
+  const int32_t length = static_cast<int32_t>(S.size());
+  int32_t found = 0, from = 0;
+#if defined(__SSE2__)
+  if (length >= 2 && (NoCase || length <= kAnchoredNeedle)) {
+    while (found < Max && Count - from >= length) {
+      const int32_t at = PairScanFrom(Bytes, Count, S, NoCase, size_t(from));
+      if (at < 0) break;
+      Out[found++] = at;
+      from = at + length;
+    }
+    return found;
+  }
+#endif
+  while (found < Max && Count - from >= length) {
+    const int32_t at = FindInMemory(Bytes + from, Count - from, S, NoCase);
+    if (at < 0) break;
+    Out[found++] = from + at;
+    from += at + length;
+  }
+  return found;
 }
 
 }  // namespace
@@ -476,21 +520,21 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
     }
     const int32_t windowEnd = std::min(WindowStart + WindowLength, limit);
     const int32_t stretchEnd = std::min(windowEnd, pos + kStretch);
-    const int32_t found = FindInMemory(WindowBytes + (pos - WindowStart), stretchEnd - pos, S, NoCase);
-    if (found >= 0) {
-      Cursor.Offset = pos + found + length;
-      answer(pos + found, Cursor.Offset);
-      if (goesOn) {
-        // Every match in turn: the next ones of this stretch, each the first
-        // from the end of the one before.
-        for (int32_t from = Cursor.Offset; q.Count < TMatchQueue::kCapacity && stretchEnd - from >= length;) {
-          const int32_t next = FindInMemory(WindowBytes + (from - WindowStart), stretchEnd - from, S, NoCase);
-          if (next < 0) break;
-          q.Starts[q.Count++] = from + next;
-          from += next + length;
-        }
+    const uint8_t* bytes = WindowBytes + (pos - WindowStart);
+    if (goesOn) {
+      // Every match in turn: this one and the next ones of the stretch,
+      // each the first from the end of the one before.
+      int32_t starts[TMatchQueue::kCapacity + 1];
+      const int32_t found = FindManyInMemory(bytes, stretchEnd - pos, S, NoCase, starts, TMatchQueue::kCapacity + 1);
+      if (found > 0) {
+        Cursor.Offset = pos + starts[0] + length;
+        answer(pos + starts[0], Cursor.Offset);
+        for (int32_t i = 1; i < found; ++i) q.Starts[q.Count++] = pos + starts[i];
+        return pos + starts[0];
       }
-      return pos + found;
+    } else if (const int32_t found = FindInMemory(bytes, stretchEnd - pos, S, NoCase); found >= 0) {
+      Cursor.Offset = pos + found + length;
+      return answer(pos + found, Cursor.Offset);
     }
     const int32_t rest = std::max(pos, stretchEnd - length + 1);
     if (stretchEnd == limit) break;
