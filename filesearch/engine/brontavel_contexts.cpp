@@ -210,6 +210,16 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   return fromChar + CountBetween(fromByte, Offset);
 }
 
+int32_t TBrontavelContexts::NoteCharAt(int32_t Offset, int32_t Char) {
+  if (Offset >= cache_byte_) {
+    prev_byte_ = cache_byte_;
+    prev_char_ = cache_char_;
+    cache_byte_ = Offset;
+    cache_char_ = Char;
+  }
+  return Char;
+}
+
 namespace {
 
 // Decodes Bytes[0, Count) into Out (room for Count units) when all of it is
@@ -277,6 +287,12 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
 }  // namespace
 
 std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
+  bool inPlace = false;
+  return TextBetween(From, To, inPlace);
+}
+
+std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& InPlace) {
+  InPlace = true;
   TByteSpan span;
   if (whole_ && From >= 0 && To <= data_->Size) {
     span.Bytes = whole_->Bytes->data() + whole_->Start;
@@ -301,6 +317,7 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
       }
     }
   }
+  InPlace = false;
   return data_->GetText(From, To);
 }
 
@@ -709,17 +726,25 @@ bool TBrontavelContexts::ReadPiece() {
 // ---- recording and linking ----
 
 TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t Number, bool Resolve) {
-  const int32_t cs = CharAt(Start), ce = CharAt(End);
+  const int32_t cs = CharAt(Start);
   TResultsContext* c = nullptr;
   const int32_t index = source_->FindContext(cs, c);
   if (!c) {
     const uint32_t number = options_.Numbering ? uint32_t(Number) : uint32_t(source_->GetContextCount() + 1);
     if (raw_) {
       const TBytes b = data_->GetBytes(Start, End);
-      c = source_->InsertContext(index, number, {}, std::string(b.begin(), b.end()), cs, ce);
+      c = source_->InsertContext(index, number, {}, std::string(b.begin(), b.end()), cs, CharAt(End));
     } else {
-      c = source_->InsertContext(index, number, TextBetween(Start, End), {}, cs, ce);
+      bool inPlace = false;
+      std::u16string text = TextBetween(Start, End, inPlace);
+      // Decoded from the bytes in place, the text has a unit for each
+      // character the count would step over.
+      const int32_t ce =
+          inPlace && !data_->HasFixedUnits() ? NoteCharAt(End, cs + int32_t(text.size())) : CharAt(End);
+      c = source_->InsertContext(index, number, std::move(text), {}, cs, ce);
     }
+  } else {
+    CharAt(End);  // (the places known stay as a count up to the end leaves them)
   }
   context_byte_ = Start;
   context_char_ = cs;
