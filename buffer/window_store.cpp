@@ -113,6 +113,53 @@ __attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_
   return -1;
 }
 
+// PairScanAvx2 for every match in turn: from start X on while X + 32 <=
+// Starts, up to Max starts where the needle matches into Out, each the first
+// from the end of the one before (From: the first start that may match).
+// Answers how many; X gets the first start not looked at, From the first
+// start the next match may take.
+template <bool NoCase>
+__attribute__((target("avx2"))) int32_t PairScanManyAvx2(const uint8_t* Bytes, size_t Starts, const uint8_t* S,
+                                                         size_t N, size_t K, size_t K2, uint8_t A1, uint8_t A2,
+                                                         uint8_t M1, uint8_t M2, size_t& X, size_t& From,
+                                                         int32_t* Out, int32_t Max) {
+  const __m256i a1 = _mm256_set1_epi8(static_cast<char>(A1)), a2 = _mm256_set1_epi8(static_cast<char>(A2));
+  const __m256i m1 = _mm256_set1_epi8(static_cast<char>(M1)), m2 = _mm256_set1_epi8(static_cast<char>(M2));
+  int32_t found = 0;
+  size_t x = std::max(X, From), from = From;
+  while (x + 32 <= Starts && found < Max) {
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K));
+    __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K2));
+    if constexpr (NoCase) {
+      v1 = _mm256_or_si256(v1, m1);
+      v2 = _mm256_or_si256(v2, m2);
+    }
+    unsigned both =
+        unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, a1), _mm256_cmpeq_epi8(v2, a2))));
+    size_t next = x + 32;
+    while (both) {
+      const size_t at = x + size_t(__builtin_ctz(both));
+      both &= both - 1;
+      if (at < from || !(NoCase ? SameBytesNoCase(Bytes + at, S, N) : SameBytes(Bytes + at, S, N))) continue;
+      Out[found++] = static_cast<int32_t>(at);
+      from = at + N;
+      if (found == Max) {
+        next = from;
+        break;
+      }
+      if (from >= x + 32) {
+        // The match reaches past this block: the next block begins after it.
+        next = from;
+        break;
+      }
+    }
+    x = next;
+  }
+  X = x;
+  From = from;
+  return found;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -278,6 +325,25 @@ int32_t FindManyInMemory(const uint8_t* Bytes, int32_t Count, const std::string&
   int32_t found = 0, from = 0;
 #if defined(__SSE2__)
   if (length >= 2 && (NoCase || length <= kAnchoredNeedle)) {
+#if defined(__x86_64__)
+    if (Count >= length + 63 && HasAvx2()) {
+      const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+      const TAnchors& anchors = AnchorsOf(S);
+      const size_t k = size_t(anchors.K), k2 = size_t(anchors.K2);
+      auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
+      const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
+      const size_t starts = static_cast<size_t>(Count - length + 1);
+      size_t x = 0, next = 0;
+      const uint8_t a1 = fold1 ? s[k] | 0x20 : s[k], a2 = fold2 ? s[k2] | 0x20 : s[k2];
+      const uint8_t m1 = fold1 ? 0x20 : 0, m2 = fold2 ? 0x20 : 0;
+      found = NoCase ? PairScanManyAvx2<true>(Bytes, starts, s, size_t(length), k, k2, a1, a2, m1, m2, x, next, Out, Max)
+                     : PairScanManyAvx2<false>(Bytes, starts, s, size_t(length), k, k2, a1, a2, m1, m2, x, next, Out,
+                                               Max);
+      // (The starts from the last match's end to X held no match.)
+      from = static_cast<int32_t>(std::max(next, x));
+    }
+#endif
+    // The starts the blocks did not reach, one match at a time.
     while (found < Max && Count - from >= length) {
       const int32_t at = PairScanFrom(Bytes, Count, S, NoCase, size_t(from));
       if (at < 0) break;
