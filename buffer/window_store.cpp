@@ -547,12 +547,8 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
   int32_t pos = Clip(Cursor.Offset);
   const int32_t limit = Clip(Stop);
   TMatchQueue& q = queue_;
+  // (SearchBytes answered from the matches gathered while it had them.)
   const bool goesOn = q.Valid && pos == q.From && limit == q.Stop && NoCase == q.NoCase && S == q.Needle;
-  if (goesOn && q.Next < q.Count) {
-    const int32_t start = q.Starts[q.Next++];
-    q.From = Cursor.Offset = start + length;
-    return start;
-  }
   // The match answered now is where the next search may go on.
   auto answer = [&](int32_t Start, int32_t End) {
     if (!goesOn) {
@@ -624,6 +620,14 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
 
 int32_t TKVEditorDataWindowed::SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
   AbortRequested.store(false);
+  // A search that goes on where the last one's match ended: the next match
+  // gathered then, if any is left.
+  if (TMatchQueue& q = queue_; q.Next < q.Count && q.Valid && Cursor.Offset == q.From && Clip(Stop) == q.Stop &&
+                               NoCase == q.NoCase && S == q.Needle) {
+    const int32_t start = q.Starts[q.Next++];
+    q.From = Cursor.Offset = start + static_cast<int32_t>(S.size());
+    return start;
+  }
   const int32_t length = static_cast<int32_t>(S.size());
   if (length == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;
