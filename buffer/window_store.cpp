@@ -127,15 +127,20 @@ __attribute__((target("avx2"))) int32_t PairScanManyAvx2(const uint8_t* Bytes, s
   const __m256i m1 = _mm256_set1_epi8(static_cast<char>(M1)), m2 = _mm256_set1_epi8(static_cast<char>(M2));
   int32_t found = 0;
   size_t x = std::max(X, From), from = From;
-  while (x + 32 <= Starts && found < Max) {
-    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K));
-    __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K2));
-    if constexpr (NoCase) {
-      v1 = _mm256_or_si256(v1, m1);
-      v2 = _mm256_or_si256(v2, m2);
+  while (found < Max) {
+    // The blocks without a candidate pass in a loop of their own.
+    unsigned both = 0;
+    for (; x + 32 <= Starts; x += 32) {
+      __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K));
+      __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K2));
+      if constexpr (NoCase) {
+        v1 = _mm256_or_si256(v1, m1);
+        v2 = _mm256_or_si256(v2, m2);
+      }
+      both = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, a1), _mm256_cmpeq_epi8(v2, a2))));
+      if (both) break;
     }
-    unsigned both =
-        unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, a1), _mm256_cmpeq_epi8(v2, a2))));
+    if (!both) break;
     size_t next = x + 32;
     while (both) {
       const size_t at = x + size_t(__builtin_ctz(both));
@@ -143,12 +148,9 @@ __attribute__((target("avx2"))) int32_t PairScanManyAvx2(const uint8_t* Bytes, s
       if (at < from || !(NoCase ? SameBytesNoCase(Bytes + at, S, N) : SameBytes(Bytes + at, S, N))) continue;
       Out[found++] = static_cast<int32_t>(at);
       from = at + N;
-      if (found == Max) {
-        next = from;
-        break;
-      }
-      if (from >= x + 32) {
-        // The match reaches past this block: the next block begins after it.
+      // The next block begins after the match when it reaches past this
+      // one, or after the last match taken.
+      if (found == Max || from >= x + 32) {
         next = from;
         break;
       }
