@@ -113,9 +113,146 @@ __attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_
   return -1;
 }
 
+// PairScanAvx2 for every match in turn: from start X on while X + 32 <=
+// Starts, up to Max starts where the needle matches into Out, each the first
+// from the end of the one before (From: the first start that may match).
+// Answers how many; X gets the first start not looked at, From the first
+// start the next match may take.
+template <bool NoCase>
+__attribute__((target("avx2"))) int32_t PairScanManyAvx2(const uint8_t* Bytes, size_t Starts, const uint8_t* S,
+                                                         size_t N, size_t K, size_t K2, uint8_t A1, uint8_t A2,
+                                                         uint8_t M1, uint8_t M2, size_t& X, size_t& From,
+                                                         int32_t* Out, int32_t Max) {
+  const __m256i a1 = _mm256_set1_epi8(static_cast<char>(A1)), a2 = _mm256_set1_epi8(static_cast<char>(A2));
+  const __m256i m1 = _mm256_set1_epi8(static_cast<char>(M1)), m2 = _mm256_set1_epi8(static_cast<char>(M2));
+  int32_t found = 0;
+  size_t x = std::max(X, From), from = From;
+  while (found < Max) {
+    // The blocks without a candidate pass in a loop of their own.
+    unsigned both = 0;
+    for (; x + 32 <= Starts; x += 32) {
+      __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K));
+      __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x + K2));
+      if constexpr (NoCase) {
+        v1 = _mm256_or_si256(v1, m1);
+        v2 = _mm256_or_si256(v2, m2);
+      }
+      both = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, a1), _mm256_cmpeq_epi8(v2, a2))));
+      if (both) break;
+    }
+    if (!both) break;
+    size_t next = x + 32;
+    while (both) {
+      const size_t at = x + size_t(__builtin_ctz(both));
+      both &= both - 1;
+      if (at < from || !(NoCase ? SameBytesNoCase(Bytes + at, S, N) : SameBytes(Bytes + at, S, N))) continue;
+      Out[found++] = static_cast<int32_t>(at);
+      from = at + N;
+      // The next block begins after the match when it reaches past this
+      // one, or after the last match taken.
+      if (found == Max || from >= x + 32) {
+        next = from;
+        break;
+      }
+    }
+    x = next;
+  }
+  X = x;
+  From = from;
+  return found;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+#endif
+
+// The anchors of a needle: the offsets of its rarest byte (K) and of the
+// next rarest (K2). Those of the needle searched last on this thread are
+// kept: a search for every match asks again with the same needle each time.
+struct TAnchors {
+  std::string Needle;
+  int32_t K = 0, K2 = 0;
+};
+
+const TAnchors& AnchorsOf(const std::string& S) {
+  thread_local TAnchors kept;
+  if (kept.Needle != S) {
+    const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+    const int32_t length = static_cast<int32_t>(S.size());
+    int32_t k = 0;
+    for (int32_t i = 1; i < length; ++i)
+      if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
+    // Of equally rare bytes the one farthest from the first: neighbours
+    // often make a common pair ("ng" of every "-ing" for "engine"), bytes
+    // further apart seldom do.
+    int32_t k2 = k == 0 ? 1 : 0;
+    for (int32_t i = 0; i < length; ++i)
+      if (i != k && (RarityOf(s[i]) > RarityOf(s[k2]) ||
+                     (RarityOf(s[i]) == RarityOf(s[k2]) && std::abs(i - k) > std::abs(k2 - k))))
+        k2 = i;
+    kept.Needle = S;
+    kept.K = k;
+    kept.K2 = k2;
+  }
+  return kept;
+}
+
+#if defined(__SSE2__)
+// The first start from From on in Bytes[0, Count) where S (two bytes at
+// least, Count at least its length) matches, or -1: sixteen starts at a time
+// (thirty-two with AVX2), a candidate only where the rarest byte and the
+// next rarest both lie in place: a common anchor byte (every "g" of the
+// "ing"s before an "engine") rarely makes one. Without case a letter's lane
+// is compared with its bit 0x20 set, which takes its two forms and no other
+// byte; any other byte folds only to itself.
+int32_t PairScanFrom(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase, size_t From) {
+  const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+  const int32_t length = static_cast<int32_t>(S.size());
+  const TAnchors& anchors = AnchorsOf(S);
+  const int32_t k = anchors.K, k2 = anchors.K2;
+  auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
+  const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
+  const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
+  const __m128i a2 = _mm_set1_epi8(static_cast<char>(fold2 ? s[k2] | 0x20 : s[k2]));
+  const __m128i m1 = _mm_set1_epi8(fold1 ? 0x20 : 0), m2 = _mm_set1_epi8(fold2 ? 0x20 : 0);
+  const size_t starts = static_cast<size_t>(Count - length + 1);
+  const size_t n = static_cast<size_t>(length);
+  // (The loop twice over: the case bit set only where a lane may need it.)
+  auto scan = [&](auto noCase) -> int32_t {
+    auto matchesAt = [&](size_t at) {
+      return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
+    };
+    size_t x = From;
+#if defined(__x86_64__)
+    if (starts >= x + 64 && HasAvx2()) {
+      const int32_t found = PairScanAvx2<decltype(noCase)::value>(
+          Bytes, starts, s, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k], fold2 ? s[k2] | 0x20 : s[k2],
+          fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
+      if (found >= 0) return found;
+    }
+#endif
+    // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
+    for (; x + 16 <= starts; x += 16) {
+      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
+      __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
+      if constexpr (decltype(noCase)::value) {
+        v1 = _mm_or_si128(v1, m1);
+        v2 = _mm_or_si128(v2, m2);
+      }
+      unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
+      while (both) {
+        const size_t at = x + size_t(__builtin_ctz(both));
+        if (matchesAt(at)) return static_cast<int32_t>(at);
+        both &= both - 1;
+      }
+    }
+    for (; x < starts; ++x)
+      if (matchesAt(x)) return static_cast<int32_t>(x);
+    return -1;
+  };
+  return NoCase ? scan(std::true_type()) : scan(std::false_type());
 }
 #endif
 
@@ -133,80 +270,9 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - Bytes) : -1;
   }
   const auto* s = reinterpret_cast<const uint8_t*>(S.data());
-  // The anchors of the needle searched last on this thread are kept: a
-  // search for every match asks again with the same needle each time.
-  struct TAnchors {
-    std::string Needle;
-    int32_t K = 0, K2 = 0;
-  };
-  thread_local TAnchors kept;
-  if (kept.Needle != S) {
-    int32_t k = 0;
-    for (int32_t i = 1; i < length; ++i)
-      if (RarityOf(s[i]) > RarityOf(s[k])) k = i;
-    // Of equally rare bytes the one farthest from the first: neighbours
-    // often make a common pair ("ng" of every "-ing" for "engine"), bytes
-    // further apart seldom do.
-    int32_t k2 = k == 0 ? 1 : 0;
-    for (int32_t i = 0; i < length; ++i)
-      if (i != k && (RarityOf(s[i]) > RarityOf(s[k2]) ||
-                     (RarityOf(s[i]) == RarityOf(s[k2]) && std::abs(i - k) > std::abs(k2 - k))))
-        k2 = i;
-    kept.Needle = S;
-    kept.K = k;
-    kept.K2 = k2;
-  }
-  const int32_t k = kept.K;
+  const int32_t k = AnchorsOf(S).K;
 #if defined(__SSE2__)
-  if (length >= 2) {
-    // Sixteen starts at a time, a candidate only where the rarest byte and
-    // the next rarest both lie in place: a common anchor byte (every "g" of
-    // the "ing"s before an "engine") rarely makes one. Without case a
-    // letter's lane is compared with its bit 0x20 set, which takes its two
-    // forms and no other byte; any other byte folds only to itself.
-    const int32_t k2 = kept.K2;
-    auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
-    const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
-    const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
-    const __m128i a2 = _mm_set1_epi8(static_cast<char>(fold2 ? s[k2] | 0x20 : s[k2]));
-    const __m128i m1 = _mm_set1_epi8(fold1 ? 0x20 : 0), m2 = _mm_set1_epi8(fold2 ? 0x20 : 0);
-    const size_t starts = static_cast<size_t>(Count - length + 1);
-    const size_t n = static_cast<size_t>(length);
-    // (The loop twice over: the case bit set only where a lane may need it.)
-    auto scan = [&](auto noCase) -> int32_t {
-      auto matchesAt = [&](size_t at) {
-        return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
-      };
-      size_t x = 0;
-#if defined(__x86_64__)
-      if (starts >= 64 && HasAvx2()) {
-        const int32_t found = PairScanAvx2<decltype(noCase)::value>(
-            Bytes, starts, s, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k], fold2 ? s[k2] | 0x20 : s[k2],
-            fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
-        if (found >= 0) return found;
-      }
-#endif
-      // The loads read bytes x + k .. x + k + 15 < Count while x + 16 <= starts.
-      for (; x + 16 <= starts; x += 16) {
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k)));
-        __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x + size_t(k2)));
-        if constexpr (decltype(noCase)::value) {
-          v1 = _mm_or_si128(v1, m1);
-          v2 = _mm_or_si128(v2, m2);
-        }
-        unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v2, a2))));
-        while (both) {
-          const size_t at = x + size_t(__builtin_ctz(both));
-          if (matchesAt(at)) return static_cast<int32_t>(at);
-          both &= both - 1;
-        }
-      }
-      for (; x < starts; ++x)
-        if (matchesAt(x)) return static_cast<int32_t>(x);
-      return -1;
-    };
-    return NoCase ? scan(std::true_type()) : scan(std::false_type());
-  }
+  if (length >= 2) return PairScanFrom(Bytes, Count, S, NoCase, 0);
 #endif
   const uint8_t anchor = s[k];
   const uint8_t other =
@@ -250,6 +316,52 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
     at = hit + 1;
   }
   return -1;
+}
+
+// Up to Max starts where S matches in Bytes[0, Count), each the first from
+// the end of the one before (the first from 0), into Out; answers how many.
+// The needle's set-up is made once for all of them.
+int32_t FindManyInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase, int32_t* Out,
+                         int32_t Max) {
+  const int32_t length = static_cast<int32_t>(S.size());
+  int32_t found = 0, from = 0;
+#if defined(__SSE2__)
+  if (length >= 2 && (NoCase || length <= kAnchoredNeedle)) {
+#if defined(__x86_64__)
+    if (Count >= length + 63 && HasAvx2()) {
+      const auto* s = reinterpret_cast<const uint8_t*>(S.data());
+      const TAnchors& anchors = AnchorsOf(S);
+      const size_t k = size_t(anchors.K), k2 = size_t(anchors.K2);
+      auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
+      const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
+      const size_t starts = static_cast<size_t>(Count - length + 1);
+      size_t x = 0, next = 0;
+      const uint8_t a1 = fold1 ? s[k] | 0x20 : s[k], a2 = fold2 ? s[k2] | 0x20 : s[k2];
+      const uint8_t m1 = fold1 ? 0x20 : 0, m2 = fold2 ? 0x20 : 0;
+      found = NoCase ? PairScanManyAvx2<true>(Bytes, starts, s, size_t(length), k, k2, a1, a2, m1, m2, x, next, Out, Max)
+                     : PairScanManyAvx2<false>(Bytes, starts, s, size_t(length), k, k2, a1, a2, m1, m2, x, next, Out,
+                                               Max);
+      // (The starts from the last match's end to X held no match.)
+      from = static_cast<int32_t>(std::max(next, x));
+    }
+#endif
+    // The starts the blocks did not reach, one match at a time.
+    while (found < Max && Count - from >= length) {
+      const int32_t at = PairScanFrom(Bytes, Count, S, NoCase, size_t(from));
+      if (at < 0) break;
+      Out[found++] = at;
+      from = at + length;
+    }
+    return found;
+  }
+#endif
+  while (found < Max && Count - from >= length) {
+    const int32_t at = FindInMemory(Bytes + from, Count - from, S, NoCase);
+    if (at < 0) break;
+    Out[found++] = from + at;
+    from += at + length;
+  }
+  return found;
 }
 
 }  // namespace
@@ -436,6 +548,22 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
   const int32_t length = static_cast<int32_t>(S.size());
   int32_t pos = Clip(Cursor.Offset);
   const int32_t limit = Clip(Stop);
+  TMatchQueue& q = queue_;
+  // (SearchBytes answered from the matches gathered while it had them.)
+  const bool goesOn = q.Valid && pos == q.From && limit == q.Stop && NoCase == q.NoCase && S == q.Needle;
+  // The match answered now is where the next search may go on.
+  auto answer = [&](int32_t Start, int32_t End) {
+    if (!goesOn) {
+      q.Needle = S;
+      q.NoCase = NoCase;
+      q.Stop = limit;
+    }
+    q.Valid = true;
+    q.From = End;
+    q.Count = q.Next = 0;
+    return Start;
+  };
+  q.Valid = false;
   while (limit - pos >= length) {
     if (AbortRequested.load(std::memory_order_relaxed)) {
       Cursor.Offset = pos;
@@ -449,17 +577,28 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
         c.Offset = pos;
         if (MatchBytes(S, c, limit, NoCase)) {
           Cursor.Offset = c.Offset;
-          return pos;
+          return answer(pos, c.Offset);
         }
       }
       break;
     }
     const int32_t windowEnd = std::min(WindowStart + WindowLength, limit);
     const int32_t stretchEnd = std::min(windowEnd, pos + kStretch);
-    const int32_t found = FindInMemory(WindowBytes + (pos - WindowStart), stretchEnd - pos, S, NoCase);
-    if (found >= 0) {
+    const uint8_t* bytes = WindowBytes + (pos - WindowStart);
+    if (goesOn) {
+      // Every match in turn: this one and the next ones of the stretch,
+      // each the first from the end of the one before.
+      int32_t starts[TMatchQueue::kCapacity + 1];
+      const int32_t found = FindManyInMemory(bytes, stretchEnd - pos, S, NoCase, starts, TMatchQueue::kCapacity + 1);
+      if (found > 0) {
+        Cursor.Offset = pos + starts[0] + length;
+        answer(pos + starts[0], Cursor.Offset);
+        for (int32_t i = 1; i < found; ++i) q.Starts[q.Count++] = pos + starts[i];
+        return pos + starts[0];
+      }
+    } else if (const int32_t found = FindInMemory(bytes, stretchEnd - pos, S, NoCase); found >= 0) {
       Cursor.Offset = pos + found + length;
-      return pos + found;
+      return answer(pos + found, Cursor.Offset);
     }
     const int32_t rest = std::max(pos, stretchEnd - length + 1);
     if (stretchEnd == limit) break;
@@ -472,7 +611,7 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
       c.Offset = start;
       if (MatchBytes(S, c, limit, NoCase)) {
         Cursor.Offset = c.Offset;
-        return start;
+        return answer(start, c.Offset);
       }
     }
     pos = stretchEnd;
@@ -483,6 +622,14 @@ int32_t TKVEditorDataWindowed::SearchBytesForward(const std::string& S, PosKVEdi
 
 int32_t TKVEditorDataWindowed::SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase) {
   AbortRequested.store(false);
+  // A search that goes on where the last one's match ended: the next match
+  // gathered then, if any is left.
+  if (TMatchQueue& q = queue_; q.Next < q.Count && q.Valid && Cursor.Offset == q.From && Clip(Stop) == q.Stop &&
+                               NoCase == q.NoCase && S == q.Needle) {
+    const int32_t start = q.Starts[q.Next++];
+    q.From = Cursor.Offset = start + static_cast<int32_t>(S.size());
+    return start;
+  }
   const int32_t length = static_cast<int32_t>(S.size());
   if (length == 0) return Cursor.Offset;
   const bool forward = Cursor.Offset < Stop;

@@ -94,6 +94,22 @@ class TKVEditorDataWindowed : public TKVEditorDataBinaryReadOnly {
   bool MatchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
   int32_t SearchBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
   int32_t SearchBytesForward(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase);
+
+  // A forward byte search that goes on where the last one's match ended
+  // (the same bytes, case and stop: a caller taking every match in turn)
+  // gathers the next matches of its stretch at once, and the searches after
+  // it take them from here. The data never changes, so they stay good.
+  struct TMatchQueue {
+    static constexpr int32_t kCapacity = 32;
+    bool Valid = false;
+    bool NoCase = false;
+    std::string Needle;
+    int32_t Stop = 0;
+    int32_t From = 0;  // where the match answered last ended
+    int32_t Count = 0, Next = 0;
+    int32_t Starts[kCapacity] = {};
+  };
+  TMatchQueue queue_;
 };
 
 // The byte reader of the stepping rules over a windowed store: an offset, and

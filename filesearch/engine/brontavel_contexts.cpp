@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
 #include "buffer/bulk_decoding.h"
@@ -206,47 +210,89 @@ int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   return fromChar + CountBetween(fromByte, Offset);
 }
 
+int32_t TBrontavelContexts::NoteCharAt(int32_t Offset, int32_t Char) {
+  if (Offset >= cache_byte_) {
+    prev_byte_ = cache_byte_;
+    prev_char_ = cache_char_;
+    cache_byte_ = Offset;
+    cache_char_ = Char;
+  }
+  return Char;
+}
+
 namespace {
 
-// Decodes well-formed UTF-8 into Out (room for Count units): ASCII eight
-// bytes at a time, a character of four bytes as a surrogate pair.
-size_t DecodeWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out) {
+// Decodes Bytes[0, Count) into Out (room for Count units) when all of it is
+// well-formed UTF-8 (as bulk::ValidUtf8Prefix takes it: no overlong form, no
+// surrogate, nothing beyond U+10FFFF, no character cut at the end): ASCII
+// sixteen bytes at a time, a character of four bytes as a surrogate pair.
+// Answers the units written, or -1 at the first byte that is not.
+int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out) {
   size_t i = 0, u = 0;
   while (i < Count) {
-    if (i + 8 <= Count) {
-      uint64_t word;
-      std::memcpy(&word, Bytes + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        for (int k = 0; k < 8; ++k) Out[u + size_t(k)] = char16_t(Bytes[i + size_t(k)]);
-        i += 8;
-        u += 8;
+#if defined(__SSE2__)
+    // Units never outnumber bytes (u <= i), so the sixteen units stored
+    // stay within Out; those past the ASCII run are written again later.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= Count) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u + 8), _mm_unpackhi_epi8(v, zero));
+      const unsigned high = unsigned(_mm_movemask_epi8(v));
+      if (high == 0) {
+        i += 16;
+        u += 16;
         continue;
       }
+      const unsigned ascii = unsigned(__builtin_ctz(high));
+      i += ascii;
+      u += ascii;
+      break;
     }
+    if (i >= Count) break;
+#endif
     const uint8_t b = Bytes[i];
     if (b < 0x80) {
       Out[u++] = b;
-      i += 1;
-    } else if (b < 0xE0) {
+      ++i;
+      continue;
+    }
+    auto cont = [&](size_t k) { return (Bytes[i + k] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF) {
+      if (Count - i < 2 || !cont(1)) return -1;
       Out[u++] = char16_t(((b & 0x1F) << 6) | (Bytes[i + 1] & 0x3F));
       i += 2;
-    } else if (b < 0xF0) {
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      if (Count - i < 3) return -1;
+      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+      if (Bytes[i + 1] < lo || Bytes[i + 1] > hi || !cont(2)) return -1;
       Out[u++] = char16_t(((b & 0x0F) << 12) | ((Bytes[i + 1] & 0x3F) << 6) | (Bytes[i + 2] & 0x3F));
       i += 3;
-    } else {
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      if (Count - i < 4) return -1;
+      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+      if (Bytes[i + 1] < lo || Bytes[i + 1] > hi || !cont(2) || !cont(3)) return -1;
       const uint32_t cp = (uint32_t(b & 0x07) << 18) | (uint32_t(Bytes[i + 1] & 0x3F) << 12) |
                           (uint32_t(Bytes[i + 2] & 0x3F) << 6) | uint32_t(Bytes[i + 3] & 0x3F);
       Out[u++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
       Out[u++] = char16_t(0xDC00 + (cp & 0x3FF));
       i += 4;
+    } else {
+      return -1;
     }
   }
-  return u;
+  return int64_t(u);
 }
 
 }  // namespace
 
 std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
+  bool inPlace = false;
+  return TextBetween(From, To, inPlace);
+}
+
+std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& InPlace) {
+  InPlace = true;
   TByteSpan span;
   if (whole_ && From >= 0 && To <= data_->Size) {
     span.Bytes = whole_->Bytes->data() + whole_->Start;
@@ -262,12 +308,16 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
       for (size_t k = 0; k < n; ++k) text[k] = byte_table_[bytes[k] & byte_mask_];
       return text;
     }
-    if (utf8_runs_ && bulk::ValidUtf8Prefix(bytes, n) == n) {
+    if (utf8_runs_) {
       std::u16string text(n, u'\0');
-      text.resize(DecodeWellFormedUtf8(bytes, n, text.data()));
-      return text;
+      const int64_t units = DecodeIfWellFormedUtf8(bytes, n, text.data());
+      if (units >= 0) {
+        text.resize(size_t(units));
+        return text;
+      }
     }
   }
+  InPlace = false;
   return data_->GetText(From, To);
 }
 
@@ -676,17 +726,25 @@ bool TBrontavelContexts::ReadPiece() {
 // ---- recording and linking ----
 
 TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t Number, bool Resolve) {
-  const int32_t cs = CharAt(Start), ce = CharAt(End);
+  const int32_t cs = CharAt(Start);
   TResultsContext* c = nullptr;
   const int32_t index = source_->FindContext(cs, c);
   if (!c) {
     const uint32_t number = options_.Numbering ? uint32_t(Number) : uint32_t(source_->GetContextCount() + 1);
     if (raw_) {
       const TBytes b = data_->GetBytes(Start, End);
-      c = source_->InsertContext(index, number, {}, std::string(b.begin(), b.end()), cs, ce);
+      c = source_->InsertContext(index, number, {}, std::string(b.begin(), b.end()), cs, CharAt(End));
     } else {
-      c = source_->InsertContext(index, number, TextBetween(Start, End), {}, cs, ce);
+      bool inPlace = false;
+      std::u16string text = TextBetween(Start, End, inPlace);
+      // Decoded from the bytes in place, the text has a unit for each
+      // character the count would step over.
+      const int32_t ce =
+          inPlace && !data_->HasFixedUnits() ? NoteCharAt(End, cs + int32_t(text.size())) : CharAt(End);
+      c = source_->InsertContext(index, number, std::move(text), {}, cs, ce);
     }
+  } else {
+    CharAt(End);  // (the places known stay as a count up to the end leaves them)
   }
   context_byte_ = Start;
   context_char_ = cs;

@@ -173,6 +173,12 @@ class TBrontavelContexts {
   void PushBefore(int32_t Start, int32_t End, int32_t Number);
   void FlushBeforeContexts();
   int32_t CharAt(int32_t Offset);
+  // The character position Char of the byte offset Offset, known without
+  // a count: kept as CharAt would keep it.
+  int32_t NoteCharAt(int32_t Offset, int32_t Char);
+  // TextBetween; InPlace tells whether the bytes were decoded in place
+  // (well-formed UTF-8 or a single-byte code page).
+  std::u16string TextBetween(int32_t From, int32_t To, bool& InPlace);
   int32_t CountUtf8Chars(int32_t From, int32_t To);
   int32_t CountBetween(int32_t From, int32_t To);
   int32_t ColumnIn(int32_t ContextStart, int32_t Offset);

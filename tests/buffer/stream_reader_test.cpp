@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include <memory>
 #include <set>
@@ -541,6 +542,106 @@ TEST(StreamReader, ForwardByteSearchesAgreeWithAPlainScan) {
   for (const std::string& alphabet : {std::string("abAB.-"), std::string("aAkK@`[{\xC1\xE1")}) {
     SCOPED_TRACE(alphabet);
     ForwardByteSearchesAgreeWithAPlainScanOver(alphabet);
+  }
+}
+
+// A caller that takes every match in turn, each search going on where the
+// last match ended, against a plain scan: dense and sparse matches, with and
+// without case, in both stores (the stream's data over two window edges and
+// past a mebibyte stretch), with other searches now and then in between (of
+// another needle, the other case, another stop, one byte further on) whose
+// answers must not disturb the turn, nor the turn theirs.
+TEST(StreamReader, SearchesGoingOnFromEachMatchEndAgreeWithAPlainScan) {
+  const int32_t size = 2 * kW + 5000;
+  TBytes bytes(static_cast<size_t>(size));
+  uint32_t seed = 4242;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  // Dense patches of a few letters in long stretches of filler where a "y"
+  // or a "z" is rare: matches come close together and far apart.
+  for (int32_t i = 0; i < size; ++i) {
+    const uint32_t r = rnd();
+    bytes[size_t(i)] = uint8_t(i % 30000 < 700 ? "abAB-"[r % 5] : r % 100 == 0 ? "yz"[(r >> 8) % 2] : 'x');
+  }
+  auto fold = [](uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; };
+  // Every start of each needle searched, by a plain scan.
+  std::map<std::pair<std::string, bool>, std::vector<int32_t>> starts;
+  auto firstMatch = [&](const std::string& S, bool NoCase, int32_t From, int32_t Stop) {
+    const int32_t n = static_cast<int32_t>(S.size());
+    const bool known = starts.count({S, NoCase}) != 0;
+    std::vector<int32_t>& all = starts[{S, NoCase}];
+    if (!known)
+      for (int32_t x = 0; x + n <= size; ++x) {
+        int32_t i = 0;
+        while (i < n && (NoCase ? fold(bytes[size_t(x + i)]) : bytes[size_t(x + i)]) == uint8_t(S[size_t(i)])) ++i;
+        if (i == n) all.push_back(x);
+      }
+    const auto it = std::lower_bound(all.begin(), all.end(), From);
+    return it != all.end() && *it + n <= Stop ? *it : -1;
+  };
+  auto stream = StreamOf(bytes);
+  TKVEditorDataStreamReader windowed(stream.get(), false, 0, size, 0);
+  auto whole = TKVEditorDataBigBuffer::Create(bytes, 0);
+  struct TTurn {
+    std::string Needle;
+    bool NoCase;
+  };
+  const TTurn turns[] = {{"ab", false}, {"AB", true}, {"aba", false}, {"B-A", true}, {"a", false}, {"zx", false}};
+  for (TKVEditorDataWindowed* d : {static_cast<TKVEditorDataWindowed*>(&windowed),
+                                   static_cast<TKVEditorDataWindowed*>(whole.get())}) {
+    for (const TTurn& t : turns)
+      for (int32_t stop : {size, kW + 7, size - 1}) {
+        SCOPED_TRACE(t.Needle + (t.NoCase ? " nocase" : "") + " stop " + std::to_string(stop));
+        auto find = [&](const std::string& S, bool NoCase, PosKVEdit& C, int32_t Stop) {
+          return NoCase ? d->FindBytesNoCase(S, C, Stop) : d->FindBytes(S, C, Stop);
+        };
+        PosKVEdit c = d->PosAt(0);
+        int32_t from = 0, matches = 0;
+        for (;;) {
+          const int32_t expected = firstMatch(t.Needle, t.NoCase, from, stop);
+          const int32_t at = find(t.Needle, t.NoCase, c, stop);
+          ASSERT_EQ(at, expected) << "from " << from << " after " << matches << " matches";
+          if (at < 0) break;
+          ASSERT_EQ(c.Offset, at + int32_t(t.Needle.size()));
+          ++matches;
+          from = c.Offset;
+          if (rnd() % 16 == 0) {
+            // Another search in between, from near the turn's place (a
+            // stream window that moved far would be loaded again and
+            // again); the turn then goes on.
+            PosKVEdit o = d->PosAt(std::clamp(from + int32_t(rnd() % 8192) - 4096, 0, size));
+            const int32_t oFrom = o.Offset;
+            switch (rnd() % 4) {
+              case 0:
+                ASSERT_EQ(find("yz", false, o, size), firstMatch("yz", false, oFrom, size));
+                break;
+              case 1: {
+                // From the turn's place. (Searched without case, a needle
+                // is given in upper case.)
+                std::string other = t.Needle;
+                if (!t.NoCase)
+                  for (char& ch : other) ch = char(fold(uint8_t(ch)));
+                o = d->PosAt(from);
+                ASSERT_EQ(find(other, !t.NoCase, o, stop), firstMatch(other, !t.NoCase, from, stop));
+                break;
+              }
+              case 2:
+                o = d->PosAt(from);
+                ASSERT_EQ(find(t.Needle, t.NoCase, o, from + 5), firstMatch(t.Needle, t.NoCase, from, from + 5));
+                break;
+              default: {
+                o = d->PosAt(from - int32_t(t.Needle.size()) + 1);
+                const int32_t oStart = o.Offset;
+                ASSERT_EQ(find(t.Needle, t.NoCase, o, stop), firstMatch(t.Needle, t.NoCase, oStart, stop));
+                break;
+              }
+            }
+          }
+        }
+        EXPECT_GT(matches, 0);
+      }
   }
 }
 

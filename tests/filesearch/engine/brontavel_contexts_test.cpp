@@ -65,6 +65,8 @@ class TContextBench {
   }
   // The text as the store's reader decodes it, one unit per step.
   std::u16string Decoded() { return data_->GetText(0, data_->Size); }
+  std::u16string Decoded(int32_t From, int32_t To) { return data_->GetText(From, To); }
+  int32_t Size() const { return data_->Size; }
   TContextBench(const std::u16string& Text, EncodingId Encoding, const TCtxOptions& Options,
                 const std::u16string& Term = u"", TSearchType TermType = TSearchType::Regex) {
     if (Encoding == encUtf16le) {
@@ -367,6 +369,55 @@ TEST(BrontavelContexts, LinesPassedInBulkReadAsTheCharacterSteps) {
       ASSERT_FALSE(got.empty()) << c.Name;
       EXPECT_EQ(got, expected) << c.Name << ", round " << round;
       EXPECT_EQ(test::DescribeContexts(runs.Source), test::DescribeContexts(steps.Source)) << c.Name << ", round " << round;
+    }
+}
+
+// The texts of matches and contexts, decoded from the bytes in place, are
+// what the store's reader decodes: random UTF-8 of ASCII runs of every
+// length around the sixteen-byte blocks, characters of two to four bytes and
+// every kind of ill-formed sequence, and single-byte text; ranges that begin
+// or end inside a character; in memory and over a stream's windows.
+TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
+  const std::vector<std::string> utf8Pieces = {
+      "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xC2\x80", "\xDF\xBF",
+      "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\x80", "\xBF", "\xFF", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
+      "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+      "\n", "\r\n"};
+  const std::vector<std::string> bytePieces = {"\xE9", "\x85", "\x80", "\xFF", "\n"};
+  struct TCase {
+    const char* Name;
+    EncodingId Encoding;
+    const std::vector<std::string>* Pieces;
+    bool Windowed;
+  } cases[] = {
+      {"UTF-8", encUtf8, &utf8Pieces, false},
+      {"UTF-8 over a stream's windows", encUtf8, &utf8Pieces, true},
+      {"Windows-1252", encWin1252, &bytePieces, false},
+  };
+  std::mt19937 rng(1616);
+  for (const TCase& c : cases)
+    for (int round = 0; round < 8; ++round) {
+      std::string bytes;
+      const size_t size = c.Windowed ? size_t(TKVEditorDataStreamReader::WindowSize) + 5000 : 3000;
+      // Now and then a well-formed stretch only, so that long ranges decode
+      // in place too.
+      const bool wellFormed = round % 2 == 1;
+      while (bytes.size() < size) {
+        if (rng() % 3 != 0) {
+          bytes += std::string(rng() % 40, char('a' + rng() % 26));
+          continue;
+        }
+        const std::string& piece = (*c.Pieces)[rng() % (wellFormed && c.Encoding == encUtf8 ? 7 : c.Pieces->size())];
+        bytes += piece;
+      }
+      TContextBench bench(bytes, c.Encoding, LineContexts());
+      const int32_t n = bench.Size();
+      for (int k = 0; k < 400; ++k) {
+        const int32_t from = int32_t(rng() % uint32_t(n));
+        const int32_t to = std::min(n, from + int32_t(rng() % (k % 10 == 0 ? 2000 : 120)));
+        ASSERT_EQ(bench.Contexts.TextBetween(from, to), bench.Decoded(from, to))
+            << c.Name << ", round " << round << ", " << from << " to " << to;
+      }
     }
 }
 
