@@ -8,6 +8,7 @@
 // when its table keeps filling or when failed runs read far more units than
 // the starts they cover (a pattern that may run long from every start).
 #include <algorithm>
+#include <limits>
 
 #include "pattern/pattern_matcher.h"
 #include "pattern/single_unit_test.h"
@@ -87,6 +88,11 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaKnown = 1;
   MatchDfaPairKnown = -1;
   MatchDfaStartsTried = 0;
+  MatchDfaPairOn = false;
+  MatchDfaTrailsOn = true;
+  MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
+  MatchDfaSampleStarts = 0;
+  MatchDfaSampleFrom = MatchStart.Offset;
   MatchDfaGroupMatches = 0;
   MatchDfaAroundKnown = -1;
   MatchDfaBehindKnown = -1;
@@ -258,9 +264,12 @@ bool TPatternMatcher::MatchDfaBehind(const TUnitFilter* first) {
 // Whether the starts may be found as pairs of units: the first a unit a
 // match may begin with (first), the second one that keeps a run from there
 // alive (MatchDfaSecond), worked out from the automaton's first two steps.
-// Only where the pair rules out far more than the first unit alone, no
-// test is read at a start or after its first unit, and no match ends after
-// one unit.
+// Only where the pair rules out far more than the first unit alone and no
+// test is read at a start. The tests read after the first unit must come
+// from the two units (a line end, a word boundary): a match that ends after
+// the first unit then lets its second unit through, as does a second unit
+// that an instruction left after the first may take. Where none is read
+// there, no match may end after one unit.
 bool TPatternMatcher::MatchDfaPair(const TUnitFilter& first) {
   if (MatchDfaPairKnown >= 0) return MatchDfaPairKnown == 1;
   MatchDfaPairKnown = 0;
@@ -268,10 +277,22 @@ bool TPatternMatcher::MatchDfaPair(const TUnitFilter& first) {
   if (d.EntryNeeds() != 0 || first.RangeCount < 0) return false;
   if (std::count(first.Low.begin(), first.Low.end(), true) > 64) return false;
   const int32_t entry = d.Initial(0, false);
-  if (entry < 0 || d.State(entry).Needs != 0) return false;
+  if (entry < 0) return false;
+  const uint32_t needs = d.State(entry).Needs;
+  if ((needs & ~MatchDfaNeighborBits) != 0) return false;
   std::array<bool, 256> second{};
   for (int c1 = 0; c1 < 256; ++c1) {
     if (!first.Low[size_t(c1)]) continue;
+    if (needs != 0) {
+      for (int c2 = 0; c2 < 256; ++c2) {
+        if (second[size_t(c2)]) continue;
+        // (The entry's state reads its tests between c1 and c2.)
+        const int32_t s1 = d.Step(entry, char16_t(c1), MatchDfaNeighborMask(needs, char16_t(c1), char16_t(c2)));
+        if (s1 < 0) return false;
+        second[size_t(c2)] = d.State(s1).Match || d.MayConsume(s1, char16_t(c2));
+      }
+      continue;
+    }
     const int32_t s1 = d.Step(entry, char16_t(c1), 0);
     if (s1 < 0 || d.State(s1).Match || d.State(s1).Needs != 0) return false;
     for (int c2 = 0; c2 < 256; ++c2) {
@@ -626,60 +647,127 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     const size_t from = i;
     const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
     PosKVEdit q = start;
-    while (i < stop && (code & D::kCodeDead) == 0) {
-      if (--untilCheck == 0) {
-        untilCheck = kMatchDfaAbortCheckUnits;
-        if (AbortRequested.load(std::memory_order_relaxed)) {
-          Status = pmsAborted;
-          return 0;
+    // The states of the last failed run of this find (MatchDfaTrails), up to
+    // the unit where it ended: where this run reaches one of them at the
+    // same unit, it goes on as that run did and matches no more.
+    // (Only while such joins pay: see below.)
+    const bool trails = MatchDfaTrailsOn;
+    const TMatchDfaTrail& old = MatchDfaTrails[size_t(MatchDfaTrailAt)];
+    const int64_t clears = d.Clears();
+    const size_t coverEnd = trails && old.Count > 0 && old.Clears == clears && size_t(old.Steps[0].At) < from &&
+                                    from < size_t(old.End)
+                                ? size_t(old.End)
+                                : 0;
+    int oldAt = 0;
+    // This run's states, kept as the trail where it fails (End 0: none
+    // kept).
+    TMatchDfaTrail& trail = MatchDfaTrails[size_t(1 - MatchDfaTrailAt)];
+    trail.End = 0;
+    if (trails) {
+      trail.Count = 1;
+      trail.Steps[0] = {int32_t(from), code};
+      trail.End = -1;
+    }
+    bool merged = false;
+    // The loop, with and without the trails (an abort: 0, a full table: -1).
+    auto loop = [&]<bool Trails>() -> int {
+      while (i < stop && (code & D::kCodeDead) == 0) {
+        if (--untilCheck == 0) {
+          untilCheck = kMatchDfaAbortCheckUnits;
+          if (AbortRequested.load(std::memory_order_relaxed)) {
+            Status = pmsAborted;
+            return 0;
+          }
         }
-      }
-      const char16_t c = units[i++];
-      q.Offset = int32_t(2 * i);
-      const int32_t before = code;
-      // Between two units below 256 inside the subject the tests come from
-      // the two units' classes.
-      if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
-          (d.State(code >> D::kCodeShift).Needs &
-           (~(MatchDfaNeighborBits | MatchDfaPartialBits) | MatchDfaUndecidedBefore[c] |
-            MatchDfaUndecidedAfter[units[i]])) == 0) {
-        const int32_t state = code >> D::kCodeShift;
-        // (MatchDfaNeighborStep's kept code read in place.)
-        const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[units[i]]) * 256 + c;
-        if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
-            MatchDfaNeighborCodes[slot] >= 0)
-          code = MatchDfaNeighborCodes[slot];
-        else
-          code = MatchDfaNeighborStep(state, c, units[i]);
-        if (code < 0) return -1;
-        rows = d.RowData();
-        if (code == before && edgeAt <= q.Offset) {
-          // A loop: the units it stays on are passed over at once, up to
-          // the last unit before the subject's end and the one before the
-          // first unit the filter holds (MatchDfaQuietFilter).
-          if (const TUnitFilter* leave = MatchDfaQuietFilter(state)) {
-            size_t j = FindUnitCandidate(units, i, stop - 1, *leave);
-            if (j > i) --j;
+        const char16_t c = units[i++];
+        q.Offset = int32_t(2 * i);
+        const int32_t before = code;
+        // Between two units below 256 inside the subject the tests come from
+        // the two units' classes.
+        if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
+            (d.State(code >> D::kCodeShift).Needs &
+             (~(MatchDfaNeighborBits | MatchDfaPartialBits) | MatchDfaUndecidedBefore[c] |
+              MatchDfaUndecidedAfter[units[i]])) == 0) {
+          const int32_t state = code >> D::kCodeShift;
+          // (MatchDfaNeighborStep's kept code read in place.)
+          const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[units[i]]) * 256 + c;
+          if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
+              MatchDfaNeighborCodes[slot] >= 0)
+            code = MatchDfaNeighborCodes[slot];
+          else
+            code = MatchDfaNeighborStep(state, c, units[i]);
+          if (code < 0) return -1;
+          rows = d.RowData();
+          if (code == before && edgeAt <= q.Offset) {
+            // A loop: the units it stays on are passed over at once, up to
+            // the last unit before the subject's end and the one before the
+            // first unit the filter holds (MatchDfaQuietFilter).
+            if (const TUnitFilter* leave = MatchDfaQuietFilter(state)) {
+              size_t j = FindUnitCandidate(units, i, stop - 1, *leave);
+              if (j > i) --j;
+              untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
+              i = j;
+            }
+            rows = d.RowData();
+          }
+        } else if (!step(c, q)) {
+          return -1;
+        }
+        if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0) {
+          // A loop: the units it stays on are passed over at once.
+          if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift)) {
+            const size_t j = FindUnitCandidate(units, i, stop, *leave);
             untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
             i = j;
           }
           rows = d.RowData();
         }
-      } else if (!step(c, q)) {
-        return -1;
-      }
-      if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0) {
-        // A loop: the units it stays on are passed over at once.
-        if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift)) {
-          const size_t j = FindUnitCandidate(units, i, stop, *leave);
-          untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
-          i = j;
+        if ((code & D::kCodeMatch) != 0) {
+          matched = true;
+          endAt = i;
         }
-        rows = d.RowData();
+        if constexpr (Trails) {
+          if (code != before && trail.End < 0) {
+            if (trail.Count < TMatchDfaTrail::kSteps)
+              trail.Steps[size_t(trail.Count++)] = {int32_t(i), code};
+            else
+              trail.End = int32_t(i) - 1;  // (the states before i are known)
+          }
+          if (i <= coverEnd) {
+            while (oldAt + 1 < old.Count && size_t(old.Steps[size_t(oldAt) + 1].At) <= i) ++oldAt;
+            if (size_t(old.Steps[size_t(oldAt)].At) <= i && old.Steps[size_t(oldAt)].Code == code &&
+                d.Clears() == clears) {
+              merged = true;
+              ++MatchDfaJoinedRuns;
+              break;
+            }
+          }
+        }
       }
-      if ((code & D::kCodeMatch) != 0) {
-        matched = true;
-        endAt = i;
+      return 1;
+    };
+    if (const int looped = trails ? loop.template operator()<true>() : loop.template operator()<false>(); looped != 1)
+      return looped;
+    if (trails) {
+      if (trail.End < 0) trail.End = int32_t(i);
+      // (A run that joined the last one's states leaves its trail.)
+      if (!matched && !merged && d.Clears() == clears) {
+        trail.Clears = clears;
+        MatchDfaTrailAt = 1 - MatchDfaTrailAt;
+      }
+      // Where few of the runs that began inside the last failed one join
+      // it, the trails cost more than they spare: they are left off for
+      // a while (the next kMatchDfaTrailsOffStarts starts).
+      if (coverEnd > 0) {
+        ++MatchDfaCoveredRuns;
+        MatchDfaCoveredJoins += merged;
+        if (MatchDfaCoveredRuns == kMatchDfaTrailsSample) {
+          if (MatchDfaCoveredJoins * 4 < MatchDfaCoveredRuns) {
+            MatchDfaTrailsOn = false;
+            MatchDfaTrailsOffUntil = MatchDfaStartsTried + kMatchDfaTrailsOffStarts;
+          }
+          MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
+        }
       }
     }
     scanned = int64_t(i - from);
@@ -850,6 +938,7 @@ bool TPatternMatcher::MatchDfaFillGroups(const PosKVEdit& end) {
 int TPatternMatcher::MatchDfaFind(bool anchored) {
   if (!MatchDfaUsable()) return -1;
   TMatchDfa& d = *MatchDfa;
+  MatchDfaTrails[size_t(MatchDfaTrailAt)].Count = 0;
   const bool span = SpanUnits != nullptr;
   if (span && MatchStart.Offset % 2 != 0) return -1;
   const int32_t last = SearchEnd.Offset;  // the last offset a start may have
@@ -962,9 +1051,29 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       s.Offset = int32_t(2 * (j + at));
     } else if (unitFilter != nullptr) {
       const size_t to = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
-      const bool dense = MatchDfaPairAfterStarts == 0 ||
-                         (MatchDfaStartsTried >= MatchDfaPairAfterStarts &&
-                          MatchDfaStartsTried * 16 > (int64_t(s.Offset) - MatchDfaFrom) / 2);
+      bool dense = MatchDfaPairAfterStarts == 0;
+      if (pair && !dense) {
+        // The first unit's starts are counted over a sample of starts found
+        // by it alone; where they lie close, the pairs are looked for over
+        // the next stretch of units, then a new sample is taken (the pairs
+        // find fewer starts, which tell nothing of the first unit's).
+        if (MatchDfaPairOn && s.Offset >= MatchDfaPairUntil) {
+          MatchDfaPairOn = false;
+          MatchDfaSampleStarts = 0;
+          MatchDfaSampleFrom = s.Offset;
+        }
+        if (!MatchDfaPairOn && MatchDfaSampleStarts >= MatchDfaPairAfterStarts) {
+          if (MatchDfaSampleStarts * 16 > (int64_t(s.Offset) - MatchDfaSampleFrom) / 2) {
+            MatchDfaPairOn = true;
+            MatchDfaPairUntil = int32_t(std::min<int64_t>(int64_t(s.Offset) + 2 * kMatchDfaPairStretchUnits,
+                                                          std::numeric_limits<int32_t>::max()));
+          } else {
+            MatchDfaSampleStarts = 0;
+            MatchDfaSampleFrom = s.Offset;
+          }
+        }
+        dense = MatchDfaPairOn;
+      }
       auto candidate = [&](size_t j) {
         if (pair && dense) {
           // (The last unit of the subject has no second.)
@@ -1018,6 +1127,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     PosKVEdit e;
     int64_t scanned = 0;
     ++MatchDfaStartsTried;
+    ++MatchDfaSampleStarts;
+    if (!MatchDfaTrailsOn && MatchDfaStartsTried >= MatchDfaTrailsOffUntil) {
+      MatchDfaTrailsOn = true;
+      MatchDfaTrails[size_t(MatchDfaTrailAt)].Count = 0;
+    }
     const int r = MatchDfaRun(s, e, scanned);
     if (Status != pmsNone) {
       MatchStart = s;

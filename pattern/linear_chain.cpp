@@ -326,6 +326,23 @@ void TPatternMatcher::BuildChain() {
 // goes on instead.
 bool TPatternMatcher::ChainScanBoundary(const TChainStep& s, const TChainStep* next) {
   const char16_t* const units = SpanUnits;
+  if (next != nullptr && TestPos.Offset > SubjectStart) {
+    // Most starts of a chain with many matches lie a unit or two after the
+    // last match (the next word): the positions between units below 256
+    // there are read first, as the loops below would read them.
+    const int32_t last = std::min(std::min(TestPos.Offset + 6, SearchEnd.Offset), SubjectEnd - 2);
+    for (int32_t pos = TestPos.Offset; pos <= last; pos += 2) {
+      const char16_t p = units[pos / 2 - 1], c = units[pos / 2];
+      if ((p | c) >= 256) break;
+      if (s.Between[s.Low[p]][s.Low[c]] && next->Low[c]) {
+        TestPos.Offset = pos;
+        MatchStart = TestPos;
+        Position = TestPos;
+        Repeat = 1;
+        return true;
+      }
+    }
+  }
   const TPatternWordBoundaryKind k = s.Token->WordBoundaryKind;
   const bool negated = WordBoundaryNegated(k);
   auto cls = [&](char16_t c) { return c < 256 ? s.Low[c] : IsWordClass(const_cast<TPatternToken*>(s.Token), c); };
@@ -467,7 +484,27 @@ bool TPatternMatcher::ChainScanFirst() {
   if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
       !Chain[1].Boundary && Chain[1].Min >= 1 && TestPos.Offset % 2 == 0)
     return ChainScanRuns();
-  if (next == nullptr || TestPos.Offset % 2 != 0) return ScanFirstToken();
+  if (next == nullptr || TestPos.Offset % 2 != 0) {
+    // Most starts of a chain with many matches lie a unit or two after the
+    // last match: the first units are read here, where the scan would find
+    // them (SpanScanPositions) after its set-up.
+    if (next == nullptr && TestPos.Offset % 2 == 0 && s.Token->Kind != tkAnyChar && !s.Token->Backward &&
+        IsSingleUnitKind(s.Token->Kind)) {
+      const int32_t i = TestPos.Offset / 2;
+      const int32_t end = std::min(i + 4, std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2);
+      for (int32_t k = i; k < end && SpanUnits[k] < 256; ++k) {
+        if (s.Low[SpanUnits[k]]) {
+          MatchStart = TestPos;
+          MatchStart.Offset = 2 * k;
+          TestPos.Offset = 2 * k + 2;
+          Position = MatchStart;
+          Repeat = 1;
+          return true;
+        }
+      }
+    }
+    return ScanFirstToken();
+  }
   const char16_t* const units = SpanUnits;
   const int32_t endUnit = SubjectEnd / 2;
   // The last start a pair may have: one before the search's end whose
@@ -876,20 +913,14 @@ void TPatternMatcher::RunChain() {
         ok = s.Between[wp][wn];
       }
     } else {
-      int32_t end = at / 2;
-      ok = true;
-      if (s.Min > 0) {
-        const int32_t e = run(s, end, s.Min);
-        ok = e - end == s.Min;
-        end = e;
-      }
+      // (One run of at most Max units: it holds Min of them or the step
+      // fails.)
+      const int32_t end = at / 2;
+      const int32_t e = run(s, end, s.Max);
+      ok = e - end >= s.Min;
       if (ok) {
-        if (s.Min < s.Max && end < endUnit) {
-          const int32_t e = run(s, end, s.Max - s.Min);
-          if (e > end && s.Entries) pushShorter(step, at, 2 * e, s.Min + (e - end));
-          end = e;
-        }
-        at = 2 * end;
+        if (e - end > s.Min && s.Entries) pushShorter(step, at, 2 * e, e - end);
+        at = 2 * e;
       }
     }
     if (ok) {

@@ -211,7 +211,8 @@ bool TPatternMatcher::FindMatch() {
   Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();
   AttachSpan();
-  AttachBytes();
+  // (Over a UTF-16 string with no byte span kept there is nothing to drop.)
+  if (SpanUnits == nullptr || SubjectBytes.On || SubjectBytes.Bytes != nullptr || SubjectBytes.Keep) AttachBytes();
   TPatternGroup* g0 = Group0();
   bool ok = false;
   if (Status != pmsNone || Subject == nullptr) {

@@ -578,6 +578,43 @@ class TPatternMatcher : public TPatternMatcherState {
   TUnitFilter MatchDfaSecond;
   int8_t MatchDfaPairKnown = -1;
   int64_t MatchDfaStartsTried = 0;
+  // The states a run of the match automaton over a UTF-16 span went
+  // through: from unit Steps[k].At on (up to the next step's), the state
+  // of code Steps[k].Code, known up to unit End (inclusive); numbered as
+  // the table was after Clears clears. MatchDfaTrails[MatchDfaTrailAt]:
+  // the last failed run of the find (a later run from a later start that
+  // reaches one of these states at the same unit fails as it did); the
+  // other one the run's own.
+  struct TMatchDfaTrail {
+    static constexpr int kSteps = 16;
+    struct TStep {
+      int32_t At;
+      int32_t Code;
+    };
+    std::array<TStep, kSteps> Steps;
+    int Count = 0;
+    int32_t End = -1;
+    int64_t Clears = -1;
+  };
+  std::array<TMatchDfaTrail, 2> MatchDfaTrails;
+  int MatchDfaTrailAt = 0;
+  // Whether runs keep trails (until MatchDfaStartsTried reaches
+  // MatchDfaTrailsOffUntil where they are off), and of the runs that began
+  // inside the last failed one since the last count, those that joined it.
+  static constexpr int64_t kMatchDfaTrailsSample = 64;
+  static constexpr int64_t kMatchDfaTrailsOffStarts = 4096;
+  bool MatchDfaTrailsOn = true;
+  int64_t MatchDfaTrailsOffUntil = 0;
+  int64_t MatchDfaCoveredRuns = 0, MatchDfaCoveredJoins = 0;
+  // The runs that ended so (for the tests).
+  int64_t MatchDfaJoinedRuns = 0;
+  // Whether the pairs are looked for (up to offset MatchDfaPairUntil), and
+  // the starts the first unit alone found since MatchDfaSampleFrom.
+  static constexpr int64_t kMatchDfaPairStretchUnits = 65536;
+  bool MatchDfaPairOn = false;
+  int32_t MatchDfaPairUntil = 0;
+  int64_t MatchDfaSampleStarts = 0;
+  int32_t MatchDfaSampleFrom = 0;
   // Where a start's tests are read from the units around it: the units
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
   TUnitFilter MatchDfaBefore, MatchDfaAt;

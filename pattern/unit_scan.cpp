@@ -145,6 +145,60 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// FindUnitPairCandidate's loop over sixteen units at a time, where the
+// processor has AVX2: the first's and the last's ranges kept in registers
+// (R1 and R2 of them). true and the index of the first candidate in the
+// blocks that fit before to, or false and the start of the units left.
+template <int R1, int R2>
+__attribute__((target("avx2"))) bool Avx2PairCandidate(const char16_t* units, size_t& i, size_t to,
+                                                       const TUnitFilter& first, const TUnitFilter& last,
+                                                       size_t distance, bool alone) {
+  __m256i first1[R1 > 0 ? R1 : 1], width1[R1 > 0 ? R1 : 1], first2[R2 > 0 ? R2 : 1], width2[R2 > 0 ? R2 : 1];
+  for (int r = 0; r < R1; ++r) {
+    first1[r] = _mm256_set1_epi16(short(first.RangeFirst[size_t(r)]));
+    width1[r] = _mm256_set1_epi16(short(first.RangeLast[size_t(r)] - first.RangeFirst[size_t(r)]));
+  }
+  for (int r = 0; r < R2; ++r) {
+    first2[r] = _mm256_set1_epi16(short(last.RangeFirst[size_t(r)]));
+    width2[r] = _mm256_set1_epi16(short(last.RangeLast[size_t(r)] - last.RangeFirst[size_t(r)]));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i highByte = _mm256_set1_epi16(short(0xFF00));
+  // (All ones where units from 256 up are candidates of each, and where
+  // such a first unit is one alone.)
+  const __m256i high1 = _mm256_set1_epi16(short(first.High ? -1 : 0));
+  const __m256i high2 = _mm256_set1_epi16(short(last.High ? -1 : 0));
+  const __m256i highAlone = _mm256_set1_epi16(short(alone ? -1 : 0));
+  for (; i + 16 <= to; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i + distance));
+    const __m256i aHigh = _mm256_andnot_si256(_mm256_cmpeq_epi16(_mm256_and_si256(a, highByte), zero), high1);
+    __m256i hitA = aHigh;
+    for (int r = 0; r < R1; ++r)
+      hitA = _mm256_or_si256(hitA, _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(a, first1[r]), width1[r]), zero));
+    __m256i hitB = _mm256_andnot_si256(_mm256_cmpeq_epi16(_mm256_and_si256(b, highByte), zero), high2);
+    for (int r = 0; r < R2; ++r)
+      hitB = _mm256_or_si256(hitB, _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(b, first2[r]), width2[r]), zero));
+    const __m256i hit = _mm256_and_si256(hitA, _mm256_or_si256(hitB, _mm256_and_si256(aHigh, highAlone)));
+    if (_mm256_testz_si256(hit, hit)) continue;
+    i += size_t(__builtin_ctz(unsigned(_mm256_movemask_epi8(hit)))) / 2;
+    return true;
+  }
+  return false;
+}
+
+template <int R1>
+bool Avx2PairCandidateOf(const char16_t* units, size_t& i, size_t to, const TUnitFilter& first,
+                         const TUnitFilter& last, size_t distance, bool alone) {
+  switch (last.RangeCount) {
+    case 0: return Avx2PairCandidate<R1, 0>(units, i, to, first, last, distance, alone);
+    case 1: return Avx2PairCandidate<R1, 1>(units, i, to, first, last, distance, alone);
+    case 2: return Avx2PairCandidate<R1, 2>(units, i, to, first, last, distance, alone);
+    case 3: return Avx2PairCandidate<R1, 3>(units, i, to, first, last, distance, alone);
+    default: return Avx2PairCandidate<R1, 4>(units, i, to, first, last, distance, alone);
+  }
+}
 #endif
 
 }  // namespace
@@ -187,6 +241,23 @@ size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, cons
                              const TUnitFilter& last, size_t distance, TUnitScanMode mode, bool highFirstAlone) {
   size_t i = from;
   const bool alone = highFirstAlone && first.High;
+#if defined(__x86_64__)
+  // (A candidate within the first few units is found before the wide loop
+  // would have set up its ranges.)
+  if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0 && i + 64 <= to && HasAvx2()) {
+    for (const size_t ahead = i + 8; i < ahead; ++i)
+      if (first.Candidate(units[i]) && ((alone && units[i] >= 256) || last.Candidate(units[i + distance]))) return i;
+    bool found;
+    switch (first.RangeCount) {
+      case 0: found = Avx2PairCandidateOf<0>(units, i, to, first, last, distance, alone); break;
+      case 1: found = Avx2PairCandidateOf<1>(units, i, to, first, last, distance, alone); break;
+      case 2: found = Avx2PairCandidateOf<2>(units, i, to, first, last, distance, alone); break;
+      case 3: found = Avx2PairCandidateOf<3>(units, i, to, first, last, distance, alone); break;
+      default: found = Avx2PairCandidateOf<4>(units, i, to, first, last, distance, alone); break;
+    }
+    if (found) return i;
+  }
+#endif
 #if defined(__SSE2__)
   if (mode != usmPlain && first.RangeCount >= 0 && last.RangeCount >= 0) {
     for (; i + 8 <= to; i += 8) {

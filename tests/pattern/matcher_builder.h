@@ -52,6 +52,11 @@ class TPatternMatcherProbe {
   // Whether the automaton's starts are found by the unit before each and the
   // unit at it (a start that must follow a line break, say).
   bool MatchDfaAroundOn() const { return M.MatchDfaAroundKnown == 1; }
+  // Whether the automaton's starts may be found as pairs of units (the
+  // first two of a match), and the runs that ended where they joined the
+  // states of an earlier failed run.
+  bool MatchDfaPairOn() const { return M.MatchDfaPairKnown == 1; }
+  int64_t MatchDfaJoinedRuns() const { return M.MatchDfaJoinedRuns; }
   // Whether they are found by the units a leading lookbehind reads.
   bool MatchDfaBehindOn() const { return M.MatchDfaBehindKnown == 1; }
   // Whether the automaton knows a lookaround of several characters.

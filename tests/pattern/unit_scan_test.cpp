@@ -31,7 +31,7 @@ TEST(UnitScan, BuildsExactTableAndRanges) {
 
 TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
   std::mt19937 rng(20261214);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     // A filter of 0 to 6 random ranges below 256 (more than four leave the
     // vector loop out), perhaps accepting units from 256 up.
     std::vector<std::pair<int, int>> ranges(rng() % 7);
@@ -46,7 +46,21 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
       return false;
     };
     const TUnitFilter f = TUnitFilter::Build(accepts, high);
-    const TUnitFilter g = TUnitFilter::Build([](char16_t c) { return c == u'z' || c == 0; }, rng() % 2 == 0);
+    // The second filter of a pair: "z" and NUL, or in every third round
+    // ranges of its own (each count the wide pair loop keeps in registers,
+    // and more).
+    std::vector<std::pair<int, int>> secondRanges(round % 3 == 0 ? rng() % 7 : 0);
+    for (auto& r : secondRanges) {
+      r.first = int(rng() % 256);
+      r.second = std::min(255, r.first + int(rng() % 12));
+    }
+    auto secondAccepts = [&](char16_t c) {
+      if (secondRanges.empty()) return c == u'z' || c == 0;
+      for (const auto& r : secondRanges)
+        if (c >= r.first && c <= r.second) return true;
+      return false;
+    };
+    const TUnitFilter g = TUnitFilter::Build(secondAccepts, rng() % 2 == 0);
     // Every other round a long subject whose candidates lie far apart, so
     // that the wide loops pass over whole blocks and stop anywhere in one.
     const bool sparse = round % 2 == 1;
@@ -74,8 +88,8 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
         pair = i;
         break;
       }
-    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmVector), pair) << round;
-    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmPlain), pair) << round;
+    for (const TUnitScanMode mode : {usmVector, usmSse2, usmPlain})
+      EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, mode), pair) << round << " mode " << int(mode);
     // A first unit from 256 up that f lets through, whatever follows it.
     size_t alone = to;
     for (size_t i = from; i < to; ++i)
@@ -83,8 +97,9 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
         alone = i;
         break;
       }
-    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmVector, true), alone) << round;
-    EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, usmPlain, true), alone) << round;
+    for (const TUnitScanMode mode : {usmVector, usmSse2, usmPlain})
+      EXPECT_EQ(FindUnitPairCandidate(units.data(), from, to, f, g, distance, mode, true), alone)
+          << round << " mode " << int(mode);
   }
 }
 

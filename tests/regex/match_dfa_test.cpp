@@ -72,6 +72,11 @@ const char16_t* const kChosen[] = {
     // (caseless ones fold to ASCII letters).
     u"\"[^\"]*\"",   u"\\([^)]*\\)",   u"[^x]*\\p{Greek}", u"\\d+(?:st|nd|rd|th)", u"[\u0100-\u017F]+a",
     u"(?i)[^k]*K",    u"(?i)s[^\n]*\u017F", u"\\w+\u0101",    u"[^\u0101]{3,}\u0102", u"(?i)[\u0391-\u03A9]+\\d",
+    // Tests after the first unit that the units around them decide (the
+    // pairs of units looked for), and runs from later starts that join an
+    // earlier failed run's states.
+    u"(?m)[ \\t]+$",  u"\\s+$",          u"(?m)[^a\n]+$",   u"\\w\\b",         u"(?i)k\\B\\w",
+    u"(?m)[ a]+\\r?$", u"[a ]+\\b[^ ]",   u"(?m)\\w+\\s*$",   u"(?:a|\\s)+x",    u"\\s+\\b\\w{2}\\b",
 };
 
 // Alternations of single characters from 256 up, many enough that their
@@ -427,6 +432,52 @@ TEST(MatchDfa, OneUnitLiteralsAfterALookbehindAgree) {
   EXPECT_GE(byPairs, 4);
 }
 
+// Regexes whose run after a first unit reads a test that the two units
+// decide (a line end, a word boundary), and regexes whose failed runs from
+// close starts reach the same states (runs of blanks, of letters), over a
+// long text of indented lines with every line break, blanks before some of
+// them, non-ASCII letters and surrogate pairs: the matches are the
+// backtracker's, with the pairs of units looked for from the first start
+// and after the automaton's own count of starts, and with a table small
+// enough to be cleared within the search.
+TEST(MatchDfa, PairsBeforeLineEndsAndJoinedRunsAgree) {
+  const char16_t* const regexes[] = {u"(?m)[ \\t]+$",        u"[ \\t]+$",          u"(?m)[^a-z\\n]+$",
+                                     u"(?m) +\\r?$",         u"[ \\t]+\\b",        u"(?i)[a-z\u00E9]+ing\\b",
+                                     u"\\w+@",               u"(?m)\\s+$",         u"[a-z]+\\d",
+                                     u"(?m)[^\\S\\n]+$|x$",  u"\\p{L}+\u03B2\\b"};
+  std::mt19937 rng(20261217);
+  std::u16string text;
+  const char16_t* const pieces[] = {u"        ",      u"\t",          u"  ",     u"word ", u"Going ",        u"sing",
+                                    u"\u00E9ting ",   u"\u03B1\u03B2 ", u"a@b ", u"x1 ",   u"\U0001F600 ",   u" \n",
+                                    u"\n",            u"\r\n",        u"  \r\n", u"\r",    u"\u2028",        u"\u0085",
+                                    u"\t\f",          u"abc",         u"ing\n"};
+  while (text.size() < 60000) text += pieces[rng() % std::size(pieces)];
+  TRegexCompiler compiler(false);
+  int pairs = 0;
+  int64_t joined = 0;
+  for (const char16_t* regex : regexes) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+      ASSERT_TRUE(plain.Pattern) << testing::U8(regex);
+      plain.UseMatchDfa = false;
+      const std::string want = AllMatches(plain, *store.Data);
+      for (int variant = 0; variant < 3; ++variant) {
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+        if (variant == 1) m.MatchDfaPairAfterStarts = 0;
+        if (variant == 2) m.MatchDfaMemoryCap = 0;
+        const std::string got = AllMatches(m, *store.Data);
+        EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(regex) << " variant " << variant
+                                 << ": the matches differ (" << got.size() << " and " << want.size() << " characters)";
+        TPatternMatcherProbe probe(m);
+        pairs += probe.MatchDfaPairOn();
+        joined += probe.MatchDfaJoinedRuns();
+      }
+    }
+  }
+  EXPECT_GE(pairs, 10);
+  EXPECT_GT(joined, 1000);
+}
+
 // Searches over long subjects where the automaton stays in, where its table
 // is cleared again and again, where it gives up (a table too small for the
 // states the text makes; failed runs that read the rest of a long line from
@@ -435,7 +486,10 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
   struct TCase {
     const char16_t* Regex;
     int64_t MemoryCap;
-    int StaysOn;  // the automaton is still in use at the end (1), not (0), either (-1: the store decides)
+    // The automaton is still in use at the end (1), not (0), either (-1:
+    // the store decides), over the UTF-16 string only (2: there a failed
+    // run from a later start joins the states of the last one at once).
+    int StaysOn;
   };
   const TCase cases[] = {
       {u"(?:\\b\\w+\\b\\s+){3}", TMatchDfa::kDefaultMemoryCap, true},
@@ -449,7 +503,10 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, -1},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
       {u"x|[ab]*a[ab]{7}c", 0, false},
-      {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, false},
+      {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, 2},
+      // (Runs from one start and the next over the long line are in
+      // different states at every unit: none joins the other.)
+      {u"x{3}|(?:aa)*b", TMatchDfa::kDefaultMemoryCap, false},
   };
   std::mt19937 rng(77);
   std::u16string text;
@@ -472,7 +529,8 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(c.Regex) << ": the matches differ ("
                                << got.size() << " and " << want.size() << " characters)";
       if (c.StaysOn >= 0) {
-        EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn == 1) << store.Name << " " << testing::U8(c.Regex);
+        const bool on = c.StaysOn == 1 || (c.StaysOn == 2 && std::string(store.Name) == "UTF-16 string");
+        EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), on) << store.Name << " " << testing::U8(c.Regex);
       }
     }
   }
