@@ -5,7 +5,8 @@
 // control, once the event loop has done what the load left to it; then a
 // line break and a character typed in the middle of the text, and the break
 // taken out again with Backspace; last Ctrl+End again while the text is laid
-// out anew for a narrower window. Prints each key's milliseconds of the main
+// out anew for a narrower window; the line's keys also in the shaped
+// layouts, left-to-right and right-to-left. Prints each key's milliseconds of the main
 // thread's CPU time, the reference's, the key's wall time, and the frame
 // budget of 16 ms.
 #include <benchmark/benchmark.h>
@@ -105,12 +106,13 @@ struct TKeyTimes {
   bool Undone = false, Split = false, Joined = false, InRelayout = false;
 };
 
-TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle) {
+TKeyTimes TimeKeys(const std::string& Path, int32_t WordWrap, int32_t Middle, TKVEditorTextLayout Layout) {
   TKVFileEditorControl c;
   TUndoBase undo;
   c.SetUndo(&undo);
   c.resize(900, 600);
   c.show();
+  c.SetTextLayout(Layout);
   c.SetWordWrap(WordWrap);
   c.LoadFromFile(std::u16string(Path.begin(), Path.end()));
   if (auto* e = dynamic_cast<TKVEditorText*>(c.Editor)) e->CompleteParagraphs();
@@ -180,7 +182,8 @@ std::string ManyLines(size_t Length) {
   return s;
 }
 
-void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile = false) {
+void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile = false,
+                  TKVEditorTextLayout Layout = tlLTR) {
   EnsureGuiApplication();
   const std::string dir = QDir::tempPath().toStdString();
   const std::string big = dir + "/vtq_bench_long_line.txt", small = dir + "/vtq_bench_short_line.txt";
@@ -199,8 +202,8 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
   }
   TKeyTimes ours, ref;
   for (auto _ : state) {
-    ours = TimeKeys(big, WordWrap, bigMiddle);
-    ref = TimeKeys(small, WordWrap, smallMiddle);
+    ours = TimeKeys(big, WordWrap, bigMiddle, Layout);
+    ref = TimeKeys(small, WordWrap, smallMiddle, Layout);
   }
   // What the controls left for later goes before the application does.
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -241,6 +244,11 @@ void LongLineKeys(benchmark::State& state, int32_t WordWrap, bool ManyLinesFile 
 void BM_LongLineKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0); }
 void BM_LongLineKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1); }
 void BM_BigFileKeysNoWrap(benchmark::State& state) { LongLineKeys(state, 0, true); }
+// The same keys in the shaped layouts (the runs of a line shaped and set in
+// visual order), left-to-right and right-to-left.
+void BM_LongLineKeysShapedNoWrap(benchmark::State& state) { LongLineKeys(state, 0, false, tlUniscribeLTR); }
+void BM_LongLineKeysShapedRtlNoWrap(benchmark::State& state) { LongLineKeys(state, 0, false, tlUniscribeRTL); }
+void BM_LongLineKeysShapedWindowWrap(benchmark::State& state) { LongLineKeys(state, -1, false, tlUniscribeLTR); }
 void BM_BigFileKeysWindowWrap(benchmark::State& state) { LongLineKeys(state, -1, true); }
 // Layout changes on the file of 100 MiB with the caret at its end: load to the
 // first paint (wrap at the window), wrap off and on again, a window half as
@@ -418,6 +426,9 @@ BENCHMARK(BM_AsciiLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairsLineFirstWalk)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLineKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineKeysShapedNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineKeysShapedRtlNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineKeysShapedWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysNoWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileKeysWindowWrap)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigFileRelayout)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -942,7 +942,9 @@ TLineHit HitShapedLine(TKVEditorText& E, TAlternateView AV, int32_t Line, int32_
   hit.EndX = layout.EndX;
   hit.Column = layout.EndColumn;
   hit.Offset = End;
-  for (const TShapedRunPlace& run : layout.Runs) {
+  // The first run whose far edge lies beyond X.
+  for (size_t i = layout.RunIndexAtX(X); i < layout.Runs.size(); ++i) {
+    const TShapedRunPlace& run = layout.Runs[i];
     if (X >= run.Near + run.Width) continue;
     const int32_t local = layout.LocalX(run, X);
     int32_t k;
@@ -956,12 +958,13 @@ TLineHit HitShapedLine(TKVEditorText& E, TAlternateView AV, int32_t Line, int32_
       k = Between ? cp + clusterTail : cp;
     }
     k = std::clamp(k, 0, run.Chars);
+    const TShapedRunUnits& units = layout.Units(run);
     // Never between a letter and its marks or inside a surrogate pair.
     while (k > 0 && k < run.Chars &&
-           (IsMarkChar(run.Text[static_cast<size_t>(k)]) || IsLowSurrogateUnit(run.Text[static_cast<size_t>(k)])))
+           (IsMarkChar(units.Text[static_cast<size_t>(k)]) || IsLowSurrogateUnit(units.Text[static_cast<size_t>(k)])))
       --k;
     hit.Trailing = k == run.Chars && layout.TrailingAtEnd(run);
-    hit.Offset = run.Offsets[static_cast<size_t>(k)];
+    hit.Offset = units.Offsets[static_cast<size_t>(k)];
     hit.Column = run.ColumnStart + layout.ColumnsInRun(run, k);
     hit.Stopped = true;
     break;
@@ -1334,7 +1337,7 @@ void TKVEditorText::ShapedCaretRect(TTextCaretPos& P, int32_t Line, TAlternateVi
     Direction = layout.Line->CharBounds(run->Visual, k, left, right) ? 1 : 0;
     // The marks of the character share its cell.
     for (int32_t j = k + 1; j < run->Chars; ++j) {
-      const char16_t c = run->Text[static_cast<size_t>(j)];
+      const char16_t c = layout.Units(*run).Text[static_cast<size_t>(j)];
       if (!IsMarkChar(c) && !IsLowSurrogateUnit(c)) break;
       int32_t l = 0, r = 0;
       layout.Line->CharBounds(run->Visual, j, l, r);

@@ -119,7 +119,7 @@ class TLinePainter {
     TRect Clip;
   };
   // One shaped run in one of the two passes (0: backgrounds, 1: glyphs).
-  void PaintShapedRun(const TShapedPaint& S, const TShapedRunPlace& P, int Pass);
+  void PaintShapedRun(const TShapedPaint& S, const TShapedLineLayout& L, const TShapedRunPlace& P, int Pass);
   void PaintShapedLineBreak(int Pass);
   // Fills the row between L and R within the edges.
   void FillRow(int32_t L, int32_t R, TColor Color);
@@ -530,13 +530,10 @@ void TLinePainter::PaintComplexLine() {
     const int32_t r = rtl_ ? std::min(x_, right_) : std::min(x_ + indentPixels_, right_);
     if (l < r) v_.FillRect({l, y_, r, std::min(y_ + e_.LineHeight, bottom_)}, e_.LineBackColor);
   }
-  // The runs in text order, so that colour runs are asked for in increasing order.
-  std::vector<const TShapedRunPlace*> runs;
-  for (const TShapedRunPlace& p : layout.Runs) runs.push_back(&p);
-  std::sort(runs.begin(), runs.end(), [](const TShapedRunPlace* a, const TShapedRunPlace* b) { return a->Run < b->Run; });
   for (int pass = 0; pass < 2; ++pass) {
     e_.PaintSaveRun(pass == 1);
-    for (const TShapedRunPlace* run : runs) PaintShapedRun(shape, *run, pass);
+    // The runs in text order, so that colour runs are asked for in increasing order.
+    for (int32_t r = 0; r < layout.Line->Count; ++r) PaintShapedRun(shape, layout, layout.AtLogical(r), pass);
     e_.PaintBackgroundColor(line_, true);
     x_ = rtl_ ? shape.Origin - layout.EndX : shape.Origin + layout.EndX;
     if (pass == 0) PaintLineTail(x_, 0);
@@ -551,7 +548,8 @@ void TLinePainter::FillRow(int32_t L, int32_t R, TColor Color) {
   if (L < R) v_.FillRect({L, y_, R, y_ + rowHeight_}, Color);
 }
 
-void TLinePainter::PaintShapedRun(const TShapedPaint& S, const TShapedRunPlace& P, int Pass) {
+void TLinePainter::PaintShapedRun(const TShapedPaint& S, const TShapedLineLayout& L, const TShapedRunPlace& P,
+                                  int Pass) {
   const int32_t w = P.Width;
   const int32_t x = rtl_ ? S.Origin - P.Near - w : S.Origin + P.Near;
   if (x + w <= left_ || x >= right_) return;
@@ -575,9 +573,10 @@ void TLinePainter::PaintShapedRun(const TShapedPaint& S, const TShapedRunPlace& 
     return;
   }
   // Colours change inside the run: piece by piece.
+  const std::vector<int32_t>& offsets = L.Units(P).Offsets;
   auto indexOf = [&](int32_t Offset) {
     int32_t k = 0;
-    while (k < P.Chars && P.Offsets[static_cast<size_t>(k)] < Offset) ++k;
+    while (k < P.Chars && offsets[static_cast<size_t>(k)] < Offset) ++k;
     return k;
   };
   int32_t q = P.Start;
@@ -591,7 +590,7 @@ void TLinePainter::PaintShapedRun(const TShapedPaint& S, const TShapedRunPlace& 
         v_.DrawText({px, y_}, {pw, rowHeight_}, e_.SpaceString(k1 - k0), e_.MarkTextColor, clNone, Plain(e_.RunStyle));
     } else if (k1 > k0) {
       S.Line.ExtendToClusters(P.Run, k0, k1);
-      runEnd = P.Offsets[static_cast<size_t>(k1)];
+      runEnd = offsets[static_cast<size_t>(k1)];
       int32_t before = 0, inside = 0;
       S.Line.PartWidths(P.Run, k0, k1 - 1, before, inside);
       if (Pass == 0) FillRow(x + before, x + before + inside, e_.RunBackColor);

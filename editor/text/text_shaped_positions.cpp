@@ -23,12 +23,12 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
   if (S >= E) return;
   Line = Editor.GetUniscribeLine(LineIndex, S, E, AV, Styled);
   if (!Line) return;
-  TKVEditorData& data = *Editor.Data;
   int32_t x = IndentPixels, column = IndentColumns, stopIndex = 0;
   // Where each logical run starts in the line, summed once: a long line
   // has many runs, and summing for each run would be quadratic.
   std::vector<int32_t> runStarts(size_t(std::max(Line->Count, 0)) + 1, 0);
   for (int32_t r = 0; r < Line->Count; ++r) runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line->Runs[r].Length;
+  Runs.reserve(size_t(std::max(Line->Count, 0)));
   for (int32_t i = 0; i < Line->Count; ++i) {
     TShapedRunPlace p;
     p.Visual = RightToLeft ? Line->Count - 1 - i : i;
@@ -40,18 +40,13 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
     p.Chars = Line->RunChars(p.Run);
     p.Near = x;
     p.ColumnStart = column;
-    PosKVEdit c = data.PosAt(p.Start);
-    for (int32_t k = 0; k < p.Chars; ++k) {
-      p.Offsets.push_back(c.Offset);
-      p.Text.push_back(data.NextChar(c));
-    }
-    p.Offsets.push_back(p.Start + p.Length);
     switch (static_cast<TUniscribeRunKind>(p.Kind)) {
       case urkTextLTR:
       case urkTextRTL:
         p.Width = d.Width;
-        p.Columns = 0;
-        for (char16_t ch : p.Text) p.Columns += !IsMarkChar(ch) && !(ch >= 0xDC00 && ch <= 0xDFFF);
+        // The run's characters that are neither marks nor the second
+        // halves of surrogate pairs, as the shaping counted them.
+        p.Columns = d.Count;
         break;
       case urkSpaceLTR:
       case urkSpaceRTL:
@@ -81,12 +76,45 @@ TShapedLineLayout::~TShapedLineLayout() {
 
 bool TShapedLineLayout::WithLayout(const TShapedRunPlace& P) const { return P.IsRTL() == RightToLeft; }
 
+const TShapedRunUnits& TShapedLineLayout::Units(const TShapedRunPlace& P) const {
+  auto [it, added] = units_.try_emplace(P.Run);
+  TShapedRunUnits& u = it->second;
+  if (added) {
+    TKVEditorData& data = *editor_.Data;
+    u.Offsets.reserve(size_t(P.Chars) + 1);
+    u.Text.reserve(size_t(P.Chars));
+    PosKVEdit c = data.PosAt(P.Start);
+    for (int32_t k = 0; k < P.Chars; ++k) {
+      u.Offsets.push_back(c.Offset);
+      u.Text.push_back(data.NextChar(c));
+    }
+    u.Offsets.push_back(P.Start + P.Length);
+  }
+  return u;
+}
+
+const TShapedRunPlace& TShapedLineLayout::AtVisual(int32_t Visual) const {
+  return Runs[static_cast<size_t>(RightToLeft ? Line->Count - 1 - Visual : Visual)];
+}
+
+const TShapedRunPlace& TShapedLineLayout::AtLogical(int32_t Run) const {
+  return AtVisual(Line->LogicalToVisual[static_cast<size_t>(Run)]);
+}
+
+size_t TShapedLineLayout::RunIndexAtX(int32_t X) const {
+  // Runs follow each other from the layout's start side: their far edges grow.
+  const auto it = std::partition_point(Runs.begin(), Runs.end(),
+                                       [X](const TShapedRunPlace& P) { return X >= P.Near + P.Width; });
+  return static_cast<size_t>(it - Runs.begin());
+}
+
 int32_t TShapedLineLayout::ColumnsInRun(const TShapedRunPlace& P, int32_t K) const {
   if (P.IsTab()) return K > 0 ? P.Columns : 0;
   int32_t n = 0;
   const bool textRun = P.IsText();
+  const std::u16string& text = Units(P).Text;
   auto counts = [&](int32_t i) {
-    const char16_t c = P.Text[static_cast<size_t>(i)];
+    const char16_t c = text[static_cast<size_t>(i)];
     return !textRun || (!IsMarkChar(c) && !(c >= 0xDC00 && c <= 0xDFFF));
   };
   // Counted from the edge the walk reaches first: the run's start when it
@@ -115,14 +143,11 @@ const TShapedRunPlace* TShapedLineLayout::RunOfPosition(int32_t Offset, bool Tra
   if (!Line) return nullptr;
   int32_t rel = Offset - S;
   const int32_t visual = Line->VisualRunAtOffset(rel, Trailing);
-  if (visual >= Line->Count) return nullptr;
-  for (const auto& p : Runs) {
-    if (p.Visual != visual) continue;
-    for (K = 0; K < p.Chars && p.Offsets[static_cast<size_t>(K)] < Offset; ++K) {
-    }
-    return &p;
-  }
-  return nullptr;
+  if (visual < 0 || visual >= Line->Count || static_cast<size_t>(Line->Count) != Runs.size()) return nullptr;
+  const TShapedRunPlace& p = AtVisual(visual);
+  const std::vector<int32_t>& offsets = Units(p).Offsets;
+  K = static_cast<int32_t>(std::lower_bound(offsets.begin(), offsets.end() - 1, Offset) - offsets.begin());
+  return &p;
 }
 
 int32_t TShapedLineLayout::ColumnOf(int32_t Offset, bool Trailing) const {
@@ -194,7 +219,11 @@ int32_t TShapedLineLayout::OffsetAtColumn(int32_t Target, bool TabRounding, int3
   Column = IndentColumns;
   if (Runs.empty() || !Line) return S;
   if (Target <= IndentColumns) return VisualStart(BetweenChars, PreferLeft, Trailing);
-  for (size_t i = 0; i < Runs.size(); ++i) {
+  // The first run whose far end reaches Target: the columns grow run by run.
+  const auto first = std::partition_point(Runs.begin(), Runs.end(), [Target](const TShapedRunPlace& P) {
+    return Target > P.ColumnStart + P.Columns;
+  });
+  for (size_t i = static_cast<size_t>(first - Runs.begin()); i < Runs.size(); ++i) {
     const TShapedRunPlace& p = Runs[i];
     const int32_t end = p.ColumnStart + p.Columns;
     if (Target > end) continue;
@@ -208,7 +237,7 @@ int32_t TShapedLineLayout::OffsetAtColumn(int32_t Target, bool TabRounding, int3
     if (p.IsSpace()) {
       Column = Target;
       const int32_t k = WithLayout(p) ? want : p.Columns - want - (BetweenChars ? 0 : 1);
-      return p.Offsets[static_cast<size_t>(std::clamp(k, 0, p.Chars))];
+      return Units(p).Offsets[static_cast<size_t>(std::clamp(k, 0, p.Chars))];
     }
     if (p.IsTab() && WithLayout(p)) {
       if (!TabRounding || want >= p.Columns / 2) return after();

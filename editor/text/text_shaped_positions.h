@@ -3,6 +3,7 @@
 // positions of the complex-script layouts.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/core/editor_model.h"
@@ -13,6 +14,12 @@ namespace vtq {
 
 class TKVEditorText;
 
+// The units of a run and the buffer offset of each, then the run's end.
+struct TShapedRunUnits {
+  std::vector<int32_t> Offsets;
+  std::u16string Text;
+};
+
 struct TShapedRunPlace {
   int32_t Visual = 0, Run = 0;  // visual position and logical index
   uint8_t Kind = urkTextLTR;
@@ -21,8 +28,6 @@ struct TShapedRunPlace {
   int32_t Start = 0, Length = 0;  // buffer offset and bytes
   int32_t Chars = 0;              // UTF-16 units
   int32_t Columns = 0, ColumnStart = 0;
-  std::vector<int32_t> Offsets;  // of each unit, then the run's end
-  std::u16string Text;
   bool IsRTL() const { return (Kind & 1) != 0; }
   bool IsText() const { return Kind == urkTextLTR || Kind == urkTextRTL; }
   bool IsSpace() const { return Kind == urkSpaceLTR || Kind == urkSpaceRTL; }
@@ -50,6 +55,15 @@ class TShapedLineLayout {
 
   // The run goes the layout's way.
   bool WithLayout(const TShapedRunPlace& P) const;
+  // A run's units, read from the buffer when first asked for: a long line
+  // has many runs, and only those near the caret or on screen are read.
+  const TShapedRunUnits& Units(const TShapedRunPlace& P) const;
+  // The place of a run by its visual position and by its logical index.
+  const TShapedRunPlace& AtVisual(int32_t Visual) const;
+  const TShapedRunPlace& AtLogical(int32_t Run) const;
+  // The first run (in layout order) whose far edge lies beyond layout x X,
+  // Runs.size() if none.
+  size_t RunIndexAtX(int32_t X) const;
   // Columns from the run's near edge to unit K (counted from its logical
   // start); for a block caret inside a run against the layout, the cell it covers.
   int32_t ColumnsInRun(const TShapedRunPlace& P, int32_t K) const;
@@ -86,6 +100,7 @@ class TShapedLineLayout {
 
  private:
   TKVEditorText& editor_;
+  mutable std::unordered_map<int32_t, TShapedRunUnits> units_;  // by logical run
   TAlternateView av_;
 };
 

@@ -53,7 +53,7 @@ std::u16string ShapedVisualOrder(TShapedLineLayout& L) {
   for (const auto& r : L.Runs) runs.push_back(&r);
   if (L.RightToLeft) std::reverse(runs.begin(), runs.end());
   for (const TShapedRunPlace* r : runs) {
-    std::u16string t = r->Text;
+    std::u16string t = L.Units(*r).Text;
     if (r->IsRTL()) std::reverse(t.begin(), t.end());
     out += t;
   }
@@ -439,6 +439,97 @@ TEST_F(ShapedPositionsTest, ColumnZeroIsTheLinesVisualStart) {
   EXPECT_EQ(mirrored.Offset, 2 * data_->MinCharBytes);  // "c", rightmost on screen
   r = RectOf(mirrored, direction);
   EXPECT_EQ(r.Right, area.Right - ed_->RightMargin + ed_->HorScroll[avMain]);
+}
+
+}  // namespace
+}  // namespace vtq::test
+
+namespace vtq::test {
+namespace {
+
+// A line of Words words of Latin, Hebrew, Arabic, digits, letters with
+// combining marks and letters beyond the BMP (surrogate pairs), between
+// spaces, runs of spaces and tabs.
+std::u16string GeneratedLine(uint32_t Seed, int32_t Words) {
+  const std::u16string pieces[] = {u"lorem",  kHebrew,     kArabic, u"42",         u"e\u0301t\u0301",
+                                   u"\U0001F600x", u"\u05D0\u05B8", u"\U00010400\U00010401", u"ab-cd", u"\u4E2D"};
+  const std::u16string gaps[] = {u" ", u"  ", u"\t", u" \t ", u" "};
+  std::u16string s;
+  for (int32_t w = 0; w < Words; ++w) {
+    Seed = Seed * 1103515245u + 12345u;
+    s += pieces[(Seed >> 16) % std::size(pieces)];
+    s += gaps[(Seed >> 8) % std::size(gaps)];
+  }
+  return s;
+}
+
+// The run places are read on demand: what each run counts, where each
+// position falls and which run an x or a column finds must be what a walk
+// over every run's units gives, on lines of many runs in both layouts.
+TEST_F(ShapedPositionsTest, RunPlacesAgreeWithAWalkOverTheRunsUnits) {
+  for (uint32_t seed : {1u, 7u, 23u}) {
+    const std::u16string text = GeneratedLine(seed, 400);
+    for (TKVEditorTextLayout layout : {tlUniscribeLTR, tlUniscribeRTL}) {
+      for (EncodingId encoding : {kUtf16, kUtf8}) {
+        Shaped(text, layout, true, encoding);
+        const std::string where = std::to_string(seed) + (layout == tlUniscribeRTL ? " rtl" : " ltr") +
+                                  (encoding == kUtf8 ? " utf-8" : " utf-16");
+        TShapedLineLayout line(*ed_, avMain, 0);
+        ASSERT_NE(line.Line, nullptr) << where;
+        ASSERT_EQ(line.Runs.size(), static_cast<size_t>(line.Line->Count)) << where;
+        int32_t column = line.IndentColumns, x = line.IndentPixels;
+        for (size_t i = 0; i < line.Runs.size(); ++i) {
+          const TShapedRunPlace& run = line.Runs[i];
+          const TShapedRunUnits& units = line.Units(run);
+          ASSERT_EQ(units.Text.size(), static_cast<size_t>(run.Chars)) << where;
+          ASSERT_EQ(units.Offsets.back(), run.Start + run.Length) << where;
+          if (run.IsText()) {
+            int32_t cells = 0;
+            for (char16_t c : units.Text) cells += !IsMarkChar(c) && !IsLowSurrogateUnit(c);
+            EXPECT_EQ(run.Columns, cells) << where << " run " << i;
+          }
+          EXPECT_GE(run.Columns, 0) << where << " run " << i;  // columns and x grow along the runs
+          EXPECT_GE(run.Width, 0) << where << " run " << i;
+          EXPECT_EQ(run.ColumnStart, column) << where << " run " << i;
+          EXPECT_EQ(run.Near, x) << where << " run " << i;
+          EXPECT_EQ(&line.AtVisual(run.Visual), &run) << where;
+          EXPECT_EQ(&line.AtLogical(run.Run), &run) << where;
+          column += run.Columns;
+          x += run.Width;
+        }
+        EXPECT_EQ(line.EndColumn, column) << where;
+        EXPECT_EQ(line.EndX, x) << where;
+        // Every position of the line: its run and unit as a walk over the
+        // runs in layout order finds them.
+        for (int32_t offset = line.S; offset <= line.E; ++offset) {
+          for (bool trailing : {false, true}) {
+            int32_t rel = offset - line.S, k = -1;
+            const int32_t visual = line.Line->VisualRunAtOffset(rel, trailing);
+            const TShapedRunPlace* expected = nullptr;
+            int32_t expectedK = 0;
+            for (const TShapedRunPlace& run : line.Runs) {
+              if (run.Visual != visual) continue;
+              const auto& offsets = line.Units(run).Offsets;
+              while (expectedK < run.Chars && offsets[static_cast<size_t>(expectedK)] < offset) ++expectedK;
+              expected = &run;
+              break;
+            }
+            const TShapedRunPlace* found = line.RunOfPosition(offset, trailing, k);
+            ASSERT_EQ(found, expected) << where << " offset " << offset;
+            if (found) {
+              EXPECT_EQ(k, expectedK) << where << " offset " << offset;
+            }
+          }
+        }
+        // Every x: the first run (in layout order) reaching it.
+        for (int32_t at = -2; at <= line.EndX + 2; ++at) {
+          size_t expected = 0;
+          while (expected < line.Runs.size() && at >= line.Runs[expected].Near + line.Runs[expected].Width) ++expected;
+          ASSERT_EQ(line.RunIndexAtX(at), expected) << where << " x " << at;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
