@@ -125,6 +125,26 @@ struct TRunAt {
   }
   return TRunAt{i, k};
 }
+
+// RunByteChain's run of a test whose units below 128 are its byte ranges,
+// over bytes where each byte below 128 is the character of its value: from
+// index i sixteen bytes at a time (read up to limit, the end of the bytes
+// in memory) while they lie in the ranges, up to the first that does not
+// (left to the caller's test), to end (i) or to want characters (k).
+inline TRunAt AsciiRunEnd(const uint8_t* bytes, int32_t i, int32_t end, int32_t limit, int32_t k, int32_t want,
+                          int count, const uint8_t (*ranges)[2][16]) {
+  while (i + 16 <= limit) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned m = ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges))) & 0xFFFFu;
+    const int32_t z = m != 0 ? int32_t(__builtin_ctz(m)) : 16;
+    const int32_t room = std::min(end - i, want - k);
+    if (z >= room) return TRunAt{i + room, k + room};
+    i += z;
+    k += z;
+    if (m != 0) break;
+  }
+  return TRunAt{i, k};
+}
 #endif
 
 // Whether a single-unit token takes every unit from 128 up (a negated
@@ -916,7 +936,7 @@ void TPatternMatcher::RunByteChain() {
   const TSubjectBytes& sb = SubjectBytes;  // FetchBytes may move it to another span
   // Takes at most n characters that s accepts from `at` on (moving it past
   // them); answers how many.
-  auto run = [&](const TChainStep& s, PosKVEdit& at, int32_t n) {
+  auto run = [&](const TChainStep& s, PosKVEdit& at, int32_t n) __attribute__((always_inline)) {
     int32_t taken = 0;
     [[maybe_unused]] const bool forms = s.TakesNonAscii && sb.Utf8;
     while (taken < n && at.Offset < SubjectEnd) {
@@ -941,20 +961,15 @@ void TPatternMatcher::RunByteChain() {
               const TRunAt r = RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges);
               i = r.I;
               k = r.K;
-            } else {
-              while (i + 16 <= end && k + 16 <= want) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
-                const unsigned m =
-                    ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
-                if (m != 0) {
-                  const int32_t z = int32_t(__builtin_ctz(m));
-                  i += z;
-                  k += z;
-                  break;
-                }
-                i += 16;
-                k += 16;
-              }
+            } else if (want - k >= 4) {
+              // Each byte below 128 is a character here: the run takes the
+              // bytes in the ranges up to the first that is not, to end or
+              // to want characters, whichever comes first. The sixteen bytes
+              // may reach past end (up to the span's end), never taken there.
+              const TRunAt r = AsciiRunEnd(sb.Bytes, i, end, sb.End - sb.First, k, want, s.AsciiRangeCount,
+                                           s.AsciiByteRanges);
+              i = r.I;
+              k = r.K;
             }
             if (i >= end || k >= want) break;
           }
