@@ -549,6 +549,9 @@ bool TPatternMatcher::ChainScanRuns() {
 bool TPatternMatcher::ByteChainScanFirst() {
   const TChainStep& s = Chain[0];
   const TChainStep* next = PairScanSecond(Chain);
+  if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
+      !Chain[1].Boundary && Chain[1].Min >= 1)
+    return ByteChainScanRuns();
   if (next == nullptr) return ScanFirstToken();
   const TSubjectBytes& sb = SubjectBytes;
   const TUnitFilter* first = nullptr;
@@ -584,6 +587,58 @@ bool TPatternMatcher::ByteChainScanFirst() {
                            [t = next->Token](char16_t c) { return SingleUnitAccepts(t, c); }, true);
       leads = Utf8LeadsOf(s.Token, *first);
     }
+  }
+  return false;
+}
+
+// ChainScanRuns over the bytes of a UTF-8 or single-byte subject: the run
+// of the first step from a found start is read in place, and where it ends
+// inside that part on a character that the next step refuses, every start
+// inside the run would fail there, and the scan goes on from the run's end.
+// Any other end (the part read in place, the subject's end, a byte that is
+// not read in place) leaves the start to the runner.
+bool TPatternMatcher::ByteChainScanRuns() {
+  const TChainStep& s = Chain[0];
+  const TChainStep& next = Chain[1];
+  const TSubjectBytes& sb = SubjectBytes;
+  while (Status == pmsNone) {
+    if (!ScanFirstToken()) return false;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) ||
+        !InByteSpan(TestPos))
+      return true;
+    const int32_t from = TestPos.Offset - sb.First;
+    const int32_t end = std::min(sb.Hi, SubjectEnd) - sb.First;
+    int32_t i = from;
+    bool refused = false;  // the character that ends the run is one next refuses
+    while (i < end) {
+#if defined(__SSE2__)
+      if (sb.AsciiAsIs && s.AsciiRangeCount >= 0 && !s.TakesNonAscii)
+        i = AsciiRunEnd(sb.Bytes, i, end, sb.End - sb.First, 0, kPatternUnbounded, s.AsciiRangeCount,
+                        s.AsciiByteRanges)
+                .I;
+      if (i >= end) break;
+#endif
+      const uint8_t b = sb.Bytes[i];
+      char16_t c = 0;
+      int32_t len = 1;
+      if (sb.Whole[b]) {
+        c = sb.Char[b];
+      } else {
+        len = Utf8FormAt(i, c);
+        if (len == 0) break;
+      }
+      if (ChainStepAccepts(s, c)) {
+        i += len;
+        continue;
+      }
+      refused = !ChainStepAccepts(next, c);
+      break;
+    }
+    if (!refused) return true;
+    TestPos.Offset += i - from;
+    if (sb.TracksBlock) TestPos.BlockOffset += i - from;
   }
   return false;
 }

@@ -691,6 +691,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanFirst();
   bool ChainScanRuns();
   bool ByteChainScanFirst();
+  bool ByteChainScanRuns();
   bool ByteChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();

@@ -554,16 +554,20 @@ TEST(StoreFastPaths, FormsPassedSixteenBytesAtATimeAgreeWithTheGeneralPath) {
 }
 
 // Repetitions of ASCII classes over bytes taken sixteen at a time up to the
-// count they may take (the bytes beyond are read but not taken), over long
+// count they may take (the bytes beyond are read but not taken), and runs of
+// a first step passed over where the step after it refuses the character
+// that ends them, over long
 // runs of letters and digits (1 to 70 bytes, so that a run ends before,
 // at and after the repetition's maximum and a sixteen-byte load), with a
 // few characters of two and three bytes, malformed bytes and line breaks
 // between them; UTF-8 and Windows-1252, blocks of every size.
-TEST(StoreFastPaths, BoundedAsciiRunsAgreeWithTheGeneralPath) {
+TEST(StoreFastPaths, AsciiRunsInPlaceAgreeWithTheGeneralPath) {
   static const char16_t* const regexes[] = {
       u"[A-Za-z]{8,13}", u"[a-z]{4}",       u"\\w{5,7}\\d?",        u"[a-z]{17,20}", u"(\\w{3})(\\w{2,5})",
       u"\\d{1,3}[a-z]{4,6}", u"[^ ]{3,9} ",  u"[a-z ]{15,33}",       u"\\w{4,}x",    u"(?i)[a-k]{6,40}",
       u"\\b[a-z]{2,5}\\b", u"([0-9a-f]{4,8})-(\\w{16})",
+      u"\\s+[A-Z]\\w+",  u"[a-z]+\\d",     u"\\d+[a-z]{2}",        u"[^ ]+ [A-Z]", u"[a-z]+-\\w",
+      u"\\w+\\x{2003}",
   };
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
