@@ -832,7 +832,13 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       }
       if (afterKnown && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
         const int32_t state = code >> D::kCodeShift;
-        code = MatchDfaNeighborStep(state, c, after);
+        // (MatchDfaNeighborStep's kept code read in place, as over units.)
+        const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
+        if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
+            MatchDfaNeighborCodes[slot] >= 0)
+          code = MatchDfaNeighborCodes[slot];
+        else
+          code = MatchDfaNeighborStep(state, c, after);
         if (code < 0) return -1;
         if (code == before && edgeAt <= p.Offset) {
           // A loop: the characters it stays on are passed over at once, up
@@ -1175,7 +1181,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     // before a literal that is not there) reads the same units again from
     // each: the backtracker's path, with the start automaton, takes over.
     MatchDfaFailedUnits += scanned;
-    if (MatchDfaFailedUnits > kMatchDfaFailedUnitsBase + kMatchDfaFailedUnitsPerStart * ((int64_t(s.Offset) - MatchDfaFrom) / unit)) {
+    if (MatchDfaFailedUnits > kMatchDfaFailedUnitsBase + kMatchDfaFailedUnitsPerStart * UnitsOf(int64_t(s.Offset) - MatchDfaFrom, unit)) {
       MatchDfaKnown = 0;
       moveTo(s);
       return -1;
@@ -1190,7 +1196,7 @@ bool TPatternMatcher::TryStarts(uint8_t state) {
   PostMatchPassed = false;
   if (UseMatchDfa && MatchDfaKnown != 0 && !BoundedOn && SkipDeadStarts) {
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-    if ((int64_t(SubjectEnd) - MatchStart.Offset) / unit >= MatchDfaMinUnits) {
+    if (UnitsOf(int64_t(SubjectEnd) - MatchStart.Offset, unit) >= MatchDfaMinUnits) {
       const int r = MatchDfaFind(state == msTryToken);
       if (r == 0 || r == 1) return r == 1;
     }

@@ -130,6 +130,26 @@ struct TRunAt {
   }
   return TRunAt{i, k};
 }
+
+// RunByteChain's run of a test whose units below 128 are its byte ranges,
+// over bytes where each byte below 128 is the character of its value: from
+// index i sixteen bytes at a time (read up to limit, the end of the bytes
+// in memory) while they lie in the ranges, up to the first that does not
+// (left to the caller's test), to end (i) or to want characters (k).
+inline TRunAt AsciiRunEnd(const uint8_t* bytes, int32_t i, int32_t end, int32_t limit, int32_t k, int32_t want,
+                          int count, const uint8_t (*ranges)[2][16]) {
+  while (i + 16 <= limit) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned m = ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges))) & 0xFFFFu;
+    const int32_t z = m != 0 ? int32_t(__builtin_ctz(m)) : 16;
+    const int32_t room = std::min(end - i, want - k);
+    if (z >= room) return TRunAt{i + room, k + room};
+    i += z;
+    k += z;
+    if (m != 0) break;
+  }
+  return TRunAt{i, k};
+}
 #endif
 
 // Whether a single-unit token takes every unit from 128 up (a negated
@@ -571,6 +591,9 @@ bool TPatternMatcher::ChainScanRuns() {
 bool TPatternMatcher::ByteChainScanFirst() {
   const TChainStep& s = Chain[0];
   const TChainStep* next = PairScanSecond(Chain);
+  if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
+      !Chain[1].Boundary && Chain[1].Min >= 1)
+    return ByteChainScanRuns();
   if (next == nullptr) return ScanFirstToken();
   const TSubjectBytes& sb = SubjectBytes;
   const TUnitFilter* first = nullptr;
@@ -606,6 +629,58 @@ bool TPatternMatcher::ByteChainScanFirst() {
                            [t = next->Token](char16_t c) { return SingleUnitAccepts(t, c); }, true);
       leads = Utf8LeadsOf(s.Token, *first);
     }
+  }
+  return false;
+}
+
+// ChainScanRuns over the bytes of a UTF-8 or single-byte subject: the run
+// of the first step from a found start is read in place, and where it ends
+// inside that part on a character that the next step refuses, every start
+// inside the run would fail there, and the scan goes on from the run's end.
+// Any other end (the part read in place, the subject's end, a byte that is
+// not read in place) leaves the start to the runner.
+bool TPatternMatcher::ByteChainScanRuns() {
+  const TChainStep& s = Chain[0];
+  const TChainStep& next = Chain[1];
+  const TSubjectBytes& sb = SubjectBytes;
+  while (Status == pmsNone) {
+    if (!ScanFirstToken()) return false;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) ||
+        !InByteSpan(TestPos))
+      return true;
+    const int32_t from = TestPos.Offset - sb.First;
+    const int32_t end = std::min(sb.Hi, SubjectEnd) - sb.First;
+    int32_t i = from;
+    bool refused = false;  // the character that ends the run is one next refuses
+    while (i < end) {
+#if defined(__SSE2__)
+      if (sb.AsciiAsIs && s.AsciiRangeCount >= 0 && !s.TakesNonAscii)
+        i = AsciiRunEnd(sb.Bytes, i, end, sb.End - sb.First, 0, kPatternUnbounded, s.AsciiRangeCount,
+                        s.AsciiByteRanges)
+                .I;
+      if (i >= end) break;
+#endif
+      const uint8_t b = sb.Bytes[i];
+      char16_t c = 0;
+      int32_t len = 1;
+      if (sb.Whole[b]) {
+        c = sb.Char[b];
+      } else {
+        len = Utf8FormAt(i, c);
+        if (len == 0) break;
+      }
+      if (ChainStepAccepts(s, c)) {
+        i += len;
+        continue;
+      }
+      refused = !ChainStepAccepts(next, c);
+      break;
+    }
+    if (!refused) return true;
+    TestPos.Offset += i - from;
+    if (sb.TracksBlock) TestPos.BlockOffset += i - from;
   }
   return false;
 }
@@ -974,7 +1049,7 @@ void TPatternMatcher::RunByteChain() {
   const TSubjectBytes& sb = SubjectBytes;  // FetchBytes may move it to another span
   // Takes at most n characters that s accepts from `at` on (moving it past
   // them); answers how many.
-  auto run = [&](const TChainStep& s, PosKVEdit& at, int32_t n) {
+  auto run = [&](const TChainStep& s, PosKVEdit& at, int32_t n) __attribute__((always_inline)) {
     int32_t taken = 0;
     [[maybe_unused]] const bool forms = s.TakesNonAscii && sb.Utf8;
     while (taken < n && at.Offset < SubjectEnd) {
@@ -999,20 +1074,15 @@ void TPatternMatcher::RunByteChain() {
               const TRunAt r = RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges);
               i = r.I;
               k = r.K;
-            } else {
-              while (i + 16 <= end && k + 16 <= want) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + i));
-                const unsigned m =
-                    ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))) & 0xFFFFu;
-                if (m != 0) {
-                  const int32_t z = int32_t(__builtin_ctz(m));
-                  i += z;
-                  k += z;
-                  break;
-                }
-                i += 16;
-                k += 16;
-              }
+            } else if (want - k >= 4) {
+              // Each byte below 128 is a character here: the run takes the
+              // bytes in the ranges up to the first that is not, to end or
+              // to want characters, whichever comes first. The sixteen bytes
+              // may reach past end (up to the span's end), never taken there.
+              const TRunAt r = AsciiRunEnd(sb.Bytes, i, end, sb.End - sb.First, k, want, s.AsciiRangeCount,
+                                           s.AsciiByteRanges);
+              i = r.I;
+              k = r.K;
             }
             if (i >= end || k >= want) break;
           }

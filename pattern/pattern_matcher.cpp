@@ -177,7 +177,8 @@ void TPatternMatcher::StartSearchBudget() {
   int64_t chars = 0;
   if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart) {
     const int64_t bytes = int64_t(SubjectEnd) - SubjectStart;
-    chars = Subject->MinCharBytes == 2 ? bytes >> 1 : bytes / Subject->MinCharBytes;  // UTF-16 without a division
+    // (UTF-16 and UTF-8 without a division.)
+    chars = Subject->MinCharBytes == 2 ? bytes >> 1 : Subject->MinCharBytes == 1 ? bytes : bytes / Subject->MinCharBytes;
   }
   SearchBacktrackLimit = SearchStepBase + kSearchStepsPerChar * chars;
   if (Runner != nullptr) Runner->FindSteps = 0;
@@ -574,7 +575,7 @@ void TPatternMatcher::TakeOptionalRepeats(TPatternToken* t) {
 static int32_t StepDistance(const TKVEditorData* subject, const PosKVEdit& p, const PosKVEdit& start) {
   const int32_t width = (subject && subject->MinCharBytes > 0) ? subject->MinCharBytes : 1;
   const int32_t dist = std::abs(p.Offset - start.Offset);
-  return width == 2 ? dist >> 1 : dist / width;
+  return width == 2 ? dist >> 1 : width == 1 ? dist : dist / width;
 }
 
 // StateTryToken's unit where none is read in place.

@@ -728,6 +728,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanFirst();
   bool ChainScanRuns();
   bool ByteChainScanFirst();
+  bool ByteChainScanRuns();
   bool ByteChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();
@@ -986,6 +987,10 @@ inline bool TPatternMatcher::AtEdge(const TPatternToken* t, const PosKVEdit& pos
   return t->Backward ? pos.Offset <= SubjectStart : pos.Offset >= SubjectEnd;
 }
 
+// bytes / unit, without a division where a unit is one byte (a search over
+// UTF-8 or single-byte text asks for it at every find).
+inline int64_t UnitsOf(int64_t bytes, int32_t unit) { return unit == 1 ? bytes : bytes / unit; }
+
 // One counted step of the current run (every push that counts and every
 // pop): a run may take four steps per character of the distance it reached
 // from its start, and at least 4 * kBacktrackBaseLimit; the search as a whole
@@ -994,7 +999,8 @@ inline void TPatternMatcher::CountBacktrack() {
   ++BacktrackCount;
   int32_t width = (Subject && Subject->MinCharBytes > 0) ? Subject->MinCharBytes : 1;
   int32_t dist = std::abs(Position.Offset - MatchStart.Offset);
-  dist = width == 2 ? dist >> 1 : dist / width;  // UTF-16 without a division
+  // (UTF-16 and UTF-8 without a division.)
+  dist = width == 2 ? dist >> 1 : width == 1 ? dist : dist / width;
   if (dist > BacktrackLimit) BacktrackLimit = dist;
   if (BacktrackCount / 4 > BacktrackLimit) Status = pmsCatastrophicBacktracking;
   if (++SearchBacktrackCount > SearchBacktrackLimit) Status = pmsCatastrophicBacktracking;

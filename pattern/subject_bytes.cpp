@@ -255,8 +255,28 @@ bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   const TUnitFilter& f =
       ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
-  TUtf8Leads* const leads = Utf8LeadsOf(t, f);
   PosKVEdit pos = TestPos;
+  // A few bytes are tried one by one before the scan takes over, since a
+  // common class is found at once (a byte that is a character of its own
+  // is one the test accepts where the filter takes it).
+  if (InByteSpan(pos)) {
+    const TSubjectBytes& s = SubjectBytes;
+    const int32_t from = pos.Offset - s.First;
+    const int32_t stop = std::min(std::min(limit, s.Hi) - s.First, from + 4);
+    for (int32_t i = from; i < stop; ++i) {
+      const uint8_t b = s.Bytes[i];
+      if (!s.Whole[b]) break;
+      if (f.Low[b]) {
+        pos.Offset += i - from;
+        if (s.TracksBlock) pos.BlockOffset += i - from;
+        PosKVEdit w = pos;
+        ++w.Offset;
+        if (s.TracksBlock) ++w.BlockOffset;
+        return Found1(pos, w);
+      }
+    }
+  }
+  TUtf8Leads* const leads = Utf8LeadsOf(t, f);
   while (pos.Offset < limit) {
     if (InByteSpan(pos)) {
       SkipByteNonCandidates(pos, limit, f, leads);

@@ -171,7 +171,7 @@ void TPatternMatcher::NoteFailedRun() {
     // with the fast paths on and off.)
     DfaFailedSteps += BacktrackCount + (ChainUsable() ? 0 : kDfaFailedRunCharge);
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-    const int64_t chars = std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset) / unit;
+    const int64_t chars = UnitsOf(std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset), unit);
     // Each time it went out again it takes more to bring it back.
     if (DfaFailedSteps >= (kDfaFailedStepsBase << std::min(DfaOffs, 8)) + kDfaFailedStepsPerChar * chars) DfaOn = true;
   } else if (DfaOn && !StartDfaAtOnce && Status == pmsNone) {
@@ -186,7 +186,7 @@ void TPatternMatcher::NoteFailedRun() {
   if (!limited) {
     if (Status != pmsNone) return;
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-    const int64_t chars = std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset) / unit;
+    const int64_t chars = UnitsOf(std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset), unit);
     if (FailedRunSteps < kFailedStepsBase + kFailedStepsPerChar * chars) return;
   }
   if (!VisitedUsable()) return;

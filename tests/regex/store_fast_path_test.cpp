@@ -630,6 +630,58 @@ TEST(StoreFastPaths, WordAndLineTestsBesideFormsAgreeWithTheGeneralPath) {
   EXPECT_GT(compared, 1500);
 }
 
+// Repetitions of ASCII classes over bytes taken sixteen at a time up to the
+// count they may take (the bytes beyond are read but not taken), and runs of
+// a first step passed over where the step after it refuses the character
+// that ends them, over long
+// runs of letters and digits (1 to 70 bytes, so that a run ends before,
+// at and after the repetition's maximum and a sixteen-byte load), with a
+// few characters of two and three bytes, malformed bytes and line breaks
+// between them; UTF-8 and Windows-1252, blocks of every size.
+TEST(StoreFastPaths, AsciiRunsInPlaceAgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      u"[A-Za-z]{8,13}", u"[a-z]{4}",       u"\\w{5,7}\\d?",        u"[a-z]{17,20}", u"(\\w{3})(\\w{2,5})",
+      u"\\d{1,3}[a-z]{4,6}", u"[^ ]{3,9} ",  u"[a-z ]{15,33}",       u"\\w{4,}x",    u"(?i)[a-k]{6,40}",
+      u"\\b[a-z]{2,5}\\b", u"([0-9a-f]{4,8})-(\\w{16})",
+      u"\\s+[A-Z]\\w+",  u"[a-z]+\\d",     u"\\d+[a-z]{2}",        u"[^ ]+ [A-Z]", u"[a-z]+-\\w",
+      u"\\w+\\x{2003}",
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 6; ++round) {
+    TBytes bytes;
+    const size_t length = 300 + rng() % 600;
+    while (bytes.size() < length) {
+      const uint32_t r = rng() % 12;
+      if (r < 8) {
+        const int n = 1 + int(rng() % 70);
+        const uint32_t kind = rng() % 4;
+        for (int i = 0; i < n; ++i) {
+          const uint32_t c = rng() % 36;
+          bytes.push_back(kind == 0 ? uint8_t('0' + c % 10)
+                          : kind == 1 ? uint8_t(c < 10 ? '0' + c : 'a' + c - 10)
+                                      : uint8_t(rng() % 9 == 0 ? 'A' + c % 26 : 'a' + c % 26));
+        }
+      } else {
+        static const char* const between[] = {" ", "  ", "-", "x", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\x80",
+                                              "\xC3", "_", "\xE2\x80\x83", "\t"};
+        for (const char* b = between[rng() % 12]; *b; ++b) bytes.push_back(uint8_t(*b));
+      }
+    }
+    for (const char16_t* regex : regexes) {
+      for (const bool utf8 : {true, false}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        general.FastPaths = false;
+        CompareOnStores(fast, general, 2, bytes, utf8, rng, regex, false, false, compared, differences);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // ---- Edits between the finds of one search --------------------------------
 
 // The finds of one search over `subject`, the subject edited after each match
