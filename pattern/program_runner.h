@@ -68,9 +68,11 @@ struct TProgramRunner {
   // Positions kept as offsets alone (a UTF-16 string store), for CompactFor.
   const void* CompactFor = nullptr;
   bool Compact = false;
-  // The steps of the current find's runs; the runs of the runner's life.
+  // The steps of the current find's runs; the runs of the runner's life,
+  // and those of them that read a byte store's span in place.
   int64_t FindSteps = 0;
   int64_t Runs = 0;
+  int64_t ByteRuns = 0;
 
 };
 
