@@ -257,6 +257,26 @@ int TPatternMatcher::RunnerFind(bool anchored) {
         r.WordTables.push_back(word);
       }
     }
+    // Over bytes, per such instruction: what each byte answers where it
+    // is a character of its own below U+0100 (0 or 1), 2 where the
+    // character has to be read.
+    r.ByteClassOf.assign(code.size(), -1);
+    r.ByteClasses.clear();
+    if (!span) {
+      const TSubjectBytes& sb = SubjectBytes;
+      for (size_t i = 0; i < code.size(); ++i) {
+        if (r.Filters[i] == nullptr && r.WordTableOf[i] < 0) continue;
+        std::array<uint8_t, 256> classes;
+        for (size_t b = 0; b < 256; ++b) {
+          const char16_t c = sb.Char[b];
+          classes[b] = !sb.Whole[b] || c >= 256 ? 2
+                       : r.Filters[i] != nullptr ? uint8_t(r.Filters[i]->Low[c])
+                                                 : uint8_t(r.WordTables[size_t(r.WordTableOf[i])][c]);
+        }
+        r.ByteClassOf[i] = int32_t(r.ByteClasses.size());
+        r.ByteClasses.push_back(classes);
+      }
+    }
     r.FiltersMade = true;
   }
   TPatternGroup* g0 = Group0();
@@ -325,36 +345,74 @@ int TPatternMatcher::RunnerFind(bool anchored) {
       if (j >= to) return none(s);
       s.Offset = int32_t(2 * j);
     } else if (byteFilter != nullptr && InByteSpan(s)) {
+      bool candidate = false;
       if (byteBefore != nullptr) {
         // Positions after the subject's start and before the search's edge
-        // whose two bytes are characters of their own below U+0100 are
-        // passed over where no start may be; so the scan stops only where a
-        // character begins (the position it started at, or one after a byte
-        // it passed). One that stops next to another kind of byte is passed
-        // when the character at it is no first character.
+        // are passed over where the byte before is a character of its own
+        // that no start may follow, or the byte at it one that no start
+        // may begin with (a byte that is no character of its own, or one
+        // from U+0100 up, passes both filters). A position the scan stops
+        // at begins a character where it is the first looked at, or the
+        // byte before it is a character of its own; otherwise the byte
+        // before begins one (it was passed for the byte before it), which
+        // tells whether this one does. A character that begins there is
+        // put to the first tokens' tests when a byte around it is of the
+        // other kind.
         const TSubjectBytes& sb = SubjectBytes;
         const int32_t edge = edgeAt > s.Offset ? edgeAt : SubjectEnd;
         const int32_t stop = std::min(std::min(last + 1, SubjectEnd), std::min(sb.Hi, edge));
+        auto moveTo = [&s, &sb](int32_t o) {
+          if (sb.TracksBlock) s.BlockOffset += o - s.Offset;
+          s.Offset = o;
+        };
         while (s.Offset > SubjectStart && s.Offset > sb.Lo && s.Offset < stop) {
+          const uint8_t* const bytes = sb.Bytes - sb.First;  // bytes[o]: the byte at offset o
           const int32_t from = s.Offset;
           const int32_t i = int32_t(FindBytePairCandidate(sb.Bytes, size_t(from - 1 - sb.First),
                                                           size_t(stop - 1 - sb.First), *byteBefore, *byteAt, 1)) +
                             1 + sb.First;
-          s.Offset = i;
-          if (sb.TracksBlock) s.BlockOffset += i - from;
-          if (i >= stop) break;
-          const uint8_t b0 = sb.Bytes[i - 1 - sb.First], b1 = sb.Bytes[i - sb.First];
-          if (sb.Whole[b0] && sb.Whole[b1] && sb.Char[b0] < 256 && sb.Char[b1] < 256) break;
+          if (i >= stop) {
+            // (Each position passed after one whose byte is no character
+            // of its own follows a byte that is.)
+            moveTo(stop > from && !sb.Whole[bytes[stop - 1]] ? stop - 1 : stop);
+            break;
+          }
+          if (i > from && !sb.Whole[bytes[i - 1]]) {
+            char16_t c = 0;
+            int32_t after = 0;
+            if (const int32_t n = Utf8FormAt(i - 1 - sb.First, c)) {
+              after = i - 1 + n;
+            } else {
+              PosKVEdit w = s;
+              w.Offset = i - 1;
+              if (sb.TracksBlock) w.BlockOffset += i - 1 - from;
+              ReadNext(w);
+              after = w.Offset;
+              if (after != i) {
+                // (Inside a character of the store's own reading.)
+                s = w;
+                continue;
+              }
+            }
+            if (after != i) {
+              moveTo(after);
+              continue;
+            }
+          }
+          moveTo(i);
+          const uint8_t b0 = bytes[i - 1], b1 = bytes[i];
+          candidate = sb.Whole[b0] && sb.Whole[b1] && sb.Char[b0] < 256 && sb.Char[b1] < 256;
+          if (candidate) break;
           char16_t c = 0;
           int32_t n = 1;
           if (!sb.Whole[b1]) n = Utf8FormAt(i - sb.First, c);
           else c = sb.Char[b1];
-          if (n == 0 || accepts(c)) break;
-          s.Offset += n;
-          if (sb.TracksBlock) s.BlockOffset += n;
+          candidate = n == 0 || accepts(c);
+          if (candidate) break;
+          moveTo(i + n);
         }
       }
-      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
+      if (!candidate) SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
       if (s.Offset > last) return none(s);
     }
     // (Group 0 is moved to the start only where the search leaves it: no
@@ -464,20 +522,37 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
   // Over bytes: the character at (before) offset o where the current span
   // reads it in place, as ReadNext (ReadPrev) would; its length in bytes, 0
   // where the store is to read it.
+  // The span is held in locals, taken again after every step that the
+  // store may have read (which may move the span to another block).
+  const uint8_t* spanBytes = nullptr;  // spanBytes[o] is the byte at offset o
+  int32_t spanLo = 0, spanHi = 0;
+  const bool* const whole = sb.Whole.data();
+  const char16_t* const wholeChar = sb.Char.data();
+  auto refresh = [&]() {
+    if constexpr (kBytes) {
+      spanLo = spanHi = 0;
+      if (sb.On && sb.Bytes != nullptr && (!sb.TracksBlock || sb.Block == like.Block)) {
+        spanBytes = sb.Bytes - sb.First;
+        spanLo = sb.Lo;
+        spanHi = sb.Hi;
+      }
+    }
+  };
+  refresh();
   auto charAt = [&](int32_t o, char16_t& c) -> int32_t {
-    if (o < sb.Lo || o >= sb.Hi || (sb.TracksBlock && sb.Block != like.Block)) return 0;
-    const uint8_t b = sb.Bytes[o - sb.First];
-    if (sb.Whole[b]) {
-      c = sb.Char[b];
+    if (o < spanLo || o >= spanHi) return 0;
+    const uint8_t b = spanBytes[o];
+    if (whole[b]) {
+      c = wholeChar[b];
       return 1;
     }
     return Utf8FormAt(o - sb.First, c);
   };
   auto charBefore = [&](int32_t o, char16_t& c) -> int32_t {
-    if (o <= sb.Lo || o > sb.Hi || (sb.TracksBlock && sb.Block != like.Block)) return 0;
-    const uint8_t b = sb.Bytes[o - 1 - sb.First];
-    if (sb.Whole[b]) {
-      c = sb.Char[b];
+    if (o <= spanLo || o > spanHi) return 0;
+    const uint8_t b = spanBytes[o - 1];
+    if (whole[b]) {
+      c = wholeChar[b];
       return 1;
     }
     return Utf8FormBefore(o - sb.First, c);
@@ -492,9 +567,8 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
   auto strayed = [track](const PosKVEdit& w, const PosKVEdit& from) {
     return w.Block != from.Block || w.BlockOffset - from.BlockOffset != track * (w.Offset - from.Offset);
   };
-  // MatchDataRanges' first test: room for the capture's characters at all.
-  const int32_t minUnitBytes = kBytes ? std::max(Subject->MinUnitBytes(), 1) : 1;
-  const int32_t maxCharBytes = kBytes ? std::max(Subject->MaxCharBytes, 1) : 1;
+  const int32_t* const byteClassOf = kBytes && filters != nullptr ? r.ByteClassOf.data() : nullptr;
+  const std::array<uint8_t, 256>* const byteClasses = r.ByteClasses.data();
   jobs.clear();
   log.clear();
   r.AtomicRuns.clear();
@@ -540,30 +614,54 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
               !(Pattern->SearchStartIsEdge && p.Offset == SearchStart.Offset)) {
             char16_t before = 0xFFFF, at = 0xFFFF;
             if constexpr (kBytes) {
-              if (charBefore(p.Offset, before) == 0 || charAt(p.Offset, at) == 0) before = 0xFFFF;
+              if (p.Offset > spanLo && p.Offset < spanHi) {
+                const std::array<uint8_t, 256>& classes = byteClasses[byteClassOf[pc]];
+                const uint8_t wb = classes[spanBytes[p.Offset - 1]], wa = classes[spanBytes[p.Offset]];
+                if ((wb | wa) < 2) {
+                  goOn = WordBoundaryBetween(in.Token->WordBoundaryKind, wb != 0, wa != 0);
+                  break;
+                }
+              }
+              if (charBefore(p.Offset, before) == 0 || charAt(p.Offset, at) == 0) {
+                before = 0xFFFF;
+                at = 0;  // (read by the store)
+              }
             } else {
               before = units[p.Offset / 2 - 1];
               at = units[p.Offset / 2];
             }
-            if ((before | at) < 256) {
+            if (before != 0xFFFF || at != 0) {
+              // (As WordBoundaryHolds reads a boundary between two characters.)
               const std::array<bool, 256>& word = r.WordTables[size_t(r.WordTableOf[size_t(pc)])];
-              goOn = WordBoundaryBetween(in.Token->WordBoundaryKind, word[before], word[at]);
+              goOn = WordBoundaryBetween(in.Token->WordBoundaryKind,
+                                         before < 256 ? word[before] : IsWordClass(in.Token, before),
+                                         at < 256 ? word[at] : IsWordClass(in.Token, at));
               break;
             }
           }
           // The edge tests read the token under test from Token.
           Token = in.Token;
           goOn = AtEdge(in.Token, p) ? EdgeHolds(in.Token) : TestZeroWidth(in.Token, p);
+          refresh();
           break;
         case moConsume:
           if constexpr (kBytes) {
             char16_t c;
             int32_t n;
-            if (filters != nullptr && filters[pc] != nullptr && p.Offset < SubjectEnd &&
-                (n = charAt(p.Offset, c)) != 0) {
-              goOn = takes(filters[pc], in.Token, c);
-              advance(p, n);
-              break;
+            if (filters != nullptr && filters[pc] != nullptr && p.Offset < SubjectEnd) {
+              if (p.Offset >= spanLo && p.Offset < spanHi) {
+                const uint8_t k = byteClasses[byteClassOf[pc]][spanBytes[p.Offset]];
+                if (k < 2) {
+                  goOn = k != 0;
+                  advance(p, 1);
+                  break;
+                }
+              }
+              if ((n = charAt(p.Offset, c)) != 0) {
+                goOn = takes(filters[pc], in.Token, c);
+                advance(p, n);
+                break;
+              }
             }
           }
           if (filters != nullptr && filters[pc] != nullptr && !kBytes) {
@@ -574,6 +672,7 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           } else {
             PosKVEdit w = p;
             goOn = TestOne(in.Token, w);
+            refresh();
             if (kCompact && strayed(w, p)) return done(-2);
             p = w;
           }
@@ -585,17 +684,39 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           if constexpr (kBytes) {
             if (filters != nullptr && filters[pc] != nullptr) {
               const TUnitFilter* f = filters[pc];
-              while (n < t->MaxCount && p.Offset < SubjectEnd) {
-                char16_t c;
-                const int32_t k = charAt(p.Offset, c);
-                if (k == 0) break;
-                if (!takes(f, t, c)) {
-                  refusedOne = true;
-                  break;
+              // (Characters begin before stop, their forms may end after it.)
+              const int32_t stop = std::min(SubjectEnd, spanHi);
+              int32_t o = p.Offset;
+              const uint8_t* const classes = byteClasses[byteClassOf[pc]].data();
+              if (o >= spanLo) {
+                while (n < t->MaxCount && o < stop) {
+                  const uint8_t b = spanBytes[o];
+                  const uint8_t known = classes[b];
+                  if (known == 1) {
+                    ++o;
+                    ++n;
+                    continue;
+                  }
+                  if (known == 0) {
+                    refusedOne = true;
+                    break;
+                  }
+                  char16_t c;
+                  int32_t k = 1;
+                  if (whole[b]) {
+                    c = wholeChar[b];
+                  } else if ((k = Utf8FormAt(o - sb.First, c)) == 0) {
+                    break;
+                  }
+                  if (!takes(f, t, c)) {
+                    refusedOne = true;
+                    break;
+                  }
+                  o += k;
+                  ++n;
                 }
-                advance(p, k);
-                ++n;
               }
+              advance(p, o - p.Offset);
             }
           }
           if (filters != nullptr && filters[pc] != nullptr && !kBytes) {
@@ -608,7 +729,9 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           } else if (!refusedOne) {
             while (n < t->MaxCount && !AtEdge(t, p)) {
               PosKVEdit w = p;
-              if (!TestOne(in.Token, w)) break;
+              const bool took = TestOne(in.Token, w);
+              refresh();
+              if (!took) break;
               if (kCompact && strayed(w, p)) return done(-2);
               p = w;
               ++n;
@@ -667,7 +790,11 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           if constexpr (kBytes) {
             // The capture's characters again, character for character, where
             // the span reads both in place (as MatchDataRanges compares).
-            if ((SubjectEnd - p.Offset) / minUnitBytes < length / maxCharBytes) {
+            // (MatchDataRanges' first test: room for the capture's
+            // characters at all.)
+            if (SubjectEnd - p.Offset < length &&
+                (SubjectEnd - p.Offset) / std::max(Subject->MinUnitBytes(), 1) <
+                    length / std::max(Subject->MaxCharBytes, 1)) {
               goOn = false;
               break;
             }
@@ -687,7 +814,7 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
               const int32_t na = charAt(a, ca);
               const int32_t nb = na != 0 ? charAt(b, cb) : 0;
               if (nb == 0) break;
-              if (ca != cb && !SameCharFolded(ca, cb, mode)) {
+              if (ca != cb && (mode == cmExact || !SameCharFolded(ca, cb, mode))) {
                 verdict = 0;
                 break;
               }
@@ -721,6 +848,7 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           PosKVEdit w = p;
           goOn = TKVEditorData::MatchDataRanges(*Subject, w, SubjectEnd, *Subject, lo, hi.Offset,
                                                 TCaseMode(in.Token->Caseless));
+          refresh();
           if (kCompact && goOn && strayed(w, p)) return done(-2);
           steps += std::abs(w.Offset - p.Offset) >> 3;
           p = w;
@@ -765,10 +893,12 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           }
           PosKVEdit w = p;
           goOn = AtEdge(in.Token, p) || !TestOne(in.Token, w);
+          refresh();
           break;
         }
         case moLook:
           goOn = LookUnitHolds(in.Token, p);
+          refresh();
           break;
       }
       if (!goOn) break;

@@ -375,6 +375,43 @@ TEST(ProgramRunner, RunsOverBytesStopAtTheRangesEnd) {
   EXPECT_GT(compared, 300);
 }
 
+// Over UTF-8 a run begins only where a character begins: a start inside a
+// character of three bytes (whose last two bytes, read on their own, are
+// the same non-word character after a word character) is none.
+TEST(ProgramRunner, RunsOverBytesBeginWhereCharactersBegin) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {
+      {u"\\b(\\W)\\1", u" \u4E38 \u4E38x \u4E38"},
+      {u"\\b(\\W+)\\1\\b", u"a \u4E38\u4E38 \u4E38. ."},
+      {u"\\b(\\W)\\1", u"\u00E9 \u0438\u4E38 ..\u00B8\u00B8"},
+  };
+  TRegexCompiler compiler(false);
+  std::mt19937 rng(20261220);
+  for (const TCase& c : cases) {
+    TPatternMatcher plain(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    TPatternMatcher runner(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    ASSERT_TRUE(plain.Pattern && runner.Pattern) << testing::U8(c.Regex);
+    plain.UseProgramRunner = false;
+    const std::string utf8 = testing::U8(c.Text);
+    for (auto& [name, store] : ByteStores(TBytes(utf8.begin(), utf8.end()), encUtf8, rng)) {
+      for (int32_t from = 0; from < store->Size; ++from) {
+        PosKVEdit start;
+        start.Offset = from;
+        store->LocatePos(start);
+        store->AlignPos(start, true);
+        if (start.Offset != from) continue;
+        const std::string want = StacksWithBlocks(plain, *store, from, store->Size, false);
+        EXPECT_EQ(StacksWithBlocks(runner, *store, from, store->Size, false), want)
+            << name << ": " << testing::U8(c.Regex) << " over \"" << utf8 << "\" from " << from;
+      }
+    }
+    EXPECT_GT(TPatternMatcherProbe(runner).RunnerByteRuns(), 0) << testing::U8(c.Regex);
+  }
+}
+
 // Regexes of the kinds people search with: each runs through the runner
 // (a regex that lost it would fall back to the backtracker unseen) and
 // gives the backtracker's matches over a text where they match, caseless
