@@ -581,6 +581,8 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
   };
   int32_t pc = r.Program->Entry;
   PosKVEdit p = MatchStart;
+  // Whether some way took a character (see the end).
+  bool took = false;
   while (true) {
     while (true) {
       if (++steps >= checkAt) {
@@ -902,12 +904,18 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
           break;
       }
       if (!goOn) break;
+      took = took || p.Offset != MatchStart.Offset;
       pc = next;
     }
     // The way followed failed: the last way left open, if any.
     while (true) {
       if (jobs.empty()) {
-        r.FindSteps += steps;
+        // The steps of a run in which no way took a character are not
+        // counted: the scans for starts pass over such starts by their
+        // first characters where they can (over a string or bytes in
+        // place, not through the store), and the find hands over to the
+        // backtracker at the same start whichever scan found them.
+        if (took) r.FindSteps += steps;
         if (!refused) return 0;
         // Only the refused empty match: the backtracker takes it with
         // every capture undone, and the search steps past it.
