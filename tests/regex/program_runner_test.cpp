@@ -421,10 +421,12 @@ TEST(ProgramRunner, CommonBackreferenceRegexesRunAndAgree) {
       u"\\b(\\w+)\\s+\\1\\b", u"(\\w)\\1",          u"(\\w+)\\s\\1",        u"\\b(\\w)\\w*\\1\\b",
       u"\\b\\w*(\\w)\\1\\w*\\b", u"([\"'])[^\"']*\\1", u"<(\\w+)>[^<]*</\\1>", u"\\b(?<w>\\w{2,})\\W+\\k<w>\\b",
       u"(\\d)\\d*\\1",        u"(a|ab)(c|bcd)\\2",  u"(?>(\\w+))\\s\\1",    u"(\\w)(\\w)?\\2\\1",
+      // References taken a fixed number of times.
+      u"([a-z])\\1{2}",      u"(\\w+)(?: \\1){2}\\b",
   };
   const std::u16string text =
       u"the the cat  sat on on the mat; 'quoted' and \"dq\" <b>bold</b> <i>x</y> 1231 44 "
-      u"\u00C9t\u00E9 \u00E9t\u00E9 \U0001F600\U0001F600 abcdbcd abba noon K\u212A kk aa";
+      u"\u00C9t\u00E9 \u00E9t\u00E9 \U0001F600\U0001F600 abcdbcd abba noon K\u212A kk aa zzz go go go";
   TRegexCompiler compiler(false);
   for (const char16_t* regex : kRegexes) {
     for (const bool caseless : {false, true}) {
