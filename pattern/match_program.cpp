@@ -179,11 +179,19 @@ int32_t TMatchProgram::Chain(TPatternToken* first, int32_t cont, int depth, int3
 int32_t TMatchProgram::Token(TPatternToken* t, int32_t cont, int depth, int32_t& minWidth) {
   minWidth = 0;
   if (t->MaxCount == 0) return cont;
-  if (Backrefs && t->Kind == tkBackref && !t->OnMatch && !t->OnFail && PlainOnce(t) && t->CaptureGroup == nullptr &&
-      !t->Backward && !t->ZeroWidth && !t->Negative && !t->Atomic && !t->Possessive && !t->Lazy && t->BackrefLevel == 0 && t->BackrefGroup != nullptr) {
+  // A backreference taken a fixed number of times (a few at most) is that
+  // many comparisons with the same capture, one after the other: the
+  // repetition has no choice to give back, possessive or not.
+  if (Backrefs && t->Kind == tkBackref && !t->OnMatch && !t->OnFail && t->MinCount == t->MaxCount &&
+      t->MinCount >= 1 && t->MinCount <= kMaxBackrefCopies && !t->HasActions() && !t->OpensCapture &&
+      !t->IsCondition && t->Alternative == nullptr && t->Data == nullptr && !t->UnsetWhenSkipped &&
+      t->CaptureGroup == nullptr && !t->Backward && !t->ZeroWidth && !t->Negative && !t->Atomic && !t->Lazy &&
+      t->BackrefLevel == 0 && t->BackrefGroup != nullptr) {
     // (It may match the empty text: minWidth stays 0.)
     HasBackrefs = true;
-    return Emit(moBackref, t, cont);
+    int32_t pc = cont;
+    for (int32_t i = 0; i < t->MinCount; ++i) pc = Emit(moBackref, t, pc);
+    return pc;
   }
   if (t->OnMatch || t->OnFail || t->BalanceGroup != nullptr || t->IsCondition || t->Kind == tkGroupCondition ||
       t->Kind == tkRecursionCondition || t->Kind == tkCall || t->Kind == tkBackref || t->Kind == tkPlaceholder) {

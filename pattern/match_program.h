@@ -88,6 +88,9 @@ class TMatchProgram {
   // larger than this, or whose groups nest deeper than kMaxDepth, gets none.
   static constexpr int32_t kMaxInstructions = 20000;
   static constexpr int32_t kMaxDepth = 256;
+  // A backreference repeated a fixed number of times up to this becomes as
+  // many moBackref instructions (built with backrefs).
+  static constexpr int32_t kMaxBackrefCopies = 16;
 
   std::vector<TMatchInstr> Code;
   int32_t Entry = -1;
@@ -97,9 +100,9 @@ class TMatchProgram {
   // repetition of a single-unit token without a capture becomes the greedy
   // one whose every way out before its maximum is a moNotNext test (it
   // stops only where it cannot take one more, as the possessive one does).
-  // With backrefs, a backreference taken once (not by recursion level, not
-  // read backwards, with a group) becomes a moBackref; HasBackrefs tells
-  // whether one did.
+  // With backrefs, a backreference taken once or a fixed number of times
+  // (not by recursion level, not read backwards, with a group) becomes
+  // moBackref instructions; HasBackrefs tells whether one did.
   static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern, bool possessiveTests = false,
                                               bool backrefs = false);
   bool HasBackrefs = false;

@@ -906,7 +906,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // program_runner.cpp
   bool RunnerUsable();
   int RunnerFind(bool anchored);
-  template <class TPos>
+  template <class TPos, bool kBytes>
   int RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs, TGrowArray<TBoundedMatch::TLogOf<TPos>>& log,
                 bool refuseEmpty);
   // dfa_starts.cpp

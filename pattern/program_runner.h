@@ -46,6 +46,11 @@ struct TProgramRunner {
   std::vector<const TUnitFilter*> Filters;
   std::vector<std::array<bool, 256>> WordTables;
   std::vector<int32_t> WordTableOf;  // per instruction, -1 none
+  // Over a byte store, per such instruction: the answer of each byte that
+  // is a character of its own below U+0100 (test taken, or word class), 2
+  // for every other byte (made with the filters).
+  std::vector<std::array<uint8_t, 256>> ByteClasses;
+  std::vector<int32_t> ByteClassOf;  // per instruction, -1 none
   bool FiltersMade = false;
 
   // Per instruction: the index (in the pattern's list) of the group an
@@ -68,9 +73,11 @@ struct TProgramRunner {
   // Positions kept as offsets alone (a UTF-16 string store), for CompactFor.
   const void* CompactFor = nullptr;
   bool Compact = false;
-  // The steps of the current find's runs; the runs of the runner's life.
+  // The steps of the current find's runs; the runs of the runner's life,
+  // and those of them that read a byte store's span in place.
   int64_t FindSteps = 0;
   int64_t Runs = 0;
+  int64_t ByteRuns = 0;
 
 };
 

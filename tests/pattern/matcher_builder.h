@@ -72,6 +72,7 @@ class TPatternMatcherProbe {
   // The starts the program runner tried in this matcher's life, and
   // whether it is still in use in the current search.
   int64_t RunnerRuns() const { return M.Runner != nullptr ? M.Runner->Runs : 0; }
+  int64_t RunnerByteRuns() const { return M.Runner != nullptr ? M.Runner->ByteRuns : 0; }
   bool RunnerInUse() const { return M.RunnerKnown == 1; }
   // Whether the pattern runs through the chain runners (linear_chain.cpp).
   bool RunsAsChain() { return M.ChainUsable(); }
