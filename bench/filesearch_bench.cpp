@@ -91,13 +91,16 @@ const TCase kCases[] = {
     {"no match", u"qqqqzzzz", TSearchType::Literal, true, "-F -e qqqqzzzz"},
 };
 
-// Runs the engine over the tree; the files with results and the match total.
+// Runs the engine over the tree; the match total, and with Collect the files
+// with results (as UTF-8 paths, for the comparison with the references). The
+// timed runs do not collect: that conversion is the bench's own checking, as
+// reading the references' output is, whose time their CPU figures leave out.
 struct TEngineRun {
   std::set<std::string> Files;
   int64_t Matches = 0;
 };
 
-TEngineRun RunEngine(const std::string& Dir, const TCase& C, TActionType Type, int Workers) {
+TEngineRun RunEngine(const std::string& Dir, const TCase& C, TActionType Type, int Workers, bool Collect) {
   TMountTableDrives drives{std::vector<TMountEntry>{{u"/dev/bench", U16(Dir), "ext4"}}};
   SetDriveProvider(&drives);
   TEngineRun out;
@@ -119,8 +122,9 @@ TEngineRun RunEngine(const std::string& Dir, const TCase& C, TActionType Type, i
     core.Threads = {Workers, Workers > 1, false};
     core.Execute(0);
     core.WaitUntilFinished();
-    for (TResultsFileSource* f : core.Results->Files)
-      if (f->Matched) out.Files.insert(Utf16ToUtf8(f->Path));
+    if (Collect)
+      for (TResultsFileSource* f : core.Results->Files)
+        if (f->Matched) out.Files.insert(Utf16ToUtf8(f->Path));
     out.Matches = core.Results->TotalMatchCount;
     core.Results.reset();
   }
@@ -175,8 +179,8 @@ void BM_FileSearch(benchmark::State& state) {
   // Warm the cache and check the answers once.
   const std::set<std::string> refFiles = Lines(Capture(listCmd));
   const int workers = parallel ? n : 1;
-  const TEngineRun find = RunEngine(dir, c, TActionType::Find, workers);
-  const TEngineRun search = RunEngine(dir, c, TActionType::Search, workers);
+  const TEngineRun find = RunEngine(dir, c, TActionType::Find, workers, true);
+  const TEngineRun search = RunEngine(dir, c, TActionType::Search, workers, true);
   state.counters["files_equal"] = find.Files == refFiles && search.Files == refFiles ? 1 : 0;
   if (parallel) {
     int64_t total = 0;
@@ -188,9 +192,9 @@ void BM_FileSearch(benchmark::State& state) {
   // /dev/null: GNU grep that sees its output go to /dev/null stops every file
   // at its first match, so "-c" would count nothing past it.
   for (auto _ : state) {
-    Measure(oursFind, false, [&] { RunEngine(dir, c, TActionType::Find, workers); });
+    Measure(oursFind, false, [&] { RunEngine(dir, c, TActionType::Find, workers, false); });
     Measure(refList, true, [&] { benchmark::DoNotOptimize(Capture(listCmd)); });
-    Measure(oursSearch, false, [&] { RunEngine(dir, c, TActionType::Search, workers); });
+    Measure(oursSearch, false, [&] { RunEngine(dir, c, TActionType::Search, workers, false); });
     Measure(refCount, true, [&] { benchmark::DoNotOptimize(Capture(countCmd)); });
   }
   state.SetLabel(std::string(c.Name) + (state.range(0) == 5 ? " " + Utf16ToUtf8(c.Term) : "") + (state.range(2) ? ", one big file" : ", tree") +

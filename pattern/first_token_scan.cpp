@@ -70,9 +70,28 @@ const TPatternToken* TokenAfterStartBoundary(const TPatternToken* t) {
 // in place.
 
 void TPatternMatcher::StartNewSearch() {
-  FilterCache.clear();
-  Utf8LeadTables.clear();
-  FilterIndex.clear();
+  if (FixedPattern && FiltersMadeFor == Pattern.get()) {
+    // The lasting filters and the lead tables stay; the others go.
+    if (PassingFilters) {
+      size_t kept = 0;
+      for (size_t i = 0; i < FilterCache.size(); ++i) {
+        if (FilterCache[i]->Lasting) {
+          if (kept != i) FilterCache[kept] = std::move(FilterCache[i]);
+          ++kept;
+        } else {
+          FilterIndex.erase({FilterCache[i]->Key, FilterCache[i]->Part});
+        }
+      }
+      FilterCache.resize(kept);
+      PassingFilters = false;
+    }
+  } else {
+    FilterCache.clear();
+    Utf8LeadTables.clear();
+    FilterIndex.clear();
+    PassingFilters = false;
+    FiltersMadeFor = Pattern.get();
+  }
   LastFilter = nullptr;
   StartsInterchangeable = -1;
   LiteralHeads.clear();
@@ -153,18 +172,37 @@ void TPatternMatcher::AttachSpan() {
 }
 
 const TUnitFilter* TPatternMatcher::FindFilter(const void* key, uint8_t part) {
-  if (LastFilter != nullptr && LastFilter->Key == key && LastFilter->Part == part) return &LastFilter->Filter;
-  const auto found = FilterIndex.find({key, part});
-  if (found == FilterIndex.end()) return nullptr;
-  LastFilter = found->second;
-  return &LastFilter->Filter;
+  TFilterEntry* e = LastFilter;
+  if (e == nullptr || e->Key != key || e->Part != part) {
+    const auto found = FilterIndex.find({key, part});
+    if (found == FilterIndex.end()) return nullptr;
+    e = found->second;
+  }
+  // A filter of bytes kept from a search in another encoding is made again.
+  const TSubjectBytes& s = SubjectBytes;
+  if (e->Bytes && (e->Encoding != s.TablesEncoding || e->Utf8 != s.Utf8)) return nullptr;
+  LastFilter = e;
+  return &e->Filter;
 }
 
-const TUnitFilter& TPatternMatcher::KeepFilter(const void* key, uint8_t part, const TUnitFilter& f) {
-  FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, f}));
-  LastFilter = FilterCache.back().get();
-  FilterIndex[{key, part}] = LastFilter;
-  return LastFilter->Filter;
+const TUnitFilter& TPatternMatcher::KeepFilter(const void* key, uint8_t part, const TUnitFilter& f, bool lasting,
+                                               bool bytes) {
+  TFilterEntry*& slot = FilterIndex[{key, part}];
+  if (slot == nullptr) {
+    FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, f}));
+    slot = FilterCache.back().get();
+  } else {
+    // A lasting filter of bytes made for another encoding, made again: the
+    // new filter takes its place.
+    slot->Filter = f;
+  }
+  slot->Lasting = lasting && FixedPattern;
+  slot->Bytes = bytes;
+  slot->Encoding = SubjectBytes.TablesEncoding;
+  slot->Utf8 = SubjectBytes.Utf8;
+  if (!slot->Lasting) PassingFilters = true;
+  LastFilter = slot;
+  return slot->Filter;
 }
 
 const TUnitFilter& TPatternMatcher::TokenFilter(const TPatternToken* t) {
@@ -173,7 +211,7 @@ const TUnitFilter& TPatternMatcher::TokenFilter(const TPatternToken* t) {
   f.High = SingleUnitMayAcceptHigh(t);
   SingleUnitLow(t, f.Low.data());
   f.FindRanges();
-  return KeepFilter(t, 0, f);
+  return KeepFilter(t, 0, f, true);
 }
 
 namespace {
@@ -205,10 +243,10 @@ const TUnitFilter& TPatternMatcher::FoldedUnitFilter(char16_t want, uint8_t mode
   // Keyed by the unit and the case mode, which alone decide the filter.
   const void* key = reinterpret_cast<const void*>(uintptr_t(want) + 1);
   if (const TUnitFilter* f = FindFilter(key, uint8_t(1 + mode))) return *f;
-  if (mode == 0) return KeepFilter(key, uint8_t(1 + mode), TUnitFilter::OfUnit(want));
+  if (mode == 0) return KeepFilter(key, uint8_t(1 + mode), TUnitFilter::OfUnit(want), true);
   TUnitFilter f = FoldedFilterOf(want, mode);
   f.High = true;
-  return KeepFilter(key, uint8_t(1 + mode), f);
+  return KeepFilter(key, uint8_t(1 + mode), f, true);
 }
 
 // ScanPositions for a forward single-character token.
@@ -351,7 +389,7 @@ bool TPatternMatcher::SpanSkipToFirstChar() {
   const size_t end = size_t(std::max(limit, 0) / 2);
   if (start < end) {
     const TUnitFilter& f = CachedFilter(fc, skip ? 1 : 0, [fc, skip](char16_t c) { return fc->Contains(c) != skip; },
-                                        skip || fc->High >= 256);
+                                        skip || fc->High >= 256, true);
     size_t i = start;
     // A run from a candidate whose alternatives all fail in their first
     // units is not made: its steps are counted as it would count them, and

@@ -426,12 +426,24 @@ class TPatternMatcher : public TPatternMatcherState {
   TSubjectBytes SubjectBytes;
   // Scan filters of the tokens and first-character sets of the current
   // search, built on first use; a find that starts a new search drops them.
+  // For a FixedPattern, the lasting ones (of the pattern's tokens and first
+  // characters, and of single units) stay for later searches; a lasting
+  // filter of bytes is made again where the byte tables are another
+  // encoding's (Bytes: it was made from SubjectBytes' tables for Encoding).
   struct TFilterEntry {
     const void* Key;
     uint8_t Part;
     TUnitFilter Filter;
+    bool Lasting = false;
+    bool Bytes = false;
+    bool Utf8 = false;
+    EncodingId Encoding = 0;
   };
   std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
+  // The pattern the lasting filters and the lead tables were made for, and
+  // whether the cache holds filters that are not lasting.
+  const TPattern* FiltersMadeFor = nullptr;
+  bool PassingFilters = false;
   // The entries by key and part (a long alternation's search keeps
   // thousands), and the one found last, asked for again most often.
   struct TFilterKeyHash {
@@ -804,18 +816,22 @@ class TPatternMatcher : public TPatternMatcherState {
   // are the only candidates from 128 up, and every candidate byte begins a
   // character (the decoders take only bytes from 80 to BF after a lead).
   // Otherwise every byte that is not a character of its own is one.
+  // Lasting: see TFilterEntry (key and accepts depend on the pattern alone).
   template <class F>
-  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const F& accepts, bool highMayMatch = true) {
+  const TUnitFilter& ByteFilter(const void* key, uint8_t part, const F& accepts, bool highMayMatch = true,
+                                bool lasting = false) {
     if (const TUnitFilter* f = FindFilter(key, part)) return *f;
     const TSubjectBytes& s = SubjectBytes;
     bool high = highMayMatch || !s.Utf8;
     for (char16_t c = 0x80; c < 0x100 && !high; ++c) high = accepts(c);
-    return KeepFilter(key, part, TUnitFilter::BuildWith(
-                                     [&s, &accepts, high](char16_t u) {
-                                       if (s.Whole[u]) return bool(accepts(s.Char[u]));
-                                       return high || u == 0xC0 || u == 0xC1 || u == 0xE0;
-                                     },
-                                     true));
+    return KeepFilter(key, part,
+                      TUnitFilter::BuildWith(
+                          [&s, &accepts, high](char16_t u) {
+                            if (s.Whole[u]) return bool(accepts(s.Char[u]));
+                            return high || u == 0xC0 || u == 0xC1 || u == 0xE0;
+                          },
+                          true),
+                      lasting, true);
   }
   // With leads (over UTF-8, for a filter that takes every byte from 128 up)
   // the scans pass over forms whose lead begins no character the test takes
@@ -854,12 +870,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // The filter kept for (key, part) in this search, built from accepts on
   // first use.
   template <class F>
-  const TUnitFilter& CachedFilter(const void* key, uint8_t part, const F& accepts, bool highMayMatch) {
+  const TUnitFilter& CachedFilter(const void* key, uint8_t part, const F& accepts, bool highMayMatch,
+                                  bool lasting = false) {
     if (const TUnitFilter* f = FindFilter(key, part)) return *f;
-    return KeepFilter(key, part, TUnitFilter::BuildWith(accepts, highMayMatch));
+    return KeepFilter(key, part, TUnitFilter::BuildWith(accepts, highMayMatch), lasting);
   }
   const TUnitFilter* FindFilter(const void* key, uint8_t part);
-  const TUnitFilter& KeepFilter(const void* key, uint8_t part, const TUnitFilter& f);
+  const TUnitFilter& KeepFilter(const void* key, uint8_t part, const TUnitFilter& f, bool lasting = false,
+                                bool bytes = false);
   // CachedFilter of a single-character token's test (key: the token, part 0).
   const TUnitFilter& TokenFilter(const TPatternToken* t);
   // CachedFilter of the units that fold to want in case mode mode.

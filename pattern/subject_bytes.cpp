@@ -254,7 +254,7 @@ const char16_t* TPatternMatcher::FoldedBytes(uint8_t mode) {
 bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
   const TUnitFilter& f =
-      ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t));
+      ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); }, SingleUnitMayAcceptHigh(t), true);
   PosKVEdit pos = TestPos;
   // A few bytes are tried one by one before the scan takes over, since a
   // common class is found at once (a byte that is a character of its own
@@ -319,7 +319,7 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
   const int32_t limit = SearchEnd.Offset;
   auto filter = [this, mode](char16_t want) -> const TUnitFilter& {
     return ByteFilter(reinterpret_cast<const void*>(uintptr_t(want) + 1), uint8_t(kByteTextPart + mode),
-                      [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; });
+                      [want, mode](char16_t c) { return FoldCaseChar(c, TCaseMode(mode)) == want; }, true, true);
   };
   const TSubjectBytes& s = SubjectBytes;
   const int32_t m = int32_t(text.size());
@@ -380,8 +380,9 @@ void TPatternMatcher::BytesSkipToFirstChar() {
   const TPatternChar* fc = Pattern->FirstChars;
   const bool skip = Pattern->FirstCharsSkip;
   const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
-  const TUnitFilter& f = ByteFilter(fc, uint8_t(kFirstCharsPart + (skip ? 1 : 0)),
-                                    [fc, skip](char16_t c) { return fc->Contains(c) != skip; }, skip || fc->High >= 256);
+  const TUnitFilter& f =
+      ByteFilter(fc, uint8_t(kFirstCharsPart + (skip ? 1 : 0)), [fc, skip](char16_t c) { return fc->Contains(c) != skip; },
+                 skip || fc->High >= 256, true);
   const bool alternatives = Pattern->Start != nullptr && Pattern->Start->Alternative != nullptr;
   while (TestPos.Offset < limit && Status == pmsNone) {
     if (InByteSpan(TestPos)) {
@@ -446,7 +447,7 @@ bool TPatternMatcher::BytesRepeatLoop(TPatternToken* t, int32_t count, int32_t& 
   constexpr int32_t kFilterFrom = 16;
   const TUnitFilter* f = count - done >= kFilterFrom
                               ? &ByteFilter(t, kBytePart, [t](char16_t c) { return SingleUnitAccepts(t, c); },
-                                            SingleUnitMayAcceptHigh(t))
+                                            SingleUnitMayAcceptHigh(t), true)
                               : nullptr;
   while (done < count && TestPos.Offset < SubjectEnd) {
     if (InByteSpan(TestPos)) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -15,10 +16,89 @@
 
 namespace vtq {
 
-TDateTime LocalFileDate(int64_t Seconds, int64_t Nanoseconds) {
+namespace {
+
+// The calendar fields of a count of seconds since the epoch read as UTC
+// (the proleptic Gregorian calendar, any sign).
+void CivilFields(int64_t Seconds, tm& Out) {
+  int64_t days = Seconds / 86400, rest = Seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  Out.tm_hour = int(rest / 3600);
+  Out.tm_min = int(rest / 60 % 60);
+  Out.tm_sec = int(rest % 60);
+  // Days to year, month and day, in eras of 400 years from March 1, 0000.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  Out.tm_year = int(year - 1900);
+  Out.tm_mon = int(month - 1);
+  Out.tm_mday = int(day);
+}
+
+bool SameFields(const tm& A, const tm& B) {
+  return A.tm_year == B.tm_year && A.tm_mon == B.tm_mon && A.tm_mday == B.tm_mday && A.tm_hour == B.tm_hour &&
+         A.tm_min == B.tm_min && A.tm_sec == B.tm_sec;
+}
+
+// The hour (of UTC) whose local times a thread converted last. Where the
+// local time at its first and at its last second is the UTC time moved by
+// one offset, so is every second between (no zone changes its offset twice
+// within an hour), and its dates are worked out from that offset instead of
+// from the zone's rules each time; a zone that counts leap seconds fails the
+// test and keeps the system's conversion. A listing thread meets the files
+// of a folder or a tree that were written together: mostly the same hour.
+struct TLocalHour {
+  int64_t Hour = INT64_MIN;
+  bool Plain = false;
+  int64_t Offset = 0;
+};
+thread_local TLocalHour t_local_hour;
+
+// The fields of the local time of t, as localtime_r gives them; false where
+// it fails.
+bool LocalFields(int64_t Seconds, tm& Out) {
+  TLocalHour& h = t_local_hour;
+  // (Times beyond some 36 billion years are left to the system alone.)
+  constexpr int64_t kFar = int64_t(1) << 60;
+  if (Seconds < -kFar || Seconds > kFar) {
+    const time_t t = static_cast<time_t>(Seconds);
+    return localtime_r(&t, &Out) != nullptr;
+  }
+  const int64_t hour = Seconds >= 0 ? Seconds / 3600 : -((-Seconds + 3599) / 3600);
+  if (hour != h.Hour) {
+    h.Hour = hour;
+    h.Plain = false;
+    const time_t first = static_cast<time_t>(hour * 3600), last = static_cast<time_t>(hour * 3600 + 3599);
+    tm a{}, b{}, ca{}, cb{};
+    if (localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff) {
+      CivilFields(int64_t(first) + a.tm_gmtoff, ca);
+      CivilFields(int64_t(last) + b.tm_gmtoff, cb);
+      h.Plain = SameFields(a, ca) && SameFields(b, cb);
+      h.Offset = a.tm_gmtoff;
+    }
+  }
+  if (h.Plain) {
+    CivilFields(Seconds + h.Offset, Out);
+    return true;
+  }
   const time_t t = static_cast<time_t>(Seconds);
+  return localtime_r(&t, &Out) != nullptr;
+}
+
+}  // namespace
+
+TDateTime LocalFileDate(int64_t Seconds, int64_t Nanoseconds) {
   tm local{};
-  if (!localtime_r(&t, &local)) return 0;
+  if (!LocalFields(Seconds, local)) return 0;
   TDateTime date = 0;
   // A leap second (60) is read as the last second of its minute.
   if (!TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,

@@ -37,10 +37,14 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
+  // An ASCII start (most file names and paths, often the whole string) is
+  // copied unit by unit into room made at once; the rest is decoded.
   const size_t n = s.size();
+  std::u16string out(n, u'\0');
+  size_t i = 0;
+  for (; i < n && static_cast<uint8_t>(s[i]) < 0x80; ++i) out[i] = static_cast<char16_t>(static_cast<uint8_t>(s[i]));
+  if (i == n) return out;
+  out.resize(i);
   while (i < n) {
     const uint8_t b = static_cast<uint8_t>(s[i]);
     if (b < 0x80) {
@@ -80,9 +84,15 @@ std::u16string Utf8ToUtf16(std::string_view s) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
+  // As above: an ASCII start is copied into room made at once.
+  const size_t n = s.size();
+  std::string out(n, '\0');
+  size_t i = 0;
+  for (; i < n && s[i] < 0x80; ++i) out[i] = static_cast<char>(s[i]);
+  if (i == n) return out;
+  out.resize(i);
+  out.reserve(n + (n - i) * 2);
+  for (; i < s.size(); ++i) {
     uint32_t c = s[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);

@@ -38,6 +38,14 @@ bool IsUnicodeFileEncoding(EncodingId E) {
   }
 }
 
+// Whether data read as UTF-8 for its XML declaration can hold one: the
+// declaration is looked for only after leading bytes that are "<?" in one of
+// the forms ParseXMLDeclaration knows, and each of them begins with 00, 3C
+// or 4C.
+bool MayOpenXmlDeclaration(const uint8_t* Bytes, int32_t Length) {
+  return Length > 0 && (Bytes[0] == 0x00 || Bytes[0] == 0x3C || Bytes[0] == 0x4C);
+}
+
 // Whether the data can begin with a tag: its first character that is not
 // white space is "<" (looked for in the bytes, skipping the zero bytes of
 // UTF-16 and UTF-32). Saves the HTML detection's look at every other file.
@@ -112,16 +120,22 @@ void TBrontavelThread::ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataF
                                        const uint8_t* Window, int32_t WindowLength) {
   if (Format.DetectXmlDeclaration) {
     const EncodingId kept = Data.Encoding;
-    if (!IsUnicodeFileEncoding(kept)) Data.SetEncoding(1);
-    bool declared = false;
-    try {
-      PosKVEdit cursor = Data.PosAt(0);
-      declared = ParseXMLDeclaration(Data, cursor, true, nullptr);
-    } catch (const Exception&) {
-      declared = false;  // a name this system has no code page for
+    if ((kept == 1 || !IsUnicodeFileEncoding(kept)) && !MayOpenXmlDeclaration(Window, WindowLength)) {
+      // Read as UTF-8, these bytes begin no declaration: the store is left
+      // as the look would leave it.
+      Data.SetEncoding(kept);
+    } else {
+      if (!IsUnicodeFileEncoding(kept)) Data.SetEncoding(1);
+      bool declared = false;
+      try {
+        PosKVEdit cursor = Data.PosAt(0);
+        declared = ParseXMLDeclaration(Data, cursor, true, nullptr);
+      } catch (const Exception&) {
+        declared = false;  // a name this system has no code page for
+      }
+      if (declared) return;
+      Data.SetEncoding(kept);
     }
-    if (declared) return;
-    Data.SetEncoding(kept);
   }
   if (Format.DetectHtmlCharset && MayStartWithTag(Window, WindowLength) && DetectHtmlEncoding(&Data, false)) return;
   const bool testBinary = Format.DetectByContent;

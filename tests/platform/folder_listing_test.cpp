@@ -11,7 +11,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/date_time.h"
 #include "platform/folder_listing.h"
@@ -157,6 +160,73 @@ TEST(FolderListing, DatesAreLocalTime) {
   EXPECT_EQ(parts.Minute, 20);
   EXPECT_EQ(parts.Second, 30);
   EXPECT_EQ(parts.Millisecond, 250);
+}
+
+// The date of a modification time as the system's conversion gives it, one
+// call per time.
+TDateTime ReferenceDate(int64_t Seconds, int64_t Nanoseconds) {
+  const time_t t = static_cast<time_t>(Seconds);
+  tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  TDateTime date = 0;
+  if (!TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(Nanoseconds / 1000000), date))
+    return 0;
+  return date;
+}
+
+// Dates in zones whose offset changes on the hour, inside an hour (half-hour
+// zones, a change of half an hour), none, or that count leap seconds: the
+// times run across every change of offset in some years, second by second
+// near them, then at random, in runs that share an hour and runs that do
+// not, each zone on a thread of its own (whose dates start afresh).
+TEST(FolderListing, LocalDatesFollowTheZoneAcrossItsChanges) {
+  const char* const zones[] = {"UTC",          "Europe/Berlin",     "America/St_Johns", "Australia/Lord_Howe",
+                               "Asia/Kolkata", "America/Sao_Paulo", "right/UTC",        "right/Europe/London",
+                               "EST5EDT,M3.2.0,M11.1.0", "<+0545>-5:45"};
+  const char* const before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    int differences = 0;
+    std::thread([&] {
+      std::vector<int64_t> times;
+      // Changes of offset (and the leap seconds of right/ zones, whose
+      // fields jump) found in quarter hours over some years.
+      for (int64_t year : {1972, 1985, 2016, 2026}) {
+        const int64_t from = (year - 1970) * 31556952;
+        for (int64_t t = from; t < from + 31556952; t += 900) {
+          const time_t a = static_cast<time_t>(t), b = static_cast<time_t>(t + 900);
+          tm x{}, y{};
+          localtime_r(&a, &x);
+          localtime_r(&b, &y);
+          if (x.tm_gmtoff == y.tm_gmtoff) continue;
+          for (int64_t u = t - 7200; u < t + 7200; u += 37) times.push_back(u);
+          for (int64_t u = t - 5; u < t + 905; ++u) times.push_back(u);
+        }
+      }
+      // Around the leap seconds of 1972 and 2016.
+      for (int64_t at : {int64_t(78796800), int64_t(1483228800)})
+        for (int64_t u = at - 4000; u < at + 4000; u += 7) times.push_back(u);
+      std::mt19937_64 rng(17);
+      for (int i = 0; i < 4000; ++i) {
+        const int64_t t = int64_t(rng() % (int64_t(200) * 31556952)) - int64_t(70) * 31556952;
+        times.push_back(t);
+        times.push_back(t + int64_t(rng() % 3600));
+      }
+      for (int64_t t : times) {
+        const int64_t ns = (t & 7) * 123456789;
+        const TDateTime got = LocalFileDate(t, ns), want = ReferenceDate(t, ns);
+        if (got != want && ++differences <= 5)
+          ADD_FAILURE() << zone << ": " << t << " gives " << got << ", the system " << want;
+      }
+    }).join();
+    EXPECT_EQ(differences, 0) << zone;
+  }
+  if (before) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

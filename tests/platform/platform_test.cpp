@@ -25,6 +25,44 @@ TEST(Utf, RoundTripsAndReplacesIllFormedInput) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, 0xD800)), "\xEF\xBF\xBD");
 }
 
+// Conversions of an ASCII run followed by one other piece and more ASCII,
+// for runs of many lengths: the ASCII start is taken apart from the rest.
+TEST(Utf, AsciiRunsOfEveryLengthBeforeAndAfterOtherPieces) {
+  struct Piece {
+    std::string Utf8;
+    std::u16string Utf16;
+  };
+  const Piece pieces[] = {
+      {"", u""},
+      {"\x7F", u"\x7F"},
+      {"\xC2\x80", u"\x80"},
+      {"caf\xC3\xA9", u"café"},
+      {"\xE4\xB8\xAD\xE6\x96\x87", u"中文"},
+      {"\xF0\x9F\x98\x80", std::u16string(u"\xD83D\xDE00")},
+      {"\xEF\xBF\xBD", u"\xFFFD"},
+  };
+  const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ/._-~";
+  for (size_t before : {0, 1, 2, 7, 15, 16, 17, 31, 32, 33, 64})
+    for (size_t after : {0, 1, 16})
+      for (const Piece& p : pieces) {
+        const std::string head = ascii.substr(0, before), tail = ascii.substr(ascii.size() - after);
+        const std::u16string head16(head.begin(), head.end()), tail16(tail.begin(), tail.end());
+        SCOPED_TRACE(head + "|" + p.Utf8 + "|" + tail);
+        EXPECT_EQ(Utf8ToUtf16(head + p.Utf8 + tail), head16 + p.Utf16 + tail16);
+        EXPECT_EQ(Utf16ToUtf8(head16 + p.Utf16 + tail16), head + p.Utf8 + tail);
+      }
+  // Ill-formed pieces after an ASCII run, and at the very end.
+  for (size_t before : {0, 1, 16, 40}) {
+    const std::string head = ascii.substr(0, before);
+    const std::u16string head16(head.begin(), head.end());
+    EXPECT_EQ(Utf8ToUtf16(head + "\xC3"), head16 + u"\xFFFD");
+    EXPECT_EQ(Utf8ToUtf16(head + "\x80z"), head16 + u"\xFFFDz");
+    EXPECT_EQ(Utf8ToUtf16(head + "\xC0\xAFz"), head16 + u"\xFFFDz");
+    EXPECT_EQ(Utf16ToUtf8(head16 + std::u16string(1, 0xDC00) + u"z"), head + "\xEF\xBF\xBDz");
+    EXPECT_EQ(Utf16ToUtf8(head16 + std::u16string(1, 0xD800)), head + "\xEF\xBF\xBD");
+  }
+}
+
 TEST(Format, FillsTemplates) {
   EXPECT_EQ(Format(u"%s is not a valid data format", {u"UTF8"}), u"UTF8 is not a valid data format");
   EXPECT_EQ(Format(u"列表索引越界 (%d)", {3}), u"列表索引越界 (3)");

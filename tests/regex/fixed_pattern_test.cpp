@@ -39,10 +39,13 @@ std::u16string RandomWords(std::mt19937& rng) {
 TEST(FixedPattern, LaterSearchesOverOtherStoresFindWhatAFreshMatcherFinds) {
   // A required literal after a class run, one outside ASCII without case,
   // one in the middle; chains of single-unit runs; an automaton's pattern;
-  // a set of literals that begin every match; a group.
+  // a set of literals that begin every match; a group. Matches that begin
+  // with a letter outside ASCII (a character, a class, one without case):
+  // their scans pass over bytes by filters that differ between UTF-8 and
+  // Windows-1252.
   const char16_t* const regexes[] = {u"[A-Z][a-z]+ing", u"(?i)n\u00E9[a-z]*", u"\\w+@\\w+\\.com", u"[a-z]{3,6}",
                                      u"\\b\\w+\\b",      u"(?:ab|ba)+k",        u"foo|b\u00E4r\\d",  u"x(\\d+)y",
-                                     u"(?i)caf\u00C9"};
+                                     u"(?i)caf\u00C9",     u"\u00E9[a-z]+",      u"[\u00E4\u00E9]\\w", u"(?i)\u00C9o"};
   TRegexCompiler compiler(false);
   std::mt19937 rng(20261216);
   int differences = 0;

@@ -275,6 +275,17 @@ TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
   File("latin.lat", utf8);
   File("raw.bin", utf8);
   File("seven.u7", "caf+AOk- and caf+AOk-\n");
+  // Declarations in UTF-16 without a byte-order mark (read from their
+  // leading bytes), and one that a space puts out of place.
+  auto utf16 = [](const std::string& Ascii, bool BigEndian) {
+    std::string out;
+    for (char c : Ascii) out += BigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string wide = "<?xml version=\"1.0\"?><a>caf";
+  File("wide.xml", utf16(wide, false) + std::string("\xE9\0", 2) + utf16("</a>", false));
+  File("wideb.xml", utf16(wide, true) + std::string("\0\xE9", 2) + utf16("</a>", true));
+  File("spaced.xml", " <?xml version=\"1.0\" encoding=\"windows-1252\"?><a>" + utf8 + "</a>");
   IncludeBinary = false;
   struct TCase {
     const char* Name;
@@ -282,11 +293,19 @@ TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
     std::set<std::string> Utf8, Latin;  // the files read as UTF-8 or as Windows-1252
   } cases[] = {
       {"every detection", true, true, true,
-       {"plain.xml", "text.txt", "bom.txt", "seven.u7"}, {"decl.xml", "page.html", "latin.lat"}},
+       {"plain.xml", "text.txt", "bom.txt", "seven.u7", "wide.xml", "wideb.xml", "spaced.xml"},
+       {"decl.xml", "page.html", "latin.lat"}},
       {"content only", false, false, true,
-       {"decl.xml", "plain.xml", "page.html", "text.txt", "bom.txt", "seven.u7"}, {"latin.lat"}},
+       {"decl.xml", "plain.xml", "page.html", "text.txt", "bom.txt", "seven.u7", "wide.xml", "wideb.xml", "spaced.xml"},
+       {"latin.lat"}},
+      // (The HTML detection, which passes over white space, reads the
+      // misplaced declaration: no charset, UTF-8.)
       {"declarations only", true, true, false,
-       {"plain.xml", "bom.txt", "seven.u7"}, {"decl.xml", "page.html", "text.txt", "latin.lat"}},
+       {"plain.xml", "bom.txt", "seven.u7", "wide.xml", "wideb.xml", "spaced.xml"},
+       {"decl.xml", "page.html", "text.txt", "latin.lat"}},
+      {"XML declarations only", true, false, false,
+       {"plain.xml", "bom.txt", "seven.u7", "wide.xml", "wideb.xml"},
+       {"decl.xml", "page.html", "text.txt", "latin.lat", "spaced.xml"}},
   };
   for (const TCase& c : cases) {
     Formats = std::make_unique<TConfigDataFormats>();
