@@ -190,55 +190,46 @@ char16_t Utf8Next(R& r) {
   return b;
 }
 
+// Backwards reads the same characters as forwards. Every byte that is not a
+// continuation byte begins a character, and a lead takes at most three
+// continuation bytes, so the character before the cursor begins at the
+// nearest such byte at most four bytes back (or at the data's start); read
+// forwards from there, the step that ends at the cursor is the character.
+// Four continuation bytes in a row end with a stray one, read as itself. A
+// cursor inside a character (no step ends there) passes one byte.
 template <class R>
 char16_t Utf8Prev(R& r) {
   R a = r;
   const uint8_t b = a.Prev();
-  if (!IsContinuationByte(b) || a.Offset() == 0) {
+  if (b < 0x80) {
     r = a;
     return b;
   }
-  uint32_t cp = 0;
-  if (Utf8PairMiddle(r, cp)) {  // after the high half: read it
-    a.Prev();
-    r = a;
-    return HighSurrogate(cp);
-  }
-  R g = a;
-  const uint8_t gb = g.Prev();
-  if (IsContinuationByte(gb)) {
-    if (g.Offset() == 0) {
-      r = a;
-      return b;
-    }
-    R h = g;
-    const uint8_t hb = h.Prev();
-    if (IsContinuationByte(hb)) {
-      if (h.Offset() > 0) {
-        R m = h;
-        const uint8_t mb = m.Prev();
-        if (mb >= 0xF0 && mb <= 0xF7) {
-          if (Utf8PairMiddle(g, cp)) {  // the end of a supplementary character
-            r = g;
-            return LowSurrogate(cp);
-          }
-          r = m;
-          return kReplacementChar;
-        }
+  R s = a;
+  if (IsContinuationByte(b)) {
+    int back = 1;
+    while (s.Offset() > 0) {
+      if (back == 4) {
+        r = a;
+        return b;
       }
-      r = a;
-      return b;
+      R t = s;
+      const uint8_t tb = t.Prev();
+      s = t;
+      ++back;
+      if (!IsContinuationByte(tb)) break;
     }
-    if (hb >= 0xE0 && hb <= 0xEF) {
-      r = h;
-      return static_cast<char16_t>(((hb & 0x0F) << 12) | ((gb & 0x3F) << 6) | (b & 0x3F));
-    }
-    r = a;
-    return b;
   }
-  if (gb >= 0xC0 && gb <= 0xDF) {
-    r = g;
-    return static_cast<char16_t>(((gb & 0x1F) << 6) | (b & 0x3F));
+  const int32_t end = r.Offset();
+  for (;;) {
+    R next = s;
+    const char16_t ch = Utf8Next(next);
+    if (next.Offset() == end) {
+      r = s;
+      return ch;
+    }
+    if (next.Offset() > end) break;
+    s = next;
   }
   r = a;
   return b;
