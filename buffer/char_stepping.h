@@ -28,7 +28,8 @@
 // sequence (a position that is never a character boundary otherwise), and the
 // next call there reads the second half. Backwards the low surrogate comes
 // first, then the high one. Other four-byte UTF-8 forms (truncated, overlong
-// or beyond U+10FFFF) read as U+FFFD, passing every continuation byte taken;
+// or beyond U+10FFFF) and two- and three-byte forms cut short (unless by the
+// data's end) read as U+FFFD, passing every continuation byte taken;
 // a UTF-32 unit beyond U+10FFFF reads as its low 16 bits.
 #include <cstdint>
 
@@ -150,16 +151,18 @@ char16_t Utf8Next(R& r) {
     r = a;
     return b;
   }
+  // A form cut short while the data goes on reads as U+FFFD over the bytes
+  // it has, as a four-byte one does.
   if (b >= 0xC0 && b <= 0xDF && left >= 1) {
     const uint8_t c = ReadContinuation(a);
     r = a;
-    return static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F));
+    return c ? static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F)) : kReplacementChar;
   }
   if (b >= 0xE0 && b <= 0xEF && left >= 2) {
     const uint8_t c1 = ReadContinuation(a);
-    const uint8_t c2 = ReadContinuation(a);
+    const uint8_t c2 = c1 ? ReadContinuation(a) : 0;
     r = a;
-    return static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+    return c2 ? static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)) : kReplacementChar;
   }
   if (b >= 0xF0 && b <= 0xF7 && left >= 3) {
     R whole = a;

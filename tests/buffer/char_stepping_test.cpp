@@ -39,12 +39,14 @@ std::vector<Step> WalkForward(TKVEditorData& d) {
 
 TEST(CharStepping, DecodesEdgeCasesInBothDirections) {
   const std::vector<stepping_test::EdgeCase> cases = {
-      {"utf8 lead before ASCII", 1, {0xC3, 0x41}, {{0xC0, 1}, {'A', 2}}, {{'A', 1}, {0xC0, 0}}},
+      {"utf8 lead before ASCII", 1, {0xC3, 0x41}, {{0xFFFD, 1}, {'A', 2}}, {{'A', 1}, {0xFFFD, 0}}},
       {"utf8 truncated at the end", 1, {0xE2, 0x82}, {{0xE2, 1}, {0x82, 2}}, {{0x82, 1}, {0xE2, 0}}},
       {"utf8 three bytes", 1, {0xE2, 0x82, 0xAC}, {{0x20AC, 3}}, {{0x20AC, 0}}},
       {"utf8 two bytes", 1, {'a', 0xC3, 0xA9}, {{'a', 1}, {0xE9, 3}}, {{0xE9, 1}, {'a', 0}}},
       {"utf8 stray continuation and F8", 1, {0x80, 0xF8}, {{0x80, 1}, {0xF8, 2}}, {{0xF8, 1}, {0x80, 0}}},
-      {"utf8 three-byte lead before ASCII", 1, {0xE2, 0x82, 'x'}, {{0x2080, 2}, {'x', 3}}, {{'x', 2}, {0x2080, 0}}},
+      {"utf8 three-byte lead before ASCII", 1, {0xE2, 0x82, 'x'}, {{0xFFFD, 2}, {'x', 3}}, {{'x', 2}, {0xFFFD, 0}}},
+      {"utf8 three-byte lead alone", 1, {0xE4, 'x', 'y'}, {{0xFFFD, 1}, {'x', 2}, {'y', 3}},
+       {{'y', 2}, {'x', 1}, {0xFFFD, 0}}},
       {"utf8 supplementary as a pair", 1, {'a', 0xF0, 0x9F, 0x98, 0x80, 'b'},
        {{'a', 1}, {0xD83D, 3}, {0xDE00, 5}, {'b', 6}},
        {{'b', 5}, {0xDE00, 3}, {0xD83D, 1}, {'a', 0}}},
