@@ -446,11 +446,11 @@ inline bool DecodeExactChar(const uint8_t* in, int32_t& i, int32_t count, int64_
   };
   if (need == 1) {
     const uint8_t c = cont();
-    units[u] = static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F));
+    units[u] = c ? static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F)) : 0xFFFD;
   } else if (need == 2) {
     const uint8_t c1 = cont();
-    const uint8_t c2 = cont();
-    units[u] = static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+    const uint8_t c2 = c1 ? cont() : 0;
+    units[u] = c2 ? static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)) : 0xFFFD;
   } else {
     const uint8_t c1 = cont();
     const uint8_t c2 = c1 ? cont() : 0;

@@ -28,7 +28,8 @@
 // sequence (a position that is never a character boundary otherwise), and the
 // next call there reads the second half. Backwards the low surrogate comes
 // first, then the high one. Other four-byte UTF-8 forms (truncated, overlong
-// or beyond U+10FFFF) read as U+FFFD, passing every continuation byte taken;
+// or beyond U+10FFFF) and two- and three-byte forms cut short (unless by the
+// data's end) read as U+FFFD, passing every continuation byte taken;
 // a UTF-32 unit beyond U+10FFFF reads as its low 16 bits.
 #include <cstdint>
 
@@ -150,16 +151,18 @@ char16_t Utf8Next(R& r) {
     r = a;
     return b;
   }
+  // A form cut short while the data goes on reads as U+FFFD over the bytes
+  // it has, as a four-byte one does.
   if (b >= 0xC0 && b <= 0xDF && left >= 1) {
     const uint8_t c = ReadContinuation(a);
     r = a;
-    return static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F));
+    return c ? static_cast<char16_t>(((b & 0x1F) << 6) | (c & 0x3F)) : kReplacementChar;
   }
   if (b >= 0xE0 && b <= 0xEF && left >= 2) {
     const uint8_t c1 = ReadContinuation(a);
-    const uint8_t c2 = ReadContinuation(a);
+    const uint8_t c2 = c1 ? ReadContinuation(a) : 0;
     r = a;
-    return static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+    return c2 ? static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)) : kReplacementChar;
   }
   if (b >= 0xF0 && b <= 0xF7 && left >= 3) {
     R whole = a;
@@ -190,55 +193,46 @@ char16_t Utf8Next(R& r) {
   return b;
 }
 
+// Backwards reads the same characters as forwards. Every byte that is not a
+// continuation byte begins a character, and a lead takes at most three
+// continuation bytes, so the character before the cursor begins at the
+// nearest such byte at most four bytes back (or at the data's start); read
+// forwards from there, the step that ends at the cursor is the character.
+// Four continuation bytes in a row end with a stray one, read as itself. A
+// cursor inside a character (no step ends there) passes one byte.
 template <class R>
 char16_t Utf8Prev(R& r) {
   R a = r;
   const uint8_t b = a.Prev();
-  if (!IsContinuationByte(b) || a.Offset() == 0) {
+  if (b < 0x80) {
     r = a;
     return b;
   }
-  uint32_t cp = 0;
-  if (Utf8PairMiddle(r, cp)) {  // after the high half: read it
-    a.Prev();
-    r = a;
-    return HighSurrogate(cp);
-  }
-  R g = a;
-  const uint8_t gb = g.Prev();
-  if (IsContinuationByte(gb)) {
-    if (g.Offset() == 0) {
-      r = a;
-      return b;
-    }
-    R h = g;
-    const uint8_t hb = h.Prev();
-    if (IsContinuationByte(hb)) {
-      if (h.Offset() > 0) {
-        R m = h;
-        const uint8_t mb = m.Prev();
-        if (mb >= 0xF0 && mb <= 0xF7) {
-          if (Utf8PairMiddle(g, cp)) {  // the end of a supplementary character
-            r = g;
-            return LowSurrogate(cp);
-          }
-          r = m;
-          return kReplacementChar;
-        }
+  R s = a;
+  if (IsContinuationByte(b)) {
+    int back = 1;
+    while (s.Offset() > 0) {
+      if (back == 4) {
+        r = a;
+        return b;
       }
-      r = a;
-      return b;
+      R t = s;
+      const uint8_t tb = t.Prev();
+      s = t;
+      ++back;
+      if (!IsContinuationByte(tb)) break;
     }
-    if (hb >= 0xE0 && hb <= 0xEF) {
-      r = h;
-      return static_cast<char16_t>(((hb & 0x0F) << 12) | ((gb & 0x3F) << 6) | (b & 0x3F));
-    }
-    r = a;
-    return b;
   }
-  if (gb >= 0xC0 && gb <= 0xDF) {
-    r = g;
-    return static_cast<char16_t>(((gb & 0x1F) << 6) | (b & 0x3F));
+  const int32_t end = r.Offset();
+  for (;;) {
+    R next = s;
+    const char16_t ch = Utf8Next(next);
+    if (next.Offset() == end) {
+      r = s;
+      return ch;
+    }
+    if (next.Offset() > end) break;
+    s = next;
   }
   r = a;
   return b;

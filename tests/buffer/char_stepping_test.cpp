@@ -3,6 +3,7 @@
 // edge cases and against glibc iconv(3) over random well-formed text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -38,18 +39,20 @@ std::vector<Step> WalkForward(TKVEditorData& d) {
 
 TEST(CharStepping, DecodesEdgeCasesInBothDirections) {
   const std::vector<stepping_test::EdgeCase> cases = {
-      {"utf8 lead before ASCII", 1, {0xC3, 0x41}, {{0xC0, 1}, {'A', 2}}, {{'A', 1}, {0xC3, 0}}},
+      {"utf8 lead before ASCII", 1, {0xC3, 0x41}, {{0xFFFD, 1}, {'A', 2}}, {{'A', 1}, {0xFFFD, 0}}},
       {"utf8 truncated at the end", 1, {0xE2, 0x82}, {{0xE2, 1}, {0x82, 2}}, {{0x82, 1}, {0xE2, 0}}},
       {"utf8 three bytes", 1, {0xE2, 0x82, 0xAC}, {{0x20AC, 3}}, {{0x20AC, 0}}},
       {"utf8 two bytes", 1, {'a', 0xC3, 0xA9}, {{'a', 1}, {0xE9, 3}}, {{0xE9, 1}, {'a', 0}}},
       {"utf8 stray continuation and F8", 1, {0x80, 0xF8}, {{0x80, 1}, {0xF8, 2}}, {{0xF8, 1}, {0x80, 0}}},
-      {"utf8 three-byte lead before ASCII", 1, {0xE2, 0x82, 'x'}, {{0x2080, 2}, {'x', 3}}, {{'x', 2}, {0x82, 1}, {0xE2, 0}}},
+      {"utf8 three-byte lead before ASCII", 1, {0xE2, 0x82, 'x'}, {{0xFFFD, 2}, {'x', 3}}, {{'x', 2}, {0xFFFD, 0}}},
+      {"utf8 three-byte lead alone", 1, {0xE4, 'x', 'y'}, {{0xFFFD, 1}, {'x', 2}, {'y', 3}},
+       {{'y', 2}, {'x', 1}, {0xFFFD, 0}}},
       {"utf8 supplementary as a pair", 1, {'a', 0xF0, 0x9F, 0x98, 0x80, 'b'},
        {{'a', 1}, {0xD83D, 3}, {0xDE00, 5}, {'b', 6}},
        {{'b', 5}, {0xDE00, 3}, {0xD83D, 1}, {'a', 0}}},
       {"utf8 last plane", 1, {0xF4, 0x8F, 0xBF, 0xBF}, {{0xDBFF, 2}, {0xDFFF, 4}}, {{0xDFFF, 2}, {0xDBFF, 0}}},
       {"utf8 four-byte lead cut short", 1, {0xF0, 0x9F, 0x98, 'A'}, {{0xFFFD, 3}, {'A', 4}},
-       {{'A', 3}, {0x98, 2}, {0x9F, 1}, {0xF0, 0}}},
+       {{'A', 3}, {0xFFFD, 0}}},
       {"utf8 beyond the last plane", 1, {0xF5, 0x80, 0x80, 0x80}, {{0xFFFD, 4}}, {{0xFFFD, 0}}},
       {"utf8 overlong four bytes", 1, {0xF0, 0x80, 0x81, 0x81}, {{0xFFFD, 4}}, {{0xFFFD, 0}}},
       {"utf32le supplementary", 4, {0x00, 0xF6, 0x01, 0x00}, {{0xD83D, 2}, {0xDE00, 4}}, {{0xDE00, 2}, {0xD83D, 0}}},
@@ -337,6 +340,63 @@ TEST(CharStepping, SingleByteMembersAgreeWithGlibc) {
     auto d = Store(TBytes(bytes.begin(), bytes.end()), e);
     EXPECT_TRUE(StepAll(*d, false) == units) << name;
     EXPECT_TRUE(StepAll(*d, true) == std::u16string(units.rbegin(), units.rend())) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vtq
+
+namespace vtq {
+namespace {
+
+// UTF-8 made of well-formed characters and malformed pieces of every kind: a
+// stray continuation byte, a lone lead, two-, three- and four-byte forms cut
+// short, overlong forms, encoded surrogates, forms beyond U+10FFFF, F8-FF.
+TBytes MalformedUtf8(std::mt19937& rng, int pieces) {
+  static const std::vector<TBytes> kPieces = {
+      {'a'}, {' '}, {0xCE, 0xB1}, {0xE4, 0xB8, 0x80}, {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF},
+      {0x80}, {0xBF}, {0x80, 0x80}, {0xC4}, {0xE4}, {0xF0}, {0xE4, 0xB8}, {0xF0, 0x9F}, {0xF0, 0x9F, 0x98},
+      {0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x80, 0x80}, {0xF0, 0x80, 0x80, 0x80}, {0xED, 0xA0, 0x80},
+      {0xED, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}, {0xF7, 0xBF, 0xBF, 0xBF}, {0xF8, 0x88, 0x80, 0x80, 0x80},
+      {0xFE}, {0xFF}, {0x9F, 0x98, 0x80}};
+  TBytes out;
+  for (int i = 0; i < pieces; ++i) {
+    const TBytes& p = kPieces[rng() % kPieces.size()];
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  return out;
+}
+
+// The bytes in blocks of Lo to Hi bytes.
+std::unique_ptr<TKVEditorDataBuffered> Blocks(const TBytes& bytes, uint32_t seed, size_t lo, size_t hi) {
+  std::mt19937 rng(seed);
+  std::vector<TBytes> pieces;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t n = std::min(bytes.size() - i, lo + rng() % (hi - lo + 1));
+    pieces.emplace_back(bytes.begin() + long(i), bytes.begin() + long(i + n));
+    i += n;
+  }
+  if (pieces.empty()) pieces.emplace_back();
+  return testing_support::StoreOfBlocks(pieces, encUtf8);
+}
+
+// Malformed UTF-8 reads backwards as the same characters, at the same
+// offsets, as forwards: in one piece of memory, in blocks of one to three
+// bytes (every decoder step crosses blocks), and in blocks long enough to be
+// decoded in place between their margins.
+TEST(CharStepping, MalformedUtf8ReadsTheSameBackwardsAsForwards) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 300; ++round) {
+    const TBytes bytes = MalformedUtf8(rng, 1 + int(rng() % 40));
+    auto whole = stepping_test::Contiguous(bytes, encUtf8);
+    const stepping_test::Steps forward = stepping_test::WalkForward(*whole, 4);
+    auto tiny = stepping_test::SmallBlocks(bytes, encUtf8, rng());
+    auto wide = Blocks(bytes, rng(), 17, 40);
+    for (TKVEditorData* s : {static_cast<TKVEditorData*>(whole.get()), static_cast<TKVEditorData*>(tiny.get()),
+                             static_cast<TKVEditorData*>(wide.get())}) {
+      ASSERT_EQ(stepping_test::WalkForward(*s, 4), forward) << stepping_test::Hex(bytes);
+      ASSERT_EQ(stepping_test::WalkBackwardAsForward(*s, 4), forward) << stepping_test::Hex(bytes);
+    }
   }
 }
 

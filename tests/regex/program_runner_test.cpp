@@ -199,8 +199,7 @@ std::string StacksWithBlocks(TPatternMatcher& m, TKVEditorData& subject, int32_t
 // The text as UTF-8 with malformed pieces put in at random now and then: a
 // stray continuation byte, a lead without its continuation, overlong forms
 // of "A" in two and three bytes, a surrogate written as three bytes; with
-// truncated, also forms of three and four bytes cut short, which the store
-// reads backwards as other characters than forwards.
+// truncated, also forms of three and four bytes cut short.
 TBytes Utf8WithMalformedPieces(std::mt19937& rng, const std::u16string& text, bool truncated) {
   static const std::vector<TBytes> pieces = {{0x80},       {0xC3},       {0xC1, 0x81}, {0xE0, 0x81, 0x81},
                                              {0xED, 0xA0, 0x80}, {0xF0, 0x9F, 0x98}, {0xE4, 0xB8}};
@@ -263,9 +262,8 @@ std::vector<std::pair<std::string, std::unique_ptr<TKVEditorData>>> ByteStores(c
 // place, with its cursors as offsets: the generated regexes and the common
 // ones give the captures and block offsets, statuses and last attempts of
 // the runner reading every character through the store (fast paths off),
-// and those of the backtracker where the store reads the subject backwards
-// as it reads it forwards (the backtracker gives characters back by
-// reading backwards, the runner goes back to the positions it read).
+// and those of the backtracker (which gives characters back by reading
+// backwards, where the runner goes back to the positions it read).
 TEST(ProgramRunner, RunsOverBytesAgreeWithTheBacktrackerOnEveryStore) {
   static const char16_t* const kCommon[] = {
       u"\\b(\\w+)\\s+\\1\\b", u"(\\w)\\1",         u"(\\w+)\\s\\1",          u"\\b(\\w)\\w*\\1\\b",
@@ -276,7 +274,7 @@ TEST(ProgramRunner, RunsOverBytesAgreeWithTheBacktrackerOnEveryStore) {
   BackrefRegexGenerator gen(seed);
   std::mt19937 rng(seed ^ 0x85ebca6bu);
   TRegexCompiler compiler(false);
-  int compared = 0, differences = 0, againstBacktracker = 0;
+  int compared = 0, differences = 0;
   int64_t byteRuns = 0;
   const int kCommonCount = int(sizeof(kCommon) / sizeof(kCommon[0]));
   for (int i = 0; i < 480; ++i) {
@@ -303,12 +301,11 @@ TEST(ProgramRunner, RunsOverBytesAgreeWithTheBacktrackerOnEveryStore) {
         int32_t from = 0, to = subject.Size;
         if (s > 0) std::tie(from, to) = testing::RandomCharRange(subject, rng);
         const std::string want = StacksWithBlocks(store, subject, from, to, s == 1);
-        const std::string backtracker = truncated ? want : StacksWithBlocks(plain, subject, from, to, s == 1);
+        const std::string backtracker = StacksWithBlocks(plain, subject, from, to, s == 1);
         const int64_t before = TPatternMatcherProbe(runner).RunnerByteRuns();
         const std::string got = StacksWithBlocks(runner, subject, from, to, s == 1);
         byteRuns += TPatternMatcherProbe(runner).RunnerByteRuns() - before;
         ++compared;
-        if (!truncated) ++againstBacktracker;
         if ((got != want || backtracker != want) && ++differences <= 20) {
           ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte " + std::to_string(encoding)) << ": regex \""
                         << testing::U8(regex) << "\" (caseless " << caseless << ", multi-line " << multiLine
@@ -321,7 +318,6 @@ TEST(ProgramRunner, RunsOverBytesAgreeWithTheBacktrackerOnEveryStore) {
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
   EXPECT_GT(compared, 3000);
-  EXPECT_GT(againstBacktracker, compared * 3 / 4);
   // The runs read the bytes in place (a run that leaves its span is made
   // again through the store).
   EXPECT_GT(byteRuns, compared * 4) << "of " << compared;
