@@ -580,6 +580,8 @@ TEST(StoreFastPaths, WordAndLineTestsBesideFormsAgreeWithTheGeneralPath) {
       u"\\w+\\b\\W", u"\\b\\p{L}\\w*x\\b",
       // Literals found first, the characters before and after them read.
       u"a[^x]{5}b", u"[^ ]{2,6}ing", u"\\w{3}x", u"x[^\\n]{4}\\b",
+      // The replacement character of a malformed piece, found among forms.
+      u"\\x{FFFD}", u"[\\x{4E00}-\\x{4FFF}\\x{FFFD}]+", u"[^ -~]{2}",
   };
   std::mt19937 rng(20261217);
   TRegexCompiler compiler(false);
