@@ -558,13 +558,13 @@ int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
     return Utf8FormBefore(o - sb.First, c);
   };
   // A cursor moved n bytes (units) on in place.
-  auto advance = [track](PosKVEdit& q, int32_t n) {
+  auto advance = [=](PosKVEdit& q, int32_t n) {
     q.Offset += n;
     if constexpr (kBytes) q.BlockOffset += track * n;
   };
   // Whether the store moved a cursor from `from` to w other than a compact
   // run keeps cursors.
-  auto strayed = [track](const PosKVEdit& w, const PosKVEdit& from) {
+  auto strayed = [=](const PosKVEdit& w, const PosKVEdit& from) {
     return w.Block != from.Block || w.BlockOffset - from.BlockOffset != track * (w.Offset - from.Offset);
   };
   const int32_t* const byteClassOf = kBytes && filters != nullptr ? r.ByteClassOf.data() : nullptr;
