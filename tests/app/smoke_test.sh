@@ -10,7 +10,9 @@ program=$1
 out=$2
 if [ -z "${VTQ_SMOKE_UNDER_XVFB:-}" ]; then
   export VTQ_SMOKE_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # A display number of its own to start the search from: another test may
+  # start xvfb-run -a at the same moment, and both would take the first free one.
+  exec xvfb-run -a -n $((1000 + $$ % 500)) -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -24,17 +26,34 @@ bool Installed(const char* Program) {
   return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The child's log, for the failure message (CI keeps nothing of /tmp).
+std::string Tail(const std::string& Path) {
+  std::ifstream in(Path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.size() > 6000 ? text.substr(text.size() - 6000) : text;
+}
+
 TEST(ClipboardCrossProcess, XclipReadsAndWritesOurFormats) {
   if (!Installed("xvfb-run") || !Installed("xclip") || !Installed("xauth")) GTEST_SKIP() << "no Xvfb or xclip";
   char self[4096] = {};
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   const std::string log = "/tmp/vtq_xcb_child_" + std::to_string(::getpid()) + ".log";
-  const std::string command = "xvfb-run -a env QT_QPA_PLATFORM=xcb VTQ_XCB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 '" +
-                              std::string(self) + "' --gtest_filter='ClipboardXcbChild.*' >" + log + " 2>&1";
-  const int rc = std::system(command.c_str());
-  EXPECT_EQ(rc, 0) << "see " << log;
-  if (rc == 0) std::remove(log.c_str());
+  // Two xvfb-run -a started at once (another test program runs the program
+  // under one) can pick the same free display and one server fails to
+  // start: the search starts at a number of this process's own, and a
+  // server that did not start is tried again.
+  int rc = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int first = 200 + int((::getpid() * 7 + attempt * 131) % 700);
+    const std::string command = "xvfb-run -a -n " + std::to_string(first) +
+                                " env QT_QPA_PLATFORM=xcb VTQ_XCB_CHILD=1 ASAN_OPTIONS=detect_leaks=0 '" +
+                                std::string(self) + "' --gtest_filter='ClipboardXcbChild.*' >" + log + " 2>&1";
+    rc = std::system(command.c_str());
+    if (rc == 0 || Tail(log).find("Xvfb failed to start") == std::string::npos) break;
+  }
+  EXPECT_EQ(rc, 0) << Tail(log);
+  std::remove(log.c_str());
 }
 
 // Runs a program to its end while this process keeps serving the clipboard.

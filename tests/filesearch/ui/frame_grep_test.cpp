@@ -116,6 +116,13 @@ class FrameGREPTest : public test::QtApplicationTest {
                        QStringLiteral(".png"));
   }
 
+  // The run has ended as the panel sees it: its finished message took the
+  // results (and the undo record) from the engine. The engine stops running
+  // and its results reach the panel before that message is handled.
+  bool RunHandled(const TBrontavelCore& Engine) const {
+    return !Engine.Running && panel->Results() != nullptr && Engine.Results == nullptr;
+  }
+
   TFakeGREPHost host;
   std::unique_ptr<TFrameGREP> panel;
 };
@@ -557,7 +564,7 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   EXPECT_TRUE(panel->ProgressGREP->isVisibleTo(panel.get()));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     captions.push_back(panel->ProgressGREP->Caption());
-    return !engine->Running && panel->Results() != nullptr && !panel->ProgressGREP->isVisibleTo(panel.get());
+    return RunHandled(*engine) && !panel->ProgressGREP->isVisibleTo(panel.get());
   }, 20000));
   // The captions began with the preparation and went on with the split
   // status texts.
@@ -576,7 +583,7 @@ TEST_F(FrameGREPTest, RunsOverATemporaryTree) {
   // A new run discards the old results.
   panel->ActionQuickExecute->trigger();
   EXPECT_NE(panel->Results(), results);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RunHandled(*engine); }, 20000));
   EXPECT_EQ(panel->Results()->RunMode, 2);
 }
 
@@ -595,7 +602,7 @@ TEST_F(FrameGREPTest, ThePanelShowsTheResultsAndEnterOpensAMatch) {
   TBrontavelCore* engine = GREPEngineIfMade();
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !engine->Running && panel->Results() && !panel->ProgressGREP->isVisibleTo(panel.get()); }, 20000));
+      [&] { return RunHandled(*engine) && !panel->ProgressGREP->isVisibleTo(panel.get()); }, 20000));
   TBrontavelResultsView& view = *panel->ResultsView;
   const std::u16string text = view.Text();
   EXPECT_NE(text.find(U(dir.filePath(QStringLiteral("one.txt")))), std::u16string::npos) << Utf16ToUtf8(text);
@@ -647,7 +654,7 @@ TEST_F(FrameGREPTest, TheResultsViewKeepsTheCaretAcrossRefreshes) {
   panel->ActionPreview->trigger();
   TBrontavelCore* engine = GREPEngineIfMade();
   ASSERT_NE(engine, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RunHandled(*engine); }, 20000));
   TBrontavelResultsView& view = *panel->ResultsView;
   int built = 0;
   view.OnBuilt = [&](TBrontavelResultsView&) { ++built; };
@@ -860,7 +867,7 @@ TEST_F(FrameGREPTest, MasksSelectTheFilesWithoutARegexCompiler) {
     panel->ActionPreview->trigger();
     TBrontavelCore* engine = GREPEngineIfMade();
     const bool ended =
-        engine != nullptr && QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000);
+        engine != nullptr && QTest::qWaitFor([&] { return RunHandled(*engine); }, 20000);
     InstallFileMaskRegexCompiler();
     ASSERT_TRUE(ended);
     EXPECT_EQ(panel->Results()->FileWithResultsCount, c.Files);
@@ -1027,7 +1034,7 @@ TEST_F(FrameGREPTest, ClicksOpenTheFileAtTheSpan) {
   panel->ComboGREPFolders->SetText(U(dir.path()));
   panel->UpdateActions();
   panel->ActionPreview->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !GREPEngine().Running && panel->Results(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RunHandled(GREPEngine()); }, 20000));
   TBrontavelResults& results = *panel->Results();
 
   TResultsFileSource file;
@@ -1292,7 +1299,7 @@ TEST_F(FrameGREPUndoTest, AnExecutionReplacesInTheFilesAndUndoPutsThemBack) {
   TBrontavelCore* engine = GREPEngineIfMade();
   ASSERT_NE(engine, nullptr);
   EXPECT_NE(engine->Temp, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RunHandled(*engine); }, 20000));
   EXPECT_TRUE(host.Errors.empty());
   EXPECT_EQ(Read(File(0)), "pear pie\npear tart\n");
   EXPECT_EQ(Read(File(1)), "no fruit\n");
@@ -1316,7 +1323,7 @@ TEST_F(FrameGREPUndoTest, ANewRunDiscardsTheRecord) {
   EXPECT_FALSE(UndoEnabled());
   TBrontavelCore* engine = GREPEngineIfMade();
   ASSERT_NE(engine, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel->Results(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RunHandled(*engine); }, 20000));
   // A preview writes nothing: there is nothing to undo.
   EXPECT_FALSE(UndoEnabled());
   EXPECT_EQ(Read(File(0)), "new bytes 0");
