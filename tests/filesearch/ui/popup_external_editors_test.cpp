@@ -292,7 +292,8 @@ TEST_F(PopupExternalEditorsTest, EditingEveryMatchedFile) {
   panel.ActionPreview->trigger();
   TBrontavelCore* engine = GREPEngineIfMade();
   ASSERT_NE(engine, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel.Results(); }, 20000));
+  // Until the panel has handled the end of the run, its results are the engine's.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running && panel.Results() && !engine->Results; }, 20000));
   TFakeEditor editor(TPopupExternalEditors::EditorSocketPath(QStringLiteral("TFormPagruneLite7")));
   editor.Start();
   popup.FillForResults(panel.Results());
