@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "buffer/edit_data.h"
+#include "editor/text/char_cells.h"
 #include "panels/debug_regex_compiler.h"
 #include "panels/messages.h"
 #include "panels/test_colors.h"
@@ -33,10 +34,14 @@ int32_t Digits(int32_t N) {
   return d;
 }
 
+// A caption right-aligned in Width cells, or spaces when it needs more: the
+// gutter is monospaced, where an East Asian wide character takes two cells.
 std::u16string RightAligned(const std::u16string& S, int32_t Width) {
   if (Width <= 0) return {};
-  if (int32_t(S.size()) > Width) return std::u16string(size_t(Width), u' ');
-  return std::u16string(size_t(Width) - S.size(), u' ') + S;
+  int32_t cells = 0;
+  for (const char16_t c : S) cells += IsWideChar(c) ? 2 : 1;
+  if (cells > Width) return std::u16string(size_t(Width), u' ');
+  return std::u16string(size_t(Width - cells), u' ') + S;
 }
 
 std::u16string Number(int32_t N) {

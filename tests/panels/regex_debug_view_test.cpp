@@ -99,7 +99,8 @@ TEST_F(RegexDebugViewTest, HeaderRowAndRuler) {
   // Twelve steps in the first attempt, thirteen attempts.
   ASSERT_TRUE(Debug(u"aaaaaaaaaaaX", u"aaaaaaaaaaab", true));
   ASSERT_EQ(view.Debugger->Attempts.size(), 13u);
-  EXPECT_EQ(E().GutterHeader, u"尝试 一步");
+  // Two digits each: neither caption (two wide characters, four cells) fits.
+  EXPECT_EQ(E().GutterHeader, u"     ");
   const std::u16string& r = E().Ruler;
   ASSERT_GT(r.size(), 22u);
   EXPECT_EQ(r.substr(0, 10), std::u16string(10, u'\u00B7'));
@@ -108,6 +109,26 @@ TEST_F(RegexDebugViewTest, HeaderRowAndRuler) {
   EXPECT_EQ(r.substr(20, 2), u"20");
   Key('+');  // the first attempt unfolds
   Grab("debug_header_row.png");
+}
+
+// A caption shows only where its column holds it in cells: drawn wider, it
+// ran off the gutter's left edge or over the other caption.
+TEST_F(RegexDebugViewTest, CaptionsShowWhereTheirColumnsHoldThem) {
+  ASSERT_TRUE(Debug(u"aX", std::u16string(1200, u'a'), true));
+  ASSERT_EQ(E().AttemptDigits, 4);
+  ASSERT_EQ(E().StepDigits, 1);
+  EXPECT_EQ(E().GutterHeader, u"尝试  ");
+  view.Cells.clear();
+  view.repaint();
+  QApplication::processEvents();
+  int attempts = 0, steps = 0;
+  for (const auto& c : view.Cells) {  // the captions, not the attempts' lines
+    const std::u16string text = c.Text.substr(std::min(c.Text.find_first_not_of(u' '), c.Text.size()));
+    attempts += text == u"尝试";
+    steps += text == u"一步";
+  }
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(steps, 0);
 }
 
 TEST_F(RegexDebugViewTest, FoldingWithKeysAndMouse) {
