@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "pattern/pattern_token.h"
 
@@ -79,6 +80,79 @@ TEST(GrowArray, CopiesAreDeepAndMovesTakeTheBlock) {
     EXPECT_EQ(a.size(), n);
     a = TGrowArray<TEntry>();
     EXPECT_TRUE(a.empty());
+  }
+}
+
+// The mapping of an array that goes is kept for the next array that needs
+// one: a run over a long subject per search then finds its pages written.
+// Whatever path the room came by (a fresh mapping, a kept one, a mapped
+// array moved onto a kept one), the elements written stay and resize
+// still value-initializes over a kept mapping's old contents; the kept
+// mappings never add up to more than kKeptMappingBytes.
+TEST(GrowArray, MappingsOfArraysThatWentServeTheNextOnes) {
+  const size_t mapped = TGrowArray<TEntry>::kMapBytes / sizeof(TEntry);
+  // The arrays of earlier tests may have left mappings: take them all.
+  std::vector<TGrowArray<TEntry>> drain;
+  while (KeptMappingBytes() > 0) {
+    drain.emplace_back();
+    drain.back().resize(mapped);
+  }
+  {
+    TGrowArray<TEntry> big;
+    big.resize(6 * mapped);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = TEntry{-3, -3};
+  }
+  const size_t keptBig = KeptMappingBytes();
+  EXPECT_GE(keptBig, 6 * mapped * sizeof(TEntry));
+  {
+    // A small mapped array takes the big one, grows inside it without a
+    // copy and without the kept bytes changing.
+    TGrowArray<TEntry> next;
+    next.resize(mapped);
+    EXPECT_EQ(KeptMappingBytes(), 0u);
+    EXPECT_EQ(next[0].A, 7);
+    EXPECT_EQ(next[mapped - 1].B, -1);
+    for (size_t i = 0; i < 5 * mapped; ++i) next.push_back(TEntry{int64_t(i), int32_t(i % 5)});
+    EXPECT_EQ(KeptMappingBytes(), 0u);
+    ASSERT_EQ(next.size(), 6 * mapped);
+    EXPECT_EQ(next[mapped].A, 0);
+    EXPECT_EQ(next[6 * mapped - 1].B, int32_t((5 * mapped - 1) % 5));
+  }
+  EXPECT_EQ(KeptMappingBytes(), keptBig);
+  {
+    // A mapped array that outgrows its room moves onto a kept mapping.
+    TGrowArray<TEntry> grower;
+    for (size_t i = 0; i < 2 * mapped; ++i) grower.push_back(TEntry{int64_t(i), 1});
+    TGrowArray<TEntry> other;
+    other.resize(20 * mapped);
+  }
+  {
+    TGrowArray<TEntry> grower;
+    for (size_t i = 0; i < 2 * mapped; ++i) grower.push_back(TEntry{int64_t(i), 1});
+    const size_t before = KeptMappingBytes();
+    for (size_t i = 2 * mapped; i < 12 * mapped; ++i) grower.push_back(TEntry{int64_t(i), 2});
+    EXPECT_LT(KeptMappingBytes(), before);
+    for (size_t i = 0; i < grower.size(); i += 101) {
+      ASSERT_EQ(grower[i].A, int64_t(i)) << i;
+      ASSERT_EQ(grower[i].B, i < 2 * mapped ? 1 : 2) << i;
+    }
+  }
+  // Many arrays that go at once: the largest mappings stay, up to the cap.
+  {
+    std::vector<TGrowArray<TEntry>> many(12);
+    for (size_t k = 0; k < many.size(); ++k) many[k].resize((k % 4 + 1) * mapped);
+  }
+  EXPECT_LE(KeptMappingBytes(), kKeptMappingBytes);
+  EXPECT_GE(KeptMappingBytes(), kKeptMappingBytes / 2);
+  {
+    // A mapping larger than the cap is not kept.
+    const size_t before = KeptMappingBytes();
+    TGrowArray<char> huge;
+    huge.resize(kKeptMappingBytes + 1);
+    huge[kKeptMappingBytes] = 'x';
+    const size_t taken = before - KeptMappingBytes();
+    huge = TGrowArray<char>();
+    EXPECT_EQ(KeptMappingBytes(), before - taken);
   }
 }
 
