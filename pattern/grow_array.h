@@ -62,8 +62,11 @@ class TGrowArray {
   }
   ~TGrowArray() { Release(); }
 
-  // Arrays of this many bytes and more are mappings of their own.
-  static constexpr size_t kMapBytes = size_t(1) << 20;
+  // Arrays of this many bytes and more are mappings of their own. (From
+  // 128 KiB on, not 1 MiB: the heap's blocks between the two came from
+  // fresh pages at every search, half of the page faults of a run over
+  // 100,000 characters, and were copied at each growth.)
+  static constexpr size_t kMapBytes = size_t(128) << 10;
 
   size_t size() const { return Count; }
   bool empty() const { return Count == 0; }

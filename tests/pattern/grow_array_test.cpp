@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct TEntry {
 // step to a mapping of its own and growth of that mapping by remapping.
 TEST(GrowArray, KeepsItsElementsAcrossEveryKindOfGrowth) {
   TGrowArray<TEntry> a;
-  const size_t n = 3 * TGrowArray<TEntry>::kMapBytes / sizeof(TEntry) + 5;
+  const size_t n = std::max(3 * TGrowArray<TEntry>::kMapBytes, size_t(6) << 20) / sizeof(TEntry) + 5;
   for (size_t i = 0; i < n; ++i) a.push_back(TEntry{int64_t(i) * 3, int32_t(i)});
   ASSERT_EQ(a.size(), n);
   for (size_t i = 0; i < n; i += 997) {
@@ -91,6 +92,7 @@ TEST(GrowArray, CopiesAreDeepAndMovesTakeTheBlock) {
 // mappings never add up to more than kKeptMappingBytes.
 TEST(GrowArray, MappingsOfArraysThatWentServeTheNextOnes) {
   const size_t mapped = TGrowArray<TEntry>::kMapBytes / sizeof(TEntry);
+  const size_t mib = (size_t(1) << 20) / sizeof(TEntry);
   // The arrays of earlier tests may have left mappings: take them all.
   std::vector<TGrowArray<TEntry>> drain;
   while (KeptMappingBytes() > 0) {
@@ -99,11 +101,11 @@ TEST(GrowArray, MappingsOfArraysThatWentServeTheNextOnes) {
   }
   {
     TGrowArray<TEntry> big;
-    big.resize(6 * mapped);
+    big.resize(6 * mib);
     for (size_t i = 0; i < big.size(); ++i) big[i] = TEntry{-3, -3};
   }
   const size_t keptBig = KeptMappingBytes();
-  EXPECT_GE(keptBig, 6 * mapped * sizeof(TEntry));
+  EXPECT_GE(keptBig, 6 * mib * sizeof(TEntry));
   {
     // A small mapped array takes the big one, grows inside it without a
     // copy and without the kept bytes changing.
@@ -112,35 +114,37 @@ TEST(GrowArray, MappingsOfArraysThatWentServeTheNextOnes) {
     EXPECT_EQ(KeptMappingBytes(), 0u);
     EXPECT_EQ(next[0].A, 7);
     EXPECT_EQ(next[mapped - 1].B, -1);
-    for (size_t i = 0; i < 5 * mapped; ++i) next.push_back(TEntry{int64_t(i), int32_t(i % 5)});
+    for (size_t i = mapped; i < 6 * mib; ++i) next.push_back(TEntry{int64_t(i), int32_t(i % 5)});
     EXPECT_EQ(KeptMappingBytes(), 0u);
-    ASSERT_EQ(next.size(), 6 * mapped);
-    EXPECT_EQ(next[mapped].A, 0);
-    EXPECT_EQ(next[6 * mapped - 1].B, int32_t((5 * mapped - 1) % 5));
+    ASSERT_EQ(next.size(), 6 * mib);
+    EXPECT_EQ(next[mapped].A, int64_t(mapped));
+    EXPECT_EQ(next[6 * mib - 1].B, int32_t((6 * mib - 1) % 5));
   }
   EXPECT_EQ(KeptMappingBytes(), keptBig);
   {
-    // A mapped array that outgrows its room moves onto a kept mapping.
+    // (Leaves a larger mapping kept beside the first.)
     TGrowArray<TEntry> grower;
-    for (size_t i = 0; i < 2 * mapped; ++i) grower.push_back(TEntry{int64_t(i), 1});
+    for (size_t i = 0; i < 2 * mib; ++i) grower.push_back(TEntry{int64_t(i), 1});
     TGrowArray<TEntry> other;
-    other.resize(20 * mapped);
+    other.resize(20 * mib);
   }
   {
+    // A mapped array that outgrows its room moves onto a kept mapping; what
+    // it wrote on the heap and in its first mapping stays.
     TGrowArray<TEntry> grower;
-    for (size_t i = 0; i < 2 * mapped; ++i) grower.push_back(TEntry{int64_t(i), 1});
+    for (size_t i = 0; i < 2 * mib; ++i) grower.push_back(TEntry{int64_t(i), 1});
     const size_t before = KeptMappingBytes();
-    for (size_t i = 2 * mapped; i < 12 * mapped; ++i) grower.push_back(TEntry{int64_t(i), 2});
+    for (size_t i = 2 * mib; i < 12 * mib; ++i) grower.push_back(TEntry{int64_t(i), 2});
     EXPECT_LT(KeptMappingBytes(), before);
     for (size_t i = 0; i < grower.size(); i += 101) {
       ASSERT_EQ(grower[i].A, int64_t(i)) << i;
-      ASSERT_EQ(grower[i].B, i < 2 * mapped ? 1 : 2) << i;
+      ASSERT_EQ(grower[i].B, i < 2 * mib ? 1 : 2) << i;
     }
   }
   // Many arrays that go at once: the largest mappings stay, up to the cap.
   {
     std::vector<TGrowArray<TEntry>> many(12);
-    for (size_t k = 0; k < many.size(); ++k) many[k].resize((k % 4 + 1) * mapped);
+    for (size_t k = 0; k < many.size(); ++k) many[k].resize((k % 4 + 1) * mib);
   }
   EXPECT_LE(KeptMappingBytes(), kKeptMappingBytes);
   EXPECT_GE(KeptMappingBytes(), kKeptMappingBytes / 2);
