@@ -8,6 +8,14 @@
 // for huge pages: a run over 100,000 characters then costs a few page
 // faults instead of tens of thousands and no copies. Elements are kept as a
 // vector keeps them: resize value-initializes the new ones.
+//
+// The mapping of an array that goes is kept (up to kKeptMappingBytes in
+// all, see grow_array.cpp) for the next array that needs one: a search
+// that makes a matcher of its own then finds its pages written already,
+// where fresh huge pages cost a fault each and, on a machine short of free
+// huge pages, a wait while the system compacts memory for them (hundreds of
+// milliseconds were seen under load). Room taken from a kept mapping holds
+// what its last array left there, not zeros.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -19,6 +27,17 @@
 #include <utility>
 
 namespace vtq {
+
+// The mappings of arrays that went (grow_array.cpp). TakeKeptMapping
+// answers the smallest kept one of at least bytes and its size in got, or
+// nullptr; KeepMapping keeps one (a whole number of huge pages at a
+// multiple of their size) or unmaps it, and unmaps the smallest kept ones
+// while they add up to more than kKeptMappingBytes.
+inline constexpr size_t kKeptMappingBytes = size_t(32) << 20;
+void* TakeKeptMapping(size_t bytes, size_t& got);
+void KeepMapping(void* mapping, size_t bytes);
+// The bytes kept now (for the tests).
+size_t KeptMappingBytes();
 
 template <typename T>
 class TGrowArray {
@@ -43,8 +62,11 @@ class TGrowArray {
   }
   ~TGrowArray() { Release(); }
 
-  // Arrays of this many bytes and more are mappings of their own.
-  static constexpr size_t kMapBytes = size_t(1) << 20;
+  // Arrays of this many bytes and more are mappings of their own. (From
+  // 128 KiB on, not 1 MiB: the heap's blocks between the two came from
+  // fresh pages at every search, half of the page faults of a run over
+  // 100,000 characters, and were copied at each growth.)
+  static constexpr size_t kMapBytes = size_t(128) << 10;
 
   size_t size() const { return Count; }
   bool empty() const { return Count == 0; }
@@ -69,7 +91,7 @@ class TGrowArray {
     Count = n;
   }
   // Size n without writing the new elements: they hold whatever the room
-  // held (zeros in fresh pages). For arrays whose own count says which
+  // held (zeros in fresh pages, anything in kept ones). For arrays whose own count says which
   // entries were written (a group's capture lists): a fresh mapping's pages
   // are then touched only as entries are written.
   void GrowUnset(size_t n) {
@@ -93,33 +115,50 @@ class TGrowArray {
     // virtual machine about 13 ms for 8 MiB against 1 ms).
     const size_t bytes = (n * sizeof(T) + kHugePage - 1) & ~(kHugePage - 1);
     void* grown = MAP_FAILED;
-    if (Mapped) {
-      // In place where the pages after the mapping are free; else the pages
-      // move (their tables, not their contents) to a new aligned range.
-      grown = mremap(static_cast<void*>(Items), MappedBytes, bytes, 0);
+    size_t got = 0;
+    void* kept = TakeKeptMapping(bytes, got);
+    if (kept != nullptr && Mapped) {
+      // The pages move (their tables, not their contents) to the start of
+      // the kept mapping, whose pages after them are written already.
+      grown = mremap(static_cast<void*>(Items), MappedBytes, MappedBytes, MREMAP_MAYMOVE | MREMAP_FIXED, kept);
       if (grown == MAP_FAILED) {
-        void* to = MapAligned(bytes);
-        if (to != MAP_FAILED) {
-          grown = mremap(static_cast<void*>(Items), MappedBytes, MappedBytes, MREMAP_MAYMOVE | MREMAP_FIXED, to);
-          if (grown == MAP_FAILED) munmap(to, bytes);
-        }
+        munmap(kept, got);
+        kept = nullptr;
       }
-    } else {
-      grown = MapAligned(bytes);
+    } else if (kept != nullptr) {
+      grown = kept;
+    }
+    if (kept == nullptr) {
+      got = bytes;
+      if (Mapped) {
+        // In place where the pages after the mapping are free; else the
+        // pages move to a new aligned range.
+        grown = mremap(static_cast<void*>(Items), MappedBytes, bytes, 0);
+        if (grown == MAP_FAILED) {
+          void* to = MapAligned(bytes);
+          if (to != MAP_FAILED) {
+            grown = mremap(static_cast<void*>(Items), MappedBytes, MappedBytes, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+            if (grown == MAP_FAILED) munmap(to, bytes);
+          }
+        }
+      } else {
+        grown = MapAligned(bytes);
+      }
+    }
+    if (!Mapped && grown != MAP_FAILED) {
       // The whole old block, as realloc and mremap keep it: room reserved
       // beyond size() may hold elements too (the backtrack stack's).
-      if (grown != MAP_FAILED && Capacity > 0)
-        std::memcpy(grown, static_cast<const void*>(Items), Capacity * sizeof(T));
-      if (grown != MAP_FAILED) std::free(Items);
+      if (Capacity > 0) std::memcpy(grown, static_cast<const void*>(Items), Capacity * sizeof(T));
+      std::free(Items);
     }
     if (grown == MAP_FAILED) throw std::bad_alloc();
     // A hint (for the room a mapping grew by in place): where the system
     // keeps no huge pages it changes nothing.
-    madvise(grown, bytes, MADV_HUGEPAGE);
+    if (kept == nullptr) madvise(grown, got, MADV_HUGEPAGE);
     Items = static_cast<T*>(grown);
     Mapped = true;
-    MappedBytes = bytes;
-    Capacity = bytes / sizeof(T);
+    MappedBytes = got;
+    Capacity = got / sizeof(T);
   }
 
  private:
@@ -153,7 +192,7 @@ class TGrowArray {
   }
   void Release() {
     if (Mapped)
-      munmap(static_cast<void*>(Items), MappedBytes);
+      KeepMapping(static_cast<void*>(Items), MappedBytes);
     else
       std::free(Items);
     Items = nullptr;
