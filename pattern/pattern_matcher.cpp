@@ -20,7 +20,59 @@ inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t-
 // that the clear is a call to memset.
 [[gnu::noipa]] void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
 
+// The memory of the last matcher the thread freed (see operator new).
+// Builds with the address sanitizer free every matcher, so that it sees
+// each one's lifetime.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepMatcherBlock = false;
+#else
+constexpr bool kKeepMatcherBlock = true;
+#endif
+// Trivially destroyed: a matcher freed by a thread_local object's destructor
+// after the thread let its block go still finds it (Ended then sends the
+// matcher to the heap).
+struct TSpareMatcherBlock {
+  void* Block;
+  size_t Size;
+  bool Registered;
+  bool Ended;
+};
+constinit thread_local TSpareMatcherBlock SpareMatcherBlock{};
+
+// Frees the kept block when the thread ends.
+struct TSpareMatcherRelease {
+  ~TSpareMatcherRelease() {
+    ::operator delete(SpareMatcherBlock.Block);
+    SpareMatcherBlock.Block = nullptr;
+    SpareMatcherBlock.Ended = true;
+  }
+};
+
 }  // namespace
+
+void* TPatternMatcher::operator new(size_t size) {
+  TSpareMatcherBlock& spare = SpareMatcherBlock;
+  if (spare.Block != nullptr && spare.Size == size) {
+    void* block = spare.Block;
+    spare.Block = nullptr;
+    return block;
+  }
+  return ::operator new(size);
+}
+
+void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
+  TSpareMatcherBlock& spare = SpareMatcherBlock;
+  if (kKeepMatcherBlock && spare.Block == nullptr && !spare.Ended) {
+    if (!spare.Registered) {
+      thread_local TSpareMatcherRelease release;
+      spare.Registered = true;
+    }
+    spare.Block = block;
+    spare.Size = size;
+    return;
+  }
+  ::operator delete(block);
+}
 
 TPatternMatcher::~TPatternMatcher() = default;
 

@@ -87,6 +87,11 @@ class TPatternMatcher : public TPatternMatcherState {
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
+  // A matcher is made and freed on every compile (a keystroke in the regex
+  // box): the thread keeps the memory of the last one freed for the next
+  // one of the same size instead of asking the heap for a block of 8 KiB.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // ---- fields ----
   TKVEditorData* Subject = nullptr;  // not owned (except inside FindInString)
@@ -587,7 +592,7 @@ class TPatternMatcher : public TPatternMatcherState {
   }
   // The units that may follow a first unit of a match from a start where
   // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
-  TUnitFilter MatchDfaSecond;
+  TUnitFilter MatchDfaSecond{TUnitFilter::TUnset{}};
   int8_t MatchDfaPairKnown = -1;
   int64_t MatchDfaStartsTried = 0;
   // The states a run of the match automaton over a UTF-16 span went
@@ -629,7 +634,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaSampleFrom = 0;
   // Where a start's tests are read from the units around it: the units
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
-  TUnitFilter MatchDfaBefore, MatchDfaAt;
+  TUnitFilter MatchDfaBefore{TUnitFilter::TUnset{}}, MatchDfaAt{TUnitFilter::TUnset{}};
   int8_t MatchDfaAroundKnown = -1;
   // The units before are of too many ranges for the vector scan of pairs:
   // the scan looks for the few units at a start and tests the unit before.
@@ -638,7 +643,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
   // first unit of a match) makes every start of a match follow, the first
   // of them MatchDfaBehindAt units before the start (MatchDfaBehindKnown 1).
-  TUnitFilter MatchDfaBehindFirst, MatchDfaBehindSecond;
+  TUnitFilter MatchDfaBehindFirst{TUnitFilter::TUnset{}}, MatchDfaBehindSecond{TUnitFilter::TUnset{}};
   int32_t MatchDfaBehindAt = 0;
   int8_t MatchDfaBehindKnown = -1;
   // The match the automaton found has passed the tests of PostMatch (they
