@@ -16,10 +16,6 @@ namespace {
 inline bool IsGroupToken(const TPatternToken* t) { return t->Kind == tkGroup; }
 inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t->CallGroup != nullptr; }
 
-// Out of every caller's sight (no inlining, no cloning for a known size), so
-// that the clear is a call to memset.
-[[gnu::noipa]] void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
-
 // The memory of the last matcher the thread freed (see operator new).
 // Builds with the address sanitizer free every matcher, so that it sees
 // each one's lifetime.
@@ -75,14 +71,6 @@ void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
 }
 
 TPatternMatcher::~TPatternMatcher() = default;
-
-void TPatternMatcher::ClearTables() {
-  ClearBytes(SubjectBytes.Whole.data(), sizeof SubjectBytes.Whole);
-  ClearBytes(SubjectBytes.Char.data(), sizeof SubjectBytes.Char);
-  ClearBytes(SubjectBytes.Folded.data(), sizeof SubjectBytes.Folded);
-  ClearBytes(DfaWordBits.data(), sizeof DfaWordBits);
-  ClearBytes(MatchDfaAfterKind.data(), sizeof MatchDfaAfterKind);
-}
 
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 

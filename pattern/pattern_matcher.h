@@ -82,8 +82,10 @@ inline constexpr int32_t kSubChainScanPerStep = 16;
 
 class TPatternMatcher : public TPatternMatcherState {
  public:
-  TPatternMatcher() { ClearTables(); }
-  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) { ClearTables(); }
+  // Provided (not defaulted): make_unique<TPatternMatcher>() then runs the
+  // member initializers alone instead of first clearing the whole matcher.
+  TPatternMatcher() {}
+  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) {}
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
@@ -254,11 +256,6 @@ class TPatternMatcher : public TPatternMatcherState {
   // tests through TPatternMatcherProbe).
   friend class TPatternMatcherProbe;
 
-  // Clears the byte and automaton tables below (a new matcher's): through
-  // memset calls, not the fixed-size clears g++ would inline for each one
-  // (a slow string store apiece, most of a small regex's matcher set-up).
-  void ClearTables();
-
   int32_t BacktrackCount = 0;
   int32_t BacktrackLimit = 0;
   TGrowArray<TBackTrackInfo> Stack;
@@ -407,7 +404,9 @@ class TPatternMatcher : public TPatternMatcherState {
     // next find of the same search goes on with the span.
     uint64_t Generation = 0;
     // The bytes that are a character on their own, and that character.
-    std::array<bool, 256> Whole;  // (the matcher's tables start cleared: ClearTables)
+    // (Not cleared by a new matcher: a compile makes one, and these tables
+    // are written whole before they are read, under TablesMade.)
+    std::array<bool, 256> Whole;
     std::array<char16_t, 256> Char;
     bool AllWhole = false;  // every byte is (a single-byte encoding)
     bool AsciiAsIs = false;  // every byte below 128 is the character of its value
@@ -486,7 +485,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // word-boundary tests (bits) for which it is a word character; per pair of
   // classes (before * 2 + after), the tests that hold between them; and all
   // the word-boundary tests.
-  std::array<uint32_t, 256> DfaWordBits;  // cleared by ClearTables
+  std::array<uint32_t, 256> DfaWordBits;  // written whole by DfaUsable before it is read
   std::array<uint32_t, 4> DfaWordHolds{};
   uint32_t DfaWordTests = 0;
   int64_t DfaUnitsSinceClear = 0;
@@ -561,7 +560,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // A unit below 256 of each kind of unit after under the tests, and each
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
-  std::array<uint8_t, 256> MatchDfaAfterKind;  // cleared by ClearTables
+  std::array<uint8_t, 256> MatchDfaAfterKind;  // written whole by SetNeighborTests
   // The codes of the next states of such states, by state, kind of unit
   // after and unit (-1 not known yet), while the table has not been cleared
   // since MatchDfaNeighborClears (MatchDfaNeighborStep).
