@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "buffer/unicode_string_data.h"
+#include "pattern/block_pool.h"
 #include "pattern/single_unit_test.h"
 #include "pattern/messages.h"
 #include "text/line_breaks.h"
@@ -16,14 +17,9 @@ namespace {
 inline bool IsGroupToken(const TPatternToken* t) { return t->Kind == tkGroup; }
 inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t->CallGroup != nullptr; }
 
-// The memory of the last matcher the thread freed (see operator new).
-// Builds with the address sanitizer free every matcher, so that it sees
-// each one's lifetime.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepMatcherBlock = false;
-#else
-constexpr bool kKeepMatcherBlock = true;
-#endif
+// The memory of the last matcher the thread freed (see operator new). Not
+// kept while the block pool is off, as in builds with the address
+// sanitizer: it then sees every matcher's lifetime.
 // Trivially destroyed: a matcher freed by a thread_local object's destructor
 // after the thread let its block go still finds it (Ended then sends the
 // matcher to the heap).
@@ -58,7 +54,7 @@ void* TPatternMatcher::operator new(size_t size) {
 
 void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
   TSpareMatcherBlock& spare = SpareMatcherBlock;
-  if (kKeepMatcherBlock && spare.Block == nullptr && !spare.Ended) {
+  if (spare.Block == nullptr && !spare.Ended && BlockPoolEnabled()) {
     if (!spare.Registered) {
       thread_local TSpareMatcherRelease release;
       spare.Registered = true;
