@@ -82,10 +82,8 @@ inline constexpr int32_t kSubChainScanPerStep = 16;
 
 class TPatternMatcher : public TPatternMatcherState {
  public:
-  // Provided (not defaulted): make_unique<TPatternMatcher>() then runs the
-  // member initializers alone instead of first clearing the whole matcher.
-  TPatternMatcher() {}
-  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) {}
+  TPatternMatcher() { ClearTables(); }
+  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) { ClearTables(); }
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
@@ -256,6 +254,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // tests through TPatternMatcherProbe).
   friend class TPatternMatcherProbe;
 
+  // Clears the byte and automaton tables below (a new matcher's): through
+  // memset calls, not the fixed-size clears g++ would inline for each one
+  // (a slow string store apiece, most of a small regex's matcher set-up).
+  void ClearTables();
+
   int32_t BacktrackCount = 0;
   int32_t BacktrackLimit = 0;
   TGrowArray<TBackTrackInfo> Stack;
@@ -404,9 +407,7 @@ class TPatternMatcher : public TPatternMatcherState {
     // next find of the same search goes on with the span.
     uint64_t Generation = 0;
     // The bytes that are a character on their own, and that character.
-    // (Not cleared by a new matcher: a compile makes one, and these tables
-    // are written whole before they are read, under TablesMade.)
-    std::array<bool, 256> Whole;
+    std::array<bool, 256> Whole;  // (the matcher's tables start cleared: ClearTables)
     std::array<char16_t, 256> Char;
     bool AllWhole = false;  // every byte is (a single-byte encoding)
     bool AsciiAsIs = false;  // every byte below 128 is the character of its value
@@ -485,7 +486,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // word-boundary tests (bits) for which it is a word character; per pair of
   // classes (before * 2 + after), the tests that hold between them; and all
   // the word-boundary tests.
-  std::array<uint32_t, 256> DfaWordBits;  // written whole by DfaUsable before it is read
+  std::array<uint32_t, 256> DfaWordBits;  // cleared by ClearTables
   std::array<uint32_t, 4> DfaWordHolds{};
   uint32_t DfaWordTests = 0;
   int64_t DfaUnitsSinceClear = 0;
@@ -560,7 +561,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // A unit below 256 of each kind of unit after under the tests, and each
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
-  std::array<uint8_t, 256> MatchDfaAfterKind;  // written whole by SetNeighborTests
+  std::array<uint8_t, 256> MatchDfaAfterKind;  // cleared by ClearTables
   // The codes of the next states of such states, by state, kind of unit
   // after and unit (-1 not known yet), while the table has not been cleared
   // since MatchDfaNeighborClears (MatchDfaNeighborStep).
@@ -591,7 +592,7 @@ class TPatternMatcher : public TPatternMatcherState {
   }
   // The units that may follow a first unit of a match from a start where
   // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
-  TUnitFilter MatchDfaSecond{TUnitFilter::TUnset{}};
+  TUnitFilter MatchDfaSecond;
   int8_t MatchDfaPairKnown = -1;
   int64_t MatchDfaStartsTried = 0;
   // The states a run of the match automaton over a UTF-16 span went
@@ -633,7 +634,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaSampleFrom = 0;
   // Where a start's tests are read from the units around it: the units
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
-  TUnitFilter MatchDfaBefore{TUnitFilter::TUnset{}}, MatchDfaAt{TUnitFilter::TUnset{}};
+  TUnitFilter MatchDfaBefore, MatchDfaAt;
   int8_t MatchDfaAroundKnown = -1;
   // The units before are of too many ranges for the vector scan of pairs:
   // the scan looks for the few units at a start and tests the unit before.
@@ -642,7 +643,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
   // first unit of a match) makes every start of a match follow, the first
   // of them MatchDfaBehindAt units before the start (MatchDfaBehindKnown 1).
-  TUnitFilter MatchDfaBehindFirst{TUnitFilter::TUnset{}}, MatchDfaBehindSecond{TUnitFilter::TUnset{}};
+  TUnitFilter MatchDfaBehindFirst, MatchDfaBehindSecond;
   int32_t MatchDfaBehindAt = 0;
   int8_t MatchDfaBehindKnown = -1;
   // The match the automaton found has passed the tests of PostMatch (they

@@ -19,11 +19,6 @@ struct TUnitFilter {
   // memset call; the fixed-size clear g++ inlines is a slow string store in
   // every filter, and a matcher holds several.)
   TUnitFilter() noexcept;
-  // A filter whose Low is left unset, for one that is always assigned a
-  // built filter before it is read (the matcher's automaton filters, each
-  // behind its own "known" flag): a matcher is made on every compile.
-  struct TUnset {};
-  explicit TUnitFilter(TUnset) noexcept {}
   // Accepted units below 256.
   std::array<bool, 256> Low;
   // Some unit from 256 up may be accepted.
