@@ -92,6 +92,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // one of the same size instead of asking the heap for a block of 8 KiB.
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size) noexcept;
+  // (Placement stays as it is for every other class.)
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   // ---- fields ----
   TKVEditorData* Subject = nullptr;  // not owned (except inside FindInString)
