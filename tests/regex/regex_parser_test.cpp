@@ -377,7 +377,7 @@ TEST(RegexParserTrees, ParsesIntoKeptTokensGiveTheTreesOfFreshOnes) {
       u"\\p{Greek}+|\\p{Lu}\\P{Ll}*?",
       u"(?i)abc(?-i:d)\\Q.*\\E",
       u"(a)|(?|(b)|(c))(?1)(?R)",
-      u"x{2,5}+y??(?#note)\\x41",
+      u"x{2,5}+y?? (?#note)\\x41",
       u"((((",
       u"a",
       u"",
