@@ -29,7 +29,8 @@
 //
 // BM_EnginesCompileSmall times the compile of the broad set's regexes under
 // 100 characters beside pcre2_compile; BM_EnginesCompileSmallSummary prints
-// the geometric mean of the ratios.
+// the geometric mean of the ratios. BM_EnginesCompileSmallExtra and its
+// summary do the same for the regexes of VTQ_BROAD_EXTRA.
 //
 // BM_EnginesLiteralFind times std::u16string_view::find for the literal case
 // over the same text, the floor of any literal search (BM_Engines prints the
@@ -665,9 +666,12 @@ std::vector<double>& SmallCompileRatios() {
   static std::vector<double> r;
   return r;
 }
+std::vector<double>& ExtraSmallCompileRatios() {
+  static std::vector<double> r;
+  return r;
+}
 
-void BM_EnginesCompileSmall(benchmark::State& state) {
-  const BroadCase& b = BroadCases()[size_t(state.range(0))];
+void RunSmallCompile(benchmark::State& state, const BroadCase& b, std::vector<double>& ratios) {
   state.SetLabel(b.name);
   if (b.regex.size() >= 100) {
     state.SkipWithError("not a small regex");
@@ -693,19 +697,39 @@ void BM_EnginesCompileSmall(benchmark::State& state) {
   state.counters["ours_us"] = Median(ours) / kSmallCompiles * 1e6;
   state.counters["pcre2_us"] = Median(pcre) / kSmallCompiles * 1e6;
   state.counters["ratio_vs_pcre2"] = Median(pcre) / Median(ours);
-  SmallCompileRatios().push_back(Median(pcre) / Median(ours));
+  ratios.push_back(Median(pcre) / Median(ours));
 }
-BENCHMARK(BM_EnginesCompileSmall)->DenseRange(0, 41)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_EnginesCompileSmallSummary(benchmark::State& state) {
+void SummarizeSmallCompiles(benchmark::State& state, const std::vector<double>& r) {
   for (auto _ : state) {
   }
-  const std::vector<double>& r = SmallCompileRatios();
   state.counters["cases"] = double(r.size());
   state.counters["geomean_vs_pcre2"] = GeometricMean(r);
   state.counters["min_vs_pcre2"] = r.empty() ? 0 : *std::min_element(r.begin(), r.end());
 }
+
+void BM_EnginesCompileSmall(benchmark::State& state) {
+  RunSmallCompile(state, BroadCases()[size_t(state.range(0))], SmallCompileRatios());
+}
+BENCHMARK(BM_EnginesCompileSmall)->DenseRange(0, 41)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_EnginesCompileSmallSummary(benchmark::State& state) { SummarizeSmallCompiles(state, SmallCompileRatios()); }
 BENCHMARK(BM_EnginesCompileSmallSummary)->Iterations(1);
+
+// The same for the regexes of the file VTQ_BROAD_EXTRA names.
+void BM_EnginesCompileSmallExtra(benchmark::State& state) {
+  if (size_t(state.range(0)) >= ExtraBroadCases().size()) {
+    state.SkipWithError("no such regex in VTQ_BROAD_EXTRA");
+    return;
+  }
+  RunSmallCompile(state, ExtraBroadCases()[size_t(state.range(0))], ExtraSmallCompileRatios());
+}
+BENCHMARK(BM_EnginesCompileSmallExtra)->DenseRange(0, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_EnginesCompileSmallExtraSummary(benchmark::State& state) {
+  SummarizeSmallCompiles(state, ExtraSmallCompileRatios());
+}
+BENCHMARK(BM_EnginesCompileSmallExtraSummary)->Iterations(1);
 
 void BM_EnginesLiteralFind(benchmark::State& state) {
   const Case& c = Cases()[0];

@@ -135,9 +135,14 @@ TShared& Shared() {
 }
 
 void Reserve() {
-  void* p = mmap(nullptr, kRangeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // One chunk more than the range, so that the range can start at a
+  // multiple of the chunk size: a chunk is then the aligned 64 KiB around
+  // any of its addresses (see BlockPoolFree).
+  void* p = mmap(nullptr, kRangeBytes + kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                 -1, 0);
   if (p == MAP_FAILED) return;  // every block then comes from the heap
-  RangeBase.store(static_cast<char*>(p), std::memory_order_release);
+  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kChunk - 1) & ~uintptr_t(kChunk - 1);
+  RangeBase.store(reinterpret_cast<char*>(aligned), std::memory_order_release);
 }
 
 // One thread's state, trivially destroyed: a block freed by a thread_local
@@ -383,8 +388,13 @@ void* BlockPoolAllocate(size_t size) {
 void BlockPoolFree(void* block, size_t size) noexcept {
   if (size <= kPoolMaxBlock && Lists.Registered && !Lists.Ended) {
     const size_t cls = ClassOf(size);
-    if (Lists.Bump[cls] && Lists.Hot[cls] && Lists.HotCount[cls] < kHotBlocks && InBlockPool(block) &&
-        ChunkOf(block) == ChunkOf(Lists.Bump[cls] - 1)) {
+    // Chunks are aligned to their size: a block in the same aligned 64 KiB
+    // as the last block carved (Bump - 1, inside the chunk the thread is
+    // carving from whenever Bump is set) is in that chunk, and so in the
+    // pool. (Without a chunk, Bump - 1 is all ones and never matches.)
+    const uintptr_t carving = reinterpret_cast<uintptr_t>(Lists.Bump[cls]) - 1;
+    if (((reinterpret_cast<uintptr_t>(block) ^ carving) & ~uintptr_t(kChunk - 1)) == 0 && Lists.Hot[cls] &&
+        Lists.HotCount[cls] < kHotBlocks) {
       VTQ_POOL_POISON(block, BlockBytes(cls));
       AddInUse(-int64_t(BlockBytes(cls)));
       Lists.Hot[cls][Lists.HotCount[cls]++] = block;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "buffer/unicode_string_data.h"
+#include "pattern/block_pool.h"
 #include "pattern/single_unit_test.h"
 #include "pattern/messages.h"
 #include "text/line_breaks.h"
@@ -20,7 +21,54 @@ inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t-
 // that the clear is a call to memset.
 [[gnu::noipa]] void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
 
+// The memory of the last matcher the thread freed (see operator new). Not
+// kept while the block pool is off, as in builds with the address
+// sanitizer: it then sees every matcher's lifetime.
+// Trivially destroyed: a matcher freed by a thread_local object's destructor
+// after the thread let its block go still finds it (Ended then sends the
+// matcher to the heap).
+struct TSpareMatcherBlock {
+  void* Block;
+  size_t Size;
+  bool Registered;
+  bool Ended;
+};
+constinit thread_local TSpareMatcherBlock SpareMatcherBlock{};
+
+// Frees the kept block when the thread ends.
+struct TSpareMatcherRelease {
+  ~TSpareMatcherRelease() {
+    ::operator delete(SpareMatcherBlock.Block);
+    SpareMatcherBlock.Block = nullptr;
+    SpareMatcherBlock.Ended = true;
+  }
+};
+
 }  // namespace
+
+void* TPatternMatcher::operator new(size_t size) {
+  TSpareMatcherBlock& spare = SpareMatcherBlock;
+  if (spare.Block != nullptr && spare.Size == size) {
+    void* block = spare.Block;
+    spare.Block = nullptr;
+    return block;
+  }
+  return ::operator new(size);
+}
+
+void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
+  TSpareMatcherBlock& spare = SpareMatcherBlock;
+  if (spare.Block == nullptr && !spare.Ended && BlockPoolEnabled()) {
+    if (!spare.Registered) {
+      thread_local TSpareMatcherRelease release;
+      spare.Registered = true;
+    }
+    spare.Block = block;
+    spare.Size = size;
+    return;
+  }
+  ::operator delete(block);
+}
 
 TPatternMatcher::~TPatternMatcher() = default;
 

@@ -87,6 +87,14 @@ class TPatternMatcher : public TPatternMatcherState {
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
+  // A matcher is made and freed on every compile (a keystroke in the regex
+  // box): the thread keeps the memory of the last one freed for the next
+  // one of the same size instead of asking the heap for a block of 8 KiB.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
+  // (Placement stays as it is for every other class.)
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   // ---- fields ----
   TKVEditorData* Subject = nullptr;  // not owned (except inside FindInString)

@@ -366,10 +366,10 @@ std::unique_ptr<TRegexCompiler::TNesting> TRegexCompiler::NewNesting() {
 
 void TRegexCompiler::UpdateGroupIndex() {
   if (GroupIndexFor == Pattern && GroupIndexTail != nullptr && GroupIndexTail->Next == nullptr) return;
-  GroupIndex.clear();
+  GroupIndex.Clear();
   GroupIndexTail = nullptr;
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) {
-    GroupIndex.emplace(g->Number, g);
+    GroupIndex.Add(g->Number, g);
     GroupIndexTail = g;
   }
   GroupIndexFor = Pattern;
@@ -377,8 +377,7 @@ void TRegexCompiler::UpdateGroupIndex() {
 
 TPatternGroup* TRegexCompiler::PatternGroupByNumber(int32_t Number) {
   UpdateGroupIndex();
-  const auto found = GroupIndex.find(Number);
-  if (found != GroupIndex.end()) return found->second;
+  if (TPatternGroup* found = GroupIndex.Find(Number)) return found;
   return SharedGroupNames ? SharedGroupByNumber(*Pattern, Number) : nullptr;
 }
 
@@ -393,7 +392,7 @@ void TRegexCompiler::AddPatternGroup(TPatternGroup* Group) {
   GroupIndexTail->Next = Group;
   // (A group handed in with followers of its own: they are walked once.)
   for (TPatternGroup* g = Group; g; g = g->Next) {
-    GroupIndex.emplace(g->Number, g);
+    GroupIndex.Add(g->Number, g);
     GroupIndexTail = g;
   }
 }

@@ -235,7 +235,35 @@ class TRegexCompiler : public TRegexCompilerBase {
   // whenever Pattern changes.
   const TPattern* GroupIndexFor = nullptr;
   TPatternGroup* GroupIndexTail = nullptr;
-  std::unordered_map<int32_t, TPatternGroup*> GroupIndex;
+  // Groups by number: the usual small numbers in a vector (kept between
+  // compiles, so that a compile with groups takes nothing from the heap for
+  // it), any others in a map. The first group of a number is kept.
+  class TGroupNumberIndex {
+   public:
+    void Clear() {
+      Dense.clear();
+      if (!Sparse.empty()) Sparse.clear();
+    }
+    void Add(int32_t Number, TPatternGroup* Group) {
+      if (Number >= 0 && Number < kDenseNumbers) {
+        if (size_t(Number) >= Dense.size()) Dense.resize(size_t(Number) + 1, nullptr);
+        if (Dense[size_t(Number)] == nullptr) Dense[size_t(Number)] = Group;
+      } else {
+        Sparse.emplace(Number, Group);
+      }
+    }
+    TPatternGroup* Find(int32_t Number) const {
+      if (Number >= 0 && Number < kDenseNumbers) return size_t(Number) < Dense.size() ? Dense[size_t(Number)] : nullptr;
+      const auto found = Sparse.find(Number);
+      return found != Sparse.end() ? found->second : nullptr;
+    }
+
+   private:
+    static constexpr int32_t kDenseNumbers = 4096;
+    std::vector<TPatternGroup*> Dense;
+    std::unordered_map<int32_t, TPatternGroup*> Sparse;
+  };
+  TGroupNumberIndex GroupIndex;
   void ForgetGroupIndex() { GroupIndexFor = nullptr; }
   void UpdateGroupIndex();
   void CompileDefineChildren(TRegexTreeToken* First);

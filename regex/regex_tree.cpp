@@ -132,12 +132,12 @@ TRegexTreeToken* TRegexTree::SetRootToken(std::unique_ptr<TRegexTreeToken> Token
   return Current;
 }
 
-TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(std::make_unique<TRegexTreeToken>()); }
+TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(TRegexTreeToken::Make()); }
 
 void TRegexTree::Clear() {
   NoModeModifiers = false;
   Current = nullptr;
-  Root.reset();
+  TRegexTreeToken::Release(std::move(Root));
   TokenCount = 0;
   TopAlternation = false;
   GroupCount = 0;

@@ -85,6 +85,14 @@ class TRegexTreeToken {
   // --- Virtual operations ---
   // A new token of the same class as this one.
   virtual std::unique_ptr<TRegexTreeToken> NewToken() const;
+
+  // A new token of this class: one the thread kept from a cleared tree
+  // (made again in place) when it has one, so that parsing regex after regex
+  // reuses the same tokens instead of freeing and taking them one by one.
+  static std::unique_ptr<TRegexTreeToken> Make();
+  // Frees a token list (the tokens, their children and their following
+  // siblings); tokens of this exact class are kept for Make, up to a bound.
+  static void Release(std::unique_ptr<TRegexTreeToken> First);
   virtual std::u16string IncompleteMessage(const TRegexTree& Tree) const;
   virtual std::u16string InvalidMessage(const TRegexTree& Tree) const;
   virtual std::u16string ErrorMessage(const TRegexTree& Tree) const;

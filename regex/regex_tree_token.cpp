@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "regex/regex_feature_names.h"
@@ -28,7 +30,90 @@ TRegexTreeToken::~TRegexTreeToken() {
   }
 }
 
-std::unique_ptr<TRegexTreeToken> TRegexTreeToken::NewToken() const { return std::make_unique<TRegexTreeToken>(); }
+std::unique_ptr<TRegexTreeToken> TRegexTreeToken::NewToken() const { return Make(); }
+
+namespace {
+
+// Tokens of the plain class that the thread keeps for its next parse,
+// chained through Parent. Trivially destroyed: a tree freed by a
+// thread_local object's destructor after the thread let its tokens go
+// still finds it (Ended then frees its tokens).
+struct TSpareTreeTokens {
+  TRegexTreeToken* First;
+  int32_t Count;
+  bool Registered;
+  bool Ended;
+};
+constinit thread_local TSpareTreeTokens SpareTreeTokens{};
+// Enough for the trees of regexes typed by hand; a larger tree's further
+// tokens are freed.
+constexpr int32_t kMaxSpareTreeTokens = 512;
+
+// Frees the kept tokens when the thread ends.
+struct TSpareTreeTokensRelease {
+  ~TSpareTreeTokensRelease() {
+    TSpareTreeTokens& spare = SpareTreeTokens;
+    spare.Ended = true;
+    while (TRegexTreeToken* t = spare.First) {
+      spare.First = t->Parent;
+      t->Parent = nullptr;
+      delete t;
+    }
+    spare.Count = 0;
+  }
+};
+
+// Keeps a token that has neither children nor following siblings, made
+// again as a new token, or frees it.
+void KeepOrFree(std::unique_ptr<TRegexTreeToken> t) {
+  TSpareTreeTokens& spare = SpareTreeTokens;
+  // (The exact class: a derived token is freed.)
+  // (Not while the block pool is off, as in builds with the address
+  // sanitizer: it then sees every token's lifetime.)
+  if (spare.Ended || spare.Count >= kMaxSpareTreeTokens || typeid(*t) != typeid(TRegexTreeToken) ||
+      !BlockPoolEnabled())
+    return;
+  if (!spare.Registered) {
+    thread_local TSpareTreeTokensRelease release;
+    spare.Registered = true;
+  }
+  TRegexTreeToken* raw = t.release();
+  raw->TRegexTreeToken::~TRegexTreeToken();
+  ::new (static_cast<void*>(raw)) TRegexTreeToken();
+  raw->Parent = spare.First;
+  spare.First = raw;
+  ++spare.Count;
+}
+
+}  // namespace
+
+std::unique_ptr<TRegexTreeToken> TRegexTreeToken::Make() {
+  TSpareTreeTokens& spare = SpareTreeTokens;
+  if (TRegexTreeToken* t = spare.First) {
+    spare.First = t->Parent;
+    --spare.Count;
+    t->Parent = nullptr;
+    return std::unique_ptr<TRegexTreeToken>(t);
+  }
+  return std::make_unique<TRegexTreeToken>();
+}
+
+void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
+  // The walk of the destructor: children spliced in before their parent
+  // goes, so each token leaves with neither children nor siblings.
+  std::unique_ptr<TRegexTreeToken> chain = std::move(First);
+  while (chain) {
+    std::unique_ptr<TRegexTreeToken> t = std::move(chain);
+    chain = std::move(t->Next);
+    if (t->FirstChild) {
+      TRegexTreeToken* last = t->FirstChild.get();
+      while (last->Next) last = last->Next.get();
+      last->Next = std::move(chain);
+      chain = std::move(t->FirstChild);
+    }
+    KeepOrFree(std::move(t));
+  }
+}
 
 // --- Aspect tests ---
 

@@ -171,6 +171,41 @@ TEST_F(BlockPoolTest, BlocksMayBeFreedByOtherThreadsAndAfterTheirThreadEnds) {
   EXPECT_EQ(BlockPoolBytesInUse(), before);
 }
 
+// Chunks start at multiples of their size: no block lies across a 64 KiB
+// boundary, and the aligned 64 KiB around a block is in the pool. Blocks of
+// a chunk freed while the thread carves another chunk of their size let
+// their chunk go back whole.
+TEST_F(BlockPoolTest, ChunksAreAlignedToTheirSize) {
+  constexpr uintptr_t kChunkBytes = uintptr_t(64) << 10;
+  for (size_t size : {size_t(16), size_t(208), size_t(496)}) {
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < 3 * kChunkBytes / size; ++i) blocks.push_back(BlockPoolAllocate(size));
+    for (void* p : blocks) {
+      const auto at = reinterpret_cast<uintptr_t>(p);
+      ASSERT_TRUE(InBlockPool(p));
+      EXPECT_EQ(at / kChunkBytes, (at + size - 1) / kChunkBytes) << size;
+      EXPECT_TRUE(InBlockPool(reinterpret_cast<void*>(at & ~(kChunkBytes - 1)))) << size;
+    }
+    for (void* p : blocks) BlockPoolFree(p, size);
+  }
+  // Two chunks of one size: the first freed while the thread carves the
+  // second goes back, and the next chunk taken is that one again.
+  constexpr size_t kSize = 496;
+  constexpr size_t kPerChunk = kChunkBytes / kSize;
+  const size_t taken = BlockPoolBytesTaken();
+  for (int round = 0; round < 8; ++round) {
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kPerChunk + 4; ++i) blocks.push_back(BlockPoolAllocate(kSize));
+    std::vector<void*> first, second;
+    const uintptr_t carving = reinterpret_cast<uintptr_t>(blocks.back()) & ~(kChunkBytes - 1);
+    for (void* p : blocks)
+      ((reinterpret_cast<uintptr_t>(p) & ~(kChunkBytes - 1)) == carving ? second : first).push_back(p);
+    for (void* p : first) BlockPoolFree(p, kSize);
+    for (void* p : second) BlockPoolFree(p, kSize);
+  }
+  EXPECT_LE(BlockPoolBytesTaken(), taken + 2 * kChunkBytes);
+}
+
 TEST_F(BlockPoolTest, PatternTokensComeFromThePool) {
   const int64_t before = BlockPoolBytesInUse();
   TPatternToken* chain = LinkTokens({TPatternToken::CreateChar(u'a', 0), TPatternToken::CreateText(u"bc", 0)});

@@ -13,6 +13,8 @@
 
 #include "matcher_builder.h"
 #include "pattern/messages.h"
+#include "pattern/pattern_split.h"
+#include "pattern/block_pool.h"
 
 namespace vtq {
 namespace {
@@ -85,6 +87,40 @@ TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
   const TUnitFilter* filter = new (filterStorage) TUnitFilter;
   const auto* low = reinterpret_cast<const unsigned char*>(filter->Low.data());
   for (size_t u = 0; u < filter->Low.size(); ++u) EXPECT_EQ(low[u], 0) << "filter unit " << u;
+}
+
+// While the block pool is on, the thread keeps the memory of the last
+// matcher freed for the next one of the same size: that one starts as a new
+// matcher in fresh memory does, and a matcher of another size never takes it.
+TEST(MatcherCore, FreedMatcherMemoryServesTheNextMatcherOfItsSizeAlone) {
+  const bool was = SetBlockPoolEnabled(true);
+  const void* kept = nullptr;
+  {
+    auto m = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+    m->Pattern->Start = Seq({Ch(u'a'), Rep(Ch(u'b'), 1, kInf)});
+    TKVEditorDataUnicodeString subject(u"xabb");
+    ASSERT_TRUE(m->FindInData(&subject));
+    EXPECT_EQ(m->MatchStart.Offset, 2);
+    m->Clear();
+    kept = m.get();
+  }
+  for (int way = 0; way < 2; ++way) {
+    auto m = way == 0 ? std::make_unique<TPatternMatcher>()
+                      : std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+    EXPECT_EQ(m.get(), kept) << "constructor " << way;
+    EXPECT_TRUE(TPatternMatcherProbe(*m).TablesCleared()) << "constructor " << way;
+    EXPECT_EQ(m->Subject, nullptr);
+    EXPECT_EQ(m->Status, pmsNone);
+    EXPECT_EQ(m->FoundOffset, -1);
+  }
+  // (The plain matcher's memory is kept again; a larger matcher asks the heap.)
+  auto splitter = std::make_unique<TPatternMatcherSplitter>(std::make_unique<TPattern>());
+  EXPECT_NE(static_cast<const void*>(splitter.get()), kept);
+  splitter.reset();
+  auto again = std::make_unique<TPatternMatcher>();
+  EXPECT_EQ(again.get(), kept);
+  again.reset();
+  SetBlockPoolEnabled(was);
 }
 
 TEST(MatcherCore, PatternWithoutStartMatchesEmptyUnlessZeroLengthIsSkipped) {

@@ -403,6 +403,22 @@ TEST(RegexCompilerState, ReturnsFromNestedGroupsCountTowardsTheStepLimit) {
   }
 }
 
+// References to groups by number reach groups of any number: the small
+// numbers are looked up in a vector, larger ones elsewhere.
+TEST(RegexCompilerMatch, ReferencesReachGroupsOfLargeNumbers) {
+  for (int groups : {3, 4095, 4096, 4100}) {
+    std::u16string regex;
+    for (int i = 1; i < groups; ++i) regex += u"()";
+    regex += u"(b)";
+    const std::u16string number = Utf8ToUtf16(std::to_string(groups));
+    for (const std::u16string& reference : {u"\\k<" + number + u">", u"(?" + number + u")"}) {
+      std::unique_ptr<TPattern> p = CompileText(regex + reference, true, *Opts().Get());
+      ASSERT_TRUE(p) << groups;
+      EXPECT_EQ(Describe(Search(std::move(p), u"xbb", 0)), "(1,3)") << groups << " " << testing::U8(reference);
+    }
+  }
+}
+
 TEST(RegexCompilerState, ReuseGivesIndependentPatterns) {
   TestRegexCompiler c;
   std::unique_ptr<TPattern> a = c.CompileRegex(u"(a)b", false, false, false);

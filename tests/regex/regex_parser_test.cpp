@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "buffer/unicode_string_data.h"
+#include "pattern/block_pool.h"
 #include "platform/utf.h"
 #include "regex/regex_parser.h"
 #include "tests/regex/regex_parser_spy.h"
@@ -364,6 +365,57 @@ std::string Numbers(TRegexParser& parser, const std::u16string& regex) {
     if (t->IsError()) s += "!" + std::to_string(t->Aspect.Index) + "/" + std::to_string(t->ReasonAspect.Index);
   }
   return s + " | " + std::to_string(r.Tree->GroupCount);
+}
+
+// A tree cleared for the next parse keeps its tokens for that parse (while
+// the block pool is on): the trees come out as from fresh tokens, whatever
+// the kept tokens held, and tokens of a derived class are never reused.
+TEST(RegexParserTrees, ParsesIntoKeptTokensGiveTheTreesOfFreshOnes) {
+  const std::vector<std::u16string> regexes = {
+      u"(?<year>\\d{4})-(?<month>\\d\\d)\\k<year>",
+      u"[A-Za-z0-9._%+-]+@[^\\s>)]+",
+      u"\\p{Greek}+|\\p{Lu}\\P{Ll}*?",
+      u"(?i)abc(?-i:d)\\Q.*\\E",
+      u"(a)|(?|(b)|(c))(?1)(?R)",
+      u"x{2,5}+y?? (?#note)\\x41",
+      u"((((",
+      u"a",
+      u"",
+  };
+  std::vector<std::string> fresh;
+  {
+    const bool was = SetBlockPoolEnabled(false);
+    TRegexParser parser(false);
+    for (const std::u16string& r : regexes) fresh.push_back(SerializeTree(*ParseWith(parser, r).Tree));
+    SetBlockPoolEnabled(was);
+  }
+  const bool was = SetBlockPoolEnabled(true);
+  TRegexParser parser(false);
+  TKVEditorDataUnicodeString source(u"");
+  TRegexTree tree(true);
+  tree.Options = std::make_unique<TRegexOptions>();
+  // Every regex after every other one, so that each parse takes the tokens
+  // the one before left.
+  for (size_t before = 0; before < regexes.size(); ++before) {
+    for (size_t i = 0; i < regexes.size(); ++i) {
+      source.SetText(regexes[before]);
+      parser.Parse(&source, 0, source.Size, &tree);
+      source.SetText(regexes[i]);
+      parser.Parse(&source, 0, source.Size, &tree);
+      EXPECT_EQ(SerializeTree(tree), fresh[i])
+          << Utf16ToUtf8(regexes[i]) << " after " << Utf16ToUtf8(regexes[before]);
+    }
+  }
+  // A token of a derived class goes back to the heap, not to the kept ones.
+  struct TOtherToken : TRegexTreeToken {
+    int Extra = 7;
+  };
+  tree.Clear();
+  tree.Root = std::make_unique<TOtherToken>();
+  TRegexTreeToken* other = tree.Root.get();
+  tree.Clear();
+  for (int i = 0; i < 64; ++i) EXPECT_NE(TRegexTreeToken::Make().get(), other) << i;
+  SetBlockPoolEnabled(was);
 }
 
 TEST(RegexParserTrees, GroupNumbering) {
