@@ -9,6 +9,7 @@
 // writes no such form for a lone surrogate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -68,7 +69,7 @@ std::vector<TNamedStore> EveryStore(const TBytes& bytes, uint32_t seed, size_t c
   s.push_back({"file blocks of 5 bytes", testing_support::SmallFileBlocks(StreamOf(bytes), 5, encUtf8)});
   s.push_back({"file blocks of 7 bytes", testing_support::SmallFileBlocks(StreamOf(bytes), 7, encUtf8)});
   s.push_back({"stream window of 11 bytes", std::make_unique<TSmallWindowStream>(bytes, 11)});
-  for (size_t cut = cutFrom; cut < cutTo && cut < bytes.size(); ++cut) {
+  for (size_t cut = std::max<size_t>(cutFrom, 1); cut < cutTo && cut < bytes.size(); ++cut) {
     s.push_back({"cut at " + std::to_string(cut),
                  StoreOfBlocks({TBytes(bytes.begin(), bytes.begin() + long(cut)),
                                 TBytes(bytes.begin() + long(cut), bytes.end())},

@@ -7,6 +7,8 @@
 // at those places, compared as character positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@
 #include "buffer/contiguous_store.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
+#include "pattern/pattern_matcher.h"
 #include "regex/regex_compiler.h"
 #include "tests/buffer/block_test_support.h"
 #include "text/encoding_id.h"
