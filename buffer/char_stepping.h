@@ -149,8 +149,8 @@ bool Utf8PairMiddle(const R& r, uint32_t& cp) {
 // UTF-8: it reads as U+FFFD over its three bytes, so that no text decoded
 // from UTF-8 holds a lone surrogate. Overlong forms keep their value.
 inline char16_t Utf8ThreeByteChar(uint8_t lead, uint8_t c1, uint8_t c2) {
-  if (lead == 0xED && c1 >= 0xA0) return kReplacementChar;
-  return static_cast<char16_t>(((lead & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+  const char16_t c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+  return (c & 0xF800) == 0xD800 ? kReplacementChar : c;
 }
 
 template <class R>
