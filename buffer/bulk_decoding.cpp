@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "buffer/char_stepping.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define VTQ_BULK_X86 1
 #include <immintrin.h>
@@ -450,7 +452,7 @@ inline bool DecodeExactChar(const uint8_t* in, int32_t& i, int32_t count, int64_
   } else if (need == 2) {
     const uint8_t c1 = cont();
     const uint8_t c2 = c1 ? cont() : 0;
-    units[u] = c2 ? static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)) : 0xFFFD;
+    units[u] = c2 ? stepping::Utf8ThreeByteChar(b, c1, c2) : 0xFFFD;
   } else {
     const uint8_t c1 = cont();
     const uint8_t c2 = c1 ? cont() : 0;

@@ -6,7 +6,8 @@
 // The decoder gives exactly the UTF-16 units and cursor steps that NextChar
 // gives on the same bytes (buffer/char_stepping.h): malformed sequences read
 // as the stepping rules read them (a lone byte as itself, a broken four-byte
-// form as U+FFFD), a supplementary character as two units of two bytes each.
+// form or an encoded surrogate as U+FFFD), a supplementary character as two
+// units of two bytes each.
 #include <cstddef>
 #include <cstdint>
 

@@ -29,8 +29,10 @@
 // next call there reads the second half. Backwards the low surrogate comes
 // first, then the high one. Other four-byte UTF-8 forms (truncated, overlong
 // or beyond U+10FFFF) and two- and three-byte forms cut short (unless by the
-// data's end) read as U+FFFD, passing every continuation byte taken;
-// a UTF-32 unit beyond U+10FFFF reads as its low 16 bits.
+// data's end) read as U+FFFD, passing every continuation byte taken; so does
+// a three-byte form of a surrogate code point (ED A0 80 to ED BF BF), the
+// same forwards and backwards, so a lone surrogate never comes out of UTF-8.
+// A UTF-32 unit beyond U+10FFFF reads as its low 16 bits.
 #include <cstdint>
 
 #include "buffer/escape_stepping.h"
@@ -142,6 +144,15 @@ bool Utf8PairMiddle(const R& r, uint32_t& cp) {
   return IsSupplementary(cp);
 }
 
+// The character of a whole three-byte form (lead E0-EF, two continuation
+// bytes). An encoded surrogate (ED A0 80 to ED BF BF) is no character of
+// UTF-8: it reads as U+FFFD over its three bytes, so that no text decoded
+// from UTF-8 holds a lone surrogate. Overlong forms keep their value.
+inline char16_t Utf8ThreeByteChar(uint8_t lead, uint8_t c1, uint8_t c2) {
+  const char16_t c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+  return (c & 0xF800) == 0xD800 ? kReplacementChar : c;
+}
+
 template <class R>
 char16_t Utf8Next(R& r) {
   R a = r;
@@ -162,7 +173,7 @@ char16_t Utf8Next(R& r) {
     const uint8_t c1 = ReadContinuation(a);
     const uint8_t c2 = c1 ? ReadContinuation(a) : 0;
     r = a;
-    return c2 ? static_cast<char16_t>(((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)) : kReplacementChar;
+    return c2 ? Utf8ThreeByteChar(b, c1, c2) : kReplacementChar;
   }
   if (b >= 0xF0 && b <= 0xF7 && left >= 3) {
     R whole = a;

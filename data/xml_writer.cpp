@@ -89,6 +89,8 @@ int EscapeUnit(char16_t c, char32_t Pair, bool InAttribute, bool Version11, bool
     Out[1] = static_cast<char>(0x80 | (c & 0x3F));
     return 2;
   }
+  // A surrogate without its partner has no UTF-8 form: U+FFFD stands for it.
+  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
   Out[0] = static_cast<char>(0xE0 | (c >> 12));
   Out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   Out[2] = static_cast<char>(0x80 | (c & 0x3F));

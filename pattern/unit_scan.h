@@ -79,9 +79,9 @@ size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const
 // continuation byte, or a lead E1-EF and two) may be a character some test
 // takes: each character of two bytes on its own, and a form of three bytes
 // by its lead (every character such a lead begins, its continuation bytes
-// all there or not, lies in one block of 4,096 code points). Takes answers
-// for a range of characters; each lead's part is decided the first time a
-// scan meets it.
+// all there or not, lies in one block of 4,096 code points, or is U+FFFD
+// for ED: an encoded surrogate reads as that). Takes answers for a range of
+// characters; each lead's part is decided the first time a scan meets it.
 struct TUtf8Leads {
   // Bit c of Two[lead - 0xC0]: the character ((lead & 0x1F) << 6) + c may
   // be taken; TwoKnown: bit lead - 0xC0, the lead's 64 bits are decided.
@@ -115,7 +115,7 @@ struct TUtf8Leads {
     int8_t& st = Three[lead - 0xE0];
     if (st < 0) {
       const char16_t first = char16_t((lead & 0x0F) << 12);
-      st = Takes(Context, first, char16_t(first + 0xFFF)) ? 1 : 0;
+      st = Takes(Context, first, char16_t(first + 0xFFF)) || (lead == 0xED && Takes(Context, 0xFFFD, 0xFFFD)) ? 1 : 0;
     }
     return st != 0;
   }

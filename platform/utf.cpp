@@ -19,6 +19,9 @@ void AppendUtf16(std::u16string& out, uint32_t cp) {
 }  // namespace
 
 void AppendUtf8(std::string& out, uint32_t cp) {
+  // A surrogate code point has no UTF-8 form: it is written as U+FFFD, as is
+  // anything beyond U+10FFFF.
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {

@@ -8,7 +8,8 @@
 namespace vtq {
 
 std::u16string Utf8ToUtf16(std::string_view s);
-// Appends the UTF-8 form of one code point (0..0x10FFFF) to out.
+// Appends the UTF-8 form of one code point to out; a surrogate code point
+// (U+D800..U+DFFF) or a value beyond U+10FFFF is written as U+FFFD.
 void AppendUtf8(std::string& out, uint32_t cp);
 std::string Utf16ToUtf8(std::u16string_view s);
 

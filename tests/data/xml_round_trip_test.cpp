@@ -37,6 +37,10 @@ std::u16string RandomUnits(std::mt19937& rng, size_t length) {
   return s;
 }
 
+// A text after a trip through UTF-8: a surrogate without its partner, which
+// has no UTF-8 form, comes back as U+FFFD; everything else as it was.
+std::u16string ThroughUtf8(const std::u16string& s) { return Utf8ToUtf16(Utf16ToUtf8(s)); }
+
 TEST(XmlRoundTrip, RandomTextsAndAttributeValuesComeBackEqual) {
   std::mt19937 rng(20150601);
   for (int round = 0; round < 40; ++round) {
@@ -62,10 +66,10 @@ TEST(XmlRoundTrip, RandomTextsAndAttributeValuesComeBackEqual) {
       ASSERT_TRUE(x->NextElement());
       ASSERT_EQ(x->Name, u"item");
       ASSERT_TRUE(x->NextAttribute());
-      EXPECT_EQ(x->Value, v);
+      EXPECT_EQ(x->Value, ThroughUtf8(v));
       EXPECT_FALSE(x->NextAttribute());
       ASSERT_TRUE(x->NextElement());
-      EXPECT_EQ(x->ReadElementText(), v);
+      EXPECT_EQ(x->ReadElementText(), ThroughUtf8(v));
     }
     EXPECT_FALSE(x->NextElement());
     x->CheckEndTag(u"root");

@@ -74,12 +74,15 @@ TEST(XmlWriter, EscapingTable) {
       {u"\u009F", "\xC2\x9F", "\xC2\x9F", "\xC2\x9F", "&#x9F;", "&#x9F;"},
       {u"\u00E9\u4E2D", "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9\xE4\xB8\xAD",
        "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9\xE4\xB8\xAD"},
-      // A valid pair is one four-byte sequence; lone halves keep three bytes each.
+      // A valid pair is one four-byte sequence; a lone half, which has no
+      // UTF-8 form, is written as U+FFFD.
       {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80",
        "\xF0\x9F\x98\x80"},
-      {std::u16string(1, char16_t(0xDC00)) + char16_t(0xD800), "\xED\xB0\x80\xED\xA0\x80",
-       "\xED\xB0\x80\xED\xA0\x80", "\xED\xB0\x80\xED\xA0\x80", "\xED\xB0\x80\xED\xA0\x80",
-       "\xED\xB0\x80\xED\xA0\x80"},
+      {std::u16string(1, char16_t(0xDC00)) + char16_t(0xD800), "\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {u"a" + std::u16string(1, char16_t(0xDBFF)) + u"b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b",
+       "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
   };
   const std::string head10 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string head11 = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>";

@@ -421,6 +421,32 @@ TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
     }
 }
 
+// Encoded surrogates (ED A0 80 to ED BF BF) are one U+FFFD each in the texts
+// decoded in place and in the characters counted in bulk, beside the forms
+// around the surrogates, after runs long enough to be read in bulk.
+TEST(BrontavelContexts, EncodedSurrogatesReadAsReplacementCharacters) {
+  const struct {
+    std::string Bytes;
+    std::u16string Units;
+  } cases[] = {
+      {"ab\xED\xA0\x80" "cd", u"ab\uFFFDcd"},
+      {"\xED\x9F\xBF\xED\xBF\xBF\xEE\x80\x80", u"\uD7FF\uFFFD\uE000"},
+      {"\xED\xA0\xBD\xED\xB8\x80\xC3\xA9", u"\uFFFD\uFFFD\u00E9"},
+      {"\xED\xAF\xBF\xED\xB0\x80\xF0\x9F\x98\x80", u"\uFFFD\uFFFD\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    for (size_t pad : {size_t(0), size_t(300)}) {
+      const std::string ascii(pad, 'a');
+      for (const bool windowed : {false, true}) {
+        TContextBench bench(ascii + c.Bytes + ascii, encUtf8, LineContexts(), windowed);
+        const std::u16string want = std::u16string(pad, u'a') + c.Units + std::u16string(pad, u'a');
+        EXPECT_EQ(bench.Contexts.TextBetween(0, bench.Size()), want) << pad << (windowed ? " windowed" : "");
+        EXPECT_EQ(bench.Contexts.CharsBetween(0, bench.Size()), int32_t(want.size())) << pad;
+      }
+    }
+  }
+}
+
 TEST(BrontavelContexts, RecordsCountCharactersInEveryEncoding) {
   // 300 characters; in the UTF-8 case the first ten are two bytes each.
   std::u16string text;
