@@ -96,6 +96,15 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
 
 }  // namespace
 
+bool TLiteralPrefilter::MayBegin(char16_t c) const {
+  if (SetSearch) {
+    for (const TLiteralSearch& l : SetSearch->Literals())
+      if (l.UnitMatches(0, c)) return true;
+    return false;
+  }
+  return Search && Search->Length() > 0 && Search->UnitMatches(0, c);
+}
+
 bool TPatternMatcher::PrefilterUsable() {
   if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
   const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
@@ -118,12 +127,14 @@ bool TPatternMatcher::PrefilterUsable() {
     if (f.Literal != nullptr && !f.Literal->Units.empty()) {
       f.Search.emplace(f.Literal->Units, f.Literal->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
+      for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       PrefilterKnown = 1;
     } else if (program != nullptr) {
       f.Literal.reset();
       if (const std::unique_ptr<TRequiredPrefixes> prefixes = RequiredPrefixesOf(*program)) {
         f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
         if (f.SetSearch->Usable()) PrefilterKnown = 1;
+        for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       }
     }
     f.MadeFor = Pattern.get();
@@ -195,11 +206,13 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     int64_t& freeFrom = f.FreeFrom;
     int64_t& freeTo = f.FreeTo;
     while (cur.Offset < SubjectEnd) {
-      if (bytes && cur.Offset > slowTo && InByteSpan(cur)) {
-        // The candidates among the span's bytes; the last few offsets, whose
-        // second byte lies beyond the span, are read one by one below.
+      if (bytes && cur.Offset > slowTo && InSpanBytes(cur)) {
+        // The candidates among the span's bytes (all of them: a candidate's
+        // cursor only names its offset in the span's block, and the bytes
+        // are compared where they lie); the last few offsets, whose second
+        // byte lies beyond the span, are read one by one below.
         const TSubjectBytes& s = SubjectBytes;
-        const int64_t lastOffset = std::min<int64_t>(std::min(s.Hi, SubjectEnd), int64_t(s.End) - int64_t(reach)) - 1;
+        const int64_t lastOffset = std::min<int64_t>(SubjectEnd, int64_t(s.End) - int64_t(reach)) - 1;
         if (lastOffset >= cur.Offset) {
           const size_t first = size_t(cur.Offset - s.First);
           size_t last = size_t(lastOffset - s.First);
@@ -263,18 +276,22 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
         f.At = from;
         return true;
       }
-      if (matchesAt(cur)) {
+      // (A character that begins no literal is passed over at once: near a
+      // span's ends each character is read through the store.)
+      PosKVEdit next = cur;
+      const char16_t c = ReadNext(next);
+      if ((c < 256 ? f.FirstLow[c] : f.MayBegin(c)) && matchesAt(cur)) {
         f.At = cur;
         return true;
       }
-      ReadNext(cur);
+      cur = next;
     }
     return false;
   };
   // Whether literal l lies at `at`: compared with the span's bytes where
   // they are characters of their own, read character by character otherwise.
   auto readsAt = [&](const TLiteralSearch& l, const PosKVEdit& at) {
-    if (f.BytesSearch && InByteSpan(at)) {
+    if (f.BytesSearch && InSpanBytes(at)) {
       const TSubjectBytes& s = SubjectBytes;
       const int64_t avail = std::min<int64_t>(s.End, SubjectEnd) - at.Offset;
       const int lies = l.MatchesBytesAt(s.Bytes + (at.Offset - s.First), size_t(avail));

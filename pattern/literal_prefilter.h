@@ -24,6 +24,10 @@ struct TLiteralPrefilter {
   std::optional<TLiteralSetSearch> SetSearch;
   // MayPrecede for the units below 256.
   std::array<bool, 256> BeforeLow{};
+  // Whether the literal (or a literal of the set) may begin with unit c;
+  // FirstLow holds it for the units below 256.
+  std::array<bool, 256> FirstLow{};
+  bool MayBegin(char16_t c) const;
   // Whether the bytes' search tables were made for the subject's current
   // encoding (and which), and whether they apply to it.
   const TKVEditorData* BytesFor = nullptr;
