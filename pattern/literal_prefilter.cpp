@@ -161,6 +161,15 @@ bool TPatternMatcher::PrefilterUsable() {
     const TSubjectBytes& s = SubjectBytes;
     const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8 && s.AsciiAsIs;
     if (!made) f.BytesSearch = false;
+    if (!made && f.Literal != nullptr) {
+      // What the walk back from an occurrence makes of each byte.
+      for (size_t b = 0; b < 256; ++b) {
+        const char16_t c = s.Char[b];
+        f.BeforeBytes[b] = !s.Whole[b] || IsSurrogate(c) ? TLiteralPrefilter::kByteRead
+                           : (c < 256 ? f.BeforeLow[c] : f.Literal->MayPrecede(c)) ? TLiteralPrefilter::kBytePrecedes
+                                                                                   : TLiteralPrefilter::kByteRefused;
+      }
+    }
     if (!made && (utf8 || s.AllWhole)) {
       if (f.Search) {
         f.Search->PrepareBytes(s.Whole, s.Char, utf8);
@@ -441,7 +450,25 @@ bool TPatternMatcher::LiteralSkipStarts() {
       const TSubjectBytes& sb = SubjectBytes;
       const uint8_t* p = sb.Bytes + (from.Offset - sb.First);
       const int32_t room = std::min(ahead, std::min(sb.Hi, SubjectEnd) - from.Offset);
-      while (k < room && sb.Whole[p[k]]) ++k;
+      if (sb.AllWhole) {
+        k = std::max(room, 0);
+      } else {
+#if defined(__SSE2__)
+        // In UTF-8 the bytes below 128 are those characters (AsciiAsIs):
+        // sixteen at a time up to the first byte from 128 up.
+        if (sb.Utf8 && sb.AsciiAsIs) {
+          for (; k + 16 <= room; k += 16) {
+            const unsigned high =
+                unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
+            if (high != 0) {
+              k += int32_t(__builtin_ctz(high));
+              break;
+            }
+          }
+        }
+#endif
+        while (k < room && sb.Whole[p[k]]) ++k;
+      }
       from.Offset += k;
       if (sb.TracksBlock) from.BlockOffset += k;
     }
@@ -496,23 +523,40 @@ bool TPatternMatcher::LiteralSkipStarts() {
         const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
         const TSubjectBytes& sb = SubjectBytes;
         if (sb.On && b.Offset > sb.Lo && b.Offset <= sb.Hi && (b.Block == sb.Block || !sb.TracksBlock)) {
-          // Characters read backwards in place.
+          // Characters read backwards in place: bytes that are characters of
+          // their own by the table (BeforeBytes), other ones decoded.
           const int32_t low = std::max(s.Offset, sb.Lo);
-          while (b.Offset > low && counted < maxBack) {
-            const uint8_t byte = sb.Bytes[b.Offset - 1 - sb.First];
+          const uint8_t* const bytes = sb.Bytes - sb.First;
+          const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
+          int32_t o = b.Offset;
+          int64_t k = 0;
+          while (o > low && counted + k < maxBack) {
+            const uint8_t byte = bytes[o - 1];
+            const uint8_t kind = kinds[byte];
+            if (kind == TLiteralPrefilter::kBytePrecedes) {
+              --o;
+              ++k;
+              continue;
+            }
+            if (kind == TLiteralPrefilter::kByteRefused) {
+              stopped = true;
+              break;
+            }
             char16_t c = sb.Char[byte];
             int32_t n = 1;
-            if (!sb.Whole[byte] && ((n = Utf8FormBefore(b.Offset - sb.First, c)) == 0 || b.Offset - n < low)) break;
+            if (!sb.Whole[byte] && ((n = Utf8FormBefore(o - sb.First, c)) == 0 || o - n < low)) break;
             if (IsSurrogate(c)) break;
             if (!precedes(c)) {
               stopped = true;
               break;
             }
-            b.Offset -= n;
-            if (sb.TracksBlock) b.BlockOffset -= n;
-            ++counted;
-            ++read;
+            o -= n;
+            ++k;
           }
+          counted += k;
+          read += k;
+          if (sb.TracksBlock) b.BlockOffset -= b.Offset - o;
+          b.Offset = o;
         }
         while (!stopped && b.Offset > s.Offset && counted < maxBack) {
           PosKVEdit r = b;
