@@ -219,9 +219,12 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
         // The candidates among the span's bytes (all of them: a candidate's
         // cursor only names its offset in the span's block, and the bytes
         // are compared where they lie); the last few offsets, whose second
-        // byte lies beyond the span, are read one by one below.
+        // byte lies beyond the span, are read one by one below, and so is the
+        // span's last byte (a block store's cursor after it names the next
+        // block).
         const TSubjectBytes& s = SubjectBytes;
-        const int64_t lastOffset = std::min<int64_t>(SubjectEnd, int64_t(s.End) - int64_t(reach)) - 1;
+        const int64_t lastOffset =
+            std::min<int64_t>(SubjectEnd, int64_t(s.End) - int64_t(std::max<size_t>(reach, 1))) - 1;
         if (lastOffset >= cur.Offset) {
           const size_t first = size_t(cur.Offset - s.First);
           size_t last = size_t(lastOffset - s.First);
