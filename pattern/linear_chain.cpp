@@ -594,8 +594,32 @@ bool TPatternMatcher::ByteChainScanFirst() {
   if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
       !Chain[1].Boundary && Chain[1].Min >= 1)
     return ByteChainScanRuns();
-  if (next == nullptr) return ScanFirstToken();
   const TSubjectBytes& sb = SubjectBytes;
+  if (next == nullptr) {
+    // Most starts of a chain with many matches lie a character or two after
+    // the last match: the first bytes that are characters of their own are
+    // read here, as the scan would read them (BytesScanPositions) after
+    // looking up its filter.
+    if (s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind) && InByteSpan(TestPos)) {
+      const int32_t i = TestPos.Offset - sb.First;
+      const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
+      for (int32_t k = i; k < end; ++k) {
+        const uint8_t b = sb.Bytes[k];
+        if (!sb.Whole[b]) break;
+        if (ChainStepAccepts(s, sb.Char[b])) {
+          TestPos.Offset += k - i;
+          if (sb.TracksBlock) TestPos.BlockOffset += k - i;
+          MatchStart = TestPos;
+          Position = TestPos;
+          ++TestPos.Offset;
+          if (sb.TracksBlock) ++TestPos.BlockOffset;
+          Repeat = 1;
+          return true;
+        }
+      }
+    }
+    return ScanFirstToken();
+  }
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
   TUtf8Leads* leads = nullptr;

@@ -96,6 +96,15 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
 
 }  // namespace
 
+bool TLiteralPrefilter::MayBegin(char16_t c) const {
+  if (SetSearch) {
+    for (const TLiteralSearch& l : SetSearch->Literals())
+      if (l.UnitMatches(0, c)) return true;
+    return false;
+  }
+  return Search && Search->Length() > 0 && Search->UnitMatches(0, c);
+}
+
 bool TPatternMatcher::PrefilterUsable() {
   if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
   const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
@@ -118,12 +127,14 @@ bool TPatternMatcher::PrefilterUsable() {
     if (f.Literal != nullptr && !f.Literal->Units.empty()) {
       f.Search.emplace(f.Literal->Units, f.Literal->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
+      for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       PrefilterKnown = 1;
     } else if (program != nullptr) {
       f.Literal.reset();
       if (const std::unique_ptr<TRequiredPrefixes> prefixes = RequiredPrefixesOf(*program)) {
         f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
         if (f.SetSearch->Usable()) PrefilterKnown = 1;
+        for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       }
     }
     f.MadeFor = Pattern.get();
@@ -150,6 +161,15 @@ bool TPatternMatcher::PrefilterUsable() {
     const TSubjectBytes& s = SubjectBytes;
     const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8 && s.AsciiAsIs;
     if (!made) f.BytesSearch = false;
+    if (!made && f.Literal != nullptr) {
+      // What the walk back from an occurrence makes of each byte.
+      for (size_t b = 0; b < 256; ++b) {
+        const char16_t c = s.Char[b];
+        f.BeforeBytes[b] = !s.Whole[b] || IsSurrogate(c) ? TLiteralPrefilter::kByteRead
+                           : (c < 256 ? f.BeforeLow[c] : f.Literal->MayPrecede(c)) ? TLiteralPrefilter::kBytePrecedes
+                                                                                   : TLiteralPrefilter::kByteRefused;
+      }
+    }
     if (!made && (utf8 || s.AllWhole)) {
       if (f.Search) {
         f.Search->PrepareBytes(s.Whole, s.Char, utf8);
@@ -195,11 +215,16 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     int64_t& freeFrom = f.FreeFrom;
     int64_t& freeTo = f.FreeTo;
     while (cur.Offset < SubjectEnd) {
-      if (bytes && cur.Offset > slowTo && InByteSpan(cur)) {
-        // The candidates among the span's bytes; the last few offsets, whose
-        // second byte lies beyond the span, are read one by one below.
+      if (bytes && cur.Offset > slowTo && InSpanBytes(cur)) {
+        // The candidates among the span's bytes (all of them: a candidate's
+        // cursor only names its offset in the span's block, and the bytes
+        // are compared where they lie); the last few offsets, whose second
+        // byte lies beyond the span, are read one by one below, and so is the
+        // span's last byte (a block store's cursor after it names the next
+        // block).
         const TSubjectBytes& s = SubjectBytes;
-        const int64_t lastOffset = std::min<int64_t>(std::min(s.Hi, SubjectEnd), int64_t(s.End) - int64_t(reach)) - 1;
+        const int64_t lastOffset =
+            std::min<int64_t>(SubjectEnd, int64_t(s.End) - int64_t(std::max<size_t>(reach, 1))) - 1;
         if (lastOffset >= cur.Offset) {
           const size_t first = size_t(cur.Offset - s.First);
           size_t last = size_t(lastOffset - s.First);
@@ -263,18 +288,22 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
         f.At = from;
         return true;
       }
-      if (matchesAt(cur)) {
+      // (A character that begins no literal is passed over at once: near a
+      // span's ends each character is read through the store.)
+      PosKVEdit next = cur;
+      const char16_t c = ReadNext(next);
+      if ((c < 256 ? f.FirstLow[c] : f.MayBegin(c)) && matchesAt(cur)) {
         f.At = cur;
         return true;
       }
-      ReadNext(cur);
+      cur = next;
     }
     return false;
   };
   // Whether literal l lies at `at`: compared with the span's bytes where
   // they are characters of their own, read character by character otherwise.
   auto readsAt = [&](const TLiteralSearch& l, const PosKVEdit& at) {
-    if (f.BytesSearch && InByteSpan(at)) {
+    if (f.BytesSearch && InSpanBytes(at)) {
       const TSubjectBytes& s = SubjectBytes;
       const int64_t avail = std::min<int64_t>(s.End, SubjectEnd) - at.Offset;
       const int lies = l.MatchesBytesAt(s.Bytes + (at.Offset - s.First), size_t(avail));
@@ -424,7 +453,25 @@ bool TPatternMatcher::LiteralSkipStarts() {
       const TSubjectBytes& sb = SubjectBytes;
       const uint8_t* p = sb.Bytes + (from.Offset - sb.First);
       const int32_t room = std::min(ahead, std::min(sb.Hi, SubjectEnd) - from.Offset);
-      while (k < room && sb.Whole[p[k]]) ++k;
+      if (sb.AllWhole) {
+        k = std::max(room, 0);
+      } else {
+#if defined(__SSE2__)
+        // In UTF-8 the bytes below 128 are those characters (AsciiAsIs):
+        // sixteen at a time up to the first byte from 128 up.
+        if (sb.Utf8 && sb.AsciiAsIs) {
+          for (; k + 16 <= room; k += 16) {
+            const unsigned high =
+                unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k))));
+            if (high != 0) {
+              k += int32_t(__builtin_ctz(high));
+              break;
+            }
+          }
+        }
+#endif
+        while (k < room && sb.Whole[p[k]]) ++k;
+      }
       from.Offset += k;
       if (sb.TracksBlock) from.BlockOffset += k;
     }
@@ -479,23 +526,40 @@ bool TPatternMatcher::LiteralSkipStarts() {
         const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
         const TSubjectBytes& sb = SubjectBytes;
         if (sb.On && b.Offset > sb.Lo && b.Offset <= sb.Hi && (b.Block == sb.Block || !sb.TracksBlock)) {
-          // Characters read backwards in place.
+          // Characters read backwards in place: bytes that are characters of
+          // their own by the table (BeforeBytes), other ones decoded.
           const int32_t low = std::max(s.Offset, sb.Lo);
-          while (b.Offset > low && counted < maxBack) {
-            const uint8_t byte = sb.Bytes[b.Offset - 1 - sb.First];
+          const uint8_t* const bytes = sb.Bytes - sb.First;
+          const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
+          int32_t o = b.Offset;
+          int64_t k = 0;
+          while (o > low && counted + k < maxBack) {
+            const uint8_t byte = bytes[o - 1];
+            const uint8_t kind = kinds[byte];
+            if (kind == TLiteralPrefilter::kBytePrecedes) {
+              --o;
+              ++k;
+              continue;
+            }
+            if (kind == TLiteralPrefilter::kByteRefused) {
+              stopped = true;
+              break;
+            }
             char16_t c = sb.Char[byte];
             int32_t n = 1;
-            if (!sb.Whole[byte] && ((n = Utf8FormBefore(b.Offset - sb.First, c)) == 0 || b.Offset - n < low)) break;
+            if (!sb.Whole[byte] && ((n = Utf8FormBefore(o - sb.First, c)) == 0 || o - n < low)) break;
             if (IsSurrogate(c)) break;
             if (!precedes(c)) {
               stopped = true;
               break;
             }
-            b.Offset -= n;
-            if (sb.TracksBlock) b.BlockOffset -= n;
-            ++counted;
-            ++read;
+            o -= n;
+            ++k;
           }
+          counted += k;
+          read += k;
+          if (sb.TracksBlock) b.BlockOffset -= b.Offset - o;
+          b.Offset = o;
         }
         while (!stopped && b.Offset > s.Offset && counted < maxBack) {
           PosKVEdit r = b;

@@ -24,6 +24,15 @@ struct TLiteralPrefilter {
   std::optional<TLiteralSetSearch> SetSearch;
   // MayPrecede for the units below 256.
   std::array<bool, 256> BeforeLow{};
+  // Per byte of the subject's encoding (made with the bytes' tables), for
+  // the walk back from an occurrence: a character of its own that may
+  // precede the literal, one that may not, or a byte read otherwise.
+  static constexpr uint8_t kByteRead = 0, kBytePrecedes = 1, kByteRefused = 2;
+  std::array<uint8_t, 256> BeforeBytes{};
+  // Whether the literal (or a literal of the set) may begin with unit c;
+  // FirstLow holds it for the units below 256.
+  std::array<bool, 256> FirstLow{};
+  bool MayBegin(char16_t c) const;
   // Whether the bytes' search tables were made for the subject's current
   // encoding (and which), and whether they apply to it.
   const TKVEditorData* BytesFor = nullptr;

@@ -765,6 +765,13 @@ class TPatternMatcher : public TPatternMatcherState {
     const TSubjectBytes& s = SubjectBytes;
     return s.On && p.Offset >= s.Lo && p.Offset < s.Hi && (p.Block == s.Block || !s.TracksBlock);
   }
+  // Whether p lies anywhere in the current span (its bytes may be looked at
+  // in place, though a character there may be read only through the store).
+  bool InSpanBytes(const PosKVEdit& p) const {
+    const TSubjectBytes& s = SubjectBytes;
+    return s.On && s.Bytes != nullptr && p.Offset >= s.First && p.Offset < s.End &&
+           (p.Block == s.Block || !s.TracksBlock);
+  }
   // The form of two or three bytes at index i of the current UTF-8 span (a
   // lead byte C0-EF and all its continuation bytes, the lead inside the part
   // read in place): its length, with c the character the store's decoder

@@ -247,6 +247,11 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       {u"(k\\w*) (\\w)", true, u"\u212Aab c Kx y kk  z k\u00E9 \u00E9 ", 2},
       {u"\\b([a-z]+)(\\d+)", false, u"ab12 c3d 4e5 \u00E9f6 gh 7 ", 2},
       {u"([\u00E9a]{1,3}b*)(c)", false, u"\u00E9abc aaaac \u00E9\u00E9bbbc c abbc ", 2},
+      // Chains of one repetition, whose next start mostly lies a character
+      // or two after the last match (tried in place before the scan).
+      {u"\\w+", false, u"ab \u00E9c  k1_\u0100x \u212A ,\u20AC9 "},
+      {u"[^ \u00E9]+", false, u"ab\u00E9cd e \u00E9\u00E9 f\u20AC  g"},
+      {u"\\p{L}+", false, u"Ab1c\u00E9 \u03B1\u03B2-x \u4E2D9 "},
   };
   std::mt19937 rng(20261216);
   TRegexCompiler compiler(false);
@@ -301,6 +306,18 @@ TEST(StoreFastPaths, LiteralCandidatesInBytesAgreeWithTheGeneralPath) {
       // where one bucket's literal lies may pass an earlier bucket too.
       {u"Axy|Pwz|Qwy|Rst|bcd|efg|hij|klm|nop|qrs|tuv|wxz|yza|bdf|hjl|npr", false,
        "Qwy Axy Pwy Qwz Rst \xC1\x91wy Qw\xC3\xA9 npr Q"},
+      // A literal twenty-one characters after the start, with characters of
+      // two and three bytes and an overlong "a" among those before it.
+      {u"a[^x]{20}b", false,
+       "a\xC3\xA9\xC3\xA9\xC3\xA9" "ccccccccccccccccc" "b a1111111111111111111b a222222222222222222\xC1\xA1"
+       "b xa\xE2\x82\xAC" "3333333333333333333b a\x80" "4444444444444444444b "},
+      // Caseless alternations and literals with folds outside ASCII, and a
+      // literal after a run whose characters are read back from it (the euro
+      // sign a byte of its own in Windows-1252, a stray continuation in UTF-8).
+      {u"error|warning|fatal", true, "ERROR Warn\xC4\xB1ng FATAL fat\xC1\xA1l w\xC3\xA1rning \xE2\x84\xAA error "},
+      {u"z\u00FCrich", true, "Z\xC3\xBCrich z\xC3\x9CRICH Z\xFCrich Zurich \xC3\xBCrich "},
+      {u"[\u20AC\\w]{1,30}zq", false, "\x80\x80" "abzq \xE2\x82\xAC" "zq \xC3\xA9zq a\x80zq \xC1\xA1zq "},
+      {u"\\bhttps?://\\S+", false, "see https://a.b/\xC3\xA9 xhttp://c http:/ http://\xC1\xAF "},
   };
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
