@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     TBrontavelResults& r = *core.Results;
     r.Flush();
     std::printf("total %lld stored %lld files %d errors %d\n", (long long)r.TotalMatchCount,
-                (long long)r.StoredMatchCount, int(r.Files.size()), int(r.GetErrorCount()));
+                (long long)r.StoredMatchCount, int(r.Files.GetCount()), int(r.GetErrorCount()));
     for (int32_t e = 0; e < r.GetErrorCount(); ++e)
       std::printf("error %d %s\n", int(r.GetErrorTypes(e)), Quoted(Utf16ToUtf8(r.GetErrorDetails(e))).c_str());
     // Files in path order: workers hand them over in any order.
