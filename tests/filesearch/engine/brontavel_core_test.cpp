@@ -709,8 +709,9 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       for (TResultsFileSource* f : R().Files) {
         const std::string file = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
         out.Counts[file] = f->MatchCount;
-        if (Mode == 0) EXPECT_EQ(f->MatchCount, int64_t(f->Matches.size())) << name << file;
-        if (Mode == 2) EXPECT_EQ(f->Matches.size(), 0u) << name << file;
+        // The preview keeps a record per match, quick mode none.
+        const int64_t records = Mode == 0 ? f->MatchCount : 0;
+        EXPECT_EQ(int64_t(f->Matches.size()), records) << name << file;
       }
       for (size_t t = 0; t < c.Terms.size(); ++t) out.TermCounts.push_back(core_.TermCount(int32_t(t)));
       return out;
@@ -723,7 +724,7 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       for (const char* file : {"a.txt", "b_big.txt", "c_1252.txt"}) {
         int64_t want = 0;
         for (const auto& t : c.Terms) want += occurrences(files[file], Utf16ToUtf8(t));
-        EXPECT_EQ(counted.Counts[file], want) << name << file;
+        EXPECT_EQ(counted.Counts.at(file), want) << name << file;
       }
   }
   SetFileSearchPrefs(nullptr);
