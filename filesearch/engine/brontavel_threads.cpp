@@ -525,9 +525,9 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       } else {
         // Counted as the matches advance, the count the contexts go on from.
         const int32_t charStart = contexts_.CharPosition(start);
-        const int32_t charEnd = charStart + contexts_.CharsBetween(start, end);
-        TResultsMatch* match =
-            source_->AddMatch(charStart, charEnd, m.TermIndex, contexts_.TextBetween(start, end), {}, 0, 0);
+        int32_t chars = 0;
+        std::u16string text = contexts_.TextAndChars(start, end, chars);
+        TResultsMatch* match = source_->AddMatch(charStart, charStart + chars, m.TermIndex, std::move(text), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
         if (emits || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, CollectOutput(Data, start, end, match->Text), {});
