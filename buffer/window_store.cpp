@@ -664,6 +664,34 @@ int32_t TKVEditorDataWindowed::FindBytesNoCase(const std::string& S, PosKVEdit& 
   return SearchBytes(S, Cursor, Stop, true);
 }
 
+int32_t TKVEditorDataWindowed::FindManyBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase,
+                                             int32_t* Starts, int32_t Max) {
+  constexpr int32_t kStretch = 1 << 20;
+  const int32_t length = static_cast<int32_t>(S.size());
+  const int32_t pos = Clip(Cursor.Offset), limit = Clip(Stop);
+  // (The needles SearchBytes searches by stretches; the rest go the long way.)
+  if (length == 0 || length > (NoCase ? kAnchoredNeedle : 65536) || Max <= 0 || pos > limit) return -1;
+  if (!(WindowStart >= 0 && pos >= WindowStart && limit <= WindowStart + WindowLength)) return -1;
+  if (limit - pos < length) {
+    Cursor.Offset = limit;
+    return 0;
+  }
+  // The matches that begin within the stretch, and whole within the range.
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(limit, int64_t{pos} + kStretch + length - 1));
+  const int32_t found = FindManyInMemory(WindowBytes + (pos - WindowStart), end - pos, S, NoCase, Starts, Max);
+  for (int32_t i = 0; i < found; ++i) Starts[i] += pos;
+  const int32_t after = found > 0 ? Starts[found - 1] + length : pos;
+  if (found == Max)
+    Cursor.Offset = after;
+  else if (end == limit)
+    Cursor.Offset = limit;
+  else
+    // No match begins between the last one's end and the stretch's last
+    // start that a match fits behind.
+    Cursor.Offset = std::max(after, end - length + 1);
+  return found;
+}
+
 bool TKVEditorDataWindowed::SpanAt(const PosKVEdit& Cursor, TByteSpan& Span) {
   const int32_t at = Cursor.Offset;
   if (at < 0 || at >= Size) return false;

@@ -63,6 +63,16 @@ class TKVEditorDataWindowed : public TKVEditorDataBinaryReadOnly {
   // bytes it shows). A cursor outside the window places the window as a
   // read of its byte would; false outside the data.
   bool SpanAt(const PosKVEdit& Cursor, TByteSpan& Span);
+  // Matches of S (without case: FindBytesNoCase's S) from the cursor on, as
+  // FindBytes or FindBytesNoCase would answer them one after the other, each
+  // search from the end of the match before: the starts of those that begin
+  // within a mebibyte of the cursor, at most Max, into Starts. The cursor
+  // moves to where the next such search begins (Stop once there are no
+  // more). -1, the cursor unmoved, when the window does not hold the range
+  // from the cursor to Stop or S is a needle those searches do not take in
+  // stretches (empty, or too long): the caller searches match by match.
+  int32_t FindManyBytes(const std::string& S, PosKVEdit& Cursor, int32_t Stop, bool NoCase, int32_t* Starts,
+                        int32_t Max);
 
  protected:
   // Bytes of the window: WindowBytes[0] is the data byte at WindowStart.

@@ -321,6 +321,15 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& I
   return data_->GetText(From, To);
 }
 
+std::u16string TBrontavelContexts::TextAndChars(int32_t From, int32_t To, int32_t& Chars) {
+  bool inPlace = false;
+  std::u16string text = TextBetween(From, To, inPlace);
+  // Decoded from the bytes in place, the text has a unit for each character
+  // the count would step over.
+  Chars = inPlace && !raw_ && !data_->HasFixedUnits() ? int32_t(text.size()) : CharsBetween(From, To);
+  return text;
+}
+
 int32_t TBrontavelContexts::CountBetween(int32_t From, int32_t To) {
   return utf8_runs_ && ascii_bytes_ ? CountUtf8Chars(From, To) : data_->CountChars(From, To);
 }
@@ -426,8 +435,16 @@ int32_t TBrontavelContexts::SkipCharsFrom(int32_t Offset, int32_t Count) {
 // or Limit bytes without a break, leave the line to the stepping too.
 int32_t TBrontavelContexts::ByteLineEnd(int32_t Offset, bool WithBreak, int32_t Limit) {
   const int32_t size = data_->Size;
+  if (Offset < 0 || Offset >= size) return -1;
   TByteSpan span;
-  if (Offset < 0 || Offset >= size || !ascii_bytes_->SpanAt(data_->PosAt(Offset), span)) return -1;
+  if (whole_) {
+    // All in memory: no cursor and no span per line.
+    span.Bytes = whole_->Bytes->data() + whole_->Start;
+    span.First = 0;
+    span.Length = size;
+  } else if (!ascii_bytes_->SpanAt(data_->PosAt(Offset), span)) {
+    return -1;
+  }
   const int64_t spanEnd = std::min<int64_t>(int64_t{span.First} + span.Length, size);
   const int64_t bound = std::min<int64_t>(spanEnd, int64_t{Offset} + Limit);
   for (int64_t at = Offset; at < bound;) {
@@ -446,12 +463,13 @@ int32_t TBrontavelContexts::ByteLineEnd(int32_t Offset, bool WithBreak, int32_t 
     if (b > 0x0D && utf8_runs_) return -1;
     const int32_t end = static_cast<int32_t>(at + k);
     if (!WithBreak) return end;
-    PosKVEdit p = data_->PosAt(end + 1);
-    if (b == 0x0D && p.Offset < size) {
-      PosKVEdit q = p;
-      if (data_->NextChar(q) == u'\n') p = q;
+    // (A windowed store places a cursor at its offset as it is.)
+    int32_t after = end + 1;
+    if (b == 0x0D && after < size) {
+      PosKVEdit q = data_->PosAt(after);
+      if (data_->NextChar(q) == u'\n') after = q.Offset;
     }
-    return std::min(p.Offset, size);
+    return std::min(after, size);
   }
   // No break: the line runs to the data's end, unless the window or Limit
   // ended the look first.

@@ -123,6 +123,9 @@ class TBrontavelContexts {
   // the data's GetText reads it (well-formed UTF-8 and single-byte code
   // pages decoded in place).
   std::u16string TextBetween(int32_t From, int32_t To);
+  // TextBetween, with CharsBetween of the same range into Chars (read off
+  // the text where it was decoded in place, counted otherwise).
+  std::u16string TextAndChars(int32_t From, int32_t To, int32_t& Chars);
   // Raises the run's error when the context term stopped (too complex,
   // endless recursion).
   void CheckStatus() const;

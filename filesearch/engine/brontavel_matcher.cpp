@@ -19,6 +19,7 @@
 #include "text/unicode.h"
 #include "buffer/binary_store.h"
 #include "buffer/block_store.h"
+#include "buffer/window_store.h"
 
 namespace vtq {
 
@@ -547,6 +548,26 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
   Subject.store(nullptr);
   // An abort that came while searching fails the search.
   return found && Status.load() == 0;
+}
+
+int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd,
+                                           int32_t Term, int32_t* Starts, int32_t Max) {
+  // The way MatchTerm and MatchLiteral take to FindBytes, and no other.
+  if (Status.load() != 0 || !SearchesBytes(&Data) || WholeSections || Part.WholeWords ||
+      (Part.Concurrent && Bytes.size() > 1) || Term < 0 || size_t(Term) >= Bytes.size() || RangeStart >= RangeEnd)
+    return -1;
+  const std::string& needle = Bytes[size_t(Term)];
+  PosKVEdit cursor = Data.PosAt(RangeStart);
+  const int32_t found = Data.FindManyBytes(needle, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
+  if (found < 0) return -1;
+  LastSubject = &Data;
+  RangeStart = cursor.Offset;
+  if (found > 0) {
+    MatchStart = Data.PosAt(Starts[found - 1]);
+    MatchEnd = Data.PosAt(Starts[found - 1] + int32_t(needle.size()));
+    TermIndex = Term;
+  }
+  return found;
 }
 
 // Kept whole: the three ways of a literal search share the cursors.

@@ -28,6 +28,7 @@ namespace vtq {
 
 class TKVEditorDataBinary;
 class TKVEditorDataBuffered;
+class TKVEditorDataWindowed;
 class TPatternGroup;
 class TPatternMatcher;
 class TPatternReplacement;
@@ -150,6 +151,15 @@ class TBrontavelMatcher {
   // nil. Regexes see the subject from SubjectStart on.
   bool MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart, int32_t RangeEnd,
                  int32_t RangeStart, int32_t Term);
+  // The matches of a term that MatchTerm searches as bytes held in memory,
+  // a plain literal (one term per pass, neither whole words nor whole
+  // sections), from RangeStart on: as MatchTerm would find them one after
+  // the other, each from the end of the one before, a stretch at a time
+  // (TKVEditorDataWindowed::FindManyBytes), their starts into Starts and
+  // RangeStart moved on. -1 for any other term or data, RangeStart unmoved:
+  // the caller calls MatchTerm. The current match becomes the last one given.
+  int32_t MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd, int32_t Term,
+                          int32_t* Starts, int32_t Max);
   // The replacement of the current match as its term defines it (empty
   // when it has none): the common one, the term's own, or the regex's
   // produced for its match; with CaseOf, in the case style of that matched

@@ -418,6 +418,38 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
   if (found != core_.Action.Section.InvertResults) source_->SetHasResults();
 }
 
+// The rest of a pass when each match is only counted: the matches of a
+// plain literal found a stretch at a time, each counted and reported as
+// progress as the loop of RecordMatches would. False when the term is not
+// searched that way (nothing counted, From unmoved).
+bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term) {
+  TBrontavelMatcher& m = *SearchMatcher;
+  constexpr int32_t kBatch = 256;
+  int32_t starts[kBatch];
+  bool first = true;
+  while (From < Data.Size && !core_.CheckAbort()) {
+    const int32_t found = m.MatchLiteralRun(Data, From, Data.Size, Term, starts, kBatch);
+    if (found < 0) {
+      // (Only the first stretch can turn out unsearchable this way: the
+      // term and the data stay what they are.)
+      if (first) return false;
+      break;
+    }
+    first = false;
+    if (found == 0) continue;
+    if (m.PassCount == 1)
+      for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
+    AddTermCount(m.TermIndex, found);
+    if (size_t(m.TermIndex) < term_counts_.size()) {
+      term_counts_[size_t(m.TermIndex)] += found;
+      section_term_counts_[size_t(m.TermIndex)] += found;
+    }
+    source_->MatchCount += found;
+    source_->HasData = true;
+  }
+  return true;
+}
+
 // The searching types: every non-empty match of every term is recorded (or
 // only counted once the results memory is full); an empty match is skipped
 // and the search goes on one character further.
@@ -430,11 +462,18 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   term_counts_.assign(size_t(std::max(m.TermCount, 1)), 0);
   section_term_counts_.assign(term_counts_.size(), 0);
   const bool allTerms = core_.Action.RequiresAllTerms();
+  // What the run does with a match stays the same over the file (the
+  // action, the run mode and the targets do not change).
+  const bool grouped = core_.Action.GroupsMatches();
+  const bool emits = WritesOwnTarget() || core_.GathersSharedOutput();
   for (int32_t term = 0; term < m.PassCount; ++term) {
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
     while (from < Data.Size && !core_.CheckAbort()) {
+      // Once every match from here on is only counted and writes nothing,
+      // a plain literal's are counted a stretch at a time.
+      if (!grouped && !emits && (RunMode == 2 || memory_full_) && CountLiteralMatches(Data, from, term)) break;
       if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
         if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
         break;
@@ -449,7 +488,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       CountTermMatch(m.TermIndex);
       if (m.PassCount == 1) ReportProgressAt(start);
       const TBrontavelAction& action = core_.Action;
-      if (action.GroupsMatches()) {
+      if (grouped) {
         // Grouped: into the unique matches, or only counted where nothing
         // is kept and nothing written.
         const bool countOnly = RunMode == 2 || ResultsMemoryFull();
@@ -468,7 +507,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         ++source_->MatchCount;
         source_->HasData = true;
         // Only counted, the match still writes its output.
-        if (WritesOwnTarget() || core_.GathersSharedOutput()) {
+        if (emits) {
           if (hex) {
             const TBytes b = Data.GetBytes(start, end);
             EmitRecordedMatch(nullptr, {}, CollectOutputBytes(std::string(b.begin(), b.end())));
@@ -481,16 +520,16 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
         contexts_.FindMatchContext(match, start, end);
         // "collect" keeps its output as the replacement in preview too.
-        if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
+        if (emits || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, {}, CollectOutputBytes(match->Bytes));
       } else {
         // Counted as the matches advance, the count the contexts go on from.
         const int32_t charStart = contexts_.CharPosition(start);
-        const int32_t charEnd = charStart + contexts_.CharsBetween(start, end);
-        TResultsMatch* match =
-            source_->AddMatch(charStart, charEnd, m.TermIndex, contexts_.TextBetween(start, end), {}, 0, 0);
+        int32_t chars = 0;
+        std::u16string text = contexts_.TextAndChars(start, end, chars);
+        TResultsMatch* match = source_->AddMatch(charStart, charStart + chars, m.TermIndex, std::move(text), {}, 0, 0);
         contexts_.FindMatchContext(match, start, end);
-        if (WritesOwnTarget() || core_.GathersSharedOutput() || action.ActionType == TActionType::Collect)
+        if (emits || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, CollectOutput(Data, start, end, match->Text), {});
       }
       from = end;

@@ -120,6 +120,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The file filter excludes the file (marking it skipped).
   bool FileFilterRejects(TKVEditorDataWindowed& Data);
   void RecordMatches(TKVEditorDataWindowed& Data);
+  bool CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 
   // ---- sections and the output of their matches (brontavel_sections.cpp) ----

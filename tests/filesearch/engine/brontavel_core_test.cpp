@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
 #include "filesearch/model/import_file_list.h"
@@ -29,6 +30,7 @@
 #include "platform/utf.h"
 #include "platform/user_collation.h"
 #include "regex/file_mask_compiler.h"
+#include "settings/prefs_base.h"
 #include "support/external_program.h"
 
 namespace vtq {
@@ -635,6 +637,97 @@ TEST_F(BrontavelCoreTest, EmptyMatchesAreSkippedAndQuickModeKeepsCounts) {
   Run(1, 2);
   EXPECT_EQ(R().Files.GetFiles(0)->Matches.size(), 0u);
   EXPECT_EQ(R().TotalMatchCount, 2);
+}
+
+// Matches that are only counted (quick mode without a target) are counted
+// a stretch of the data at a time where the term is a plain literal searched
+// as bytes, match by match otherwise: per file, per term and in the progress
+// reports the run agrees with the preview, which records every match, and
+// the counts with a count of the needle's non-overlapping occurrences.
+TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
+  constexpr size_t kMiB = 1048576;
+  std::map<std::string, std::string> files;
+  files["a.txt"] = "aaaaa aaa\naa Walking WALKING walking, walkingwalking";
+  // Three mebibytes, searched a mebibyte of starts at a time: a match at
+  // the first start of the second and of the third mebibyte (the stretches
+  // before them hold one match each), then a dense stretch (many batches of
+  // matches), matches now and then, and one that ends the file.
+  std::string big(3 * kMiB, '.');
+  for (size_t at : {kMiB - 20, kMiB, 2 * kMiB}) big.replace(at, 7, "walking");
+  for (size_t at = 2 * kMiB + 100; at < 2 * kMiB + 65536; at += 11) big.replace(at, 11, "aa walking ");
+  for (size_t at = 2 * kMiB + 70000; at < 3 * kMiB - 100; at += 4096) big.replace(at, 12, "Walking aaa\n");
+  big += "walking";
+  files["b_big.txt"] = big;
+  files["c_1252.txt"] = "\xE9 walking aa \xE9";
+  files["d_u16.txt"] = std::string("\xFF\xFE" "w\0a\0l\0k\0i\0n\0g\0 \0a\0a\0a\0", 24);
+  files["e_none.txt"] = std::string(5000, '.');
+  for (const auto& [name, bytes] : files) File(name, bytes);
+  // The preview keeps every match: a budget the files cannot reach.
+  TBrontavelBasePrefs prefs;
+  prefs.ResultsMemoryUsage = 1 << 20;
+  SetFileSearchPrefs(&prefs);
+  auto occurrences = [](const std::string& Text, const std::string& Needle) {
+    int64_t n = 0;
+    for (size_t at = Text.find(Needle); at != std::string::npos; at = Text.find(Needle, at + Needle.size())) ++n;
+    return n;
+  };
+  struct TCase {
+    std::vector<std::u16string> Terms;
+    bool CaseSensitive;
+    bool WholeWords;
+  };
+  const TCase cases[] = {
+      {{u"walking"}, true, false},           // one term
+      {{u"aa"}, true, false},                // occurrences that overlap
+      {{u"walking"}, false, false},          // without case
+      {{u"walking"}, true, true},            // whole words: match by match
+      {{u"aa", u"walking"}, true, false},    // a pass per term, no progress per match
+      {{u"a"}, true, false},                 // one byte
+  };
+  struct TRun {
+    std::map<std::string, int64_t> Counts;
+    std::vector<std::pair<int32_t, int64_t>> Reports;
+    std::vector<int64_t> TermCounts;
+  };
+  for (const TCase& c : cases) {
+    std::string name;
+    for (const auto& t : c.Terms) name += Utf16ToUtf8(t) + " ";
+    name += std::string(c.CaseSensitive ? "" : "caseless ") + (c.WholeWords ? "words" : "");
+    auto run = [&](uint8_t Mode) {
+      Search(TActionType::Search, TSearchType::LiteralList, u"", c.CaseSensitive);
+      core_.Action.SearchTexts = c.Terms;
+      core_.Action.WholeWords = c.WholeWords;
+      core_.Action.TargetType = TTargetType::None;
+      TRun out;
+      std::mutex lock;
+      core_.OnWorkerProgress = [&](int32_t Files, int64_t Bytes) {
+        std::lock_guard<std::mutex> g(lock);
+        out.Reports.push_back({Files, Bytes});
+      };
+      Run(1, Mode);
+      core_.OnWorkerProgress = nullptr;
+      for (TResultsFileSource* f : R().Files) {
+        const std::string file = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
+        out.Counts[file] = f->MatchCount;
+        // The preview keeps a record per match, quick mode none.
+        const int64_t records = Mode == 0 ? f->MatchCount : 0;
+        EXPECT_EQ(int64_t(f->Matches.size()), records) << name << file;
+      }
+      for (size_t t = 0; t < c.Terms.size(); ++t) out.TermCounts.push_back(core_.TermCount(int32_t(t)));
+      return out;
+    };
+    const TRun recorded = run(0), counted = run(2);
+    EXPECT_EQ(counted.Counts, recorded.Counts) << name;
+    EXPECT_EQ(counted.Reports, recorded.Reports) << name;
+    EXPECT_EQ(counted.TermCounts, recorded.TermCounts) << name;
+    if (c.CaseSensitive && !c.WholeWords)
+      for (const char* file : {"a.txt", "b_big.txt", "c_1252.txt"}) {
+        int64_t want = 0;
+        for (const auto& t : c.Terms) want += occurrences(files[file], Utf16ToUtf8(t));
+        EXPECT_EQ(counted.Counts.at(file), want) << name << file;
+      }
+  }
+  SetFileSearchPrefs(nullptr);
 }
 
 TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
