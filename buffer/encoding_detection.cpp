@@ -115,7 +115,10 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
   if (DetectUnicode) {
     int32_t zerosEven = 0, zerosOdd = 0, zeroUnits = 0;
     int32_t pending = 0;
-    bool invalid = false, nonAscii = AsciiRunLength(Window, wellFormed) < wellFormed;
+    // (The byte where a well-formed prefix ends is above ASCII: the walk's
+    // first step sets nonAscii or invalid, so the prefix's letters need no
+    // look.)
+    bool invalid = false, nonAscii = false;
     for (int32_t i = wellFormed; i < window; ++i) {
       if (invalid && !DetectEscapes) {
         // Not UTF-8: only the zero bytes count any more.
