@@ -100,18 +100,29 @@ TEncodingGuess GuessEncoding(const uint8_t* Window, int32_t WindowLength, int32_
   // throughout (which the looser reading below accepts too, ending with no
   // sequence open) is UTF-8 when it holds a byte above ASCII, and otherwise
   // leaves the encoding as it was. Whole windows at a time.
+  // Otherwise, when the window was seen to hold no zero byte, the byte walk
+  // below starts where the well-formed prefix ends (whole characters, which
+  // the looser reading takes alike, none left open) and stops at the first
+  // byte that is not UTF-8: nothing after it can change the answer.
+  bool zeroFree = false;
+  int32_t wellFormed = 0;
   if (DetectUnicode && !DetectEscapes && window > 0 &&
-      std::memchr(Window, 0, static_cast<size_t>(window)) == nullptr &&
-      bulk::ValidUtf8Prefix(Window, static_cast<size_t>(window)) == static_cast<size_t>(window)) {
-    return AsciiRunLength(Window, window) < window ? take(encUtf8) : guess;
+      std::memchr(Window, 0, static_cast<size_t>(window)) == nullptr) {
+    zeroFree = true;
+    wellFormed = static_cast<int32_t>(bulk::ValidUtf8Prefix(Window, static_cast<size_t>(window)));
+    if (wellFormed == window) return AsciiRunLength(Window, window) < window ? take(encUtf8) : guess;
   }
   if (DetectUnicode) {
     int32_t zerosEven = 0, zerosOdd = 0, zeroUnits = 0;
     int32_t pending = 0;
+    // (The byte where a well-formed prefix ends is above ASCII: the walk's
+    // first step sets nonAscii or invalid, so the prefix's letters need no
+    // look.)
     bool invalid = false, nonAscii = false;
-    for (int32_t i = 0; i < window; ++i) {
+    for (int32_t i = wellFormed; i < window; ++i) {
       if (invalid && !DetectEscapes) {
         // Not UTF-8: only the zero bytes count any more.
+        if (zeroFree) break;
         const void* zero = std::memchr(Window + i, 0, static_cast<size_t>(window - i));
         if (zero == nullptr) break;
         i = static_cast<int32_t>(static_cast<const uint8_t*>(zero) - Window);

@@ -507,8 +507,25 @@ void ReadMaskLiterals(const TPattern* Pattern, std::vector<TMaskLiteral>& Out, c
   if (Pattern != nullptr && TMaskLiteralReader().Read(Pattern->Start, Out)) For = Pattern;
 }
 
+// The calling thread's fold of the ASCII units under one case mode, made
+// from FoldCaseChar when the mode is first met (a mode may fold an ASCII
+// letter outside ASCII; the table keeps whatever it answers).
+const char16_t* AsciiFoldTable(TCaseMode Mode) {
+  thread_local int mode = -1;
+  thread_local char16_t table[128];
+  if (mode != int(Mode)) {
+    for (char16_t c = 0; c < 128; ++c) table[c] = FoldCaseChar(c, Mode);
+    mode = int(Mode);
+  }
+  return table;
+}
+
 bool HoldsLiteral(const std::u16string& Subject, const std::vector<TMaskLiteral>& Literals) {
   int ascii = -1;  // unknown yet
+  // An ASCII subject folded once per case mode, then searched like an exact
+  // one (the calling thread's buffer: no allocation per name).
+  thread_local std::u16string folded;
+  int foldedMode = -1;
   for (const TMaskLiteral& l : Literals) {
     if (l.Caseless == 0) {
       if (Subject.find(l.Text) != std::u16string::npos) return true;
@@ -517,13 +534,13 @@ bool HoldsLiteral(const std::u16string& Subject, const std::vector<TMaskLiteral>
     if (ascii < 0)
       ascii = std::all_of(Subject.begin(), Subject.end(), [](char16_t c) { return c < 0x80; }) ? 1 : 0;
     if (ascii == 0) return true;  // a fold may turn other units into these
-    const TCaseMode mode = TCaseMode(l.Caseless);
-    const size_t m = l.Text.size();
-    for (size_t i = 0; i + m <= Subject.size(); ++i) {
-      size_t k = 0;
-      while (k < m && FoldCaseChar(Subject[i + k], mode) == l.Text[k]) ++k;
-      if (k == m) return true;
+    if (foldedMode != int(l.Caseless)) {
+      const char16_t* fold = AsciiFoldTable(TCaseMode(l.Caseless));
+      folded.resize(Subject.size());
+      for (size_t i = 0; i < Subject.size(); ++i) folded[i] = fold[Subject[i]];
+      foldedMode = int(l.Caseless);
     }
+    if (folded.find(l.Text) != std::u16string::npos) return true;
   }
   return false;
 }

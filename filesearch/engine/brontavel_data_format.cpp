@@ -69,6 +69,9 @@ TDataFormatRecord TBrontavelThread::FileDataFormat() const {
     return none;
   }
   if (!core_.FileSelection || !current_file_) return TDataFormatRecord::Default();
+  // Without masks the format is the configuration's default whatever the
+  // file is called: no path is made per file.
+  if (!core_.FileSelection->DataFormatsUseMasks()) return core_.FileSelection->GetDataFormat({}, {});
   // The path below the drive and the name, without a backup extension.
   std::u16string name = current_file_->Name;
   std::u16string path = current_file_->Root ? current_file_->GetRelativePath(current_file_->Root, false) : name;

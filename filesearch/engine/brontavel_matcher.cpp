@@ -535,7 +535,12 @@ void TBrontavelMatcher::Abort() {
 bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart,
                                   int32_t RangeEnd, int32_t RangeStart, int32_t Term) {
   if (Status.load() != 0) return false;
-  Subject.store(Data);
+  // The subject is published for Abort without a fence of its own (one per
+  // match was a good part of a match's cost): an abort is always heard
+  // through Status, looked at once the search ends; stopping the running
+  // search early is only a shortcut, which an abort coming just as the search
+  // begins could miss whatever the order here (Status is read first).
+  Subject.store(Data, std::memory_order_release);
   bool found;
   LastSubject = Data;
   if (IsHexSearchType(Part.SearchType) || (Binary && SearchesBytes(Data))) {
@@ -545,7 +550,7 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
     found = MatchRegex(Data, Binary, SubjectStart, RangeStart, RangeEnd, Term);
   else
     found = MatchLiteral(Data, false, RangeStart, RangeEnd, Term);
-  Subject.store(nullptr);
+  Subject.store(nullptr, std::memory_order_release);
   // An abort that came while searching fails the search.
   return found && Status.load() == 0;
 }

@@ -97,7 +97,7 @@ int TOpenFolder::OpenFile(const std::u16string& Path) {
       return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
     }
   }
-  return ::openat(fd_, Utf16ToUtf8(Path.substr(slash + 1)).c_str(), O_RDONLY | O_CLOEXEC);
+  return ::openat(fd_, Utf16ToUtf8(std::u16string_view(Path).substr(slash + 1)).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 // ---- listing ----

@@ -113,6 +113,9 @@ class TDataFormatMasks {
   // as path and name; the file's own state (OwnValue) when it has a loaded
   // buffer and the format keeps it, else the format's WriteBOM.
   bool FormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer);
+  // Whether any format has masks: without, every file gets the default and
+  // its path need not be made.
+  bool HasMasks() const { return masks_.HasMasks(); }
 
  private:
   const TConfigDataFormats& config_;

@@ -161,6 +161,8 @@ TDataFormatRecord TBrontavelFileSelection::GetDataFormat(const std::u16string& F
   return ThreadDataFormatMasks().FormatOf(FullPath, Name);
 }
 
+bool TBrontavelFileSelection::DataFormatsUseMasks() { return ThreadDataFormatMasks().HasMasks(); }
+
 bool TBrontavelFileSelection::GetFormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer) {
   return ThreadDataFormatMasks().FormatFlag(FullPath, OwnValue, HasBuffer);
 }

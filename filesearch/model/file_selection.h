@@ -125,6 +125,10 @@ class TBrontavelFileSelection : public TObject {
   bool SetDataFormats(const std::u16string& Name, const TConfigDataFormats& Config);
   // The data format a file is read with, by the data configuration's masks.
   TDataFormatRecord GetDataFormat(const std::u16string& FullPath, const std::u16string& Name);
+  // Whether the data format depends on the file's path and name (the data
+  // configuration has masks); when not, GetDataFormat answers the default
+  // for any path.
+  bool DataFormatsUseMasks();
   // Whether a target file gets a byte-order mark.
   bool GetFormatFlag(const std::u16string& FullPath, bool OwnValue, bool HasBuffer);
   void ClearMasks();

@@ -296,7 +296,13 @@ void TFSFolder::Refresh(bool Recursive, bool AlreadyLocked) {
     removeGone(Folders);
     removeGone(Files);
     for (size_t i = Folders.size(); i-- > 0;) RefreshChild(*Folders[i], Recursive, ownWanted, subfoldersWanted);
-    for (size_t i = Files.size(); i-- > 0;) RefreshChild(*Files[i], Recursive, ownWanted, subfoldersWanted);
+    for (size_t i = Files.size(); i-- > 0;) {
+      // A plain file is classified and counted by this folder's totals
+      // below, once.
+      const TFSFolder& file = *Files[i];
+      if (!file.IsContainer() && file.IsSearchItem()) continue;
+      RefreshChild(*Files[i], Recursive, ownWanted, subfoldersWanted);
+    }
     // Propagating takes the locks of the nodes above, which a recursive
     // refresh holds already.
     UpdateTotals(!Recursive, false, true);

@@ -119,10 +119,26 @@ std::u16string TFSFolder::GetFullPath(bool TrailingSeparator) const {
 }
 
 std::u16string TFSFolder::GetRelativePath(const TFSFolder* Ancestor, bool TrailingSeparator) const {
-  std::u16string path;
-  if (Parent && Parent != Ancestor) path = Parent->GetRelativePath(Ancestor, true);
-  path += Name;
-  if (TrailingSeparator && IsContainer()) path += Separator();
+  // The names from this node up to the one below Ancestor (or the top), each
+  // container's followed by its separator (this node's only with
+  // TrailingSeparator): measured first, then written from the end into one
+  // string.
+  auto separated = [&](const TFSFolder* N) { return (N != this || TrailingSeparator) && N->IsContainer(); };
+  size_t length = 0;
+  const TFSFolder* top = this;
+  for (const TFSFolder* n = this;; n = n->Parent) {
+    length += n->Name.size() + (separated(n) ? 1 : 0);
+    top = n;
+    if (!n->Parent || n->Parent == Ancestor) break;
+  }
+  std::u16string path(length, u'\0');
+  size_t end = length;
+  for (const TFSFolder* n = this;; n = n->Parent) {
+    if (separated(n)) path[--end] = n->Separator();
+    end -= n->Name.size();
+    std::copy(n->Name.begin(), n->Name.end(), path.begin() + std::ptrdiff_t(end));
+    if (n == top) break;
+  }
   return path;
 }
 

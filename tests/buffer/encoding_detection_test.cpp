@@ -149,6 +149,76 @@ TEST(DetectEncoding, WindowCutsAUtf8Sequence) {
   RunDetectCases({{"zero beyond the window", bytes, true, true, false, 10, false, 1}});
 }
 
+// A window without zero bytes is read as UTF-8 by the lead and continuation
+// structure alone (overlong forms and surrogates pass): UTF-8 when it has a
+// byte above ASCII, nothing open at its end unless the data goes on, and no
+// byte out of place; otherwise the encoding stays.
+bool LooselyUtf8(const std::string& Window, int32_t Size) {
+  int pending = 0;
+  bool nonAscii = false;
+  for (const char ch : Window) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (pending > 0) {
+      if ((b & 0xC0) != 0x80) return false;
+      --pending;
+    } else if (b >= 0x80) {
+      nonAscii = true;
+      if ((b & 0xE0) == 0xC0) pending = 1;
+      else if ((b & 0xF0) == 0xE0) pending = 2;
+      else if ((b & 0xF8) == 0xF0) pending = 3;
+      else return false;
+    }
+  }
+  return nonAscii && (pending == 0 || int32_t(Window.size()) < Size);
+}
+
+TEST(GuessEncoding, ZeroFreeWindowsReadByTheirStructure) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int32_t Size;  // of the whole data; the window is all of Bytes
+    bool Utf8;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII only", "plain words", 11, false},
+      {"well-formed", "caf\xC3\xA9 na\xC3\xAFve", 12, true},
+      {"stray continuation after a well-formed start", "caf\xC3\xA9 \xA9", 8, false},
+      {"code page letter after ASCII", "caf\xE9 and more", 13, false},
+      {"overlong form after ASCII", "abc\xC0\x80 def", 9, true},
+      {"surrogate after a well-formed character", "\xC3\xA9\xED\xA0\x80", 5, true},
+      {"lead cut at the end of the data", "caf\xC3\xA9\xE2\x82", 7, false},
+      {"lead cut where the data goes on", "caf\xC3\xA9\xE2\x82", 100, true},
+      {"bad byte past a long well-formed run", std::string(40, 'a') + "\xC3\xA9" + std::string(40, 'b') + "\xFF",
+       83, false},
+  };
+  for (const Case& c : cases) {
+    const auto* w = reinterpret_cast<const uint8_t*>(c.Bytes.data());
+    const TEncodingGuess g = GuessEncoding(w, int32_t(c.Bytes.size()), c.Size, true, true, false);
+    EXPECT_FALSE(g.Binary) << c.Name;
+    EXPECT_EQ(!g.KeepPrevious && g.Encoding == encUtf8, c.Utf8) << c.Name;
+    EXPECT_EQ(LooselyUtf8(c.Bytes, c.Size), c.Utf8) << c.Name;
+  }
+  // Random windows of ASCII, well-formed characters, overlong forms,
+  // surrogates, stray and missing continuation bytes and code page letters.
+  const char* pieces[] = {"a", "word ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\x80", "\xED\xA0\x80",
+                          "\x80", "\xE9", "\xE2\x82", "\xF8", "\xC3"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string window;
+    const int count = 1 + int(next() % 30);
+    for (int k = 0; k < count; ++k) {
+      const uint32_t r = next() % 100;
+      window += pieces[r < 70 ? r % 3 : 3 + r % 9];
+    }
+    const int32_t size = int32_t(window.size()) + (next() % 2 ? 0 : 10);
+    const auto* w = reinterpret_cast<const uint8_t*>(window.data());
+    const TEncodingGuess g = GuessEncoding(w, int32_t(window.size()), size, true, true, false);
+    ASSERT_EQ(!g.KeepPrevious && g.Encoding == encUtf8, LooselyUtf8(window, size)) << round;
+    ASSERT_FALSE(g.Binary) << round;
+  }
+}
+
 TEST(SetEncoding, ReinterpretsAndTellsTheListener) {
   auto d = Store(std::string("A\0B\0C", 5), 10);
   RecordingListener listener;

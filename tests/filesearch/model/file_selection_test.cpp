@@ -125,6 +125,13 @@ TEST_F(FileSelectionTest, DataFormatsByMasksOnAnyThread) {
   EXPECT_EQ(sel.GetDataFormat(u"/d/a.txt", u"a.txt").Encoding, encWin1252);
   sel.SetDataFormats(u"changed", config);
   EXPECT_EQ(sel.GetDataFormat(u"/d/a.txt", u"a.txt").Encoding, encUtf8);
+  // Masks make the format depend on the path; without, any path gets the default.
+  EXPECT_TRUE(sel.DataFormatsUseMasks());
+  TConfigDataFormats plain;
+  plain.DefaultFormat.Encoding = encWin1252;
+  sel.SetDataFormats(u"plain", plain);
+  EXPECT_FALSE(sel.DataFormatsUseMasks());
+  EXPECT_EQ(sel.GetDataFormat({}, {}).Encoding, encWin1252);
 }
 
 TEST_F(FileSelectionTest, AdaptToActionSetsTheItemFlags) {
