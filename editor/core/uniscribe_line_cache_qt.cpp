@@ -1,7 +1,10 @@
 // The shaped-line cache: itemizing, splitting and shaping lines, the slots
 // and their reference counts, re-indexing after edits, and drawing runs.
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <iterator>
+#include <numeric>
 
 #include "editor/core/colors_qt.h"
 #include "editor/core/uniscribe_line_qt.h"
@@ -25,6 +28,10 @@ bool IsMarkUnit(char16_t C) {
 }
 
 uint8_t StyleFontIndex(uint8_t Style) { return Style & 3; }
+
+// The stamps of shaped lines.
+std::atomic<uint64_t> lineStamps{0};
+uint64_t NextLineStamp() { return ++lineStamps; }
 
 // A zero-width joiner keeps an emoji sequence in one run.
 constexpr char16_t kZeroWidthJoiner = 0x200D;
@@ -66,6 +73,7 @@ void TUniscribeLine::ResetFor(int32_t LineNumber, int32_t Chars) {
   LineIndex = LineNumber;
   RefCount = 1;
   GlyphCount = 0;
+  Stamp = NextLineStamp();
   if (static_cast<int32_t>(LogAttrs.size()) < Chars) {
     const auto n = static_cast<size_t>(RoundUp(Chars, 64));
     LogAttrs.resize(n);
@@ -80,6 +88,7 @@ bool TUniscribeLine::SetStyleAll(uint8_t Style) {
   if (RefCount > 1) return false;
   for (int32_t r = 0; r < Count; ++r) Runs[r].Style = Style;
   GlyphCount = 0;
+  LevelsZero = false;  // an edit itemizes it again in the default style
   return true;
 }
 
@@ -101,6 +110,7 @@ bool TUniscribeLine::ApplyStyles(const TUniscribeLineStyles& Styles) {
   if (RefCount > 1) return false;
   for (int32_t r = 0; r < Count; ++r) Runs[r].Style = wanted[r];
   GlyphCount = 0;
+  LevelsZero = false;
   return true;
 }
 
@@ -250,6 +260,50 @@ void TUniscribeLineCache::ReleaseLine(TUniscribeLine* Line) {
   if (Line->LineIndex == -2 && Line->RefCount <= 0) delete Line;
 }
 
+void TUniscribeLineCache::NoteEdit(int32_t LineNumber, int32_t At, int32_t Removed, int32_t Inserted) {
+  std::lock_guard lock(linesLock_);
+  if (LineNumber < 0) return;
+  TUniscribeLine* line = slots_[LineNumber % kSlots];
+  if (!line) return;
+  if (line->LineIndex == -3) {  // a second edit before the first was patched in
+    line->LineIndex = -1;
+    return;
+  }
+  if (line->LineIndex != LineNumber) return;
+  if (line->RefCount > 0 || !line->LevelsZero || line->GlyphCount == 0 || line->Count < kMinPatchRuns || At < 0 ||
+      Removed < 0 || Inserted < 0 || At + Removed > line->Bytes) {
+    line->LineIndex = -1;
+    return;
+  }
+  line->LineIndex = -3;
+  line->EditLine = LineNumber;
+  line->EditAt = At;
+  line->EditRemoved = Removed;
+  line->EditInserted = Inserted;
+}
+
+TUniscribeLine* TUniscribeLineCache::PatchedLine(int32_t LineNumber, TKVEditorData& Data, int32_t Start, int32_t End) {
+  if (LineNumber < 0) return nullptr;
+  TUniscribeLine* line = nullptr;
+  {
+    std::lock_guard lock(linesLock_);
+    line = slots_[LineNumber % kSlots];
+    if (!line || line->LineIndex != -3 || line->EditLine != LineNumber || line->RefCount > 0) return nullptr;
+    line->RefCount = 1;  // nobody takes it while it changes
+  }
+  const bool patched = Patch(*line, Data, Start, End);
+  std::lock_guard lock(linesLock_);
+  line->EditLine = -1;
+  if (!patched) {
+    line->RefCount = 0;
+    line->LineIndex = -1;
+    return nullptr;
+  }
+  line->LineIndex = LineNumber;
+  ++PatchedLines;
+  return line;
+}
+
 void TUniscribeLineCache::ReleaseAndInvalidate(TUniscribeLine* Line) {
   if (!Line) return;
   std::lock_guard lock(linesLock_);
@@ -287,11 +341,15 @@ void TUniscribeLineCache::InvalidateAll() {
 void TUniscribeLineCache::InvalidateLines(int32_t FromLine, int32_t ToLine, int32_t Delta) {
   std::lock_guard lock(linesLock_);
   const int32_t last = std::min(MaxLine, kSlots - 1);
-  if (FromLine >= 0 && FromLine <= ToLine)
-    for (int32_t s = 0; s <= last; ++s) {
-      TUniscribeLine* line = slots_[s];
-      if (line && line->LineIndex >= FromLine && line->LineIndex <= ToLine) line->LineIndex = -1;
-    }
+  for (int32_t s = 0; s <= last; ++s) {
+    TUniscribeLine* line = slots_[s];
+    if (!line) continue;
+    // A line waiting for a patch is itemized again: the edit it waits for
+    // may not be the last that reached it.
+    if (line->LineIndex == -3) line->LineIndex = -1;
+    if (FromLine >= 0 && FromLine <= ToLine && line->LineIndex >= FromLine && line->LineIndex <= ToLine)
+      line->LineIndex = -1;
+  }
   if (Delta == 0) return;
   // The valid lines after ToLine leave their slots first, so that no moved
   // line can land on one that has not moved yet.
@@ -398,6 +456,7 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
     PosKVEdit cursor = Data.PosAt(StartOffset);
     int32_t runStart = StartOffset;
     uint8_t runBlock = 0;
+    uint8_t seen = 0;  // the script the item took from the characters before i
     auto startRun = [&](const TScriptItem& item, int32_t i, char16_t c) {
       if (!line->Runs.empty()) line->Runs.back().Length = cursor.Offset - runStart;
       runStart = cursor.Offset;
@@ -409,12 +468,14 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
       if (item.a.RTL()) ++run.Kind;
       run.Count = c == u'\t' ? -1 : IsMarkUnit(c) ? 0 : 1;
       run.Style = style;
+      run.ItemScript = seen;
       line->Runs.push_back(run);
       runBlock = IsMarkUnit(c) ? 0 : RunBlockOf(text, i);
     };
     const int32_t items = static_cast<int32_t>(itemBuffer_.size()) - 1;
     for (int32_t it = 0; it < items; ++it) {
       const int32_t to = itemBuffer_[it + 1].iCharPos;
+      seen = 0;
       for (int32_t i = itemBuffer_[it].iCharPos; i < to; ++i) {
         const char16_t c = text[i];
         const bool mark = IsMarkUnit(c);
@@ -438,6 +499,7 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
           ++line->Runs.back().Count;
           if (runBlock == 0) runBlock = RunBlockOf(text, i);
         }
+        if (seen == 0) seen = ItemScriptOf(c);
         Data.NextChar(cursor);
       }
     }
@@ -446,6 +508,9 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
     final.iCharPos = n;
     line->Items.push_back(final);
     line->Count = static_cast<int32_t>(line->Runs.size());
+    line->Bytes = EndOffset - StartOffset;
+    line->LevelsZero = !RightToLeft && !Styles && StaysLeftToRight(text);
+    line->EditLine = -1;
   }
   ShapeLine(*line, text);
   return line;
@@ -538,6 +603,7 @@ void TUniscribeLineCache::ShapeLine(TUniscribeLine& Line, std::u16string_view Te
     Line.GlyphCount += glyphs;
   }
   Line.FirstGlyph[count] = Line.GlyphCount;
+  Line.Stamp = NextLineStamp();
   Line.Advances.resize(Line.Glyphs.size());
   Line.Offsets.resize(Line.Glyphs.size());
 }
@@ -609,6 +675,219 @@ void TUniscribeLineCache::DrawRunPart(TUniscribeLine& Line, int32_t Run, int32_t
   }
   if (!QRect(pos, QSize(size.x(), size.y())).intersects(ClipRect)) return;
   DrawGlyphs(Line, Run, Line.RunFirstGlyph(Run) + first, stop - first, pos.x(), pos.y(), Color);
+}
+
+// ---------------------------------------------------------------------------
+// Patching a line after an edit inside it
+//
+// A line whose characters all stay at bidi level 0 (a left-to-right paragraph
+// without right-to-left letters, Arabic numbers or explicit embeddings) and
+// that has no style runs is cut into runs by one walk from its start whose
+// state at a run's start is the script its item has taken so far. The walk
+// is taken again from a run before the edit whose item already has its
+// script, over the new text, until it starts a run where an old run started
+// after the edit with the same item script: from there on it would repeat
+// the old runs. Only the runs in between are shaped; the line's arrays take
+// them in place of the old ones. The break attributes of the window are found
+// with context on both sides and checked against the old ones there.
+
+namespace {
+
+// Characters of context on each side of the window.
+constexpr int32_t kPatchMargin = 64;
+// The characters next to the window whose break attributes must come out as before.
+constexpr int32_t kPatchCheck = 32;
+
+// Replaces Dst[From, To) by [First, Last).
+template <class V, class It>
+void SpliceRange(V& Dst, size_t From, size_t To, It First, It Last) {
+  const size_t n = static_cast<size_t>(std::distance(First, Last));
+  if (n == To - From) {
+    std::copy(First, Last, Dst.begin() + static_cast<std::ptrdiff_t>(From));
+    return;
+  }
+  if (n < To - From) {
+    std::copy(First, Last, Dst.begin() + static_cast<std::ptrdiff_t>(From));
+    Dst.erase(Dst.begin() + static_cast<std::ptrdiff_t>(From + n), Dst.begin() + static_cast<std::ptrdiff_t>(To));
+    return;
+  }
+  It mid = First;
+  std::advance(mid, static_cast<std::ptrdiff_t>(To - From));
+  std::copy(First, mid, Dst.begin() + static_cast<std::ptrdiff_t>(From));
+  Dst.insert(Dst.begin() + static_cast<std::ptrdiff_t>(To), mid, Last);
+}
+
+}  // namespace
+
+// Kept whole: the walk over the window and its resynchronisation share the
+// run, item and byte state, as ItemizeLine's walk does.
+bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t Start, int32_t End) {
+  const int32_t at = L.EditAt, removed = L.EditRemoved, inserted = L.EditInserted;
+  const int32_t dBytes = inserted - removed;
+  const int32_t count = L.Count;
+  if (RightToLeft || !L.LevelsZero || L.GlyphCount == 0 || count < 1 || End - Start != L.Bytes + dBytes ||
+      End <= Start || at < 0 || removed < 0 || at + removed > L.Bytes)
+    return false;
+  std::vector<int32_t> starts(static_cast<size_t>(count) + 1, 0);  // bytes from the line's start
+  for (int32_t r = 0; r < count; ++r) starts[r + 1] = starts[r] + L.Runs[r].Length;
+  if (starts[count] != L.Bytes || L.Items[count].iCharPos <= 0) return false;
+  auto runAt = [&](int32_t Byte) {  // the run holding a byte, count at the end
+    return static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end(), Byte) - starts.begin()) - 1;
+  };
+  // The window starts a run before the edit (a character typed after a word
+  // joins its run), at a run whose item has its script.
+  int32_t r0 = std::max(std::min(runAt(at), count - 1) - 1, 0);
+  while (r0 > 0 && L.Runs[r0].ItemScript == 0) --r0;
+  int32_t rm = r0;
+  while (rm > 0 && L.Items[r0].iCharPos - L.Items[rm].iCharPos < kPatchMargin) --rm;
+  const int32_t cm = L.Items[rm].iCharPos, c0 = L.Items[r0].iCharPos, c0w = c0 - cm;
+  const int32_t rb = std::min(runAt(at + removed), count);
+  const int32_t editEnd = Start + at + inserted;  // new bytes
+  const uint8_t style = L.Runs[r0].Style;
+
+  std::u16string w;
+  std::vector<TUniscribeRunDetails> runs;
+  std::vector<TScriptItem> items;
+  int32_t rq = count, endW = -1;  // the old run the walk meets again, and where (window index)
+  for (int32_t extra = 4;; extra *= 4) {
+    const int32_t re = static_cast<int32_t>(std::min<int64_t>(int64_t{rb} + extra, count));
+    int32_t rme = re;
+    while (rme < count && L.Items[rme].iCharPos - L.Items[re].iCharPos < kPatchMargin) ++rme;
+    const bool toEnd = rme >= count;
+    w = Data.GetText(Start + starts[rm], toEnd ? End : Start + starts[rme] + dBytes);
+    const int32_t n = static_cast<int32_t>(w.size());
+    runs.clear();
+    items.clear();
+    size_t itemFirst = 0;
+    uint8_t seen = L.Runs[r0].ItemScript, runBlock = 0;
+    auto closeItem = [&] {
+      for (size_t k = itemFirst; k < items.size(); ++k) items[k].a.Word = ItemWord(seen);
+    };
+    PosKVEdit cursor = Data.PosAt(Start + starts[r0]);
+    int32_t runStart = cursor.Offset, prevByte = -1;
+    int32_t q = r0 + 1;  // old runs passed by the resynchronisation check
+    endW = -1;
+    bool grow = false;
+    for (int32_t i = c0w;; ++i) {
+      if (i >= n) {
+        if (!toEnd) grow = true;
+        else endW = n, rq = count;
+        break;
+      }
+      const char16_t c = w[i];
+      const uint8_t s = ItemScriptOf(c);
+      const bool mark = IsMarkUnit(c);
+      const bool joined = c == kZeroWidthJoiner || (i > 0 && w[i - 1] == kZeroWidthJoiner);
+      const bool itemStart = cm + i == 0 || (s != 0 && seen != 0 && s != seen);
+      bool split = itemStart || i == c0w;
+      if (!split) {
+        const TUniscribeRunDetails& run = runs.back();
+        const bool tabRun = run.Kind >= urkTabLTR, spaceRun = run.Kind == urkSpaceLTR || run.Kind == urkSpaceRTL;
+        split = c == u'\t' || tabRun || (c == u' ') != spaceRun ||
+                (!mark && !joined && (RunBlockOf(w, i) != runBlock || run.Count >= kMaxRunChars));
+      }
+      if (split && i > c0w && prevByte >= editEnd && !itemStart && seen != 0) {
+        // Past the edit: an old run starting here in the same state ends the window.
+        if (!toEnd && n - i < kPatchMargin) {
+          grow = true;
+          break;
+        }
+        const int32_t old = cursor.Offset - Start - dBytes;
+        while (q < count && starts[q] < old) ++q;
+        if (q < count && starts[q] == old && L.Runs[q].ItemScript == seen) {
+          endW = i;
+          rq = q;
+          break;
+        }
+      }
+      if (split) {
+        if (itemStart) {
+          closeItem();
+          itemFirst = items.size();
+          seen = 0;
+        }
+        if (!runs.empty()) runs.back().Length = cursor.Offset - runStart;
+        runStart = cursor.Offset;
+        TScriptItem item;
+        item.iCharPos = i;
+        items.push_back(item);
+        TUniscribeRunDetails run;
+        run.Kind = c == u'\t' ? urkTabLTR : c == u' ' ? urkSpaceLTR : urkTextLTR;
+        run.Count = c == u'\t' ? -1 : mark ? 0 : 1;
+        run.Style = style;
+        run.ItemScript = seen;
+        runs.push_back(run);
+        runBlock = mark ? 0 : RunBlockOf(w, i);
+      } else if (!mark) {
+        ++runs.back().Count;
+        if (runBlock == 0) runBlock = RunBlockOf(w, i);
+      }
+      if (seen == 0) seen = s;
+      prevByte = cursor.Offset;
+      Data.NextChar(cursor);
+    }
+    if (grow) continue;
+    if (endW < 0 || runs.empty()) return false;
+    runs.back().Length = (rq >= count ? End : Start + starts[rq] + dBytes) - runStart;
+    closeItem();
+    break;
+  }
+  const int32_t oldEnd = L.Items[rq].iCharPos;  // old characters [c0, oldEnd) give way
+  const int32_t dChars = (endW - c0w) - (oldEnd - c0);
+  if (!StaysLeftToRight(std::u16string_view(w).substr(static_cast<size_t>(c0w), static_cast<size_t>(endW - c0w))))
+    return false;
+  // Break attributes, checked next to the window.
+  std::vector<uint8_t> attrs(w.size());
+  ScriptBreak(w, attrs.data());
+  for (size_t i = 0; i < w.size(); ++i)
+    if (w[i] == u'\t') attrs[i] |= slaWhiteSpace;
+  for (int32_t j = std::max(c0w - kPatchCheck, 0); j < c0w; ++j)
+    if (attrs[j] != L.LogAttrs[static_cast<size_t>(cm + j)]) return false;
+  const int32_t n = static_cast<int32_t>(w.size());
+  for (int32_t j = endW; j < std::min(n, endW + kPatchCheck); ++j)
+    if (attrs[j] != L.LogAttrs[static_cast<size_t>(oldEnd + j - endW)]) return false;
+
+  // The window's runs shaped with their context, as a line of their own.
+  TUniscribeLine part;
+  part.Runs = runs;
+  part.Items = items;
+  TScriptItem final;
+  final.iCharPos = endW;
+  part.Items.push_back(final);
+  part.Count = static_cast<int32_t>(runs.size());
+  part.LogClusters.resize(w.size());
+  ShapeLine(part, w);
+
+  // In the line's place: runs, items, glyphs and characters.
+  const int32_t k = part.Count, g0 = L.FirstGlyph[r0], gq = L.FirstGlyph[rq];
+  const int32_t dGlyphs = part.GlyphCount - (gq - g0);
+  SpliceRange(L.Glyphs, size_t(g0), size_t(gq), part.Glyphs.begin(), part.Glyphs.begin() + part.GlyphCount);
+  SpliceRange(L.Advances, size_t(g0), size_t(gq), part.Advances.begin(), part.Advances.begin() + part.GlyphCount);
+  SpliceRange(L.Offsets, size_t(g0), size_t(gq), part.Offsets.begin(), part.Offsets.begin() + part.GlyphCount);
+  SpliceRange(L.LogAttrs, size_t(c0), size_t(oldEnd), attrs.begin() + c0w, attrs.begin() + endW);
+  SpliceRange(L.LogClusters, size_t(c0), size_t(oldEnd), part.LogClusters.begin() + c0w,
+              part.LogClusters.begin() + endW);
+  SpliceRange(L.Runs, size_t(r0), size_t(rq), part.Runs.begin(), part.Runs.end());
+  for (int32_t j = 0; j < k; ++j) part.Items[j].iCharPos += cm;
+  SpliceRange(L.Items, size_t(r0), size_t(rq), part.Items.begin(), part.Items.begin() + k);
+  for (int32_t j = 0; j < k; ++j) part.FirstGlyph[j] += g0;
+  SpliceRange(L.FirstGlyph, size_t(r0), size_t(rq), part.FirstGlyph.begin(), part.FirstGlyph.begin() + k);
+  const int32_t newCount = count + k - (rq - r0);
+  for (int32_t j = r0 + k; j <= newCount; ++j) {
+    L.Items[j].iCharPos += dChars;
+    L.FirstGlyph[j] += dGlyphs;
+  }
+  // Every level is 0: the visual order is the logical one.
+  L.VisualToLogical.resize(size_t(newCount) + 1);
+  L.LogicalToVisual.resize(size_t(newCount) + 1);
+  std::iota(L.VisualToLogical.begin(), L.VisualToLogical.end() - 1, 0);
+  std::iota(L.LogicalToVisual.begin(), L.LogicalToVisual.end() - 1, 0);
+  L.VisualToLogical.back() = L.LogicalToVisual.back() = 0;
+  L.Count = newCount;
+  L.GlyphCount += dGlyphs;
+  L.Bytes += dBytes;
+  L.Stamp = NextLineStamp();
+  return true;
 }
 
 }  // namespace vtq

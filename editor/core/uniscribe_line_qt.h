@@ -48,6 +48,9 @@ struct TUniscribeRunDetails {
   uint8_t Kind = urkTextLTR;
   uint8_t Style = 0;
   uint8_t Font = 0;
+  // The script its item took from the characters before the run's first
+  // (0: none yet, or the run starts the item).
+  uint16_t ItemScript = 0;
 };
 
 class TUniscribeLineCache;
@@ -55,7 +58,7 @@ class TUniscribeLineCache;
 class TUniscribeLine {
  public:
   // -1: invalid, waits in its slot for reuse; -2: not in the cache, freed
-  // by its last holder.
+  // by its last holder; -3: waits in its slot for a patch (EditLine).
   int32_t LineIndex = -1;
   int32_t RefCount = 0;
   std::vector<TScriptItem> Items;  // one per run and a final entry
@@ -69,6 +72,14 @@ class TUniscribeLine {
   std::vector<int32_t> Advances;
   std::vector<TGlyphOffset> Offsets;
   int32_t GlyphCount = 0;  // 0: shape again before use
+  // A number of its own for each shaping (never reused): what is computed
+  // from the runs' places holds while it stays.
+  uint64_t Stamp = 0;
+  // What a patch after an edit inside the line needs (TUniscribeLineCache::NoteEdit):
+  int32_t Bytes = 0;         // the line's length in the buffer
+  bool LevelsZero = false;   // unstyled, in a left-to-right paragraph, no character that raises a bidi level
+  int32_t EditLine = -1;     // the line a pending edit was made in
+  int32_t EditAt = 0, EditRemoved = 0, EditInserted = 0;  // bytes from the line's start
 
   // --- Restyling ---
   bool SetStyleAll(uint8_t Style);
@@ -178,6 +189,17 @@ class TUniscribeLineCache {
   TUniscribeLine* ItemizeLine(int32_t LineNumber, TKVEditorData& Data, int32_t StartOffset, int32_t EndOffset,
                               const TUniscribeLineStyles* Styles, bool Reuse);
   void ShapeLine(TUniscribeLine& Line, std::u16string_view Text);
+  // An edit inside line LineNumber (At bytes from its start, Removed bytes
+  // replaced by Inserted): a long line that can be patched waits in its slot
+  // for PatchedLine; any other is invalidated.
+  void NoteEdit(int32_t LineNumber, int32_t At, int32_t Removed, int32_t Inserted);
+  // The line that waits for LineNumber, patched to the text from Start to End,
+  // with a reference; nullptr when none waits or the patch does not apply
+  // (the line is then invalid and is itemized again).
+  TUniscribeLine* PatchedLine(int32_t LineNumber, TKVEditorData& Data, int32_t Start, int32_t End);
+  // Lines with fewer runs are itemized again after an edit.
+  static constexpr int32_t kMinPatchRuns = 64;
+  int32_t PatchedLines = 0;  // patches that applied
   void ReleaseLine(TUniscribeLine* Line);
   void ReleaseAndInvalidate(TUniscribeLine* Line);
   void InvalidateAll();
@@ -213,6 +235,9 @@ class TUniscribeLineCache {
  private:
   // Frees a line leaving its slot, or leaves it to its holders as -2.
   static void Release(TUniscribeLine* Line);
+  // Replaces the runs around the pending edit by those of the new text
+  // (uniscribe_line_patch_qt.cpp); false when the line must be itemized again.
+  bool Patch(TUniscribeLine& Line, TKVEditorData& Data, int32_t Start, int32_t End);
   void SetFallbackFont(uint16_t Key, uint8_t Block, int32_t Font);
   bool Renders(TShapingFont& Font, const TShapedRun& Shape);
   // Draws glyphs [First, First + Count) of a line from X.

@@ -652,7 +652,19 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     return;
   }
   if (!WrapEffective()) {
-    InvalidateCachedLines(Change.ChangedFirst, Change.ChangedLast, Change.Moved);
+    if (Change.ChangedFirst == Change.ChangedLast && Change.Moved == 0 && Change.EditFrom >= 0 &&
+        Change.ChangedFirst >= 0 && Change.ChangedFirst < LineBreakCount) {
+      // An edit inside one line: a long shaped line is patched where it changed.
+      const int32_t at = Change.EditFrom - LineBreaks[Change.ChangedFirst].offset;
+      const int32_t inserted = Change.EditTo - Change.EditFrom;
+      for (TAlternateView av : {avMain, avAlternate}) {
+        TUniscribeLineCache* c = UniscribeCaches[av];
+        if (!c || (av == avAlternate && c == UniscribeCaches[avMain])) continue;
+        c->NoteEdit(Change.ChangedFirst, at, inserted - Delta, inserted);
+      }
+    } else {
+      InvalidateCachedLines(Change.ChangedFirst, Change.ChangedLast, Change.Moved);
+    }
     LinesFollowParagraphs();
     return;
   }

@@ -12,32 +12,52 @@
 
 namespace vtq {
 
-TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled)
-    : editor_(Editor), av_(AV) {
-  RightToLeft = Editor.TextLayout == tlUniscribeRTL;
-  Block = !Editor.CaretBetweenChars(AV);
-  Editor.LineBounds(LineIndex, AV, S, E);
-  IndentColumns = Editor.GetWrapIndentEx(LineIndex, AV, IndentPixels);
-  EndX = IndentPixels;
-  EndColumn = IndentColumns;
-  if (S >= E) return;
-  Line = Editor.GetUniscribeLine(LineIndex, S, E, AV, Styled);
-  if (!Line) return;
-  int32_t x = IndentPixels, column = IndentColumns, stopIndex = 0;
+bool TShapedPlaces::Fits(const TShapedPlaces& Key) const {
+  return Line == Key.Line && Stamp == Key.Stamp && S == Key.S && IndentColumns == Key.IndentColumns &&
+         IndentPixels == Key.IndentPixels && SpaceWidth == Key.SpaceWidth && RightToLeft == Key.RightToLeft &&
+         Tab.Monospaced == Key.Tab.Monospaced && Tab.ShowSpaces == Key.Tab.ShowSpaces &&
+         Tab.CharWidth == Key.Tab.CharWidth && Tab.TabSize == Key.Tab.TabSize &&
+         Tab.TabsFromIndent == Key.Tab.TabsFromIndent && Tab.SpaceWidth == Key.Tab.SpaceWidth &&
+         Tab.TabMarkWidth == Key.Tab.TabMarkWidth && TabStops == Key.TabStops;
+}
+
+std::shared_ptr<const TShapedPlaces> TShapedPlacesCache::Find(const TShapedPlaces& Key) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i]->Fits(Key)) {
+      std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                  entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return entries_.front();
+    }
+  return nullptr;
+}
+
+void TShapedPlacesCache::Put(std::shared_ptr<const TShapedPlaces> Places) {
+  // The same line shaped anew, or laid out under other settings, replaces its places.
+  std::erase_if(entries_, [&](const auto& E) { return E->Line == Places->Line; });
+  entries_.insert(entries_.begin(), std::move(Places));
+  if (entries_.size() > kEntries) entries_.pop_back();
+}
+
+namespace {
+
+// Places the runs of a shaped line in layout order from the layout's start side.
+void PlaceRuns(TKVEditorText& Editor, const TUniscribeLine& Line, TShapedPlaces& P) {
+  int32_t x = P.IndentPixels, column = P.IndentColumns, stopIndex = 0;
   // Where each logical run starts in the line, summed once: a long line
   // has many runs, and summing for each run would be quadratic.
-  std::vector<int32_t> runStarts(size_t(std::max(Line->Count, 0)) + 1, 0);
-  for (int32_t r = 0; r < Line->Count; ++r) runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line->Runs[r].Length;
-  Runs.reserve(size_t(std::max(Line->Count, 0)));
-  for (int32_t i = 0; i < Line->Count; ++i) {
+  std::vector<int32_t>& runStarts = P.RunStarts;
+  runStarts.assign(size_t(std::max(Line.Count, 0)) + 1, 0);
+  for (int32_t r = 0; r < Line.Count; ++r) runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line.Runs[r].Length;
+  P.Runs.reserve(size_t(std::max(Line.Count, 0)));
+  for (int32_t i = 0; i < Line.Count; ++i) {
     TShapedRunPlace p;
-    p.Visual = RightToLeft ? Line->Count - 1 - i : i;
-    p.Run = Line->VisualToLogical[p.Visual];
-    const TUniscribeRunDetails& d = Line->Runs[p.Run];
+    p.Visual = P.RightToLeft ? Line.Count - 1 - i : i;
+    p.Run = Line.VisualToLogical[p.Visual];
+    const TUniscribeRunDetails& d = Line.Runs[p.Run];
     p.Kind = d.Kind;
-    p.Start = S + runStarts[size_t(p.Run)];
+    p.Start = P.S + runStarts[size_t(p.Run)];
     p.Length = d.Length;
-    p.Chars = Line->RunChars(p.Run);
+    p.Chars = Line.RunChars(p.Run);
     p.Near = x;
     p.ColumnStart = column;
     switch (static_cast<TUniscribeRunKind>(p.Kind)) {
@@ -56,7 +76,7 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
       case urkTabLTR:
       case urkTabRTL: {
         int32_t col = column, tx = x;
-        for (int32_t k = 0; k < p.Chars; ++k) Editor.AdvanceTab(col, stopIndex, tx, IndentColumns);
+        for (int32_t k = 0; k < p.Chars; ++k) Editor.AdvanceTab(col, stopIndex, tx, P.IndentColumns);
         p.Width = tx - x;
         p.Columns = col - column;
         break;
@@ -64,10 +84,53 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
     }
     x += p.Width;
     column += p.Columns;
-    Runs.push_back(std::move(p));
+    P.Runs.push_back(std::move(p));
   }
-  EndX = x;
-  EndColumn = column;
+  P.EndX = x;
+  P.EndColumn = column;
+}
+
+}  // namespace
+
+TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled)
+    : places_(Lay(Editor, AV, LineIndex, Styled)), Runs(places_->Runs), editor_(Editor), av_(AV) {}
+
+std::shared_ptr<const TShapedPlaces> TShapedLineLayout::Lay(TKVEditorText& Editor, TAlternateView AV,
+                                                            int32_t LineIndex, bool Styled) {
+  RightToLeft = Editor.TextLayout == tlUniscribeRTL;
+  Block = !Editor.CaretBetweenChars(AV);
+  Editor.LineBounds(LineIndex, AV, S, E);
+  IndentColumns = Editor.GetWrapIndentEx(LineIndex, AV, IndentPixels);
+  EndX = IndentPixels;
+  EndColumn = IndentColumns;
+  static const auto kNone = std::make_shared<const TShapedPlaces>();
+  if (S >= E) return kNone;
+  Line = Editor.GetUniscribeLine(LineIndex, S, E, AV, Styled);
+  if (!Line) return kNone;
+  auto places = std::make_shared<TShapedPlaces>();
+  places->Line = Line;
+  places->Stamp = Line->Stamp;
+  places->S = S;
+  places->IndentColumns = IndentColumns;
+  places->IndentPixels = IndentPixels;
+  places->SpaceWidth = Editor.DisplayedSpaceWidth;
+  places->RightToLeft = RightToLeft;
+  places->Tab = Editor.TabRule();
+  places->TabStops = Editor.TabStops;
+  const bool kept = Line->Count >= TShapedPlacesCache::kMinRuns;
+  if (kept) {
+    if (!Editor.ShapedPlaces) Editor.ShapedPlaces = std::make_shared<TShapedPlacesCache>();
+    if (auto found = Editor.ShapedPlaces->Find(*places)) {
+      EndX = found->EndX;
+      EndColumn = found->EndColumn;
+      return found;
+    }
+  }
+  PlaceRuns(Editor, *Line, *places);
+  EndX = places->EndX;
+  EndColumn = places->EndColumn;
+  if (kept) Editor.ShapedPlaces->Put(places);
+  return places;
 }
 
 TShapedLineLayout::~TShapedLineLayout() {
@@ -141,8 +204,16 @@ int32_t TShapedLineLayout::NearStop(const TShapedRunPlace& P) const {
 const TShapedRunPlace* TShapedLineLayout::RunOfPosition(int32_t Offset, bool Trailing, int32_t& K) const {
   K = 0;
   if (!Line) return nullptr;
-  int32_t rel = Offset - S;
-  const int32_t visual = Line->VisualRunAtOffset(rel, Trailing);
+  // The logical run that holds the position, found among the runs' starts
+  // (as the shaped line's own walk over the runs would find it).
+  const std::vector<int32_t>& starts = places_->RunStarts;
+  if (starts.size() != static_cast<size_t>(Line->Count) + 1) return nullptr;
+  const int32_t rel = Offset - S;
+  int32_t run = static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end() - 1, rel) - starts.begin()) - 1;
+  if (rel < 0) run = 0;
+  else if (rel >= starts.back()) run = Line->Count;
+  else if (Trailing && run > 0 && rel == starts[static_cast<size_t>(run)]) --run;
+  const int32_t visual = run < Line->Count ? Line->LogicalToVisual[static_cast<size_t>(run)] : Line->Count;
   if (visual < 0 || visual >= Line->Count || static_cast<size_t>(Line->Count) != Runs.size()) return nullptr;
   const TShapedRunPlace& p = AtVisual(visual);
   const std::vector<int32_t>& offsets = Units(p).Offsets;
@@ -281,6 +352,15 @@ TRect TShapedLineLayout::PhysicalToView(const TShapedRunPlace& P, int32_t Left, 
 
 int32_t TShapedLineLayout::LocalX(const TShapedRunPlace& P, int32_t X) const {
   return RightToLeft ? P.Near + P.Width - X : X - P.Near;
+}
+
+void TShapedLineLayout::RunsWithin(int32_t Lo, int32_t Hi, size_t& First, size_t& Stop) const {
+  // Both edges of the runs grow in layout order.
+  First = RunIndexAtX(Lo);
+  Stop = static_cast<size_t>(
+      std::partition_point(Runs.begin(), Runs.end(), [Hi](const TShapedRunPlace& P) { return P.Near < Hi; }) -
+      Runs.begin());
+  Stop = std::max(Stop, First);
 }
 
 }  // namespace vtq
