@@ -405,7 +405,7 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
       if (!there) {
         line = new TUniscribeLine;
         slots_[s] = line;
-      } else if (there->LineIndex == -1) {
+      } else if (there->LineIndex == -1 || there->LineIndex == -3) {  // invalid, or a patch nobody asked for
         if (there->RefCount < 1) {
           line = there;
         } else {
@@ -759,7 +759,7 @@ bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t 
     runs.clear();
     items.clear();
     size_t itemFirst = 0;
-    uint8_t seen = L.Runs[r0].ItemScript, runBlock = 0;
+    uint8_t seen = static_cast<uint8_t>(L.Runs[r0].ItemScript), runBlock = 0;
     auto closeItem = [&] {
       for (size_t k = itemFirst; k < items.size(); ++k) items[k].a.Word = ItemWord(seen);
     };
@@ -769,9 +769,10 @@ bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t 
     endW = -1;
     bool grow = false;
     for (int32_t i = c0w;; ++i) {
-      if (i >= n) {
-        if (!toEnd) grow = true;
-        else endW = n, rq = count;
+      if (i >= n) {  // the line's end, or the end of the text read
+        grow = !toEnd;
+        endW = n;
+        rq = count;
         break;
       }
       const char16_t c = w[i];
