@@ -260,7 +260,19 @@ void TUniscribeLineCache::ReleaseLine(TUniscribeLine* Line) {
   if (Line->LineIndex == -2 && Line->RefCount <= 0) delete Line;
 }
 
-void TUniscribeLineCache::NoteEdit(int32_t LineNumber, int32_t At, int32_t Removed, int32_t Inserted) {
+bool TUniscribeLineCache::Patchable(const TUniscribeLine* Line, int32_t LineNumber, const TLineKeep& Keep) {
+  return Line && Line->LineIndex == LineNumber && Line->RefCount == 0 && Line->LevelsZero && Line->GlyphCount > 0 &&
+         Line->Count >= kMinPatchRuns && Keep.Head >= 0 && Keep.Tail >= 0 && Keep.Head + Keep.Tail <= Line->Bytes &&
+         Keep.Head + Keep.Tail <= Keep.NewBytes;
+}
+
+void TUniscribeLineCache::Await(TUniscribeLine* Line, int32_t LineNumber, const TLineKeep& Keep) {
+  Line->LineIndex = -3;
+  Line->EditLine = LineNumber;
+  Line->Keep = Keep;
+}
+
+void TUniscribeLineCache::NoteEdit(int32_t LineNumber, const TLineKeep& Keep) {
   std::lock_guard lock(linesLock_);
   if (LineNumber < 0) return;
   TUniscribeLine* line = slots_[LineNumber % kSlots];
@@ -270,16 +282,89 @@ void TUniscribeLineCache::NoteEdit(int32_t LineNumber, int32_t At, int32_t Remov
     return;
   }
   if (line->LineIndex != LineNumber) return;
-  if (line->RefCount > 0 || !line->LevelsZero || line->GlyphCount == 0 || line->Count < kMinPatchRuns || At < 0 ||
-      Removed < 0 || Inserted < 0 || At + Removed > line->Bytes) {
-    line->LineIndex = -1;
-    return;
+  if (Patchable(line, LineNumber, Keep)) Await(line, LineNumber, Keep);
+  else line->LineIndex = -1;
+}
+
+void TUniscribeLineCache::NoteSplit(int32_t LineNumber, const TLineKeep& First, const TLineKeep& Second) {
+  std::lock_guard lock(linesLock_);
+  if (LineNumber < 0) return;
+  const int32_t s = LineNumber % kSlots, next = (LineNumber + 1) % kSlots;
+  TUniscribeLine* line = slots_[s];
+  for (TUniscribeLine* other : slots_)
+    if (other && other->LineIndex == -3) other->LineIndex = -1;
+  const bool patchable = Patchable(line, LineNumber, First) && Patchable(line, LineNumber, Second);
+  if (line && line->LineIndex == LineNumber && !patchable) line->LineIndex = -1;
+  MoveLines(LineNumber, 1);
+  MaxLine = std::max(MaxLine, LineNumber + 1);
+  if (!patchable) return;
+  // The second line starts as a copy of the whole old line.
+  auto* copy = new TUniscribeLine(*line);
+  copy->RefCount = 0;
+  if (TUniscribeLine* there = slots_[next]) {
+    if (there == line) {  // a single slot for both (never with 4,096 slots)
+      delete copy;
+      line->LineIndex = -1;
+      return;
+    }
+    slots_[next] = nullptr;
+    Release(there);
   }
-  line->LineIndex = -3;
-  line->EditLine = LineNumber;
-  line->EditAt = At;
-  line->EditRemoved = Removed;
-  line->EditInserted = Inserted;
+  slots_[next] = copy;
+  copy->slot_ = next;
+  Await(line, LineNumber, First);
+  Await(copy, LineNumber + 1, Second);
+}
+
+void TUniscribeLineCache::NoteJoin(int32_t LineNumber, const TLineKeep& Joined) {
+  std::lock_guard lock(linesLock_);
+  if (LineNumber < 0) return;
+  for (TUniscribeLine* other : slots_)
+    if (other && other->LineIndex == -3) other->LineIndex = -1;
+  TUniscribeLine* a = slots_[LineNumber % kSlots];
+  TUniscribeLine* b = slots_[(LineNumber + 1) % kSlots];
+  TLineKeep keep = Joined;
+  const bool patchable = a != b && b && Patchable(a, LineNumber, {0, 0, 0}) && Patchable(b, LineNumber + 1, {0, 0, 0}) &&
+                         keep.Head <= a->Bytes && keep.Tail <= b->Bytes && keep.Head + keep.Tail <= keep.NewBytes;
+  if (a && a->LineIndex == LineNumber) a->LineIndex = -1;
+  if (b && b->LineIndex == LineNumber + 1) b->LineIndex = -1;
+  if (patchable) {
+    // The second line's runs, characters and glyphs follow the first's.
+    const int32_t chars = a->Items[a->Count].iCharPos, glyphs = a->GlyphCount, runs = a->Count;
+    const int32_t bChars = b->Items[b->Count].iCharPos;
+    a->Runs.insert(a->Runs.end(), b->Runs.begin(), b->Runs.begin() + b->Count);
+    a->Items.resize(size_t(runs));
+    for (int32_t r = 0; r <= b->Count; ++r) {
+      TScriptItem item = b->Items[r];
+      item.iCharPos += chars;
+      a->Items.push_back(item);
+    }
+    a->FirstGlyph.resize(size_t(runs));
+    for (int32_t r = 0; r <= b->Count; ++r) a->FirstGlyph.push_back(b->FirstGlyph[r] + glyphs);
+    a->Count = runs + b->Count;
+    a->VisualToLogical.resize(size_t(a->Count) + 1);
+    a->LogicalToVisual.resize(size_t(a->Count) + 1);
+    std::iota(a->VisualToLogical.begin(), a->VisualToLogical.end() - 1, 0);
+    std::iota(a->LogicalToVisual.begin(), a->LogicalToVisual.end() - 1, 0);
+    a->VisualToLogical.back() = a->LogicalToVisual.back() = 0;
+    a->LogAttrs.resize(size_t(chars));
+    a->LogAttrs.insert(a->LogAttrs.end(), b->LogAttrs.begin(), b->LogAttrs.begin() + bChars);
+    a->LogAttrs.resize(size_t(RoundUp(chars + bChars, 64)));
+    a->LogClusters.resize(size_t(chars));
+    a->LogClusters.insert(a->LogClusters.end(), b->LogClusters.begin(), b->LogClusters.begin() + bChars);
+    a->LogClusters.resize(a->LogAttrs.size());
+    a->Glyphs.resize(size_t(glyphs));
+    a->Glyphs.insert(a->Glyphs.end(), b->Glyphs.begin(), b->Glyphs.begin() + b->GlyphCount);
+    a->Advances.resize(size_t(glyphs));
+    a->Advances.insert(a->Advances.end(), b->Advances.begin(), b->Advances.begin() + b->GlyphCount);
+    a->Offsets.resize(size_t(glyphs));
+    a->Offsets.insert(a->Offsets.end(), b->Offsets.begin(), b->Offsets.begin() + b->GlyphCount);
+    a->GlyphCount = glyphs + b->GlyphCount;
+    a->Bytes += b->Bytes;
+    a->Stamp = NextLineStamp();
+    Await(a, LineNumber, keep);
+  }
+  MoveLines(LineNumber + 1, -1);
 }
 
 TUniscribeLine* TUniscribeLineCache::PatchedLine(int32_t LineNumber, TKVEditorData& Data, int32_t Start, int32_t End) {
@@ -350,7 +435,12 @@ void TUniscribeLineCache::InvalidateLines(int32_t FromLine, int32_t ToLine, int3
     if (FromLine >= 0 && FromLine <= ToLine && line->LineIndex >= FromLine && line->LineIndex <= ToLine)
       line->LineIndex = -1;
   }
+  MoveLines(ToLine, Delta);
+}
+
+void TUniscribeLineCache::MoveLines(int32_t ToLine, int32_t Delta) {
   if (Delta == 0) return;
+  const int32_t last = std::min(MaxLine, kSlots - 1);
   // The valid lines after ToLine leave their slots first, so that no moved
   // line can land on one that has not moved yet.
   std::vector<TUniscribeLine*> moving;
@@ -722,11 +812,12 @@ void SpliceRange(V& Dst, size_t From, size_t To, It First, It Last) {
 // Kept whole: the walk over the window and its resynchronisation share the
 // run, item and byte state, as ItemizeLine's walk does.
 bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t Start, int32_t End) {
-  const int32_t at = L.EditAt, removed = L.EditRemoved, inserted = L.EditInserted;
+  const int32_t at = L.Keep.Head, removed = L.Bytes - L.Keep.Head - L.Keep.Tail;
+  const int32_t inserted = L.Keep.NewBytes - L.Keep.Head - L.Keep.Tail;
   const int32_t dBytes = inserted - removed;
   const int32_t count = L.Count;
-  if (RightToLeft || !L.LevelsZero || L.GlyphCount == 0 || count < 1 || End - Start != L.Bytes + dBytes ||
-      End <= Start || at < 0 || removed < 0 || at + removed > L.Bytes)
+  if (RightToLeft || !L.LevelsZero || L.GlyphCount == 0 || count < 1 || End - Start != L.Keep.NewBytes ||
+      End <= Start || at < 0 || removed < 0 || inserted < 0)
     return false;
   std::vector<int32_t> starts(static_cast<size_t>(count) + 1, 0);  // bytes from the line's start
   for (int32_t r = 0; r < count; ++r) starts[r + 1] = starts[r] + L.Runs[r].Length;

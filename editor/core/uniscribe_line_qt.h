@@ -55,6 +55,12 @@ struct TUniscribeRunDetails {
 
 class TUniscribeLineCache;
 
+// What an edit left of a line's old text: Head bytes at its start and Tail
+// bytes at its end stay; the line is NewBytes long now.
+struct TLineKeep {
+  int32_t Head = 0, Tail = 0, NewBytes = 0;
+};
+
 class TUniscribeLine {
  public:
   // -1: invalid, waits in its slot for reuse; -2: not in the cache, freed
@@ -79,7 +85,7 @@ class TUniscribeLine {
   int32_t Bytes = 0;         // the line's length in the buffer
   bool LevelsZero = false;   // unstyled, in a left-to-right paragraph, no character that raises a bidi level
   int32_t EditLine = -1;     // the line a pending edit was made in
-  int32_t EditAt = 0, EditRemoved = 0, EditInserted = 0;  // bytes from the line's start
+  TLineKeep Keep;            // what the pending edit left
 
   // --- Restyling ---
   bool SetStyleAll(uint8_t Style);
@@ -189,10 +195,17 @@ class TUniscribeLineCache {
   TUniscribeLine* ItemizeLine(int32_t LineNumber, TKVEditorData& Data, int32_t StartOffset, int32_t EndOffset,
                               const TUniscribeLineStyles* Styles, bool Reuse);
   void ShapeLine(TUniscribeLine& Line, std::u16string_view Text);
-  // An edit inside line LineNumber (At bytes from its start, Removed bytes
-  // replaced by Inserted): a long line that can be patched waits in its slot
-  // for PatchedLine; any other is invalidated.
-  void NoteEdit(int32_t LineNumber, int32_t At, int32_t Removed, int32_t Inserted);
+  // An edit inside line LineNumber: a long line that can be patched waits in
+  // its slot for PatchedLine; any other is invalidated.
+  void NoteEdit(int32_t LineNumber, const TLineKeep& Keep);
+  // A line break typed into line LineNumber: the line keeps its start
+  // (First), a copy of it its end (Second) as line LineNumber + 1; the lines
+  // after it move on by one.
+  void NoteSplit(int32_t LineNumber, const TLineKeep& First, const TLineKeep& Second);
+  // The line break after line LineNumber taken out: the next line's runs
+  // follow the line's (Joined: Head of the first line's bytes, Tail of the
+  // second's stay); the lines after them move back by one.
+  void NoteJoin(int32_t LineNumber, const TLineKeep& Joined);
   // The line that waits for LineNumber, patched to the text from Start to End,
   // with a reference; nullptr when none waits or the patch does not apply
   // (the line is then invalid and is itemized again).
@@ -235,6 +248,10 @@ class TUniscribeLineCache {
  private:
   // Frees a line leaving its slot, or leaves it to its holders as -2.
   static void Release(TUniscribeLine* Line);
+  // The valid lines after ToLine move by Delta (the lines lock held).
+  void MoveLines(int32_t ToLine, int32_t Delta);
+  static bool Patchable(const TUniscribeLine* Line, int32_t LineNumber, const TLineKeep& Keep);
+  static void Await(TUniscribeLine* Line, int32_t LineNumber, const TLineKeep& Keep);
   // Replaces the runs around the pending edit by those of the new text
   // (uniscribe_line_patch_qt.cpp); false when the line must be itemized again.
   bool Patch(TUniscribeLine& Line, TKVEditorData& Data, int32_t Start, int32_t End);

@@ -631,6 +631,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::unique_ptr<TTextCaretPos> DropPosition;
   // The start of a displayed line and the end of its text (before its line break).
   void LineBounds(int32_t Line, TAlternateView AV, int32_t& Start, int32_t& End);
+  // The same for a paragraph of the paragraph index.
+  void LineBoundsInParagraphs(int32_t Paragraph, int32_t& Start, int32_t& End) const;
   std::unique_ptr<TCaretPos> PositionFromPoint(int32_t X, int32_t Y, TAlternateView AV, bool Exact,
                                                bool Virtual) override;
   // Fills Position (or, when it is nullptr, a new object put into Created)

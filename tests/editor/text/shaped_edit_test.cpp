@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 
 #include "editor/text/text_shaped_positions.h"
 #include "tests/editor/text/text_editor_fixture.h"
@@ -155,6 +156,60 @@ TEST_F(ShapedEditTest, AnEditedLineIsTheLineShapedWhole) {
     // Lines that stay left-to-right are patched; the others are shaped again.
     if (t.Layout == tlUniscribeLTR && !t.WithRightToLeft) EXPECT_GE(patched, 30) << where;
     if (t.Layout == tlUniscribeRTL) EXPECT_EQ(patched, 0) << where;
+  }
+}
+
+// The run places kept for a long line hold only while what they were computed
+// from holds: an edit in the line before it moves its start, the tab size
+// and tab stops move its tabs; each time the places must be those of a fresh editor.
+TEST_F(ShapedEditTest, KeptRunPlacesFollowTheLineStartAndTheSettings) {
+  uint32_t seed = 17;
+  const std::u16string longLine = MixedLine(seed, 200, true);
+  Make(u"short line\n" + longLine, kUtf8);
+  Shaped(*ed_, tlUniscribeLTR);
+  auto places = [](TKVEditorText& E, std::vector<int32_t>& Out) {
+    TShapedLineLayout layout(E, avMain, 1);
+    Out.clear();
+    for (const TShapedRunPlace& p : layout.Runs) {
+      for (int32_t v : {p.Visual, p.Run, p.Near, p.Width, p.Start, p.Length, p.Chars, p.Columns, p.ColumnStart})
+        Out.push_back(v);
+    }
+    Out.push_back(layout.EndX);
+    Out.push_back(layout.EndColumn);
+    int32_t k = 0;
+    for (int32_t o = layout.S; o <= layout.E; o += 7) {  // positions find their runs
+      const TShapedRunPlace* p = layout.RunOfPosition(o, o % 2 == 1, k);
+      Out.push_back(p ? p->Run : -1);
+      Out.push_back(k);
+    }
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+  } changes[] = {
+      {"typed before", [&] { ed_->Data->InsertString(0, u"xyz"); }},
+      {"deleted before", [&] { ed_->Data->Delete(0, 2); }},
+      {"tab size", [&] { ed_->SetTabSize(3); }},
+      {"tab stops", [&] { ed_->SetTabStops({4, 9, 30}); }},
+  };
+  std::vector<int32_t> kept, fresh;
+  places(*ed_, kept);  // laid out once: the places are kept
+  for (const auto& change : changes) {
+    change.Change();
+    places(*ed_, kept);
+    auto data = TKVEditorDataBuffered::CreateFromString(ed_->Data->GetText(0, ed_->TextSize()), kUtf8);
+    TKVEditorView view;
+    view.resize(view_->size());
+    auto owned = std::make_unique<TKVEditorText>(&view);
+    TKVEditorText* other = owned.get();
+    view.SetEditor(std::move(owned));
+    other->SetData(data.get());
+    other->CompleteParagraphs();
+    other->SetTabSize(ed_->TabSize);
+    other->SetTabStops(ed_->TabStops);
+    Shaped(*other, tlUniscribeLTR);
+    places(*other, fresh);
+    EXPECT_EQ(kept, fresh) << change.What;
   }
 }
 
