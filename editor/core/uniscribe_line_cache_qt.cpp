@@ -74,6 +74,7 @@ void TUniscribeLine::ResetFor(int32_t LineNumber, int32_t Chars) {
   RefCount = 1;
   GlyphCount = 0;
   Stamp = NextLineStamp();
+  PatchedStamp = 0;
   if (static_cast<int32_t>(LogAttrs.size()) < Chars) {
     const auto n = static_cast<size_t>(RoundUp(Chars, 64));
     LogAttrs.resize(n);
@@ -361,7 +362,9 @@ void TUniscribeLineCache::NoteJoin(int32_t LineNumber, const TLineKeep& Joined) 
     a->Offsets.insert(a->Offsets.end(), b->Offsets.begin(), b->Offsets.begin() + b->GlyphCount);
     a->GlyphCount = glyphs + b->GlyphCount;
     a->Bytes += b->Bytes;
-    a->Stamp = NextLineStamp();
+    // The first line's runs stay as they were: its stamp stays until the patch.
+    a->PatchedStamp = a->Stamp;
+    a->PatchedRun = runs;
     Await(a, LineNumber, keep);
   }
   MoveLines(LineNumber + 1, -1);
@@ -694,6 +697,7 @@ void TUniscribeLineCache::ShapeLine(TUniscribeLine& Line, std::u16string_view Te
   }
   Line.FirstGlyph[count] = Line.GlyphCount;
   Line.Stamp = NextLineStamp();
+  Line.PatchedStamp = 0;
   Line.Advances.resize(Line.Glyphs.size());
   Line.Offsets.resize(Line.Glyphs.size());
 }
@@ -969,15 +973,18 @@ bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t 
     L.Items[j].iCharPos += dChars;
     L.FirstGlyph[j] += dGlyphs;
   }
-  // Every level is 0: the visual order is the logical one.
+  // Every level is 0: the visual order is the logical one (as it was before r0).
   L.VisualToLogical.resize(size_t(newCount) + 1);
   L.LogicalToVisual.resize(size_t(newCount) + 1);
-  std::iota(L.VisualToLogical.begin(), L.VisualToLogical.end() - 1, 0);
-  std::iota(L.LogicalToVisual.begin(), L.LogicalToVisual.end() - 1, 0);
+  std::iota(L.VisualToLogical.begin() + r0, L.VisualToLogical.end() - 1, r0);
+  std::iota(L.LogicalToVisual.begin() + r0, L.LogicalToVisual.end() - 1, r0);
   L.VisualToLogical.back() = L.LogicalToVisual.back() = 0;
   L.Count = newCount;
   L.GlyphCount += dGlyphs;
   L.Bytes += dBytes;
+  // A join kept the stamp of the first line for the runs it left as they were.
+  L.PatchedRun = L.PatchedStamp == L.Stamp ? std::min(L.PatchedRun, r0) : r0;
+  L.PatchedStamp = L.Stamp;
   L.Stamp = NextLineStamp();
   return true;
 }

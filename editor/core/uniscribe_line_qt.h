@@ -86,6 +86,10 @@ class TUniscribeLine {
   bool LevelsZero = false;   // unstyled, in a left-to-right paragraph, no character that raises a bidi level
   int32_t EditLine = -1;     // the line a pending edit was made in
   TLineKeep Keep;            // what the pending edit left
+  // The stamp before the last patch and the first run it changed: what was
+  // computed from the runs before that run for the old stamp still holds.
+  uint64_t PatchedStamp = 0;
+  int32_t PatchedRun = 0;
 
   // --- Restyling ---
   bool SetStyleAll(uint8_t Style);

@@ -31,7 +31,18 @@ std::shared_ptr<const TShapedPlaces> TShapedPlacesCache::Find(const TShapedPlace
   return nullptr;
 }
 
-void TShapedPlacesCache::Put(std::shared_ptr<const TShapedPlaces> Places) {
+std::shared_ptr<TShapedPlaces> TShapedPlacesCache::Take(const TShapedPlaces& Key) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i]->Fits(Key)) {
+      if (entries_[i].use_count() > 1) return nullptr;
+      std::shared_ptr<TShapedPlaces> taken = std::move(entries_[i]);
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      return taken;
+    }
+  return nullptr;
+}
+
+void TShapedPlacesCache::Put(std::shared_ptr<TShapedPlaces> Places) {
   // The same line shaped anew, or laid out under other settings, replaces its places.
   std::erase_if(entries_, [&](const auto& E) { return E->Line == Places->Line; });
   entries_.insert(entries_.begin(), std::move(Places));
@@ -40,16 +51,28 @@ void TShapedPlacesCache::Put(std::shared_ptr<const TShapedPlaces> Places) {
 
 namespace {
 
-// Places the runs of a shaped line in layout order from the layout's start side.
-void PlaceRuns(TKVEditorText& Editor, const TUniscribeLine& Line, TShapedPlaces& P) {
+// Places the runs of a shaped line in layout order from the layout's start
+// side; the places of the runs before From stay (only in the left-to-right
+// layout, in which layout order is the logical one).
+void PlaceRuns(TKVEditorText& Editor, const TUniscribeLine& Line, TShapedPlaces& P, size_t From = 0) {
+  From = std::min(From, P.Runs.size());
   int32_t x = P.IndentPixels, column = P.IndentColumns, stopIndex = 0;
+  if (From > 0) {  // where the walk stood before run From
+    const bool end = From == P.Runs.size();
+    x = end ? P.EndX : P.Runs[From].Near;
+    column = end ? P.EndColumn : P.Runs[From].ColumnStart;
+    stopIndex = end ? P.EndTabStop : P.Runs[From].TabStop;
+  }
+  P.Runs.resize(From);
   // Where each logical run starts in the line, summed once: a long line
   // has many runs, and summing for each run would be quadratic.
   std::vector<int32_t>& runStarts = P.RunStarts;
-  runStarts.assign(size_t(std::max(Line.Count, 0)) + 1, 0);
-  for (int32_t r = 0; r < Line.Count; ++r) runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line.Runs[r].Length;
+  runStarts.resize(size_t(std::max(Line.Count, 0)) + 1);
+  if (From == 0) runStarts[0] = 0;
+  for (int32_t r = static_cast<int32_t>(From); r < Line.Count; ++r)
+    runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line.Runs[r].Length;
   P.Runs.reserve(size_t(std::max(Line.Count, 0)));
-  for (int32_t i = 0; i < Line.Count; ++i) {
+  for (int32_t i = static_cast<int32_t>(From); i < Line.Count; ++i) {
     TShapedRunPlace p;
     p.Visual = P.RightToLeft ? Line.Count - 1 - i : i;
     p.Run = Line.VisualToLogical[p.Visual];
@@ -60,6 +83,7 @@ void PlaceRuns(TKVEditorText& Editor, const TUniscribeLine& Line, TShapedPlaces&
     p.Chars = Line.RunChars(p.Run);
     p.Near = x;
     p.ColumnStart = column;
+    p.TabStop = stopIndex;
     switch (static_cast<TUniscribeRunKind>(p.Kind)) {
       case urkTextLTR:
       case urkTextRTL:
@@ -88,6 +112,7 @@ void PlaceRuns(TKVEditorText& Editor, const TUniscribeLine& Line, TShapedPlaces&
   }
   P.EndX = x;
   P.EndColumn = column;
+  P.EndTabStop = stopIndex;
 }
 
 }  // namespace
@@ -124,6 +149,20 @@ std::shared_ptr<const TShapedPlaces> TShapedLineLayout::Lay(TKVEditorText& Edito
       EndX = found->EndX;
       EndColumn = found->EndColumn;
       return found;
+    }
+    // Patched since its places were kept: those of the runs before the
+    // patch stay, the others are placed again.
+    if (!RightToLeft && Line->LevelsZero && Line->PatchedStamp != 0) {
+      places->Stamp = Line->PatchedStamp;
+      if (auto old = Editor.ShapedPlaces->Take(*places)) {
+        old->Stamp = Line->Stamp;
+        PlaceRuns(Editor, *Line, *old, static_cast<size_t>(std::max(Line->PatchedRun, 0)));
+        EndX = old->EndX;
+        EndColumn = old->EndColumn;
+        Editor.ShapedPlaces->Put(old);
+        return old;
+      }
+      places->Stamp = Line->Stamp;
     }
   }
   PlaceRuns(Editor, *Line, *places);

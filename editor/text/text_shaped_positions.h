@@ -30,6 +30,7 @@ struct TShapedRunPlace {
   int32_t Start = 0, Length = 0;  // buffer offset and bytes
   int32_t Chars = 0;              // UTF-16 units
   int32_t Columns = 0, ColumnStart = 0;
+  int32_t TabStop = 0;  // the tab-stop index the walk has before the run
   bool IsRTL() const { return (Kind & 1) != 0; }
   bool IsText() const { return Kind == urkTextLTR || Kind == urkTextRTL; }
   bool IsSpace() const { return Kind == urkSpaceLTR || Kind == urkSpaceRTL; }
@@ -48,7 +49,7 @@ struct TShapedPlaces {
   TIntegerDynArray TabStops;
   std::vector<TShapedRunPlace> Runs;  // in layout order
   std::vector<int32_t> RunStarts;     // bytes from the line's start to each logical run, then the line's length
-  int32_t EndX = 0, EndColumn = 0;
+  int32_t EndX = 0, EndColumn = 0, EndTabStop = 0;
   bool Fits(const TShapedPlaces& Key) const;
 };
 
@@ -59,11 +60,13 @@ class TShapedPlacesCache {
   static constexpr int32_t kMinRuns = 64;
   static constexpr size_t kEntries = 8;
   std::shared_ptr<const TShapedPlaces> Find(const TShapedPlaces& Key);
-  void Put(std::shared_ptr<const TShapedPlaces> Places);
+  // The entry that fits Key, taken out of the cache when nobody else holds it.
+  std::shared_ptr<TShapedPlaces> Take(const TShapedPlaces& Key);
+  void Put(std::shared_ptr<TShapedPlaces> Places);
   void Clear() { entries_.clear(); }
 
  private:
-  std::vector<std::shared_ptr<const TShapedPlaces>> entries_;
+  std::vector<std::shared_ptr<TShapedPlaces>> entries_;
 };
 
 class TShapedLineLayout {

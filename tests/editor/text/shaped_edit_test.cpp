@@ -92,11 +92,11 @@ class ShapedEditTest : public TextEditorTest {
     E.SetTextLayout(Layout, false, std::make_unique<std::vector<std::u16string>>(kFonts));
     ASSERT_TRUE(E.ShapedLayout(avMain));
   }
-  // The editor's line 0 against a whole shaping of its text by a cache of the same fonts.
-  void ExpectFreshLine(const std::string& Where) {
+  // The editor's line against a whole shaping of its text by a cache of the same fonts.
+  void ExpectFreshLine(const std::string& Where, int32_t Line = 0) {
     int32_t s, e;
-    ed_->LineBounds(0, avMain, s, e);
-    TUniscribeLine* kept = ed_->GetUniscribeLine(0, avMain);
+    ed_->LineBounds(Line, avMain, s, e);
+    TUniscribeLine* kept = ed_->GetUniscribeLine(Line, avMain);
     ASSERT_NE(kept, nullptr) << Where;
     std::unique_ptr<TUniscribeLineCache> fresh = ed_->UniscribeCaches[avMain]->Clone();
     TUniscribeLine* whole = fresh->ItemizeLine(-2, *ed_->Data, s, e, nullptr, false);
@@ -156,6 +156,38 @@ TEST_F(ShapedEditTest, AnEditedLineIsTheLineShapedWhole) {
     // Lines that stay left-to-right are patched; the others are shaped again.
     if (t.Layout == tlUniscribeLTR && !t.WithRightToLeft) EXPECT_GE(patched, 30) << where;
     if (t.Layout == tlUniscribeRTL) EXPECT_EQ(patched, 0) << where;
+  }
+}
+
+// A line break typed into the middle of a long line leaves two lines, each
+// patched from the old one; typing at the second one's start patches it
+// again; taking the break out joins them into one patched line.
+TEST_F(ShapedEditTest, ALineBreakTypedAndTakenOutPatchesTheLines) {
+  for (EncodingId encoding : {kUtf8, kUtf16}) {
+    uint32_t seed = 57;
+    Make(MixedLine(seed, 300, false), encoding);
+    Shaped(*ed_, tlUniscribeLTR);
+    ExpectFreshLine("before");
+    TKVEditorData& data = *ed_->Data;
+    PosKVEdit c = data.PosAt(0);
+    while (c.Offset < ed_->TextSize() / 2) data.NextChar(c);
+    PosKVEdit peek = c;
+    if ((data.NextChar(peek) & 0xFC00) == 0xDC00) c = peek;  // not inside a pair
+    const int32_t middle = c.Offset;
+    const int32_t patched = ed_->UniscribeCaches[avMain]->PatchedLines;
+    data.InsertString(middle, u"\n");
+    ASSERT_EQ(ed_->LineBreakCount, 3);
+    ExpectFreshLine("split, first", 0);
+    ExpectFreshLine("split, second", 1);
+    const int32_t second = ed_->LineBreaks[1].offset;
+    data.InsertString(second, u"x");
+    ExpectFreshLine("typed", 1);
+    data.Delete(second, second + data.MinCharBytes);
+    ExpectFreshLine("deleted", 1);
+    data.Delete(middle, middle + data.MinCharBytes);  // the break
+    ASSERT_EQ(ed_->LineBreakCount, 2);
+    ExpectFreshLine("joined");
+    EXPECT_EQ(ed_->UniscribeCaches[avMain]->PatchedLines - patched, 5) << encoding;
   }
 }
 
