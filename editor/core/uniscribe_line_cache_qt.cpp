@@ -89,7 +89,6 @@ bool TUniscribeLine::SetStyleAll(uint8_t Style) {
   if (RefCount > 1) return false;
   for (int32_t r = 0; r < Count; ++r) Runs[r].Style = Style;
   GlyphCount = 0;
-  LevelsZero = false;  // an edit itemizes it again in the default style
   return true;
 }
 
@@ -606,6 +605,19 @@ TUniscribeLine* TUniscribeLineCache::ItemizeLine(int32_t LineNumber, TKVEditorDa
     line->EditLine = -1;
   }
   ShapeLine(*line, text);
+  if (line->LevelsZero && line->Count >= kMinPatchRuns) {
+    // Room for the patches to come, made now rather than by the first key.
+    const size_t glyphs = static_cast<size_t>(line->GlyphCount), chars = static_cast<size_t>(n);
+    if (line->Glyphs.size() < glyphs + glyphs / 16 + 1024) {
+      line->Glyphs.resize(glyphs + glyphs / 16 + 1024);
+      line->Advances.resize(line->Glyphs.size());
+      line->Offsets.resize(line->Glyphs.size());
+    }
+    if (line->LogAttrs.size() < chars + chars / 16 + 1024) {
+      line->LogAttrs.resize(chars + chars / 16 + 1024);
+      line->LogClusters.resize(line->LogAttrs.size());
+    }
+  }
   return line;
 }
 
@@ -631,9 +643,12 @@ void TUniscribeLineCache::ShapeLine(TUniscribeLine& Line, std::u16string_view Te
     Line.FirstGlyph[v] = Line.GlyphCount;
     TUniscribeRunDetails& run = Line.Runs[r];
     run.Width = 0;
-    if (run.Kind > urkTextRTL) continue;
-    TScriptAnalysis& a = Line.Items[r].a;
     const int32_t from = Line.Items[r].iCharPos, chars = Line.Items[r + 1].iCharPos - from;
+    if (run.Kind > urkTextRTL) {  // no glyphs: its clusters are left at 0 (never stale from a line before)
+      std::fill_n(Line.LogClusters.begin() + from, chars, uint16_t{0});
+      continue;
+    }
+    TScriptAnalysis& a = Line.Items[r].a;
     const uint16_t key = a.Word & TScriptAnalysis::kKeyMask;
     const uint8_t block = RunBlockOf(Text, from);
     int32_t font = key == 0 ? 0 : FallbackFont(key, block);
@@ -811,6 +826,23 @@ void SpliceRange(V& Dst, size_t From, size_t To, It First, It Last) {
   Dst.insert(Dst.begin() + static_cast<std::ptrdiff_t>(To), mid, Last);
 }
 
+// The same among the Used leading entries of Dst, whose size is its room: the
+// entries after To move within it (the room grows by a sixteenth when it is
+// too small), so that an edit near the end moves little.
+template <class V, class It>
+void SpliceRoom(V& Dst, size_t Used, size_t From, size_t To, It First, It Last) {
+  const size_t n = static_cast<size_t>(std::distance(First, Last));
+  const size_t used = Used - (To - From) + n;
+  if (used > Dst.size()) Dst.resize(used + used / 16 + 1024);
+  if (n > To - From)
+    std::copy_backward(Dst.begin() + static_cast<std::ptrdiff_t>(To), Dst.begin() + static_cast<std::ptrdiff_t>(Used),
+                       Dst.begin() + static_cast<std::ptrdiff_t>(used));
+  else if (n < To - From)
+    std::copy(Dst.begin() + static_cast<std::ptrdiff_t>(To), Dst.begin() + static_cast<std::ptrdiff_t>(Used),
+              Dst.begin() + static_cast<std::ptrdiff_t>(From + n));
+  std::copy(First, Last, Dst.begin() + static_cast<std::ptrdiff_t>(From));
+}
+
 }  // namespace
 
 // Kept whole: the walk over the window and its resynchronisation share the
@@ -823,7 +855,9 @@ bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t 
   if (RightToLeft || !L.LevelsZero || L.GlyphCount == 0 || count < 1 || End - Start != L.Keep.NewBytes ||
       End <= Start || at < 0 || removed < 0 || inserted < 0)
     return false;
-  std::vector<int32_t> starts(static_cast<size_t>(count) + 1, 0);  // bytes from the line's start
+  std::vector<int32_t>& starts = patchStarts_;  // bytes from the line's start
+  starts.resize(static_cast<size_t>(count) + 1);
+  starts[0] = 0;
   for (int32_t r = 0; r < count; ++r) starts[r + 1] = starts[r] + L.Runs[r].Length;
   if (starts[count] != L.Bytes || L.Items[count].iCharPos <= 0) return false;
   auto runAt = [&](int32_t Byte) {  // the run holding a byte, count at the end
@@ -957,12 +991,15 @@ bool TUniscribeLineCache::Patch(TUniscribeLine& L, TKVEditorData& Data, int32_t 
   // In the line's place: runs, items, glyphs and characters.
   const int32_t k = part.Count, g0 = L.FirstGlyph[r0], gq = L.FirstGlyph[rq];
   const int32_t dGlyphs = part.GlyphCount - (gq - g0);
-  SpliceRange(L.Glyphs, size_t(g0), size_t(gq), part.Glyphs.begin(), part.Glyphs.begin() + part.GlyphCount);
-  SpliceRange(L.Advances, size_t(g0), size_t(gq), part.Advances.begin(), part.Advances.begin() + part.GlyphCount);
-  SpliceRange(L.Offsets, size_t(g0), size_t(gq), part.Offsets.begin(), part.Offsets.begin() + part.GlyphCount);
-  SpliceRange(L.LogAttrs, size_t(c0), size_t(oldEnd), attrs.begin() + c0w, attrs.begin() + endW);
-  SpliceRange(L.LogClusters, size_t(c0), size_t(oldEnd), part.LogClusters.begin() + c0w,
-              part.LogClusters.begin() + endW);
+  const auto glyphsUsed = static_cast<size_t>(L.GlyphCount);
+  SpliceRoom(L.Glyphs, glyphsUsed, size_t(g0), size_t(gq), part.Glyphs.begin(), part.Glyphs.begin() + part.GlyphCount);
+  SpliceRoom(L.Advances, glyphsUsed, size_t(g0), size_t(gq), part.Advances.begin(),
+             part.Advances.begin() + part.GlyphCount);
+  SpliceRoom(L.Offsets, glyphsUsed, size_t(g0), size_t(gq), part.Offsets.begin(), part.Offsets.begin() + part.GlyphCount);
+  const auto charsUsed = static_cast<size_t>(L.Items[count].iCharPos);
+  SpliceRoom(L.LogAttrs, charsUsed, size_t(c0), size_t(oldEnd), attrs.begin() + c0w, attrs.begin() + endW);
+  SpliceRoom(L.LogClusters, charsUsed, size_t(c0), size_t(oldEnd), part.LogClusters.begin() + c0w,
+             part.LogClusters.begin() + endW);
   SpliceRange(L.Runs, size_t(r0), size_t(rq), part.Runs.begin(), part.Runs.end());
   for (int32_t j = 0; j < k; ++j) part.Items[j].iCharPos += cm;
   SpliceRange(L.Items, size_t(r0), size_t(rq), part.Items.begin(), part.Items.begin() + k);

@@ -279,6 +279,7 @@ class TUniscribeLineCache {
   std::vector<std::array<int32_t, kRunBlocks>> fallbackFonts_;
   // CoveringFont's answers by style and code point.
   std::array<std::unordered_map<char32_t, int32_t>, 4> coveringFonts_;
+  std::vector<int32_t> patchStarts_;  // Patch's byte starts of the runs, kept for the next patch
   std::array<int32_t, kKeptGlyphs> advanceBuffer_{};
   std::array<TGlyphOffset, kKeptGlyphs> offsetBuffer_{};
 };

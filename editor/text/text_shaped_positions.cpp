@@ -248,10 +248,15 @@ const TShapedRunPlace* TShapedLineLayout::RunOfPosition(int32_t Offset, bool Tra
   const std::vector<int32_t>& starts = places_->RunStarts;
   if (starts.size() != static_cast<size_t>(Line->Count) + 1) return nullptr;
   const int32_t rel = Offset - S;
-  int32_t run = static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end() - 1, rel) - starts.begin()) - 1;
-  if (rel < 0) run = 0;
-  else if (rel >= starts.back()) run = Line->Count;
-  else if (Trailing && run > 0 && rel == starts[static_cast<size_t>(run)]) --run;
+  // A position on a run's start with Trailing belongs to the run before
+  // (the line's end to the last run).
+  int32_t run = 0;
+  if (rel >= starts.back()) {
+    run = Trailing && rel == starts.back() && Line->Count > 0 ? Line->Count - 1 : Line->Count;
+  } else if (rel > 0) {
+    run = static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end() - 1, rel) - starts.begin()) - 1;
+    if (Trailing && run > 0 && rel == starts[static_cast<size_t>(run)]) --run;
+  }
   const int32_t visual = run < Line->Count ? Line->LogicalToVisual[static_cast<size_t>(run)] : Line->Count;
   if (visual < 0 || visual >= Line->Count || static_cast<size_t>(Line->Count) != Runs.size()) return nullptr;
   const TShapedRunPlace& p = AtVisual(visual);

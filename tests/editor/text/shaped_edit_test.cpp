@@ -76,7 +76,11 @@ void ExpectSameLine(const TUniscribeLine& A, const TUniscribeLine& B, const std:
   }
   for (int32_t i = 0; i < n; ++i) {
     ASSERT_EQ(A.LogAttrs[static_cast<size_t>(i)], B.LogAttrs[static_cast<size_t>(i)]) << Where << " char " << i;
-    ASSERT_EQ(A.LogClusters[static_cast<size_t>(i)], B.LogClusters[static_cast<size_t>(i)]) << Where << " char " << i;
+    int32_t run = 0;
+    while (run + 1 < B.Count && B.Items[static_cast<size_t>(run) + 1].iCharPos <= i) ++run;
+    ASSERT_EQ(A.LogClusters[static_cast<size_t>(i)], B.LogClusters[static_cast<size_t>(i)])
+        << Where << " char " << i << " in run " << run << " of kind " << int(B.Runs[static_cast<size_t>(run)].Kind)
+        << " from " << B.Items[static_cast<size_t>(run)].iCharPos;
   }
   for (int32_t g = 0; g < A.GlyphCount; ++g) {
     ASSERT_EQ(A.Glyphs[static_cast<size_t>(g)], B.Glyphs[static_cast<size_t>(g)]) << Where << " glyph " << g;
@@ -154,8 +158,12 @@ TEST_F(ShapedEditTest, AnEditedLineIsTheLineShapedWhole) {
     }
     const int32_t patched = ed_->UniscribeCaches[avMain]->PatchedLines - patchedBefore;
     // Lines that stay left-to-right are patched; the others are shaped again.
-    if (t.Layout == tlUniscribeLTR && !t.WithRightToLeft) EXPECT_GE(patched, 30) << where;
-    if (t.Layout == tlUniscribeRTL) EXPECT_EQ(patched, 0) << where;
+    if (t.Layout == tlUniscribeLTR && !t.WithRightToLeft) {
+      EXPECT_GE(patched, 30) << where;
+    }
+    if (t.Layout == tlUniscribeRTL) {
+      EXPECT_EQ(patched, 0) << where;
+    }
   }
 }
 
