@@ -204,9 +204,19 @@ TEST_F(ShapedEditTest, ALineBreakTypedAndTakenOutPatchesTheLines) {
 // and tab stops move its tabs; each time the places must be those of a fresh editor.
 TEST_F(ShapedEditTest, KeptRunPlacesFollowTheLineStartAndTheSettings) {
   uint32_t seed = 17;
-  const std::u16string longLine = MixedLine(seed, 200, true);
+  const std::u16string longLine = MixedLine(seed, 200, false);
   Make(u"short line\n" + longLine, kUtf8);
   Shaped(*ed_, tlUniscribeLTR);
+  // A character boundary Eighths eighths into the long line.
+  auto inLine = [&](int32_t Eighths) {
+    TKVEditorData& data = *ed_->Data;
+    const int32_t start = ed_->LineBreaks[1].offset;
+    PosKVEdit c = data.PosAt(start);
+    while (c.Offset < start + (ed_->TextSize() - start) * Eighths / 8) data.NextChar(c);
+    PosKVEdit peek = c;
+    if ((data.NextChar(peek) & 0xFC00) == 0xDC00) c = peek;
+    return c.Offset;
+  };
   auto places = [](TKVEditorText& E, std::vector<int32_t>& Out) {
     TShapedLineLayout layout(E, avMain, 1);
     Out.clear();
@@ -231,6 +241,9 @@ TEST_F(ShapedEditTest, KeptRunPlacesFollowTheLineStartAndTheSettings) {
       {"deleted before", [&] { ed_->Data->Delete(0, 2); }},
       {"tab size", [&] { ed_->SetTabSize(3); }},
       {"tab stops", [&] { ed_->SetTabStops({4, 9, 30}); }},
+      // Patches of the line itself: the places before the patch stay.
+      {"typed in it", [&] { ed_->Data->InsertString(inLine(3), u"ab\t"); }},
+      {"deleted in it", [&] { ed_->Data->Delete(inLine(5), inLine(6)); }},
   };
   std::vector<int32_t> kept, fresh;
   places(*ed_, kept);  // laid out once: the places are kept
@@ -251,6 +264,7 @@ TEST_F(ShapedEditTest, KeptRunPlacesFollowTheLineStartAndTheSettings) {
     places(*other, fresh);
     EXPECT_EQ(kept, fresh) << change.What;
   }
+  EXPECT_EQ(ed_->UniscribeCaches[avMain]->PatchedLines, 2);
 }
 
 // What the view shows after the edits, scrolled into the middle of the
