@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 
 #include <QGlyphRun>
 #include <QTextBoundaryFinder>
@@ -131,6 +132,44 @@ void AllCharEdges(int32_t Chars, int32_t Glyphs, const uint16_t* Clusters, const
     Leading[c] = RTL ? left + width - a : left + a;
     Trailing[c] = RTL ? left + width - b : left + b;
   }
+}
+
+uint8_t ItemScriptOf(char16_t C) {
+  const uint8_t s = UnicodeScriptTable()[C];
+  return IsNeutralScript(s) ? 0 : s;
+}
+
+uint16_t ItemWord(uint8_t Script) { return static_cast<uint16_t>(Script == 0 ? kScriptCommon : Script); }
+
+bool StaysLeftToRight(std::u16string_view Text) {
+  const size_t n = Text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t c = Text[i];
+    // Letters and marks of the Latin, Greek and Cyrillic blocks, and ASCII
+    // other than the separators: never a class that raises a level.
+    if (c < 0x0590 && c != 0x1C && c != 0x1D && c != 0x1E && c != 0x0A && c != 0x0D && c != 0x85) continue;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (Text[++i] - 0xDC00);
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE:
+      case U_BLOCK_SEPARATOR:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 void ScriptItemize(std::u16string_view Text, bool RightToLeft, std::vector<TScriptItem>& Items) {

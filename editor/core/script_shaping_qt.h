@@ -59,6 +59,16 @@ struct TGlyphOffset {
 // level 1. Common and inherited characters join the item they stand in.
 void ScriptItemize(std::u16string_view Text, bool RightToLeft, std::vector<TScriptItem>& Items);
 
+// The script a character gives the item it stands in; 0 for one that takes
+// the script of the item around it.
+uint8_t ItemScriptOf(char16_t C);
+// The analysis word of an item of Script (0: none found) at an even level.
+uint16_t ItemWord(uint8_t Script);
+// No character of Text can take a bidi level above 0 in a left-to-right
+// paragraph: none is right-to-left, an Arabic number, an explicit embedding,
+// override or isolate, or a paragraph separator.
+bool StaysLeftToRight(std::u16string_view Text);
+
 // One attribute byte per character of Text into LogAttrs.
 void ScriptBreak(std::u16string_view Text, uint8_t* LogAttrs);
 

@@ -48,14 +48,23 @@ struct TUniscribeRunDetails {
   uint8_t Kind = urkTextLTR;
   uint8_t Style = 0;
   uint8_t Font = 0;
+  // The script its item took from the characters before the run's first
+  // (0: none yet, or the run starts the item).
+  uint16_t ItemScript = 0;
 };
 
 class TUniscribeLineCache;
 
+// What an edit left of a line's old text: Head bytes at its start and Tail
+// bytes at its end stay; the line is NewBytes long now.
+struct TLineKeep {
+  int32_t Head = 0, Tail = 0, NewBytes = 0;
+};
+
 class TUniscribeLine {
  public:
   // -1: invalid, waits in its slot for reuse; -2: not in the cache, freed
-  // by its last holder.
+  // by its last holder; -3: waits in its slot for a patch (EditLine).
   int32_t LineIndex = -1;
   int32_t RefCount = 0;
   std::vector<TScriptItem> Items;  // one per run and a final entry
@@ -69,6 +78,18 @@ class TUniscribeLine {
   std::vector<int32_t> Advances;
   std::vector<TGlyphOffset> Offsets;
   int32_t GlyphCount = 0;  // 0: shape again before use
+  // A number of its own for each shaping (never reused): what is computed
+  // from the runs' places holds while it stays.
+  uint64_t Stamp = 0;
+  // What a patch after an edit inside the line needs (TUniscribeLineCache::NoteEdit):
+  int32_t Bytes = 0;         // the line's length in the buffer
+  bool LevelsZero = false;   // unstyled, in a left-to-right paragraph, no character that raises a bidi level
+  int32_t EditLine = -1;     // the line a pending edit was made in
+  TLineKeep Keep;            // what the pending edit left
+  // The stamp before the last patch and the first run it changed: what was
+  // computed from the runs before that run for the old stamp still holds.
+  uint64_t PatchedStamp = 0;
+  int32_t PatchedRun = 0;
 
   // --- Restyling ---
   bool SetStyleAll(uint8_t Style);
@@ -178,6 +199,24 @@ class TUniscribeLineCache {
   TUniscribeLine* ItemizeLine(int32_t LineNumber, TKVEditorData& Data, int32_t StartOffset, int32_t EndOffset,
                               const TUniscribeLineStyles* Styles, bool Reuse);
   void ShapeLine(TUniscribeLine& Line, std::u16string_view Text);
+  // An edit inside line LineNumber: a long line that can be patched waits in
+  // its slot for PatchedLine; any other is invalidated.
+  void NoteEdit(int32_t LineNumber, const TLineKeep& Keep);
+  // A line break typed into line LineNumber: the line keeps its start
+  // (First), a copy of it its end (Second) as line LineNumber + 1; the lines
+  // after it move on by one.
+  void NoteSplit(int32_t LineNumber, const TLineKeep& First, const TLineKeep& Second);
+  // The line break after line LineNumber taken out: the next line's runs
+  // follow the line's (Joined: Head of the first line's bytes, Tail of the
+  // second's stay); the lines after them move back by one.
+  void NoteJoin(int32_t LineNumber, const TLineKeep& Joined);
+  // The line that waits for LineNumber, patched to the text from Start to End,
+  // with a reference; nullptr when none waits or the patch does not apply
+  // (the line is then invalid and is itemized again).
+  TUniscribeLine* PatchedLine(int32_t LineNumber, TKVEditorData& Data, int32_t Start, int32_t End);
+  // Lines with fewer runs are itemized again after an edit.
+  static constexpr int32_t kMinPatchRuns = 64;
+  int32_t PatchedLines = 0;  // patches that applied
   void ReleaseLine(TUniscribeLine* Line);
   void ReleaseAndInvalidate(TUniscribeLine* Line);
   void InvalidateAll();
@@ -213,6 +252,13 @@ class TUniscribeLineCache {
  private:
   // Frees a line leaving its slot, or leaves it to its holders as -2.
   static void Release(TUniscribeLine* Line);
+  // The valid lines after ToLine move by Delta (the lines lock held).
+  void MoveLines(int32_t ToLine, int32_t Delta);
+  static bool Patchable(const TUniscribeLine* Line, int32_t LineNumber, const TLineKeep& Keep);
+  static void Await(TUniscribeLine* Line, int32_t LineNumber, const TLineKeep& Keep);
+  // Replaces the runs around the pending edit by those of the new text
+  // (uniscribe_line_patch_qt.cpp); false when the line must be itemized again.
+  bool Patch(TUniscribeLine& Line, TKVEditorData& Data, int32_t Start, int32_t End);
   void SetFallbackFont(uint16_t Key, uint8_t Block, int32_t Font);
   bool Renders(TShapingFont& Font, const TShapedRun& Shape);
   // Draws glyphs [First, First + Count) of a line from X.
@@ -233,6 +279,7 @@ class TUniscribeLineCache {
   std::vector<std::array<int32_t, kRunBlocks>> fallbackFonts_;
   // CoveringFont's answers by style and code point.
   std::array<std::unordered_map<char32_t, int32_t>, 4> coveringFonts_;
+  std::vector<int32_t> patchStarts_;  // Patch's byte starts of the runs, kept for the next patch
   std::array<int32_t, kKeptGlyphs> advanceBuffer_{};
   std::array<TGlyphOffset, kKeptGlyphs> offsetBuffer_{};
 };

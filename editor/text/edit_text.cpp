@@ -652,7 +652,28 @@ void TKVEditorText::LinesFollowChange(const TParagraphChange& Change, int32_t De
     return;
   }
   if (!WrapEffective()) {
-    InvalidateCachedLines(Change.ChangedFirst, Change.ChangedLast, Change.Moved);
+    // An edit inside one line, a line break typed into one or taken out
+    // between two: the long shaped lines are patched where they changed.
+    const int32_t f = Change.ChangedFirst, from = Change.EditFrom, to = Change.EditTo;
+    auto keep = [&](int32_t Line, int32_t Head, int32_t TailFrom) {
+      int32_t s = 0, e = 0;
+      LineBoundsInParagraphs(Line, s, e);
+      return TLineKeep{Head < 0 ? from - s : Head, e - std::max(std::min(TailFrom, e), s), e - s};
+    };
+    const bool inside = from >= 0 && f >= 0 && Change.ChangedLast >= f;
+    const int32_t kind = !inside                                                                  ? 0
+                         : Change.Moved == 0 && Change.ChangedLast == f && f + 1 < LineBreakCount  ? 1
+                         : Change.Moved == 1 && Change.ChangedLast == f && f + 2 < LineBreakCount  ? 2
+                         : Change.Moved == -1 && Change.ChangedLast == f + 1 && f + 1 < LineBreakCount ? 3
+                                                                                                   : 0;
+    for (TAlternateView av : {avMain, avAlternate}) {
+      TUniscribeLineCache* c = UniscribeCaches[av];
+      if (!c || (av == avAlternate && c == UniscribeCaches[avMain])) continue;
+      if (kind == 1) c->NoteEdit(f, keep(f, -1, to));
+      else if (kind == 2) c->NoteSplit(f, keep(f, -1, INT32_MAX), keep(f + 1, 0, to));
+      else if (kind == 3) c->NoteJoin(f, keep(f, -1, to));
+      else c->InvalidateLines(Change.ChangedFirst, Change.ChangedLast, Change.Moved);
+    }
     LinesFollowParagraphs();
     return;
   }
@@ -1197,6 +1218,12 @@ void TKVEditorText::RepaintChange(int32_t Offset, int32_t Removed, int32_t Inser
     first = std::max(first, TopLine[av]);
     if (last >= first) PaintLines(first, last, av);
   }
+}
+
+void TKVEditorText::LineBoundsInParagraphs(int32_t Paragraph, int32_t& Start, int32_t& End) const {
+  Start = LineBreaks[Paragraph].offset;
+  const TKVEditorLineBreak next = LineBreaks[Paragraph + 1];
+  End = std::max(next.offset - (next.style != lbImplicit ? Data->LineBreakLengths[next.style] : 0), Start);
 }
 
 void TKVEditorText::InvalidateCachedLines(int32_t First, int32_t Last, int32_t Delta) {

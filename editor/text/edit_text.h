@@ -70,6 +70,7 @@ int32_t ScaleToResolution(int32_t Value, int32_t From, int32_t To);
 class TThreadKVEditorTextParagraphs;
 class TTextCommandFrame;
 class TKVEditorBaseView;
+class TShapedPlacesCache;
 
 // The style bits of a view's font.
 TFontStyles ViewFontStyles(const TKVEditorBaseView& V);
@@ -619,6 +620,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   int32_t LastHitLine = -1;
   // Remembered points of the walks along long lines (text_walk_anchors.h).
   TWalkAnchors WalkAnchors;
+  // The run places of the long shaped lines laid out last (text_shaped_positions.h).
+  std::shared_ptr<TShapedPlacesCache> ShapedPlaces;
   // Changes whenever the style runs the walks measure by may have changed as
   // a whole (a colouring editor's parser or its pending state).
   virtual uint64_t MeasureRunsStamp() const { return 0; }
@@ -628,6 +631,8 @@ class TKVEditorText : public TKVLinearUndoEditor {
   std::unique_ptr<TTextCaretPos> DropPosition;
   // The start of a displayed line and the end of its text (before its line break).
   void LineBounds(int32_t Line, TAlternateView AV, int32_t& Start, int32_t& End);
+  // The same for a paragraph of the paragraph index.
+  void LineBoundsInParagraphs(int32_t Paragraph, int32_t& Start, int32_t& End) const;
   std::unique_ptr<TCaretPos> PositionFromPoint(int32_t X, int32_t Y, TAlternateView AV, bool Exact,
                                                bool Virtual) override;
   // Fills Position (or, when it is nullptr, a new object put into Created)

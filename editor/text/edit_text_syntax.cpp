@@ -302,7 +302,8 @@ TUniscribeLine* TKVEditorSyntax::GetUniscribeLine(int32_t ALine, int32_t Start, 
   TUniscribeLine* line = nullptr;
   if (ALine < 0) {
     line = cache->ItemizeLine(-2, *Data, Start, Stop, runs, false);
-  } else if ((line = cache->Lines(ALine)) != nullptr) {
+  } else if ((line = cache->Lines(ALine)) != nullptr ||
+             (!runs && (line = cache->PatchedLine(ALine, *Data, Start, Stop)) != nullptr)) {
     bool fits = true;
     if (runs) {
       fits = line->ApplyStyles(*runs);

@@ -530,10 +530,19 @@ void TLinePainter::PaintComplexLine() {
     const int32_t r = rtl_ ? std::min(x_, right_) : std::min(x_ + indentPixels_, right_);
     if (l < r) v_.FillRect({l, y_, r, std::min(y_ + e_.LineHeight, bottom_)}, e_.LineBackColor);
   }
+  // Only the runs that reach into the text area are painted: those in the
+  // layout-x range between its edges (runs follow each other in layout order).
+  size_t first = 0, stop = 0;
+  if (rtl_) layout.RunsWithin(shape.Origin - right_, shape.Origin - left_, first, stop);
+  else layout.RunsWithin(left_ - shape.Origin, right_ - shape.Origin, first, stop);
+  // In text order, so that colour runs are asked for in increasing order.
+  std::vector<const TShapedRunPlace*> shown;
+  shown.reserve(stop - first);
+  for (size_t i = first; i < stop; ++i) shown.push_back(&layout.Runs[i]);
+  std::sort(shown.begin(), shown.end(), [](const TShapedRunPlace* A, const TShapedRunPlace* B) { return A->Run < B->Run; });
   for (int pass = 0; pass < 2; ++pass) {
     e_.PaintSaveRun(pass == 1);
-    // The runs in text order, so that colour runs are asked for in increasing order.
-    for (int32_t r = 0; r < layout.Line->Count; ++r) PaintShapedRun(shape, layout, layout.AtLogical(r), pass);
+    for (const TShapedRunPlace* p : shown) PaintShapedRun(shape, layout, *p, pass);
     e_.PaintBackgroundColor(line_, true);
     x_ = rtl_ ? shape.Origin - layout.EndX : shape.Origin + layout.EndX;
     if (pass == 0) PaintLineTail(x_, 0);
@@ -982,6 +991,7 @@ TUniscribeLine* TKVEditorText::GetUniscribeLine(int32_t ALine, int32_t Start, in
   if (!cache || !Data) return nullptr;
   if (ALine < 0) return cache->ItemizeLine(-2, *Data, Start, Stop, nullptr, false);
   TUniscribeLine* line = cache->Lines(ALine);
+  if (!line) line = cache->PatchedLine(ALine, *Data, Start, Stop);
   if (!line) {
     line = cache->ItemizeLine(ALine, *Data, Start, Stop, nullptr, Styled);
     if (!line) return nullptr;

@@ -12,34 +12,78 @@
 
 namespace vtq {
 
-TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled)
-    : editor_(Editor), av_(AV) {
-  RightToLeft = Editor.TextLayout == tlUniscribeRTL;
-  Block = !Editor.CaretBetweenChars(AV);
-  Editor.LineBounds(LineIndex, AV, S, E);
-  IndentColumns = Editor.GetWrapIndentEx(LineIndex, AV, IndentPixels);
-  EndX = IndentPixels;
-  EndColumn = IndentColumns;
-  if (S >= E) return;
-  Line = Editor.GetUniscribeLine(LineIndex, S, E, AV, Styled);
-  if (!Line) return;
-  int32_t x = IndentPixels, column = IndentColumns, stopIndex = 0;
+bool TShapedPlaces::Fits(const TShapedPlaces& Key) const {
+  return Line == Key.Line && Stamp == Key.Stamp && S == Key.S && IndentColumns == Key.IndentColumns &&
+         IndentPixels == Key.IndentPixels && SpaceWidth == Key.SpaceWidth && RightToLeft == Key.RightToLeft &&
+         Tab.Monospaced == Key.Tab.Monospaced && Tab.ShowSpaces == Key.Tab.ShowSpaces &&
+         Tab.CharWidth == Key.Tab.CharWidth && Tab.TabSize == Key.Tab.TabSize &&
+         Tab.TabsFromIndent == Key.Tab.TabsFromIndent && Tab.SpaceWidth == Key.Tab.SpaceWidth &&
+         Tab.TabMarkWidth == Key.Tab.TabMarkWidth && TabStops == Key.TabStops;
+}
+
+std::shared_ptr<const TShapedPlaces> TShapedPlacesCache::Find(const TShapedPlaces& Key) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i]->Fits(Key)) {
+      std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                  entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return entries_.front();
+    }
+  return nullptr;
+}
+
+std::shared_ptr<TShapedPlaces> TShapedPlacesCache::Take(const TShapedPlaces& Key) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i]->Fits(Key)) {
+      if (entries_[i].use_count() > 1) return nullptr;
+      std::shared_ptr<TShapedPlaces> taken = std::move(entries_[i]);
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      return taken;
+    }
+  return nullptr;
+}
+
+void TShapedPlacesCache::Put(std::shared_ptr<TShapedPlaces> Places) {
+  // The same line shaped anew, or laid out under other settings, replaces its places.
+  std::erase_if(entries_, [&](const auto& E) { return E->Line == Places->Line; });
+  entries_.insert(entries_.begin(), std::move(Places));
+  if (entries_.size() > kEntries) entries_.pop_back();
+}
+
+namespace {
+
+// Places the runs of a shaped line in layout order from the layout's start
+// side; the places of the runs before From stay (only in the left-to-right
+// layout, in which layout order is the logical one).
+void PlaceRuns(TKVEditorText& Editor, const TUniscribeLine& Line, TShapedPlaces& P, size_t From = 0) {
+  From = std::min(From, P.Runs.size());
+  int32_t x = P.IndentPixels, column = P.IndentColumns, stopIndex = 0;
+  if (From > 0) {  // where the walk stood before run From
+    const bool end = From == P.Runs.size();
+    x = end ? P.EndX : P.Runs[From].Near;
+    column = end ? P.EndColumn : P.Runs[From].ColumnStart;
+    stopIndex = end ? P.EndTabStop : P.Runs[From].TabStop;
+  }
+  P.Runs.resize(From);
   // Where each logical run starts in the line, summed once: a long line
   // has many runs, and summing for each run would be quadratic.
-  std::vector<int32_t> runStarts(size_t(std::max(Line->Count, 0)) + 1, 0);
-  for (int32_t r = 0; r < Line->Count; ++r) runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line->Runs[r].Length;
-  Runs.reserve(size_t(std::max(Line->Count, 0)));
-  for (int32_t i = 0; i < Line->Count; ++i) {
+  std::vector<int32_t>& runStarts = P.RunStarts;
+  runStarts.resize(size_t(std::max(Line.Count, 0)) + 1);
+  if (From == 0) runStarts[0] = 0;
+  for (int32_t r = static_cast<int32_t>(From); r < Line.Count; ++r)
+    runStarts[size_t(r) + 1] = runStarts[size_t(r)] + Line.Runs[r].Length;
+  P.Runs.reserve(size_t(std::max(Line.Count, 0)));
+  for (int32_t i = static_cast<int32_t>(From); i < Line.Count; ++i) {
     TShapedRunPlace p;
-    p.Visual = RightToLeft ? Line->Count - 1 - i : i;
-    p.Run = Line->VisualToLogical[p.Visual];
-    const TUniscribeRunDetails& d = Line->Runs[p.Run];
+    p.Visual = P.RightToLeft ? Line.Count - 1 - i : i;
+    p.Run = Line.VisualToLogical[p.Visual];
+    const TUniscribeRunDetails& d = Line.Runs[p.Run];
     p.Kind = d.Kind;
-    p.Start = S + runStarts[size_t(p.Run)];
+    p.Start = P.S + runStarts[size_t(p.Run)];
     p.Length = d.Length;
-    p.Chars = Line->RunChars(p.Run);
+    p.Chars = Line.RunChars(p.Run);
     p.Near = x;
     p.ColumnStart = column;
+    p.TabStop = stopIndex;
     switch (static_cast<TUniscribeRunKind>(p.Kind)) {
       case urkTextLTR:
       case urkTextRTL:
@@ -56,7 +100,7 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
       case urkTabLTR:
       case urkTabRTL: {
         int32_t col = column, tx = x;
-        for (int32_t k = 0; k < p.Chars; ++k) Editor.AdvanceTab(col, stopIndex, tx, IndentColumns);
+        for (int32_t k = 0; k < p.Chars; ++k) Editor.AdvanceTab(col, stopIndex, tx, P.IndentColumns);
         p.Width = tx - x;
         p.Columns = col - column;
         break;
@@ -64,10 +108,68 @@ TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, i
     }
     x += p.Width;
     column += p.Columns;
-    Runs.push_back(std::move(p));
+    P.Runs.push_back(std::move(p));
   }
-  EndX = x;
-  EndColumn = column;
+  P.EndX = x;
+  P.EndColumn = column;
+  P.EndTabStop = stopIndex;
+}
+
+}  // namespace
+
+TShapedLineLayout::TShapedLineLayout(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled)
+    : places_(Lay(Editor, AV, LineIndex, Styled)), Runs(places_->Runs), editor_(Editor), av_(AV) {}
+
+std::shared_ptr<const TShapedPlaces> TShapedLineLayout::Lay(TKVEditorText& Editor, TAlternateView AV,
+                                                            int32_t LineIndex, bool Styled) {
+  RightToLeft = Editor.TextLayout == tlUniscribeRTL;
+  Block = !Editor.CaretBetweenChars(AV);
+  Editor.LineBounds(LineIndex, AV, S, E);
+  IndentColumns = Editor.GetWrapIndentEx(LineIndex, AV, IndentPixels);
+  EndX = IndentPixels;
+  EndColumn = IndentColumns;
+  static const auto kNone = std::make_shared<const TShapedPlaces>();
+  if (S >= E) return kNone;
+  Line = Editor.GetUniscribeLine(LineIndex, S, E, AV, Styled);
+  if (!Line) return kNone;
+  auto places = std::make_shared<TShapedPlaces>();
+  places->Line = Line;
+  places->Stamp = Line->Stamp;
+  places->S = S;
+  places->IndentColumns = IndentColumns;
+  places->IndentPixels = IndentPixels;
+  places->SpaceWidth = Editor.DisplayedSpaceWidth;
+  places->RightToLeft = RightToLeft;
+  places->Tab = Editor.TabRule();
+  places->TabStops = Editor.TabStops;
+  const bool kept = Line->Count >= TShapedPlacesCache::kMinRuns;
+  if (kept) {
+    if (!Editor.ShapedPlaces) Editor.ShapedPlaces = std::make_shared<TShapedPlacesCache>();
+    if (auto found = Editor.ShapedPlaces->Find(*places)) {
+      EndX = found->EndX;
+      EndColumn = found->EndColumn;
+      return found;
+    }
+    // Patched since its places were kept: those of the runs before the
+    // patch stay, the others are placed again.
+    if (!RightToLeft && Line->LevelsZero && Line->PatchedStamp != 0) {
+      places->Stamp = Line->PatchedStamp;
+      if (auto old = Editor.ShapedPlaces->Take(*places)) {
+        old->Stamp = Line->Stamp;
+        PlaceRuns(Editor, *Line, *old, static_cast<size_t>(std::max(Line->PatchedRun, 0)));
+        EndX = old->EndX;
+        EndColumn = old->EndColumn;
+        Editor.ShapedPlaces->Put(old);
+        return old;
+      }
+      places->Stamp = Line->Stamp;
+    }
+  }
+  PlaceRuns(Editor, *Line, *places);
+  EndX = places->EndX;
+  EndColumn = places->EndColumn;
+  if (kept) Editor.ShapedPlaces->Put(places);
+  return places;
 }
 
 TShapedLineLayout::~TShapedLineLayout() {
@@ -141,8 +243,21 @@ int32_t TShapedLineLayout::NearStop(const TShapedRunPlace& P) const {
 const TShapedRunPlace* TShapedLineLayout::RunOfPosition(int32_t Offset, bool Trailing, int32_t& K) const {
   K = 0;
   if (!Line) return nullptr;
-  int32_t rel = Offset - S;
-  const int32_t visual = Line->VisualRunAtOffset(rel, Trailing);
+  // The logical run that holds the position, found among the runs' starts
+  // (as the shaped line's own walk over the runs would find it).
+  const std::vector<int32_t>& starts = places_->RunStarts;
+  if (starts.size() != static_cast<size_t>(Line->Count) + 1) return nullptr;
+  const int32_t rel = Offset - S;
+  // A position on a run's start with Trailing belongs to the run before
+  // (the line's end to the last run).
+  int32_t run = 0;
+  if (rel >= starts.back()) {
+    run = Trailing && rel == starts.back() && Line->Count > 0 ? Line->Count - 1 : Line->Count;
+  } else if (rel > 0) {
+    run = static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end() - 1, rel) - starts.begin()) - 1;
+    if (Trailing && run > 0 && rel == starts[static_cast<size_t>(run)]) --run;
+  }
+  const int32_t visual = run < Line->Count ? Line->LogicalToVisual[static_cast<size_t>(run)] : Line->Count;
   if (visual < 0 || visual >= Line->Count || static_cast<size_t>(Line->Count) != Runs.size()) return nullptr;
   const TShapedRunPlace& p = AtVisual(visual);
   const std::vector<int32_t>& offsets = Units(p).Offsets;
@@ -281,6 +396,15 @@ TRect TShapedLineLayout::PhysicalToView(const TShapedRunPlace& P, int32_t Left, 
 
 int32_t TShapedLineLayout::LocalX(const TShapedRunPlace& P, int32_t X) const {
   return RightToLeft ? P.Near + P.Width - X : X - P.Near;
+}
+
+void TShapedLineLayout::RunsWithin(int32_t Lo, int32_t Hi, size_t& First, size_t& Stop) const {
+  // Both edges of the runs grow in layout order.
+  First = RunIndexAtX(Lo);
+  Stop = static_cast<size_t>(
+      std::partition_point(Runs.begin(), Runs.end(), [Hi](const TShapedRunPlace& P) { return P.Near < Hi; }) -
+      Runs.begin());
+  Stop = std::max(Stop, First);
 }
 
 }  // namespace vtq

@@ -2,12 +2,14 @@
 // A shaped displayed line laid out run by run in visual order, for the
 // positions of the complex-script layouts.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "editor/core/editor_model.h"
 #include "editor/core/uniscribe_line_qt.h"
+#include "editor/text/wrap_layout.h"
 #include "platform/geometry.h"
 
 namespace vtq {
@@ -28,10 +30,43 @@ struct TShapedRunPlace {
   int32_t Start = 0, Length = 0;  // buffer offset and bytes
   int32_t Chars = 0;              // UTF-16 units
   int32_t Columns = 0, ColumnStart = 0;
+  int32_t TabStop = 0;  // the tab-stop index the walk has before the run
   bool IsRTL() const { return (Kind & 1) != 0; }
   bool IsText() const { return Kind == urkTextLTR || Kind == urkTextRTL; }
   bool IsSpace() const { return Kind == urkSpaceLTR || Kind == urkSpaceRTL; }
   bool IsTab() const { return Kind == urkTabLTR || Kind == urkTabRTL; }
+};
+
+// The run places of one shaped line, kept for the next layout of the same
+// line (a long line has millions of runs; a key asks for its layout several
+// times): what they were computed from, then the places.
+struct TShapedPlaces {
+  const TUniscribeLine* Line = nullptr;
+  uint64_t Stamp = 0;  // the line's shaping
+  int32_t S = 0, IndentColumns = 0, IndentPixels = 0, SpaceWidth = 0;
+  bool RightToLeft = false;
+  TTabRule Tab;
+  TIntegerDynArray TabStops;
+  std::vector<TShapedRunPlace> Runs;  // in layout order
+  std::vector<int32_t> RunStarts;     // bytes from the line's start to each logical run, then the line's length
+  int32_t EndX = 0, EndColumn = 0, EndTabStop = 0;
+  bool Fits(const TShapedPlaces& Key) const;
+};
+
+// The places of the last few long lines laid out (most recent first).
+class TShapedPlacesCache {
+ public:
+  // Lines with fewer runs are laid out again each time.
+  static constexpr int32_t kMinRuns = 64;
+  static constexpr size_t kEntries = 8;
+  std::shared_ptr<const TShapedPlaces> Find(const TShapedPlaces& Key);
+  // The entry that fits Key, taken out of the cache when nobody else holds it.
+  std::shared_ptr<TShapedPlaces> Take(const TShapedPlaces& Key);
+  void Put(std::shared_ptr<TShapedPlaces> Places);
+  void Clear() { entries_.clear(); }
+
+ private:
+  std::vector<std::shared_ptr<TShapedPlaces>> entries_;
 };
 
 class TShapedLineLayout {
@@ -51,7 +86,13 @@ class TShapedLineLayout {
   int32_t IndentColumns = 0, IndentPixels = 0;
   int32_t EndX = 0, EndColumn = 0;
   TUniscribeLine* Line = nullptr;  // held until destruction
-  std::vector<TShapedRunPlace> Runs;  // in layout order
+
+ private:
+  std::shared_ptr<const TShapedPlaces> Lay(TKVEditorText& Editor, TAlternateView AV, int32_t LineIndex, bool Styled);
+  std::shared_ptr<const TShapedPlaces> places_;
+
+ public:
+  const std::vector<TShapedRunPlace>& Runs;  // in layout order
 
   // The run goes the layout's way.
   bool WithLayout(const TShapedRunPlace& P) const;
@@ -97,6 +138,9 @@ class TShapedLineLayout {
   TRect PhysicalToView(const TShapedRunPlace& P, int32_t Left, int32_t Right, TAlternateView AV) const;
   // Layout x X as pixels from the run's left end.
   int32_t LocalX(const TShapedRunPlace& P, int32_t X) const;
+  // The runs (indices in layout order) that reach into the layout-x range
+  // (Lo, Hi): [First, Stop).
+  void RunsWithin(int32_t Lo, int32_t Hi, size_t& First, size_t& Stop) const;
 
  private:
   TKVEditorText& editor_;
