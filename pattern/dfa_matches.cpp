@@ -463,6 +463,15 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
   return &MatchDfaQuietFilters.back();
 }
 
+inline const TUnitFilter* TPatternMatcher::KnownQuietFilter(int32_t state) {
+  if (MatchDfaQuietClears == MatchDfa->Clears() && size_t(state) < MatchDfaQuiet.size()) {
+    const int32_t f = MatchDfaQuiet[size_t(state)];
+    if (f >= 0) return &MatchDfaQuietFilters[size_t(f)];
+    if (f == -1) return nullptr;
+  }
+  return MatchDfaQuietFilter(state);
+}
+
 // The outcomes at p of the zero-width tests named in needs, as the
 // backtracker reads them.
 uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
@@ -538,6 +547,14 @@ const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, 
         true));
   }
   return *f;
+}
+
+inline const TUnitFilter& TPatternMatcher::KnownByteFilter(int kind, int32_t index, const TUnitFilter& units) {
+  if (MatchDfaByteClears == MatchDfa->Clears()) {
+    const std::vector<std::unique_ptr<TUnitFilter>>& v = MatchDfaByteFilters[size_t(kind)];
+    if (size_t(index) < v.size() && v[size_t(index)] != nullptr) return *v[size_t(index)];
+  }
+  return MatchDfaByteFilter(kind, index, units);
 }
 
 // The next state of cur after unit c; a full table is cleared once it has
@@ -718,7 +735,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             // A loop: the units it stays on are passed over at once, up to
             // the last unit before the subject's end and the one before the
             // first unit the filter holds (MatchDfaQuietFilter).
-            if (const TUnitFilter* leave = MatchDfaQuietFilter(state)) {
+            if (const TUnitFilter* leave = KnownQuietFilter(state)) {
               size_t j = FindUnitCandidate(units, i, stop - 1, *leave);
               if (j > i) --j;
               untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
@@ -838,14 +855,26 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           }
         }
         const int32_t before = code;
-        const char16_t c = ReadNext(p);
+        // (A byte of its own read in place, as ReadNext reads it: the
+        // cursor after it lies in the span's part read in place below Hi.)
+        char16_t c;
+        bool inPlace = false;
+        if (InByteSpan(p) && sb.Whole[sb.Bytes[p.Offset - sb.First]]) {
+          c = sb.Char[sb.Bytes[p.Offset - sb.First]];
+          ++p.Offset;
+          if (sb.TracksBlock) ++p.BlockOffset;
+          inPlace = true;
+        } else {
+          c = ReadNext(p);
+        }
         ++scanned;
         // The character after c, when it is below 256 inside the subject and
         // read in place as ReadNext reads it (a byte of its own or a whole
         // form; otherwise its tests are evaluated in full).
         char16_t after = 0;
         bool afterKnown = false;
-        if ((code & D::kCodeNeeds) != 0 && c < 256 && p.Offset < SubjectEnd && p.Offset != edgeAt && InByteSpan(p)) {
+        if ((code & D::kCodeNeeds) != 0 && c < 256 && p.Offset < SubjectEnd && p.Offset != edgeAt &&
+            (inPlace ? p.Offset < sb.Hi : InByteSpan(p))) {
           const uint8_t b = sb.Bytes[p.Offset - sb.First];
           after = sb.Char[b];
           afterKnown = (sb.Whole[b] || Utf8FormAt(p.Offset - sb.First, after) != 0) && after < 256;
@@ -864,8 +893,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             // A loop: the characters it stays on are passed over at once, up
             // to the last byte before the subject's end and the one before
             // the first character the filter holds.
-            if (const TUnitFilter* leave = MatchDfaQuietFilter(state))
-              skip(MatchDfaByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), *leave, SubjectEnd - 1, true);
+            if (const TUnitFilter* leave = KnownQuietFilter(state))
+              skip(KnownByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), *leave, SubjectEnd - 1, true);
           }
           rows = d.RowData();
         } else if (!step(c, p)) {
@@ -875,7 +904,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // A loop: the characters it stays on are passed over at once.
           const int32_t state = code >> D::kCodeShift;
           if (const TUnitFilter* leave = d.Accelerator(state))
-            skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), *leave, SubjectEnd, false);
+            skip(KnownByteFilter(0, d.State(state).Accel, *leave), *leave, SubjectEnd, false);
           rows = d.RowData();
         }
         if ((code & D::kCodeMatch) != 0) {

@@ -570,12 +570,16 @@ class TPatternMatcher : public TPatternMatcherState {
   std::vector<TUnitFilter> MatchDfaQuietFilters;
   int64_t MatchDfaQuietClears = -1;
   const TUnitFilter* MatchDfaQuietFilter(int32_t state);
+  // The same, read in place where it is worked out already (the loops ask
+  // once per pass over a loop's run).
+  const TUnitFilter* KnownQuietFilter(int32_t state);
   // The byte scans of those loops and of the Accelerator's over a UTF-8 or
   // single-byte subject (dfa_matches.cpp), valid while the table has not
   // been cleared since MatchDfaByteClears.
   std::array<std::vector<std::unique_ptr<TUnitFilter>>, 2> MatchDfaByteFilters;
   int64_t MatchDfaByteClears = -1;
   const TUnitFilter& MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units);
+  const TUnitFilter& KnownByteFilter(int kind, int32_t index, const TUnitFilter& units);
   uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
