@@ -65,6 +65,7 @@ bool TPatternMatcher::MatchDfaUsable() {
     const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
     if (program == nullptr) return false;
     MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
+    MatchDfaFirstLeads.reset();
     if (MatchDfa == nullptr) return false;
     // A chain of single-unit repetitions and word boundaries (\b\w+\b,
     // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
@@ -1150,6 +1151,23 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   }
   const TUnitFilter* secondBytes =
       byteFilter != nullptr && !oneStart && MatchDfaBytePairKnown == 1 ? &MatchDfaSecondBytes : nullptr;
+  // Over UTF-8, where the first units take every byte from 128 up, forms
+  // whose lead begins no character a start may take first are passed over
+  // (FindUtf8Candidate; the lead table lasts as long as the automaton).
+  TUtf8Leads* firstLeads = nullptr;
+  if (byteFilter != nullptr && SubjectBytes.Utf8 && byteFilter->Low[0xC3] && byteFilter->Low[0xE4]) {
+    if (MatchDfaFirstLeads == nullptr) {
+      MatchDfaFirstLeads = std::make_unique<TUtf8Leads>();
+      MatchDfaFirstLeads->Context = &d;
+      MatchDfaFirstLeads->Takes = [](const void* context, char16_t first, char16_t last) {
+        const auto* dfa = static_cast<const TMatchDfa*>(context);
+        for (char32_t c = first; c <= last; ++c)
+          if (dfa->EntryMayConsume(char16_t(c))) return true;
+        return false;
+      };
+    }
+    firstLeads = MatchDfaFirstLeads.get();
+  }
   // Whether the pairs are looked for from s: the first unit's starts are
   // counted over a sample of starts found by it alone; where they lie close,
   // the pairs are looked for over the next stretch of units, then a new
@@ -1257,7 +1275,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       // (The last character of the subject has no second.)
       if (secondBytes != nullptr && pairsDense())
         MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes);
-      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
+      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
       if (s.Offset > last) return none(s);
     }
     PosKVEdit e;

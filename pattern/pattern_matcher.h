@@ -597,6 +597,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // are found as pairs (MatchDfaBytePairKnown 1; 0: they are not).
   TUnitFilter MatchDfaSecondBytes;
   int8_t MatchDfaBytePairKnown = -1;
+  // The lead table of the characters a start may take first (over UTF-8),
+  // made for MatchDfa on first use.
+  std::unique_ptr<TUtf8Leads> MatchDfaFirstLeads;
   int64_t MatchDfaStartsTried = 0;
   // The states a run of the match automaton went through: from unit
   // Steps[k].At on (up to the next step's), the state of code

@@ -359,11 +359,13 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
   // Blanks before line ends and before everything else: a lead without its
   // continuation before a blank and before ASCII, a truncated four-byte
   // form, overlong forms of a space and a line feed, stray continuation
-  // bytes, U+00A0, the euro sign (0x80 in Windows-1252), lines ended by
-  // CR LF, and blanks at the very end.
+  // bytes, U+00A0, U+2003 and U+3000 among CJK and Greek letters (forms
+  // whose leads begin blanks and forms whose leads begin none), the euro
+  // sign (0x80 in Windows-1252), lines ended by CR LF, and blanks at the
+  // very end.
   static const char* const kBlanks =
       "a b  \nc\t \r\nd \xC3 \n \xC0\xA0\n\t\xC3x ;y \xE2\x82\xACx e \xF0\x9F\x98 x\xC2\xA0\n  \xC0\x8A"
-      " f\x80 \n,\t\n, x\x80x;\xC3y  \t\t\r\n";
+      " f\x80 \n,\t\n, x\x80x;\xC3y  \t\t\r\n\xE2\x80\x83\n \xE4\xB8\xAD \xCE\xB1\xE3\x80\x80\r\n\xCE\xB1\xC2\xA0\n";
   static const TCase cases[] = {
       // Starts found by the byte at each and the byte after it.
       {u"(?m)[ \\t]+$", false, kBlanks},
