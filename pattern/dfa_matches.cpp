@@ -736,7 +736,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             // A loop: the units it stays on are passed over at once, up to
             // the last unit before the subject's end and the one before the
             // first unit the filter holds (MatchDfaQuietFilter).
-            if (const TUnitFilter* leave = KnownQuietFilter(state)) {
+            if (const TUnitFilter* leave = MatchDfaQuietFilter(state)) {
               size_t j = FindUnitCandidate(units, i, stop - 1, *leave);
               if (j > i) --j;
               untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
