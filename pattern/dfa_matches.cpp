@@ -65,6 +65,7 @@ bool TPatternMatcher::MatchDfaUsable() {
     const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
     if (program == nullptr) return false;
     MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
+    MatchDfaFirstLeads.reset();
     if (MatchDfa == nullptr) return false;
     // A chain of single-unit repetitions and word boundaries (\b\w+\b,
     // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
@@ -87,6 +88,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaFrom = MatchStart.Offset;
   MatchDfaKnown = 1;
   MatchDfaPairKnown = -1;
+  MatchDfaBytePairKnown = -1;
   MatchDfaStartsTried = 0;
   MatchDfaPairOn = false;
   MatchDfaTrailsOn = true;
@@ -462,6 +464,15 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
   return &MatchDfaQuietFilters.back();
 }
 
+inline const TUnitFilter* TPatternMatcher::KnownQuietFilter(int32_t state) {
+  if (MatchDfaQuietClears == MatchDfa->Clears() && size_t(state) < MatchDfaQuiet.size()) {
+    const int32_t f = MatchDfaQuiet[size_t(state)];
+    if (f >= 0) return &MatchDfaQuietFilters[size_t(f)];
+    if (f == -1) return nullptr;
+  }
+  return MatchDfaQuietFilter(state);
+}
+
 // The outcomes at p of the zero-width tests named in needs, as the
 // backtracker reads them.
 uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
@@ -539,6 +550,14 @@ const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, 
   return *f;
 }
 
+inline const TUnitFilter& TPatternMatcher::KnownByteFilter(int kind, int32_t index, const TUnitFilter& units) {
+  if (MatchDfaByteClears == MatchDfa->Clears()) {
+    const std::vector<std::unique_ptr<TUnitFilter>>& v = MatchDfaByteFilters[size_t(kind)];
+    if (size_t(index) < v.size() && v[size_t(index)] != nullptr) return *v[size_t(index)];
+  }
+  return MatchDfaByteFilter(kind, index, units);
+}
+
 // The next state of cur after unit c; a full table is cleared once it has
 // paid for itself, else the automaton gives up (-1).
 int32_t TPatternMatcher::MatchDfaStep(int32_t cur, char16_t c, uint32_t mask) {
@@ -575,6 +594,21 @@ int32_t TPatternMatcher::MatchDfaNeighborStep(int32_t state, char16_t c, char16_
     MatchDfaNeighborCodes.resize(std::min(std::max(slot + 1, 2 * MatchDfaNeighborCodes.size()), kMatchDfaNeighborCodes), -1);
   MatchDfaNeighborCodes[slot] = code;
   return code;
+}
+
+// A run that began inside the last failed one, and whether it joined it:
+// where few such runs join, the trails cost more than they spare, and they
+// are left off for a while (the next kMatchDfaTrailsOffStarts starts).
+void TPatternMatcher::NoteCoveredRun(bool joined) {
+  ++MatchDfaCoveredRuns;
+  MatchDfaCoveredJoins += joined;
+  if (MatchDfaCoveredRuns == kMatchDfaTrailsSample) {
+    if (MatchDfaCoveredJoins * 4 < MatchDfaCoveredRuns) {
+      MatchDfaTrailsOn = false;
+      MatchDfaTrailsOffUntil = MatchDfaStartsTried + kMatchDfaTrailsOffStarts;
+    }
+    MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
+  }
 }
 
 // The run from start: 1 a match, its end in end; 0 none from start (or an
@@ -755,20 +789,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         trail.Clears = clears;
         MatchDfaTrailAt = 1 - MatchDfaTrailAt;
       }
-      // Where few of the runs that began inside the last failed one join
-      // it, the trails cost more than they spare: they are left off for
-      // a while (the next kMatchDfaTrailsOffStarts starts).
-      if (coverEnd > 0) {
-        ++MatchDfaCoveredRuns;
-        MatchDfaCoveredJoins += merged;
-        if (MatchDfaCoveredRuns == kMatchDfaTrailsSample) {
-          if (MatchDfaCoveredJoins * 4 < MatchDfaCoveredRuns) {
-            MatchDfaTrailsOn = false;
-            MatchDfaTrailsOffUntil = MatchDfaStartsTried + kMatchDfaTrailsOffStarts;
-          }
-          MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
-        }
-      }
+      if (coverEnd > 0) NoteCoveredRun(merged);
     }
     scanned = int64_t(i - from);
     MatchDfaUnitsSinceClear += scanned;
@@ -809,59 +830,118 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       scanned += passed;
       untilCheck -= uint32_t(std::min<int64_t>(passed, untilCheck - 1));
     };
-    while (p.Offset < SubjectEnd && (code & D::kCodeDead) == 0) {
-      if (--untilCheck == 0) {
-        untilCheck = kMatchDfaAbortCheckUnits;
-        if (AbortRequested.load(std::memory_order_relaxed)) {
-          Status = pmsAborted;
-          return 0;
+    // The trails of failed runs, as over units, with byte offsets for units.
+    const bool trails = MatchDfaTrailsOn;
+    const TMatchDfaTrail& old = MatchDfaTrails[size_t(MatchDfaTrailAt)];
+    const int64_t clears = d.Clears();
+    const int32_t from = start.Offset;
+    const int32_t coverEnd =
+        trails && old.Count > 0 && old.Clears == clears && old.Steps[0].At < from && from < old.End ? old.End : 0;
+    int oldAt = 0;
+    TMatchDfaTrail& trail = MatchDfaTrails[size_t(1 - MatchDfaTrailAt)];
+    trail.End = 0;
+    if (trails) {
+      trail.Count = 1;
+      trail.Steps[0] = {from, code};
+      trail.End = -1;
+    }
+    bool merged = false;
+    auto loop = [&]<bool Trails>() -> int {
+      while (p.Offset < SubjectEnd && (code & D::kCodeDead) == 0) {
+        if (--untilCheck == 0) {
+          untilCheck = kMatchDfaAbortCheckUnits;
+          if (AbortRequested.load(std::memory_order_relaxed)) {
+            Status = pmsAborted;
+            return 0;
+          }
+        }
+        const int32_t before = code;
+        // (A byte of its own read in place, as ReadNext reads it: the
+        // cursor after it lies in the span's part read in place below Hi.)
+        char16_t c;
+        bool inPlace = false;
+        if (InByteSpan(p) && sb.Whole[sb.Bytes[p.Offset - sb.First]]) {
+          c = sb.Char[sb.Bytes[p.Offset - sb.First]];
+          ++p.Offset;
+          if (sb.TracksBlock) ++p.BlockOffset;
+          inPlace = true;
+        } else {
+          c = ReadNext(p);
+        }
+        ++scanned;
+        // The character after c, when it is below 256 inside the subject and
+        // read in place as ReadNext reads it (a byte of its own or a whole
+        // form; otherwise its tests are evaluated in full).
+        char16_t after = 0;
+        bool afterKnown = false;
+        if ((code & D::kCodeNeeds) != 0 && c < 256 && p.Offset < SubjectEnd && p.Offset != edgeAt &&
+            (inPlace ? p.Offset < sb.Hi : InByteSpan(p))) {
+          const uint8_t b = sb.Bytes[p.Offset - sb.First];
+          after = sb.Char[b];
+          afterKnown = (sb.Whole[b] || Utf8FormAt(p.Offset - sb.First, after) != 0) && after < 256;
+        }
+        if (afterKnown && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
+          const int32_t state = code >> D::kCodeShift;
+          // (MatchDfaNeighborStep's kept code read in place, as over units.)
+          const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
+          if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
+              MatchDfaNeighborCodes[slot] >= 0)
+            code = MatchDfaNeighborCodes[slot];
+          else
+            code = MatchDfaNeighborStep(state, c, after);
+          if (code < 0) return -1;
+          if (code == before && edgeAt <= p.Offset) {
+            // A loop: the characters it stays on are passed over at once, up
+            // to the last byte before the subject's end and the one before
+            // the first character the filter holds.
+            if (const TUnitFilter* leave = KnownQuietFilter(state))
+              skip(KnownByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), *leave, SubjectEnd - 1, true);
+          }
+          rows = d.RowData();
+        } else if (!step(c, p)) {
+          return -1;
+        }
+        if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0 && InByteSpan(p)) {
+          // A loop: the characters it stays on are passed over at once.
+          const int32_t state = code >> D::kCodeShift;
+          if (const TUnitFilter* leave = d.Accelerator(state))
+            skip(KnownByteFilter(0, d.State(state).Accel, *leave), *leave, SubjectEnd, false);
+          rows = d.RowData();
+        }
+        if ((code & D::kCodeMatch) != 0) {
+          matched = true;
+          end = p;
+        }
+        if constexpr (Trails) {
+          const int32_t i = p.Offset;
+          if (code != before && trail.End < 0) {
+            if (trail.Count < TMatchDfaTrail::kSteps)
+              trail.Steps[size_t(trail.Count++)] = {i, code};
+            else
+              trail.End = i - 1;  // (the states before i are known)
+          }
+          if (i <= coverEnd) {
+            while (oldAt + 1 < old.Count && old.Steps[size_t(oldAt) + 1].At <= i) ++oldAt;
+            if (old.Steps[size_t(oldAt)].At <= i && old.Steps[size_t(oldAt)].Code == code && d.Clears() == clears) {
+              merged = true;
+              ++MatchDfaJoinedRuns;
+              break;
+            }
+          }
         }
       }
-      const int32_t before = code;
-      const char16_t c = ReadNext(p);
-      ++scanned;
-      // The character after c, when it is below 256 inside the subject and
-      // read in place as ReadNext reads it (a byte of its own or a whole
-      // form; otherwise its tests are evaluated in full).
-      char16_t after = 0;
-      bool afterKnown = false;
-      if ((code & D::kCodeNeeds) != 0 && c < 256 && p.Offset < SubjectEnd && p.Offset != edgeAt && InByteSpan(p)) {
-        const uint8_t b = sb.Bytes[p.Offset - sb.First];
-        after = sb.Char[b];
-        afterKnown = (sb.Whole[b] || Utf8FormAt(p.Offset - sb.First, after) != 0) && after < 256;
+      return 1;
+    };
+    if (const int looped = trails ? loop.template operator()<true>() : loop.template operator()<false>(); looped != 1)
+      return looped;
+    if (trails) {
+      if (trail.End < 0) trail.End = p.Offset;
+      // (A run that joined the last one's states leaves its trail.)
+      if (!matched && !merged && d.Clears() == clears) {
+        trail.Clears = clears;
+        MatchDfaTrailAt = 1 - MatchDfaTrailAt;
       }
-      if (afterKnown && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
-        const int32_t state = code >> D::kCodeShift;
-        // (MatchDfaNeighborStep's kept code read in place, as over units.)
-        const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
-        if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
-            MatchDfaNeighborCodes[slot] >= 0)
-          code = MatchDfaNeighborCodes[slot];
-        else
-          code = MatchDfaNeighborStep(state, c, after);
-        if (code < 0) return -1;
-        if (code == before && edgeAt <= p.Offset) {
-          // A loop: the characters it stays on are passed over at once, up
-          // to the last byte before the subject's end and the one before
-          // the first character the filter holds.
-          if (const TUnitFilter* leave = MatchDfaQuietFilter(state))
-            skip(MatchDfaByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), *leave, SubjectEnd - 1, true);
-        }
-        rows = d.RowData();
-      } else if (!step(c, p)) {
-        return -1;
-      }
-      if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0 && InByteSpan(p)) {
-        // A loop: the characters it stays on are passed over at once.
-        const int32_t state = code >> D::kCodeShift;
-        if (const TUnitFilter* leave = d.Accelerator(state))
-          skip(MatchDfaByteFilter(0, d.State(state).Accel, *leave), *leave, SubjectEnd, false);
-        rows = d.RowData();
-      }
-      if ((code & D::kCodeMatch) != 0) {
-        matched = true;
-        end = p;
-      }
+      if (coverEnd > 0) NoteCoveredRun(merged);
     }
     MatchDfaUnitsSinceClear += scanned;
   }
@@ -918,6 +998,39 @@ void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUni
   s.Offset += n;
   if (sb.TracksBlock) s.BlockOffset += n;
   while (s.Offset <= sb.First + k) ReadNext(s);
+}
+
+// Whether the starts over the current subject's bytes may be found as pairs
+// (MatchDfaBytePairs): every byte below 128 is a character of its own below
+// 256, so that only bytes from 128 up need be taken alone.
+bool TPatternMatcher::MatchDfaBytePairsUsable() const {
+  const TSubjectBytes& sb = SubjectBytes;
+  for (size_t b = 0; b < 0x80; ++b)
+    if (!sb.Whole[b] || sb.Char[b] >= 256) return false;
+  return true;
+}
+
+// The pair scan of MatchDfaFind over the bytes of the span that holds s (a
+// character's start): moves s on past the offsets before `to` whose byte is
+// no candidate of first, or is one below 128 followed by a byte that is no
+// candidate of second (the ByteFilter's of the first units and of
+// MatchDfaSecond). No match begins at such an offset: a byte below 128 is a
+// character of its own (MatchDfaBytePairsUsable), the character after it
+// begins at the next byte, and second holds every byte that may begin a
+// character MatchDfaSecond lets through. A byte from 128 up that first holds
+// is a candidate whatever follows it: it may begin a longer form (whose next
+// byte is no character's start) or be a character from U+0100 up, for which
+// MatchDfaPair worked out no second.
+void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first,
+                                        const TUnitFilter& second) {
+  const TSubjectBytes& sb = SubjectBytes;
+  const int32_t stop = std::min(std::min(to, sb.Hi), sb.End - 1) - sb.First;
+  const int32_t from = s.Offset - sb.First;
+  if (from >= stop) return;
+  const int32_t i =
+      int32_t(FindBytePairCandidate(sb.Bytes, size_t(from), size_t(stop), first, second, 1, usmVector, true));
+  s.Offset += i - from;
+  if (sb.TracksBlock) s.BlockOffset += i - from;
 }
 
 // The groups of the match from MatchStart to end, filled by a run with the
@@ -1025,10 +1138,64 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     atBytes = &ByteFilter(&MatchDfaAt, 0, [this](char16_t c) { return MatchDfaAt.Candidate(c); },
                           d.EntryMayBeEmpty() || d.EntryMayConsumeHigh());
   }
+  // Over bytes: the same pairs, the byte at a start and the byte after it
+  // (MatchDfaBytePairs).
+  if (byteFilter != nullptr && !oneStart && MatchDfaBytePairKnown < 0) {
+    MatchDfaBytePairKnown = 0;
+    const TUnitFilter& units =
+        CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+    if (MatchDfaBytePairsUsable() && MatchDfaPair(units)) {
+      MatchDfaSecondBytes = ByteFilter(&MatchDfaSecond, 0, [this](char16_t c) { return MatchDfaSecond.Candidate(c); });
+      MatchDfaBytePairKnown = 1;
+    }
+  }
+  const TUnitFilter* secondBytes =
+      byteFilter != nullptr && !oneStart && MatchDfaBytePairKnown == 1 ? &MatchDfaSecondBytes : nullptr;
+  // Over UTF-8, where the first units take every byte from 128 up, forms
+  // whose lead begins no character a start may take first are passed over
+  // (FindUtf8Candidate; the lead table lasts as long as the automaton).
+  TUtf8Leads* firstLeads = nullptr;
+  if (byteFilter != nullptr && SubjectBytes.Utf8 && byteFilter->Low[0xC3] && byteFilter->Low[0xE4]) {
+    if (MatchDfaFirstLeads == nullptr) {
+      MatchDfaFirstLeads = std::make_unique<TUtf8Leads>();
+      MatchDfaFirstLeads->Context = &d;
+      MatchDfaFirstLeads->Takes = [](const void* context, char16_t first, char16_t last) {
+        const auto* dfa = static_cast<const TMatchDfa*>(context);
+        for (char32_t c = first; c <= last; ++c)
+          if (dfa->EntryMayConsume(char16_t(c))) return true;
+        return false;
+      };
+    }
+    firstLeads = MatchDfaFirstLeads.get();
+  }
+  // Whether the pairs are looked for from s: the first unit's starts are
+  // counted over a sample of starts found by it alone; where they lie close,
+  // the pairs are looked for over the next stretch of units, then a new
+  // sample is taken (the pairs find fewer starts, which tell nothing of the
+  // first unit's).
+  PosKVEdit s = MatchStart;
+  auto pairsDense = [&]() {
+    if (MatchDfaPairAfterStarts == 0) return true;
+    if (MatchDfaPairOn && s.Offset >= MatchDfaPairUntil) {
+      MatchDfaPairOn = false;
+      MatchDfaSampleStarts = 0;
+      MatchDfaSampleFrom = s.Offset;
+    }
+    if (!MatchDfaPairOn && MatchDfaSampleStarts >= MatchDfaPairAfterStarts) {
+      if (MatchDfaSampleStarts * 16 > UnitsOf(int64_t(s.Offset) - MatchDfaSampleFrom, unit)) {
+        MatchDfaPairOn = true;
+        MatchDfaPairUntil = int32_t(std::min<int64_t>(int64_t(s.Offset) + unit * kMatchDfaPairStretchUnits,
+                                                      std::numeric_limits<int32_t>::max()));
+      } else {
+        MatchDfaSampleStarts = 0;
+        MatchDfaSampleFrom = s.Offset;
+      }
+    }
+    return MatchDfaPairOn;
+  };
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   int32_t entry = -1;
   int64_t entryClears = -1;
-  PosKVEdit s = MatchStart;
   while (true) {
     if (testHigh && entryClears != d.Clears()) {
       // (A table cleared since renumbers its states.)
@@ -1057,29 +1224,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       s.Offset = int32_t(2 * (j + at));
     } else if (unitFilter != nullptr) {
       const size_t to = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
-      bool dense = MatchDfaPairAfterStarts == 0;
-      if (pair && !dense) {
-        // The first unit's starts are counted over a sample of starts found
-        // by it alone; where they lie close, the pairs are looked for over
-        // the next stretch of units, then a new sample is taken (the pairs
-        // find fewer starts, which tell nothing of the first unit's).
-        if (MatchDfaPairOn && s.Offset >= MatchDfaPairUntil) {
-          MatchDfaPairOn = false;
-          MatchDfaSampleStarts = 0;
-          MatchDfaSampleFrom = s.Offset;
-        }
-        if (!MatchDfaPairOn && MatchDfaSampleStarts >= MatchDfaPairAfterStarts) {
-          if (MatchDfaSampleStarts * 16 > (int64_t(s.Offset) - MatchDfaSampleFrom) / 2) {
-            MatchDfaPairOn = true;
-            MatchDfaPairUntil = int32_t(std::min<int64_t>(int64_t(s.Offset) + 2 * kMatchDfaPairStretchUnits,
-                                                          std::numeric_limits<int32_t>::max()));
-          } else {
-            MatchDfaSampleStarts = 0;
-            MatchDfaSampleFrom = s.Offset;
-          }
-        }
-        dense = MatchDfaPairOn;
-      }
+      const bool dense = pair && pairsDense();
       auto candidate = [&](size_t j) {
         if (pair && dense) {
           // (The last unit of the subject has no second.)
@@ -1127,7 +1272,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       MatchDfaBytesAround(s, std::min(last + 1, SubjectEnd), *beforeBytes, *atBytes);
       if (s.Offset > last) return none(s);
     } else if (byteFilter != nullptr && InByteSpan(s)) {
-      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter);
+      // (The last character of the subject has no second.)
+      if (secondBytes != nullptr && pairsDense())
+        MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes);
+      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
       if (s.Offset > last) return none(s);
     }
     PosKVEdit e;

@@ -578,12 +578,16 @@ class TPatternMatcher : public TPatternMatcherState {
   std::vector<TUnitFilter> MatchDfaQuietFilters;
   int64_t MatchDfaQuietClears = -1;
   const TUnitFilter* MatchDfaQuietFilter(int32_t state);
+  // The same, read in place where it is worked out already (the loops ask
+  // once per pass over a loop's run).
+  const TUnitFilter* KnownQuietFilter(int32_t state);
   // The byte scans of those loops and of the Accelerator's over a UTF-8 or
   // single-byte subject (dfa_matches.cpp), valid while the table has not
   // been cleared since MatchDfaByteClears.
   std::array<std::vector<std::unique_ptr<TUnitFilter>>, 2> MatchDfaByteFilters;
   int64_t MatchDfaByteClears = -1;
   const TUnitFilter& MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units);
+  const TUnitFilter& KnownByteFilter(int kind, int32_t index, const TUnitFilter& units);
   uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
@@ -597,11 +601,18 @@ class TPatternMatcher : public TPatternMatcherState {
   // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
   TUnitFilter MatchDfaSecond;
   int8_t MatchDfaPairKnown = -1;
+  // MatchDfaSecond's byte filter, where the starts over the subject's bytes
+  // are found as pairs (MatchDfaBytePairKnown 1; 0: they are not).
+  TUnitFilter MatchDfaSecondBytes;
+  int8_t MatchDfaBytePairKnown = -1;
+  // The lead table of the characters a start may take first (over UTF-8),
+  // made for MatchDfa on first use.
+  std::unique_ptr<TUtf8Leads> MatchDfaFirstLeads;
   int64_t MatchDfaStartsTried = 0;
-  // The states a run of the match automaton over a UTF-16 span went
-  // through: from unit Steps[k].At on (up to the next step's), the state
-  // of code Steps[k].Code, known up to unit End (inclusive); numbered as
-  // the table was after Clears clears. MatchDfaTrails[MatchDfaTrailAt]:
+  // The states a run of the match automaton went through: from unit
+  // Steps[k].At on (up to the next step's), the state of code
+  // Steps[k].Code, known up to unit End (inclusive; over bytes, At and End
+  // are byte offsets); numbered as the table was after Clears clears. MatchDfaTrails[MatchDfaTrailAt]:
   // the last failed run of the find (a later run from a later start that
   // reaches one of these states at the same unit fails as it did); the
   // other one the run's own.
@@ -931,10 +942,13 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
   int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
   void MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before, const TUnitFilter& at);
+  bool MatchDfaBytePairsUsable() const;
+  void MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first, const TUnitFilter& second);
   void SetNeighborTests();
   bool MatchDfaAround();
   bool MatchDfaBehind(const TUnitFilter* first);

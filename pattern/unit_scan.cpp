@@ -199,6 +199,86 @@ bool Avx2PairCandidateOf(const char16_t* units, size_t& i, size_t to, const TUni
     default: return Avx2PairCandidate<R1, 4>(units, i, to, first, last, distance, alone);
   }
 }
+
+// FindByteCandidate's loop over 64 bytes at a time (two vectors of 32) with
+// the ranges kept in registers, where the processor has AVX2: true and the
+// index of the first candidate in the blocks that fit before to, or false
+// and the start of the bytes left after them.
+template <int Ranges>
+__attribute__((target("avx2"))) inline __m256i Avx2ByteHits(const uint8_t* p, const __m256i* first,
+                                                            const __m256i* width) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i hit = zero;
+  for (int r = 0; r < Ranges; ++r)
+    hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(v, first[r]), width[r]), zero));
+  return hit;
+}
+
+template <int Ranges>
+__attribute__((target("avx2"))) bool Avx2ByteCandidate(const uint8_t* bytes, size_t& i, size_t to,
+                                                       const TUnitFilter& f) {
+  __m256i first[Ranges], width[Ranges];
+  for (int r = 0; r < Ranges; ++r) {
+    first[r] = _mm256_set1_epi8(char(f.RangeFirst[size_t(r)]));
+    width[r] = _mm256_set1_epi8(char(f.RangeLast[size_t(r)] - f.RangeFirst[size_t(r)]));
+  }
+  for (; i + 64 <= to; i += 64) {
+    const __m256i a = Avx2ByteHits<Ranges>(bytes + i, first, width);
+    const __m256i b = Avx2ByteHits<Ranges>(bytes + i + 32, first, width);
+    const __m256i any = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(any, any)) continue;
+    const unsigned ma = unsigned(_mm256_movemask_epi8(a));
+    i += ma != 0 ? size_t(__builtin_ctz(ma)) : 32 + size_t(__builtin_ctz(unsigned(_mm256_movemask_epi8(b))));
+    return true;
+  }
+  return false;
+}
+
+// FindBytePairCandidate's loop over 32 bytes at a time where the processor
+// has AVX2, the first's and the last's ranges kept in registers (R1 and R2
+// of them): true and the index of the first candidate in the blocks that
+// fit before to, or false and the start of the bytes left. alone: a byte
+// from 128 up that first takes is a candidate whatever follows it (its sign
+// bit, or'ed into the last's lanes, is what the mask reads).
+template <int R1, int R2>
+__attribute__((target("avx2"))) bool Avx2BytePairCandidate(const uint8_t* bytes, size_t& i, size_t to,
+                                                           const TUnitFilter& first, const TUnitFilter& last,
+                                                           size_t distance, bool alone) {
+  __m256i first1[R1], width1[R1], first2[R2 > 0 ? R2 : 1], width2[R2 > 0 ? R2 : 1];
+  for (int r = 0; r < R1; ++r) {
+    first1[r] = _mm256_set1_epi8(char(first.RangeFirst[size_t(r)]));
+    width1[r] = _mm256_set1_epi8(char(first.RangeLast[size_t(r)] - first.RangeFirst[size_t(r)]));
+  }
+  for (int r = 0; r < R2; ++r) {
+    first2[r] = _mm256_set1_epi8(char(last.RangeFirst[size_t(r)]));
+    width2[r] = _mm256_set1_epi8(char(last.RangeLast[size_t(r)] - last.RangeFirst[size_t(r)]));
+  }
+  const __m256i aloneBits = _mm256_set1_epi8(char(alone ? 0x80 : 0));
+  for (; i + 32 <= to; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i hitA = Avx2ByteHits<R1>(bytes + i, first1, width1);
+    const __m256i hitB =
+        _mm256_or_si256(_mm256_and_si256(a, aloneBits), Avx2ByteHits<R2>(bytes + i + distance, first2, width2));
+    const unsigned m = unsigned(_mm256_movemask_epi8(_mm256_and_si256(hitA, hitB)));
+    if (m == 0) continue;
+    i += size_t(__builtin_ctz(m));
+    return true;
+  }
+  return false;
+}
+
+template <int R1>
+bool Avx2BytePairCandidateOf(const uint8_t* bytes, size_t& i, size_t to, const TUnitFilter& first,
+                             const TUnitFilter& last, size_t distance, bool alone) {
+  switch (last.RangeCount) {
+    case 0: return Avx2BytePairCandidate<R1, 0>(bytes, i, to, first, last, distance, alone);
+    case 1: return Avx2BytePairCandidate<R1, 1>(bytes, i, to, first, last, distance, alone);
+    case 2: return Avx2BytePairCandidate<R1, 2>(bytes, i, to, first, last, distance, alone);
+    case 3: return Avx2BytePairCandidate<R1, 3>(bytes, i, to, first, last, distance, alone);
+    default: return Avx2BytePairCandidate<R1, 4>(bytes, i, to, first, last, distance, alone);
+  }
+}
 #endif
 
 }  // namespace
@@ -286,6 +366,19 @@ size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUn
   // have set up its ranges.
   for (const size_t ahead = std::min(to, from + 8); i < ahead; ++i)
     if (f.Low[bytes[i]]) return i;
+#if defined(__x86_64__)
+  if (mode == usmVector && f.RangeCount >= 0 && i + 128 <= to && HasAvx2()) {
+    bool found;
+    switch (f.RangeCount) {
+      case 0: return to;
+      case 1: found = Avx2ByteCandidate<1>(bytes, i, to, f); break;
+      case 2: found = Avx2ByteCandidate<2>(bytes, i, to, f); break;
+      case 3: found = Avx2ByteCandidate<3>(bytes, i, to, f); break;
+      default: found = Avx2ByteCandidate<4>(bytes, i, to, f); break;
+    }
+    if (found) return i;
+  }
+#endif
   if (mode != usmPlain && f.RangeCount >= 0 && i + 16 <= to) {
     const TByteRanges ranges(f);
     for (; i + 16 <= to; i += 16) {
@@ -367,13 +460,36 @@ size_t FindUtf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUn
 }
 
 size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,
-                             const TUnitFilter& last, size_t distance, TUnitScanMode mode) {
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode, bool highFirstAlone) {
   size_t i = from;
+  auto candidate = [&](size_t at) {
+    return first.Low[bytes[at]] && ((highFirstAlone && bytes[at] >= 0x80) || last.Low[bytes[at + distance]]);
+  };
+#if defined(__x86_64__)
+  if (mode == usmVector && first.RangeCount >= 0 && last.RangeCount >= 0 && i + 64 <= to && HasAvx2()) {
+    // (A candidate within the first few bytes is found before the wide loop
+    // would have set up its ranges.)
+    for (const size_t ahead = i + 8; i < ahead; ++i)
+      if (candidate(i)) return i;
+    bool found;
+    switch (first.RangeCount) {
+      case 0: return to;
+      case 1: found = Avx2BytePairCandidateOf<1>(bytes, i, to, first, last, distance, highFirstAlone); break;
+      case 2: found = Avx2BytePairCandidateOf<2>(bytes, i, to, first, last, distance, highFirstAlone); break;
+      case 3: found = Avx2BytePairCandidateOf<3>(bytes, i, to, first, last, distance, highFirstAlone); break;
+      default: found = Avx2BytePairCandidateOf<4>(bytes, i, to, first, last, distance, highFirstAlone); break;
+    }
+    if (found) return i;
+  }
+#endif
 #if defined(__SSE2__)
   if (mode != usmPlain && first.RangeCount >= 0 && last.RangeCount >= 0 && i + 16 <= to) {
     const TByteRanges a(first), b(last);
     for (; i + 16 <= to; i += 16) {
-      const unsigned m = a.Mask(bytes + i) & b.Mask(bytes + i + distance);
+      unsigned second = b.Mask(bytes + i + distance);
+      if (highFirstAlone)
+        second |= unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
+      const unsigned m = a.Mask(bytes + i) & second;
       if (m != 0) return i + size_t(__builtin_ctz(m));
     }
   }
@@ -381,7 +497,7 @@ size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const
   (void)mode;
 #endif
   for (; i < to; ++i)
-    if (first.Low[bytes[i]] && last.Low[bytes[i + distance]]) return i;
+    if (candidate(i)) return i;
   return to;
 }
 

@@ -69,11 +69,14 @@ size_t FindUnitPairCandidate(const char16_t* units, size_t from, size_t to, cons
 
 // The same two scans over bytes (of a UTF-8 or single-byte subject): a byte
 // is a candidate when f's Low holds for it (High is not used), and the vector
-// loop compares sixteen bytes at a time.
+// loop compares sixteen bytes at a time (the pair scan 32 with AVX2).
+// highFirstAlone: a byte from 128 up at i that first lets through is a
+// candidate whatever follows it.
 size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f,
                          TUnitScanMode mode = usmVector);
 size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,
-                             const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector);
+                             const TUnitFilter& last, size_t distance, TUnitScanMode mode = usmVector,
+                             bool highFirstAlone = false);
 
 // Which whole UTF-8 forms that cannot be overlong (a lead C2-DF and one
 // continuation byte, or a lead E1-EF and two) may be a character some test

@@ -2,7 +2,7 @@
 // loop find the same first candidate as a unit-by-unit test, for filters of
 // few and of many ranges, with and without units from 256 up (as the first
 // of a pair, alone too); the same for the byte scans, with ranges on both
-// sides of 128.
+// sides of 128 (the first byte of a pair from 128 up alone too).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -105,7 +105,7 @@ TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
 
 TEST(UnitScan, ByteScansAgreeWithAByteByByteTest) {
   std::mt19937 rng(20261215);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     std::vector<std::pair<int, int>> ranges(rng() % 7);
     for (auto& r : ranges) {
       r.first = int(rng() % 256);
@@ -117,10 +117,36 @@ TEST(UnitScan, ByteScansAgreeWithAByteByByteTest) {
       return false;
     };
     const TUnitFilter f = TUnitFilter::Build(accepts, false);
-    const TUnitFilter g = TUnitFilter::Build([](char16_t c) { return c == u'z' || c >= 0xC0; }, false);
-    // Long enough for several rounds of the sixteen-byte loop.
-    std::vector<uint8_t> bytes(1 + rng() % 120);
-    for (uint8_t& b : bytes) b = rng() % 4 == 0 ? uint8_t('z') : uint8_t(rng() % 256);
+    // The second byte's filter: "z" and bytes from C0 up, or "z" and a few
+    // ranges below 128 (so that the pairs whose first byte is from 128 up
+    // depend on taking it alone).
+    const int lowRanges = int(round % 2 == 0 ? 0 : 1 + rng() % 3);
+    std::vector<std::pair<int, int>> lows(static_cast<size_t>(lowRanges));
+    for (auto& r : lows) {
+      r.first = int(rng() % 128);
+      r.second = std::min(127, r.first + int(rng() % 10));
+    }
+    const TUnitFilter g = TUnitFilter::Build(
+        [&](char16_t c) {
+          if (c == u'z') return true;
+          if (lowRanges == 0) return c >= 0xC0;
+          for (const auto& r : lows)
+            if (c >= r.first && c <= r.second) return true;
+          return false;
+        },
+        false);
+    // Long enough for several rounds of the sixteen-byte loop (and, every
+    // other round, of the 32-byte one).
+    std::vector<uint8_t> bytes(1 + rng() % (round % 2 == 0 ? 120 : 400));
+    // Every third round, long stretches of one byte with a few others among
+    // them (candidates far apart, found deep in the wide loops).
+    const uint8_t background = uint8_t(rng() % 256);
+    for (uint8_t& b : bytes) {
+      if (round % 3 == 0)
+        b = rng() % 50 == 0 ? uint8_t(rng() % 256) : background;
+      else
+        b = rng() % 4 == 0 ? uint8_t('z') : uint8_t(rng() % 256);
+    }
     const size_t from = rng() % bytes.size(), to = from + rng() % (bytes.size() - from + 1);
     size_t expected = to;
     for (size_t i = from; i < to; ++i)
@@ -128,8 +154,8 @@ TEST(UnitScan, ByteScansAgreeWithAByteByByteTest) {
         expected = i;
         break;
       }
-    EXPECT_EQ(FindByteCandidate(bytes.data(), from, to, f, usmVector), expected) << round;
-    EXPECT_EQ(FindByteCandidate(bytes.data(), from, to, f, usmPlain), expected) << round;
+    for (const TUnitScanMode mode : {usmVector, usmSse2, usmPlain})
+      EXPECT_EQ(FindByteCandidate(bytes.data(), from, to, f, mode), expected) << round << " mode " << int(mode);
     const size_t distance = 1 + rng() % 5;
     if (to + distance > bytes.size()) continue;
     size_t pair = to;
@@ -138,8 +164,19 @@ TEST(UnitScan, ByteScansAgreeWithAByteByByteTest) {
         pair = i;
         break;
       }
-    EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, usmVector), pair) << round;
-    EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, usmPlain), pair) << round;
+    // With a first byte from 128 up a candidate alone.
+    size_t alone = to;
+    for (size_t i = from; i < to; ++i)
+      if (f.Low[bytes[i]] && (bytes[i] >= 0x80 || g.Low[bytes[i + distance]])) {
+        alone = i;
+        break;
+      }
+    for (const TUnitScanMode mode : {usmVector, usmSse2, usmPlain}) {
+      EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, mode), pair)
+          << round << " mode " << int(mode);
+      EXPECT_EQ(FindBytePairCandidate(bytes.data(), from, to, f, g, distance, mode, true), alone)
+          << round << " mode " << int(mode);
+    }
   }
 }
 

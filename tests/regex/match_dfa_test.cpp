@@ -487,8 +487,7 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
     const char16_t* Regex;
     int64_t MemoryCap;
     // The automaton is still in use at the end (1), not (0), either (-1:
-    // the store decides), over the UTF-16 string only (2: there a failed
-    // run from a later start joins the states of the last one at once).
+    // the store decides).
     int StaysOn;
   };
   const TCase cases[] = {
@@ -503,7 +502,9 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, -1},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
       {u"x|[ab]*a[ab]{7}c", 0, false},
-      {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, 2},
+      // (Over every store a failed run from a later start joins the states
+      // of the last one at once.)
+      {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, true},
       // (Runs from one start and the next over the long line are in
       // different states at every unit: none joins the other.)
       {u"x{3}|(?:aa)*b", TMatchDfa::kDefaultMemoryCap, false},
@@ -529,8 +530,7 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(c.Regex) << ": the matches differ ("
                                << got.size() << " and " << want.size() << " characters)";
       if (c.StaysOn >= 0) {
-        const bool on = c.StaysOn == 1 || (c.StaysOn == 2 && std::string(store.Name) == "UTF-16 string");
-        EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), on) << store.Name << " " << testing::U8(c.Regex);
+        EXPECT_EQ(TPatternMatcherProbe(m).MatchDfaOn(), c.StaysOn == 1) << store.Name << " " << testing::U8(c.Regex);
       }
     }
   }

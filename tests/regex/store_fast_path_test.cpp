@@ -373,7 +373,24 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
       "\xF0\x9F\x98\x80X\n\xC0\x8AM\xE0\x80\x8AN\n\x80O\n\xC3P\n12. x\n  3.\n\nABC DEF\n\xC3\xA9\xC3\xA9\nQ\xC3\x89z\n"
       "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
       "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\n\xE4\xB8\xAD\xC3\xA9" "A\r\n";
+  // Blanks before line ends and before everything else: a lead without its
+  // continuation before a blank and before ASCII, a truncated four-byte
+  // form, overlong forms of a space and a line feed, stray continuation
+  // bytes, U+00A0, U+2003 and U+3000 among CJK and Greek letters (forms
+  // whose leads begin blanks and forms whose leads begin none), the euro
+  // sign (0x80 in Windows-1252), lines ended by CR LF, and blanks at the
+  // very end.
+  static const char* const kBlanks =
+      "a b  \nc\t \r\nd \xC3 \n \xC0\xA0\n\t\xC3x ;y \xE2\x82\xACx e \xF0\x9F\x98 x\xC2\xA0\n  \xC0\x8A"
+      " f\x80 \n,\t\n, x\x80x;\xC3y  \t\t\r\n\xE2\x80\x83\n \xE4\xB8\xAD \xCE\xB1\xE3\x80\x80\r\n\xCE\xB1\xC2\xA0\n";
   static const TCase cases[] = {
+      // Starts found by the byte at each and the byte after it.
+      {u"(?m)[ \\t]+$", false, kBlanks},
+      {u"(?m)\\s+$", false, kBlanks},
+      {u"(?m),\\s*$", false, kBlanks},
+      {u"[ \\t]{2,}(?:x|;)?", false, kBlanks},
+      {u"\\x{FFFD}x|;y", false, kBlanks},
+      {u"\u20ACx|;y", false, kBlanks},
       {u"\"[^\"]*\"", false, kQuotes},
       {u"\"[^\"]*\"(?:x|;)?", false, kQuotes},
       {u"\"[^\"]*\"(?:x|;)?", false, kSentences},
@@ -423,6 +440,12 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
       general.UseMatchDfa = false;
       general.UseLiteralPrefilter = false;
       CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false);
+      // Pairs of first and second units looked for from the first start.
+      TPatternMatcher pairs(compiler.CompileWithOptions(c.Regex, options));
+      pairs.MatchDfaMinUnits = 0;
+      pairs.UseLiteralPrefilter = false;
+      pairs.MatchDfaPairAfterStarts = 0;
+      CompareOnStores(pairs, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false);
       // (The last search, over a UTF-16 string, tells whether the
       // automaton served the pattern to the end.)
       if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
