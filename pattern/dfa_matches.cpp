@@ -761,20 +761,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           endAt = i;
         }
         if constexpr (Trails) {
-          if (code != before && trail.End < 0) {
-            if (trail.Count < TMatchDfaTrail::kSteps)
-              trail.Steps[size_t(trail.Count++)] = {int32_t(i), code};
-            else
-              trail.End = int32_t(i) - 1;  // (the states before i are known)
-          }
-          if (i <= coverEnd) {
-            while (oldAt + 1 < old.Count && size_t(old.Steps[size_t(oldAt) + 1].At) <= i) ++oldAt;
-            if (size_t(old.Steps[size_t(oldAt)].At) <= i && old.Steps[size_t(oldAt)].Code == code &&
-                d.Clears() == clears) {
-              merged = true;
-              ++MatchDfaJoinedRuns;
-              break;
-            }
+          if (trail.StepJoins(old, oldAt, int64_t(i), int64_t(coverEnd), code, before, d.Clears() == clears)) {
+            merged = true;
+            ++MatchDfaJoinedRuns;
+            break;
           }
         }
       }
@@ -913,20 +903,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           end = p;
         }
         if constexpr (Trails) {
-          const int32_t i = p.Offset;
-          if (code != before && trail.End < 0) {
-            if (trail.Count < TMatchDfaTrail::kSteps)
-              trail.Steps[size_t(trail.Count++)] = {i, code};
-            else
-              trail.End = i - 1;  // (the states before i are known)
-          }
-          if (i <= coverEnd) {
-            while (oldAt + 1 < old.Count && old.Steps[size_t(oldAt) + 1].At <= i) ++oldAt;
-            if (old.Steps[size_t(oldAt)].At <= i && old.Steps[size_t(oldAt)].Code == code && d.Clears() == clears) {
-              merged = true;
-              ++MatchDfaJoinedRuns;
-              break;
-            }
+          if (trail.StepJoins(old, oldAt, p.Offset, coverEnd, code, before, d.Clears() == clears)) {
+            merged = true;
+            ++MatchDfaJoinedRuns;
+            break;
           }
         }
       }

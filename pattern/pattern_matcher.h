@@ -626,6 +626,22 @@ class TPatternMatcher : public TPatternMatcherState {
     int Count = 0;
     int32_t End = -1;
     int64_t Clears = -1;
+    // A run's step to Code at offset At: kept while the trail is open and
+    // the state changed (from Before); then whether the step joins Old, the
+    // last failed run's trail (OldAt its step reached so far), where Old
+    // covers At and the automaton's tables are the ones Old was made with.
+    bool StepJoins(const TMatchDfaTrail& Old, int& OldAt, int64_t At, int64_t CoverEnd, int32_t Code, int32_t Before,
+                   bool SameClears) {
+      if (Code != Before && End < 0) {
+        if (Count < kSteps)
+          Steps[size_t(Count++)] = {int32_t(At), Code};
+        else
+          End = int32_t(At) - 1;  // (the states before At are known)
+      }
+      if (At > CoverEnd) return false;
+      while (OldAt + 1 < Old.Count && Old.Steps[size_t(OldAt) + 1].At <= At) ++OldAt;
+      return Old.Steps[size_t(OldAt)].At <= At && Old.Steps[size_t(OldAt)].Code == Code && SameClears;
+    }
   };
   std::array<TMatchDfaTrail, 2> MatchDfaTrails;
   int MatchDfaTrailAt = 0;
