@@ -79,6 +79,19 @@ inline std::unique_ptr<TKVEditorDataBuffered> StoreOfBlocks(const std::vector<TB
   return d;
 }
 
+// Blocks of 1 to 40 bytes cut at random: a reader reads well inside the
+// larger ones in place and asks the store near every edge.
+template <class Rng>
+std::unique_ptr<TKVEditorDataBuffered> RandomSmallBlocks(const TBytes& bytes, EncodingId e, Rng& rng) {
+  std::vector<TBytes> pieces;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = std::min(bytes.size() - at, size_t(1 + rng() % 40));
+    pieces.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + n));
+    at += n;
+  }
+  return StoreOfBlocks(pieces, e);
+}
+
 inline TBytes AllBytes(TKVEditorDataBuffered& d) { return d.Size ? d.ReadBytes(d.PosAt(0), d.Size) : TBytes(); }
 
 inline std::vector<int32_t> BlockLengths(const TKVEditorDataBuffered& d) {

@@ -111,16 +111,8 @@ TBytes SubjectBytes(std::mt19937& rng, bool utf8, int length) {
   return out;
 }
 
-// Blocks of 1 to 40 bytes: the matcher reads well inside the larger ones in
-// place and asks the store near every edge.
 std::unique_ptr<TKVEditorDataBuffered> SmallBlocks(const TBytes& bytes, EncodingId e, std::mt19937& rng) {
-  std::vector<TBytes> pieces;
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t n = std::min(bytes.size() - at, size_t(1 + rng() % 40));
-    pieces.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + n));
-    at += n;
-  }
-  return testing_support::StoreOfBlocks(pieces, e);
+  return testing_support::RandomSmallBlocks(bytes, e, rng);
 }
 
 std::unique_ptr<TKVEditorDataBuffered> LazyFile(const TBytes& bytes, EncodingId e) {

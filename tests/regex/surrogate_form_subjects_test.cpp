@@ -109,15 +109,6 @@ std::vector<int32_t> UnitPositions(TKVEditorData& d) {
   return at;
 }
 
-std::unique_ptr<TKVEditorDataBuffered> SmallBlocks(const TBytes& bytes, std::mt19937& rng) {
-  std::vector<TBytes> pieces;
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t n = std::min(bytes.size() - at, size_t(1 + rng() % 40));
-    pieces.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + n));
-    at += n;
-  }
-  return testing_support::StoreOfBlocks(pieces, encUtf8);
-}
 
 std::unique_ptr<TKVEditorDataBuffered> LazyFile(const TBytes& bytes) {
   auto d = std::make_unique<TKVEditorDataBuffered>();
@@ -146,7 +137,7 @@ TEST(SurrogateFormSubjects, MatchAsTheUtf16StringHoldingReplacementCharacters) {
     TKVEditorDataUnicodeString utf16(units);
     std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
     stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(TBytes(bytes), encUtf8));
-    stores.emplace_back("small blocks", SmallBlocks(bytes, rng));
+    stores.emplace_back("small blocks", testing_support::RandomSmallBlocks(bytes, encUtf8, rng));
     stores.emplace_back("file block", LazyFile(bytes));
     std::vector<int32_t> utf16At(size_t(utf16.Size) + 1, -1);
     for (int32_t o = 0; o <= utf16.Size; o += 2) utf16At[size_t(o)] = o / 2;
