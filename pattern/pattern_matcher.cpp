@@ -19,7 +19,7 @@ inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t-
 
 // Out of every caller's sight (no inlining, no cloning for a known size), so
 // that the clear is a call to memset.
-[[gnu::noipa]] void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
+VTQ_OUT_OF_SIGHT void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
 
 // The memory of the last matcher the thread freed (see operator new). Not
 // kept while the block pool is off, as in builds with the address

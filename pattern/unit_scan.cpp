@@ -14,7 +14,7 @@ namespace vtq {
 namespace {
 // Out of every caller's sight (no inlining, no cloning for a known size), so
 // that the clear is a call to memset.
-[[gnu::noipa]] void ClearFilterBytes(void* p, size_t n) { std::memset(p, 0, n); }
+VTQ_OUT_OF_SIGHT void ClearFilterBytes(void* p, size_t n) { std::memset(p, 0, n); }
 }  // namespace
 
 TUnitFilter::TUnitFilter() noexcept { ClearFilterBytes(Low.data(), sizeof Low); }

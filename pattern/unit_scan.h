@@ -11,6 +11,14 @@
 #include <cstdint>
 #include <functional>
 
+// A function kept out of every caller's sight: no inlining, and where the
+// compiler has it, no cloning for known arguments either.
+#if defined(__clang__)
+#define VTQ_OUT_OF_SIGHT [[gnu::noinline]]
+#else
+#define VTQ_OUT_OF_SIGHT [[gnu::noipa]]
+#endif
+
 namespace vtq {
 
 struct TUnitFilter {

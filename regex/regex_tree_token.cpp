@@ -70,7 +70,8 @@ void KeepOrFree(std::unique_ptr<TRegexTreeToken> t) {
   // (The exact class: a derived token is freed.)
   // (Not while the block pool is off, as in builds with the address
   // sanitizer: it then sees every token's lifetime.)
-  if (spare.Ended || spare.Count >= kMaxSpareTreeTokens || typeid(*t) != typeid(TRegexTreeToken) ||
+  const TRegexTreeToken& token = *t;
+  if (spare.Ended || spare.Count >= kMaxSpareTreeTokens || typeid(token) != typeid(TRegexTreeToken) ||
       !BlockPoolEnabled())
     return;
   if (!spare.Registered) {
