@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "buffer/char_stepping.h"
 #include "buffer/edit_data.h"
 #include "pattern/backtrack_stack.h"
 #include "pattern/grow_array.h"
@@ -815,8 +816,7 @@ class TPatternMatcher : public TPatternMatcherState {
     }
     if ((b[2] & 0xC0) != 0x80) return 0;
     // (An encoded surrogate, ED A0-BF, reads as U+FFFD over its three bytes.)
-    c = b[0] == 0xED && b[1] >= 0xA0 ? char16_t(0xFFFD)
-                                     : char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+    c = stepping::Utf8ThreeByteChar(b[0], b[1], b[2]);
     return 3;
   }
   // The characters before and at p (inside the part of the span read in
@@ -848,8 +848,7 @@ class TPatternMatcher : public TPatternMatcherState {
       return 2;
     }
     if ((b[-2] & 0xC0) != 0x80 || b[-3] < 0xE0 || b[-3] > 0xEF) return 0;
-    c = b[-3] == 0xED && b[-2] >= 0xA0 ? char16_t(0xFFFD)
-                                       : char16_t(((b[-3] & 0x0F) << 12) | ((b[-2] & 0x3F) << 6) | (b[-1] & 0x3F));
+    c = stepping::Utf8ThreeByteChar(b[-3], b[-2], b[-1]);
     return 3;
   }
   // The filter of the bytes where a character that accepts takes may begin

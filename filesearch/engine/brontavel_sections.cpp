@@ -213,11 +213,11 @@ void TBrontavelThread::FinishSectionTerm(int32_t Index) {
     FinishPass(SectionMatcher && Index < SectionMatcher->PassCount - 1);
 }
 
-void TBrontavelThread::CountTermMatch(int32_t Term) {
-  AddTermCount(Term, 1);
+void TBrontavelThread::CountTermMatch(int32_t Term, int32_t Count) {
+  AddTermCount(Term, Count);
   if (Term >= 0 && size_t(Term) < term_counts_.size()) {
-    ++term_counts_[size_t(Term)];
-    ++section_term_counts_[size_t(Term)];
+    term_counts_[size_t(Term)] += Count;
+    section_term_counts_[size_t(Term)] += Count;
   }
 }
 

@@ -439,11 +439,7 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
     if (found == 0) continue;
     if (m.PassCount == 1)
       for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
-    AddTermCount(m.TermIndex, found);
-    if (size_t(m.TermIndex) < term_counts_.size()) {
-      term_counts_[size_t(m.TermIndex)] += found;
-      section_term_counts_[size_t(m.TermIndex)] += found;
-    }
+    CountTermMatch(m.TermIndex, found);
     source_->MatchCount += found;
     source_->HasData = true;
   }

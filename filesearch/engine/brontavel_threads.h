@@ -138,7 +138,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
                         int32_t Start, int32_t End, int32_t Number, bool Pending);
   bool TakeSplitMatch(TKVEditorDataWindowed& Data, int32_t MatchStart, int32_t MatchEnd, int32_t Term,
                       int32_t Start, int32_t End, int32_t Number);
-  void CountTermMatch(int32_t Term);
+  void CountTermMatch(int32_t Term, int32_t Count = 1);
   void TakeBackSectionCounts();
   // Whether a file-listing action's search can stop (marking the file).
   bool CheckFileDecided(bool Final);
