@@ -288,6 +288,10 @@ class TRegexParser {
   void CloseBranchReset();
   void RejoinClassLiteral(TRegexTreeToken* Token);
   std::u16string TextFrom(int32_t Pos);
+  // T->Text := the source between T's offsets, as LoadText reads it; a
+  // string store's units are copied into the token's own string (a kept
+  // token's room serves again).
+  void LoadSourceText(TRegexTreeToken* T);
   void StartQuote();
   void EndQuote();
   // Gives a new escape token what the escaped character stands for.

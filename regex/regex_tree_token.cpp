@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <vector>
@@ -63,6 +64,21 @@ struct TSpareTreeTokensRelease {
   }
 };
 
+// The plain values of a new token.
+constexpr TRegexTreeTokenValues kNewTokenValues{};
+
+// Copies the plain values of a new token into a kept one through a call to
+// memcpy. (Out of every caller's sight: the fixed-size copy or clear g++
+// would inline is a slow string store.)
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noipa]]
+#endif
+void CopyValues(TRegexTreeTokenValues* To, const TRegexTreeTokenValues* From) {
+  std::memcpy(static_cast<void*>(To), From, sizeof *From);
+}
+
 // A kept string's room: a longer one is freed, so that the kept tokens
 // never hold more than a few units each.
 constexpr size_t kMaxKeptTextUnits = 64;
@@ -90,10 +106,10 @@ void KeepOrFree(std::unique_ptr<TRegexTreeToken> t, bool Pool) {
     spare.Registered = true;
   }
   TRegexTreeToken* raw = t.release();
-  // What a new token holds: the plain values of a new one (one assignment,
-  // not a field at a time), empty strings, and no links (Release took the
-  // children and the followers away already).
-  static_cast<TRegexTreeTokenValues&>(*raw) = TRegexTreeTokenValues{};
+  // What a new token holds: the plain values of a new one (one copy, not a
+  // field at a time), empty strings, and no links (Release took the children
+  // and the followers away already).
+  CopyValues(static_cast<TRegexTreeTokenValues*>(raw), &kNewTokenValues);
   ClearKeptText(raw->Text);
   ClearKeptText(raw->GroupName);
   ClearKeptText(raw->OtherGroupName);
