@@ -342,7 +342,15 @@ class TFirstCharsWalk {
       AddOwned(TPatternChar::CreateCategories(PendingCategories), false);
   }
 
+  // Takes a set made for the walk: the first one becomes the walk's set as
+  // it is (Add would keep a copy of it).
   bool AddOwned(TPatternChar* s, bool complemented) {
+    if (CategoriesPending && (complemented || (Set != nullptr && Complemented))) FlushCategories();
+    if (!Set && s && !s->Shared) {
+      Set = s;
+      Complemented = complemented;
+      return !(Complemented && Set->IsEmpty());
+    }
     const bool ok = Add(s, complemented);
     delete s;
     return ok;
