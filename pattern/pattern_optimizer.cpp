@@ -1157,7 +1157,7 @@ bool IsCallTarget(const TPattern& p, const TPatternToken* g) {
 
 void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
   // Walks one chain (not its head's alternatives, which the caller walks).
-  std::vector<const TPatternToken*> visited;
+  TVisitedTokens visited;
   for (TPatternToken* x = chain; x; ) {
     if (x->Child) {
       MakePossessive(x->Child);
@@ -1182,8 +1182,7 @@ void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
   }
 }
 
-bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToken* t,
-                                      std::vector<const TPatternToken*>& visited) {
+bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToken* t, TVisitedTokens& visited) {
   TDepthGuard guard(Depth);
   if (guard.TooDeep() || ++OverlapSteps > kMaxOverlapSteps || visited.size() > size_t(kMaxDepth) * 4)
     return false;
@@ -1192,7 +1191,7 @@ bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToke
     // from there to its caller.
     return !(Pattern.Groups && Pattern.Groups->Called);
   }
-  if (t == x || std::find(visited.begin(), visited.end(), t) != visited.end()) return false;
+  if (t == x || visited.Contains(t)) return false;
   bool r;
   if (t->Child) {
     if (t->Negative || t->Backward != x->Backward || t->LookbehindMax > 0) {
@@ -1214,7 +1213,7 @@ bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToke
     const TPatternToken* g = u->Parent;
     if (IsCallTarget(Pattern, g) || g->LookbehindMax > 0) return false;
     if (g->MaxCount > 1) {
-      if (std::find(visited.begin(), visited.end(), u) != visited.end()) return false;
+      if (visited.Contains(u)) return false;
       visited.push_back(u);
       if (!NoOverlapFrom(x, g, visited)) return false;
     }
@@ -1223,7 +1222,7 @@ bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToke
   return NoOverlapFrom(x, u->Next, visited);
 }
 
-bool TPatternOptimizer::ParentCheck(const TPatternToken* x, std::vector<const TPatternToken*>& visited) {
+bool TPatternOptimizer::ParentCheck(const TPatternToken* x, TVisitedTokens& visited) {
   int depth = 0;
   for (const TPatternToken* g = x->Parent; g; g = g->Parent) {
     if (++depth > kMaxDepth) return false;

@@ -554,7 +554,8 @@ class TRegexParser {
     // tree, or where the tree says its modes hold for the whole regex.
     TOptionCache Whole;
     void clear() {
-      ByParent.clear();
+      // (An empty map is left alone: clearing it still clears its buckets.)
+      if (!ByParent.empty()) ByParent.clear();
       Whole = TOptionCache();
     }
   };
