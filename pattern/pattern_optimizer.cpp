@@ -357,6 +357,12 @@ class TFirstCharsWalk {
   }
 
   bool AddFolded(char16_t ch, uint8_t mode, bool complemented) {
+    // A plain character joins a plain union in place: a set made for it
+    // would only be merged into the walk's set and freed.
+    if (mode == 0 && !complemented && Set != nullptr && !Complemented) {
+      OwnSet()->Include(ch);
+      return true;
+    }
     return AddOwned(CreateFoldedCharSet(ch, mode), complemented);
   }
 
