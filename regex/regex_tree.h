@@ -98,8 +98,9 @@ class TRegexTreeToken : public TRegexTreeTokenValues {
   virtual std::unique_ptr<TRegexTreeToken> NewToken() const;
 
   // A new token of this class: one the thread kept from a cleared tree
-  // (made again in place) when it has one, so that parsing regex after regex
-  // reuses the same tokens instead of freeing and taking them one by one.
+  // (with a new token's values again) when it has one, so that parsing
+  // regex after regex reuses the same tokens instead of freeing and taking
+  // them one by one.
   static std::unique_ptr<TRegexTreeToken> Make();
   // Frees a token list (the tokens, their children and their following
   // siblings); tokens of this exact class are kept for Make, up to a bound.
