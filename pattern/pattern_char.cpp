@@ -53,7 +53,15 @@ void ForEachMember(const TPatternCharMap& map, uint16_t low, F f) {
 void TPatternChar::SetBounds(uint16_t lo, uint16_t hi) {
   Low = lo;
   High = hi;
-  Map.assign(WordsOver(lo, hi), 0);
+  const size_t words = WordsOver(lo, hi);
+  // A few words (most sets of a regex's classes) are copied from clear ones:
+  // the clear g++ inlines for a vector's words is a string store, which
+  // costs more to start than such a set's whole build.
+  static constexpr uint64_t kClearWords[4] = {};
+  if (words <= std::size(kClearWords))
+    Map.assign(kClearWords, kClearWords + words);
+  else
+    Map.assign(words, 0);
 }
 
 void TPatternChar::SetRange(uint32_t lo, uint32_t hi, bool on) {

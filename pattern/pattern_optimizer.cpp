@@ -342,13 +342,27 @@ class TFirstCharsWalk {
       AddOwned(TPatternChar::CreateCategories(PendingCategories), false);
   }
 
+  // Takes a set made for the walk: the first one becomes the walk's set as
+  // it is (Add would keep a copy of it).
   bool AddOwned(TPatternChar* s, bool complemented) {
+    if (CategoriesPending && (complemented || (Set != nullptr && Complemented))) FlushCategories();
+    if (!Set && s && !s->Shared) {
+      Set = s;
+      Complemented = complemented;
+      return !(Complemented && Set->IsEmpty());
+    }
     const bool ok = Add(s, complemented);
     delete s;
     return ok;
   }
 
   bool AddFolded(char16_t ch, uint8_t mode, bool complemented) {
+    // A plain character joins a plain union in place: a set made for it
+    // would only be merged into the walk's set and freed.
+    if (mode == 0 && !complemented && Set != nullptr && !Complemented) {
+      OwnSet()->Include(ch);
+      return true;
+    }
     return AddOwned(CreateFoldedCharSet(ch, mode), complemented);
   }
 
@@ -1149,7 +1163,7 @@ bool IsCallTarget(const TPattern& p, const TPatternToken* g) {
 
 void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
   // Walks one chain (not its head's alternatives, which the caller walks).
-  std::vector<const TPatternToken*> visited;
+  TVisitedTokens visited;
   for (TPatternToken* x = chain; x; ) {
     if (x->Child) {
       MakePossessive(x->Child);
@@ -1174,8 +1188,7 @@ void TPatternOptimizer::MakePossessiveWalk(TPatternToken* chain) {
   }
 }
 
-bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToken* t,
-                                      std::vector<const TPatternToken*>& visited) {
+bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToken* t, TVisitedTokens& visited) {
   TDepthGuard guard(Depth);
   if (guard.TooDeep() || ++OverlapSteps > kMaxOverlapSteps || visited.size() > size_t(kMaxDepth) * 4)
     return false;
@@ -1184,7 +1197,7 @@ bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToke
     // from there to its caller.
     return !(Pattern.Groups && Pattern.Groups->Called);
   }
-  if (t == x || std::find(visited.begin(), visited.end(), t) != visited.end()) return false;
+  if (t == x || visited.Contains(t)) return false;
   bool r;
   if (t->Child) {
     if (t->Negative || t->Backward != x->Backward || t->LookbehindMax > 0) {
@@ -1206,7 +1219,7 @@ bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToke
     const TPatternToken* g = u->Parent;
     if (IsCallTarget(Pattern, g) || g->LookbehindMax > 0) return false;
     if (g->MaxCount > 1) {
-      if (std::find(visited.begin(), visited.end(), u) != visited.end()) return false;
+      if (visited.Contains(u)) return false;
       visited.push_back(u);
       if (!NoOverlapFrom(x, g, visited)) return false;
     }
@@ -1215,7 +1228,7 @@ bool TPatternOptimizer::NoOverlapFrom(const TPatternToken* x, const TPatternToke
   return NoOverlapFrom(x, u->Next, visited);
 }
 
-bool TPatternOptimizer::ParentCheck(const TPatternToken* x, std::vector<const TPatternToken*>& visited) {
+bool TPatternOptimizer::ParentCheck(const TPatternToken* x, TVisitedTokens& visited) {
   int depth = 0;
   for (const TPatternToken* g = x->Parent; g; g = g->Parent) {
     if (++depth > kMaxDepth) return false;

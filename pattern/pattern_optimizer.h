@@ -106,12 +106,44 @@ class TPatternOptimizer {
   // (folding moves calls but makes or drops none).
   const std::unordered_set<const TPatternGroup*>* CalledGroups = nullptr;
 
+  // The tokens a walk of MakePossessive has passed through: the first few
+  // in place (a small pattern's walk takes nothing from the heap), more in a
+  // vector.
+  class TVisitedTokens {
+   public:
+    void push_back(const TPatternToken* t) {
+      if (Count < kNear)
+        Near[Count] = t;
+      else
+        Far.push_back(t);
+      ++Count;
+    }
+    void pop_back() {
+      --Count;
+      if (Count >= kNear) Far.pop_back();
+    }
+    size_t size() const { return Count; }
+    bool Contains(const TPatternToken* t) const {
+      for (size_t i = 0; i < Count && i < kNear; ++i)
+        if (Near[i] == t) return true;
+      for (const TPatternToken* f : Far)
+        if (f == t) return true;
+      return false;
+    }
+
+   private:
+    static constexpr size_t kNear = 16;
+    const TPatternToken* Near[kNear];
+    size_t Count = 0;
+    std::vector<const TPatternToken*> Far;
+  };
+
   void MergeList(TPatternToken* head);
   bool TryFoldInto(TPatternToken* x);
   bool TryDissolve(TPatternToken* x);
   void MakePossessiveWalk(TPatternToken* chain);
-  bool NoOverlapFrom(const TPatternToken* x, const TPatternToken* t, std::vector<const TPatternToken*>& visited);
-  bool ParentCheck(const TPatternToken* x, std::vector<const TPatternToken*>& visited);
+  bool NoOverlapFrom(const TPatternToken* x, const TPatternToken* t, TVisitedTokens& visited);
+  bool ParentCheck(const TPatternToken* x, TVisitedTokens& visited);
 };
 
 // Convenience entries: optimize with the given passes switched on.

@@ -151,10 +151,16 @@ void TRegexCompiler::Compile() {
     return;
   }
   // Every token asks the tree for the options in effect; without mode
-  // modifiers the answers need no walk back through the tree.
-  Tree->NoModeModifiers = !TRegexTree::AnyToken(Tree->Root.get(), [](const TRegexTreeToken* t) {
-    return t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers);
-  });
+  // modifiers the answers need no walk back through the tree. (ParseRange's
+  // walk for errors noted whether there are any; unknown, the tree is
+  // walked here.)
+  const bool modes = ParsedModeModifiers >= 0 ? ParsedModeModifiers > 0
+                                              : TRegexTree::AnyToken(Tree->Root.get(), [](const TRegexTreeToken* t) {
+                                                  return t->TokenType == rttToken &&
+                                                         AspectIn(t->Aspect, RegexModeModifiers);
+                                                });
+  ParsedModeModifiers = -1;
+  Tree->NoModeModifiers = !modes;
   if (Pattern)
     AlternationPending = true;
   else

@@ -190,8 +190,9 @@ TPatternChar* TRegexCompiler::UnicodePropertyToSet(TRegexTreeToken* Item) {
   const bool negated = AspectIn(Item->Aspect, kNegatedProperties);
   if (Item->Categories == UnicodeGroupAll) return negated ? nullptr : TPatternChar::CreateAll();
   if (Item->Categories != 0) {
+    // (Shared as the shorthands' sets are: built once per mask.)
     const TUnicodeCategorySet m = Item->UnicodeCategories(*Tree, negated);
-    return TPatternChar::CreateCategories(negated ? UnicodeGroupAll & ~m : m);
+    return ShorthandCategorySet(negated ? UnicodeGroupAll & ~m : m);
   }
   if (Item->Script != 0) return TPatternChar::CreateScript(Item->Script, negated);
   if (Item->Block != 0) return TPatternChar::CreateBlock(Item->Block, negated);

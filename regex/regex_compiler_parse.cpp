@@ -1,6 +1,7 @@
 // The compiler's use of its parser: creating it with the tree, and parsing a
 // range of the source into the tree.
 #include "regex/regex_compiler.h"
+#include "regex/regex_feature_sets.h"
 #include "regex/regex_parser.h"
 
 namespace vtq {
@@ -32,7 +33,25 @@ TRegexTreeToken* TRegexCompiler::ParseRange(int32_t StartPos, int32_t EndPos) {
   Parser->OnGetPlaceholder = OnGetPlaceholder;
   Parser->OnGetPlaceholderBackref = OnGetPlaceholderBackref;
   Parser->Parse(Source, StartPos, EndPos, Tree.get());
-  ErrorToken = Tree->FirstError();
+  // The tree's first error (as Tree->FirstError finds it); the same walk
+  // notes for Compile whether a mode modifier stands in an error-free tree.
+  ParsedModeModifiers = -1;
+  if (Tree->TokenCount > TRegexTree::kMaxTokens) {
+    ErrorToken = Tree->Current;
+    return ErrorToken;
+  }
+  TRegexTreeToken* found = nullptr;
+  bool modes = false;
+  TRegexTree::AnyToken(Tree->Root.get(), [&found, &modes](const TRegexTreeToken* t) {
+    if (t->IsError()) {
+      found = const_cast<TRegexTreeToken*>(t);
+      return true;
+    }
+    modes = modes || (t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers));
+    return false;
+  });
+  ErrorToken = found;
+  if (!found) ParsedModeModifiers = modes ? 1 : 0;
   return ErrorToken;
 }
 

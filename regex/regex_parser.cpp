@@ -939,6 +939,18 @@ TRegexTreeToken* TRegexParser::NewToken() {
   return t;
 }
 
+void TRegexParser::LoadSourceText(TRegexTreeToken* T) {
+  if (!SourceUnits) {
+    T->LoadText(*Source);
+    return;
+  }
+  // (What the string store's GetText answers: its units between the two
+  // offsets, clamped to the store.)
+  const int32_t lo = std::clamp(std::min(T->StartPos, T->EndPos), 0, Source->Size);
+  const int32_t hi = std::clamp(std::max(T->StartPos, T->EndPos), 0, Source->Size);
+  T->Text.assign(*SourceUnits, size_t(lo / 2), size_t(hi / 2 - lo / 2));
+}
+
 TRegexTreeToken* TRegexParser::NewTokenAt(int32_t Pos) {
   TRegexTreeToken* t = NewToken();
   t->EndPos = Pos;

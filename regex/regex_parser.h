@@ -288,6 +288,10 @@ class TRegexParser {
   void CloseBranchReset();
   void RejoinClassLiteral(TRegexTreeToken* Token);
   std::u16string TextFrom(int32_t Pos);
+  // T->Text := the source between T's offsets, as LoadText reads it; a
+  // string store's units are copied into the token's own string (a kept
+  // token's room serves again).
+  void LoadSourceText(TRegexTreeToken* T);
   void StartQuote();
   void EndQuote();
   // Gives a new escape token what the escaped character stands for.
@@ -550,7 +554,8 @@ class TRegexParser {
     // tree, or where the tree says its modes hold for the whole regex.
     TOptionCache Whole;
     void clear() {
-      ByParent.clear();
+      // (An empty map is left alone: clearing it still clears its buckets.)
+      if (!ByParent.empty()) ByParent.clear();
       Whole = TOptionCache();
     }
   };

@@ -115,7 +115,7 @@ TPatternTokenVerdict TRegexParser::ParseLiteral(TPatternMatcherState* State) {
   } else {
     TRegexTreeToken* t = NewTokenAt(end);
     t->TokenType = rttLiteral;
-    t->LoadText(*Source);
+    LoadSourceText(t);
   }
   LastPos = end;
   return kGo;

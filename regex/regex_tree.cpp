@@ -261,17 +261,6 @@ bool TRegexTree::HasLineAnchors() const {
 
 // --- Walks ---
 
-TRegexTreeToken* TRegexTree::WalkNext(const TRegexTreeToken* T, const TRegexTreeToken* From) {
-  if (T->FirstChild) return T->FirstChild.get();
-  const TRegexTreeToken* stop = From->Parent;
-  while (T) {
-    if (T->Next) return T->Next.get();
-    if (T->Parent == stop) return nullptr;
-    T = T->Parent;
-  }
-  return nullptr;
-}
-
 bool TRegexTree::ListCanMatchZeroLength(const TRegexTreeToken* First) { return ListZeroLength(First, nullptr); }
 
 // --- Lookups ---

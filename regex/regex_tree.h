@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pattern/block_pool.h"
@@ -40,7 +41,38 @@ enum TRegexTreeTokenType : uint8_t {
   rttTooLong = 12,            // the token at which the tree exceeded its size limit
 };
 
-class TRegexTreeToken {
+class TRegexTreeToken;
+
+// The plain values of a tree token: every field that owns nothing. A token
+// kept for the next parse gets them back by one assignment (see
+// TRegexTreeToken::Release), which stays right for a field added here.
+struct TRegexTreeTokenValues {
+  TRegexTreeToken* Prev = nullptr;    // previous sibling
+  TRegexTreeToken* Parent = nullptr;  // enclosing token; nil at the top level
+  int32_t StartPos = 0;  // offset of the first character in the source buffer
+  int32_t EndPos = 0;    // offset just after the last character
+  uint8_t TokenType = rttLiteral;
+  TRegexAspect Aspect{};
+  TRegexAspect ReasonAspect{};  // why the token is in error, or how it is taken; {0,0} when none
+  char16_t Char = 0;
+  int32_t RepeatMin = 0;
+  int32_t RepeatMax = 0;  // -1 means unlimited
+  int32_t OpenLength = 0;   // length of the opening delimiter of a container
+  int32_t CloseLength = 0;  // length of the closing delimiter; 0 while open
+  int32_t Depth = 0;
+  int32_t GroupNumber = 0;
+  int32_t RecursionLevel = 0;
+  int32_t OtherGroupNumber = 0;
+  bool HasAlternation = false;
+  TUnicodeCategorySet Categories = 0;
+  uint8_t Script = 0;
+  uint8_t Block = 0;
+  uint8_t CaseConversion = 0;
+  TPatternPlaceholder* Placeholder = nullptr;  // not owned
+};
+static_assert(std::is_trivially_copyable_v<TRegexTreeTokenValues>, "the plain values of a tree token own nothing");
+
+class TRegexTreeToken : public TRegexTreeTokenValues {
  public:
   // Provided (not defaulted), so that make_unique<T>() runs the member
   // initializers alone instead of first clearing the whole token, which
@@ -54,41 +86,21 @@ class TRegexTreeToken {
   VTQ_BLOCK_POOL_OPERATORS
 
   // --- Fields ---
+  // (The plain ones come from TRegexTreeTokenValues; these own what they hold.)
   std::unique_ptr<TRegexTreeToken> Next;        // next sibling; owned
-  TRegexTreeToken* Prev = nullptr;              // previous sibling
   std::unique_ptr<TRegexTreeToken> FirstChild;  // first child; owned
-  TRegexTreeToken* Parent = nullptr;            // enclosing token; nil at the top level
-  int32_t StartPos = 0;  // offset of the first character in the source buffer
-  int32_t EndPos = 0;    // offset just after the last character
-  uint8_t TokenType = rttLiteral;
-  TRegexAspect Aspect{};
-  TRegexAspect ReasonAspect{};  // why the token is in error, or how it is taken; {0,0} when none
   std::u16string Text;
-  char16_t Char = 0;
-  int32_t RepeatMin = 0;
-  int32_t RepeatMax = 0;  // -1 means unlimited
-  int32_t OpenLength = 0;   // length of the opening delimiter of a container
-  int32_t CloseLength = 0;  // length of the closing delimiter; 0 while open
-  int32_t Depth = 0;
-  int32_t GroupNumber = 0;
   std::u16string GroupName;
-  int32_t RecursionLevel = 0;
-  int32_t OtherGroupNumber = 0;
   std::u16string OtherGroupName;
-  bool HasAlternation = false;
-  TUnicodeCategorySet Categories = 0;
-  uint8_t Script = 0;
-  uint8_t Block = 0;
-  uint8_t CaseConversion = 0;
-  TPatternPlaceholder* Placeholder = nullptr;  // not owned
 
   // --- Virtual operations ---
   // A new token of the same class as this one.
   virtual std::unique_ptr<TRegexTreeToken> NewToken() const;
 
   // A new token of this class: one the thread kept from a cleared tree
-  // (made again in place) when it has one, so that parsing regex after regex
-  // reuses the same tokens instead of freeing and taking them one by one.
+  // (with a new token's values again) when it has one, so that parsing
+  // regex after regex reuses the same tokens instead of freeing and taking
+  // them one by one.
   static std::unique_ptr<TRegexTreeToken> Make();
   // Frees a token list (the tokens, their children and their following
   // siblings); tokens of this exact class are kept for Make, up to a bound.
@@ -157,7 +169,20 @@ class TRegexTreeToken {
 
   // --- Predicates ---
   bool IsCommentOrWhitespace() const;
-  bool IsError() const;
+  // (In the header: the walks over the whole tree ask it of every token.)
+  bool IsError() const {
+    switch (TokenType) {
+      case rttUnknown:
+      case rttAfterSubtraction:
+      case rttIncomplete:
+      case rttInvalid:
+      case rttInvalidPlaceholder:
+      case rttTooLong:
+        return true;
+      default:
+        return false;
+    }
+  }
   bool IsInCharClass() const;
   bool IsSoleClassItem() const;
   bool IsRangeStart(TRegexTreeToken*& RangeEnd) const;
@@ -294,8 +319,18 @@ class TRegexTree {
                                  bool& Value);
   // Whether a token list can match the empty string.
   static bool ListCanMatchZeroLength(const TRegexTreeToken* First);
-  // The token after T in the walk order of ForEachToken from From.
-  static TRegexTreeToken* WalkNext(const TRegexTreeToken* T, const TRegexTreeToken* From);
+  // The token after T in the walk order of ForEachToken from From (in the
+  // header: every walk of the whole tree takes this step per token).
+  static TRegexTreeToken* WalkNext(const TRegexTreeToken* T, const TRegexTreeToken* From) {
+    if (T->FirstChild) return T->FirstChild.get();
+    const TRegexTreeToken* stop = From->Parent;
+    while (T) {
+      if (T->Next) return T->Next.get();
+      if (T->Parent == stop) return nullptr;
+      T = T->Parent;
+    }
+    return nullptr;
+  }
 
  protected:
   // The options in effect when the owner has assigned none.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <vector>
@@ -63,24 +64,55 @@ struct TSpareTreeTokensRelease {
   }
 };
 
-// Keeps a token that has neither children nor following siblings, made
-// again as a new token, or frees it.
-void KeepOrFree(std::unique_ptr<TRegexTreeToken> t) {
+// The plain values of a new token.
+constexpr TRegexTreeTokenValues kNewTokenValues{};
+
+// Copies the plain values of a new token into a kept one through a call to
+// memcpy. (Out of every caller's sight: the fixed-size copy or clear g++
+// would inline is a slow string store.)
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noipa]]
+#endif
+void CopyValues(TRegexTreeTokenValues* To, const TRegexTreeTokenValues* From) {
+  std::memcpy(static_cast<void*>(To), From, sizeof *From);
+}
+
+// A kept string's room: a longer one is freed, so that the kept tokens
+// never hold more than a few units each.
+constexpr size_t kMaxKeptTextUnits = 64;
+
+void ClearKeptText(std::u16string& s) {
+  if (s.capacity() > kMaxKeptTextUnits)
+    std::u16string().swap(s);
+  else
+    s.clear();
+}
+
+// Keeps a token that has neither children nor following siblings, as a new
+// token would be, or frees it. Pool: whether the block pool is on (read
+// once per release).
+void KeepOrFree(std::unique_ptr<TRegexTreeToken> t, bool Pool) {
   TSpareTreeTokens& spare = SpareTreeTokens;
   // (The exact class: a derived token is freed.)
   // (Not while the block pool is off, as in builds with the address
   // sanitizer: it then sees every token's lifetime.)
   const TRegexTreeToken& token = *t;
-  if (spare.Ended || spare.Count >= kMaxSpareTreeTokens || typeid(token) != typeid(TRegexTreeToken) ||
-      !BlockPoolEnabled())
+  if (!Pool || spare.Ended || spare.Count >= kMaxSpareTreeTokens || typeid(token) != typeid(TRegexTreeToken))
     return;
   if (!spare.Registered) {
     thread_local TSpareTreeTokensRelease release;
     spare.Registered = true;
   }
   TRegexTreeToken* raw = t.release();
-  raw->TRegexTreeToken::~TRegexTreeToken();
-  ::new (static_cast<void*>(raw)) TRegexTreeToken();
+  // What a new token holds: the plain values of a new one (one copy, not a
+  // field at a time), empty strings, and no links (Release took the children
+  // and the followers away already).
+  CopyValues(static_cast<TRegexTreeTokenValues*>(raw), &kNewTokenValues);
+  ClearKeptText(raw->Text);
+  ClearKeptText(raw->GroupName);
+  ClearKeptText(raw->OtherGroupName);
   raw->Parent = spare.First;
   spare.First = raw;
   ++spare.Count;
@@ -103,6 +135,7 @@ void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
   // The walk of the destructor: children spliced in before their parent
   // goes, so each token leaves with neither children nor siblings.
   std::unique_ptr<TRegexTreeToken> chain = std::move(First);
+  const bool pool = BlockPoolEnabled();
   while (chain) {
     std::unique_ptr<TRegexTreeToken> t = std::move(chain);
     chain = std::move(t->Next);
@@ -112,7 +145,7 @@ void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
       last->Next = std::move(chain);
       chain = std::move(t->FirstChild);
     }
-    KeepOrFree(std::move(t));
+    KeepOrFree(std::move(t), pool);
   }
 }
 
@@ -356,20 +389,6 @@ bool TRegexTreeToken::HasAncestor(const TRegexTreeToken* T) const {
 bool TRegexTreeToken::IsCommentOrWhitespace() const {
   return TokenType == rttWhitespace || Aspect == faFreeSpacingComment || Aspect == faCommentGroup ||
          Aspect == faCommentGroupUnclosed || Aspect == faCaseConversionEscapes || Aspect == faClassFreeSpacingComment;
-}
-
-bool TRegexTreeToken::IsError() const {
-  switch (TokenType) {
-    case rttUnknown:
-    case rttAfterSubtraction:
-    case rttIncomplete:
-    case rttInvalid:
-    case rttInvalidPlaceholder:
-    case rttTooLong:
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool TRegexTreeToken::IsInCharClass() const { return Parent && Parent->IsClassContainer(); }

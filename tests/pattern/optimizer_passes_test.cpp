@@ -388,6 +388,37 @@ TEST(OptimizerFirstChars, AlternativesStartingWithCharactersAndTexts) {
   EXPECT_FALSE(p.FirstChars->Contains(u'a'));
 }
 
+// The first set the walk takes stands for what it tests, a negated one too,
+// whichever alternative brings it and whatever comes after it.
+TEST(OptimizerFirstChars, FirstSetTakenKeepsItsNegation) {
+  struct Case {
+    const char* name;
+    TPatternToken* (*make)();
+    const char16_t* in;   // may come first
+    const char16_t* out;  // may not
+  };
+  const Case cases[] = {
+      {"[^a]|b", [] { return Alt({TPatternToken::CreateChar(u'a', 0, true), Ch(u'b')}); }, u"bxz", u"a"},
+      {"b|[^a]", [] { return Alt({Ch(u'b'), TPatternToken::CreateChar(u'a', 0, true)}); }, u"bxz", u"a"},
+      {"[^a]|[^b]",
+       [] { return Alt({TPatternToken::CreateChar(u'a', 0, true), TPatternToken::CreateChar(u'b', 0, true)}); },
+       u"abxz", u""},
+      {"[^a]x|a", [] { return Alt({Seq({TPatternToken::CreateChar(u'a', 0, true), Ch(u'x')}), Ch(u'a')}); }, u"axz",
+       u""},
+      {"c|d", [] { return Alt({Ch(u'c'), Ch(u'd')}); }, u"cd", u"abx"},
+  };
+  for (const Case& c : cases) {
+    TPattern p;
+    p.Start = c.make();
+    OptimizePattern(p, Only(popBuildFirstChars));
+    auto mayStart = [&p](char16_t u) {
+      return p.FirstChars == nullptr || p.FirstChars->Contains(u) != p.FirstCharsSkip;
+    };
+    for (const char16_t* u = c.in; *u; ++u) EXPECT_TRUE(mayStart(*u)) << c.name << " " << char(*u);
+    for (const char16_t* u = c.out; *u; ++u) EXPECT_FALSE(mayStart(*u)) << c.name << " " << char(*u);
+  }
+}
+
 TEST(OptimizerFirstChars, NoSetWithoutAlternationOrWhenAnAlternativeMayBeEmpty) {
   TPattern p;
   p.Start = Seq({Ch(u'a'), Ch(u'b')});

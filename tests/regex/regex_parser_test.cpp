@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -367,6 +368,90 @@ std::string Numbers(TRegexParser& parser, const std::u16string& regex) {
   return s + " | " + std::to_string(r.Tree->GroupCount);
 }
 
+// A token kept when its tree is cleared comes back from Make as a new token
+// would be: every value as a new token has it, every string empty, no links,
+// however much the token held.
+TEST(RegexParserTrees, KeptTokensComeBackAsNewTokens) {
+  const bool was = SetBlockPoolEnabled(true);
+  const TRegexTreeToken blank;
+  // (The thread's kept tokens taken first, so that there is room to keep.)
+  {
+    std::vector<std::unique_ptr<TRegexTreeToken>> drain;
+    for (int i = 0; i < 600; ++i) drain.push_back(TRegexTreeToken::Make());
+  }
+  for (const size_t textLength : {size_t(3), size_t(20), size_t(500)}) {
+    TRegexTree tree(true);
+    tree.Root = TRegexTreeToken::Make();
+    TRegexTreeToken* t = tree.Root.get();
+    t->FirstChild = TRegexTreeToken::Make();
+    t->FirstChild->Parent = t;
+    t->Next = TRegexTreeToken::Make();
+    t->Next->Prev = t;
+    // Every value unlike a new token's.
+    t->StartPos = 4;
+    t->EndPos = 9;
+    t->TokenType = rttInvalid;
+    t->Aspect = TRegexAspect{6, 12};
+    t->ReasonAspect = TRegexAspect{2, 3};
+    t->Char = u'q';
+    t->RepeatMin = 2;
+    t->RepeatMax = -1;
+    t->OpenLength = 3;
+    t->CloseLength = 1;
+    t->Depth = 5;
+    t->GroupNumber = 7;
+    t->RecursionLevel = -2;
+    t->OtherGroupNumber = 8;
+    t->HasAlternation = true;
+    t->Categories = 0x1234;
+    t->Script = 9;
+    t->Block = 10;
+    t->CaseConversion = 2;
+    t->Placeholder = reinterpret_cast<TPatternPlaceholder*>(t);
+    t->Text = std::u16string(textLength, u'x');
+    t->GroupName = std::u16string(textLength, u'n');
+    t->OtherGroupName = u"other";
+    tree.Clear();
+    // (The root, its child and its follower are all kept; each comes back.)
+    std::vector<std::unique_ptr<TRegexTreeToken>> back;
+    for (int i = 0; i < 3; ++i) back.push_back(TRegexTreeToken::Make());
+    ASSERT_TRUE(std::any_of(back.begin(), back.end(), [t](const auto& k) { return k.get() == t; })) << textLength;
+    for (const std::unique_ptr<TRegexTreeToken>& k : back) {
+      EXPECT_EQ(k->Next.get(), nullptr);
+      EXPECT_EQ(k->FirstChild.get(), nullptr);
+      EXPECT_EQ(k->Prev, blank.Prev);
+      EXPECT_EQ(k->Parent, blank.Parent);
+      EXPECT_EQ(k->StartPos, blank.StartPos);
+      EXPECT_EQ(k->EndPos, blank.EndPos);
+      EXPECT_EQ(k->TokenType, blank.TokenType);
+      EXPECT_TRUE(k->Aspect == blank.Aspect);
+      EXPECT_TRUE(k->ReasonAspect == blank.ReasonAspect);
+      EXPECT_EQ(k->Char, blank.Char);
+      EXPECT_EQ(k->RepeatMin, blank.RepeatMin);
+      EXPECT_EQ(k->RepeatMax, blank.RepeatMax);
+      EXPECT_EQ(k->OpenLength, blank.OpenLength);
+      EXPECT_EQ(k->CloseLength, blank.CloseLength);
+      EXPECT_EQ(k->Depth, blank.Depth);
+      EXPECT_EQ(k->GroupNumber, blank.GroupNumber);
+      EXPECT_EQ(k->RecursionLevel, blank.RecursionLevel);
+      EXPECT_EQ(k->OtherGroupNumber, blank.OtherGroupNumber);
+      EXPECT_EQ(k->HasAlternation, blank.HasAlternation);
+      EXPECT_EQ(k->Categories, blank.Categories);
+      EXPECT_EQ(k->Script, blank.Script);
+      EXPECT_EQ(k->Block, blank.Block);
+      EXPECT_EQ(k->CaseConversion, blank.CaseConversion);
+      EXPECT_EQ(k->Placeholder, blank.Placeholder);
+      EXPECT_TRUE(k->Text.empty());
+      EXPECT_TRUE(k->GroupName.empty());
+      EXPECT_TRUE(k->OtherGroupName.empty());
+      // A long string's room goes with it; a short one's may stay.
+      EXPECT_LE(k->Text.capacity(), std::max<size_t>(64, blank.Text.capacity())) << textLength;
+      EXPECT_LE(k->GroupName.capacity(), std::max<size_t>(64, blank.GroupName.capacity())) << textLength;
+    }
+  }
+  SetBlockPoolEnabled(was);
+}
+
 // A tree cleared for the next parse keeps its tokens for that parse (while
 // the block pool is on): the trees come out as from fresh tokens, whatever
 // the kept tokens held, and tokens of a derived class are never reused.
@@ -381,6 +466,8 @@ TEST(RegexParserTrees, ParsesIntoKeptTokensGiveTheTreesOfFreshOnes) {
       u"((((",
       u"a",
       u"",
+      // (A literal longer than the room a kept token's string keeps.)
+      u"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789|(?&name)(?<name>z)",
   };
   std::vector<std::string> fresh;
   {
