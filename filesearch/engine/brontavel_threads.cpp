@@ -1,7 +1,6 @@
 #include "filesearch/engine/brontavel_threads.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,7 @@ constexpr int64_t kProgressStep = 1048576;  // a mebibyte, not a million
 constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
 // A read buffer up to this size is kept for the next file: a tree with
 // files of some ten or a hundred MiB then reads each into pages it already
-// has (a fresh buffer is cleared and faulted in page by page). A larger one
+// has (a fresh buffer is faulted in page by page). A larger one
 // is let go, so that a worker does not hold gigabytes for the small files
 // after a huge one.
 constexpr size_t kKeptReadBuffer = size_t(256) << 20;
@@ -59,23 +58,6 @@ int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t*
   }
   ::close(fd);
   return got;
-}
-
-// Grows the read buffer to Length bytes. A large one is fresh memory whose
-// every page faults when first written: it asks for huge pages (where the
-// system gives them on request), so that a file of 100 MiB takes some fifty
-// faults instead of 25,600.
-void GrowReadBuffer(TBytes& Buffer, size_t Length) {
-  constexpr size_t kHugePage = size_t(2) << 20;
-  if (Length >= 4 * kHugePage && Buffer.capacity() < Length) {
-    Buffer.clear();
-    Buffer.shrink_to_fit();
-    Buffer.reserve(Length);
-    const auto start = (reinterpret_cast<uintptr_t>(Buffer.data()) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(Buffer.data()) + Length) & ~(kHugePage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-  Buffer.resize(Length);
 }
 
 }  // namespace
@@ -242,10 +224,10 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     const bool listing = action.ActionType == TActionType::Find || action.ActionType == TActionType::Findname ||
                          action.ActionType == TActionType::Collectname || action.ActionType == TActionType::Rename;
     std::unique_ptr<TFileStream> stream;
-    if (read_buffer_ && (read_buffer_.use_count() > 1 || read_buffer_->size() > kKeptReadBuffer))
+    if (read_buffer_ && (read_buffer_.use_count() > 1 || read_buffer_->capacity() > kKeptReadBuffer))
       read_buffer_.reset();
-    if (!read_buffer_) read_buffer_ = std::make_shared<TBytes>();
-    TBytes& buffer = *read_buffer_;
+    if (!read_buffer_) read_buffer_ = std::make_shared<TBrontavelReadBuffer>();
+    TBrontavelReadBuffer& buffer = *read_buffer_;
     size_t length = 0;  // the bytes read into the buffer
     bool windowed = false;
     try {
@@ -254,7 +236,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         // A small file is read whole by the size its listing saw, without
         // asking the size again; one byte more tells that it grew since.
         const size_t want = size_t(file->FileSize) + 1;
-        if (buffer.size() < want) buffer.resize(want);  // grows only
+        buffer.Reserve(want);  // grows only
         const int64_t got = ReadListedFile(open_folder_, source_->Path, buffer.data(), int64_t(want), file->FileSize);
         if (got >= 0 && got <= file->FileSize) {
           size = got;
@@ -270,7 +252,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         windowed = listing && size > kProgressStep;
         // The whole file, or the first 64 KiB that the detection looks at.
         length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
-        if (buffer.size() < length) GrowReadBuffer(buffer, length);
+        buffer.Reserve(length);
         if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
       }
       current_size_ = size;
