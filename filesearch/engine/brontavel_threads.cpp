@@ -444,19 +444,54 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   // action, the run mode and the targets do not change).
   const bool grouped = core_.Action.GroupsMatches();
   const bool emits = WritesOwnTarget() || core_.GathersSharedOutput();
+  // Recorded matches that write nothing of a plain literal: their starts
+  // found a batch at a time, as one search per match from the end of the
+  // one before would find them (MatchLiteralRun), then taken one by one.
+  constexpr int32_t kBatch = 64;
+  int32_t batch[kBatch];
+  const bool batches = !grouped && !emits && !hex && core_.Action.ActionType != TActionType::Collect;
   for (int32_t term = 0; term < m.PassCount; ++term) {
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
+    bool batched = batches;
+    // The batch's starts not yet taken, and where the search after its
+    // last one begins (past the stretch it looked at).
+    int32_t batchNext = 0, batchCount = 0, batchResume = 0;
     while (from < Data.Size && !core_.CheckAbort()) {
       // Once every match from here on is only counted and writes nothing,
       // a plain literal's are counted a stretch at a time.
       if (!grouped && !emits && (RunMode == 2 || memory_full_) && CountLiteralMatches(Data, from, term)) break;
-      if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
-        if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
-        break;
+      int32_t start = 0, end = 0;
+      if (batched && batchNext == batchCount) {
+        // (The batch begins where the next search would: at the last
+        // match's end, or past the stretch the batch before looked at.)
+        int32_t at = std::max(from, batchResume);
+        if (at >= Data.Size) break;
+        batchCount = m.MatchLiteralRun(Data, at, Data.Size, term, batch, kBatch);
+        batchNext = 0;
+        batchResume = at;
+        if (batchCount < 0) {
+          batched = false;
+        } else if (batchCount == 0) {
+          // No match within the stretch looked at: on after it.
+          from = at;
+          continue;
+        }
       }
-      const int32_t start = m.MatchStart.Offset, end = m.MatchEnd.Offset;
+      if (batched) {
+        // (An abort fails every search from its moment on.)
+        if (m.Status.load() != 0) break;
+        start = batch[batchNext++];
+        end = start + int32_t(m.Bytes[size_t(term)].size());
+      } else {
+        if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
+          if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+          break;
+        }
+        start = m.MatchStart.Offset;
+        end = m.MatchEnd.Offset;
+      }
       if (end == start) {
         PosKVEdit next = Data.PosAt(start);
         Data.NextChar(next);
