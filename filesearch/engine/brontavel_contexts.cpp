@@ -188,60 +188,13 @@ void TBrontavelContexts::ResetContexts(bool Full, int32_t From) {
   cache_byte_ = cache_char_ = 0;
   prev_byte_ = prev_char_ = 0;
   context_byte_ = context_char_ = 0;
-  context_in_place_ = false;
-  context_end_ = 0;
 }
 
 // ---- positions ----
 
-namespace {
-
-// The UTF-16 units of Count bytes of well-formed UTF-8 that begin and end
-// with whole characters: a unit per byte that begins a character, two for a
-// character of four bytes. Eight bytes at a time.
-size_t WellFormedUtf8Units(const uint8_t* Bytes, size_t Count) {
-  size_t units = Count, i = 0;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  for (; i + 8 <= Count; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, Bytes + i, 8);
-    if ((v & kHigh) == 0) continue;
-    // Bit 7 of each byte: set and bit 6 clear for a continuation byte; set
-    // with bits 6, 5 and 4 for the lead of four bytes.
-    const uint64_t continuation = v & ~(v << 1) & kHigh;
-    const uint64_t four = v & (v << 1) & (v << 2) & (v << 3) & kHigh;
-    units -= size_t(__builtin_popcountll(continuation));
-    units += size_t(__builtin_popcountll(four));
-  }
-  for (; i < Count; ++i) {
-    if (stepping::IsContinuationByte(Bytes[i])) --units;
-    if (Bytes[i] >= 0xF0) ++units;
-  }
-  return units;
-}
-
-}  // namespace
-
 int32_t TBrontavelContexts::CharAt(int32_t Offset) {
   if (raw_) return Offset;
   if (data_->HasFixedUnits()) return Offset / data_->FixedCharBytes;
-  if (context_in_place_ && Offset >= context_byte_ && Offset <= context_end_) {
-    // Inside the context recorded last, whose bytes were decoded in place:
-    // counted from its start by its bytes alone, where a character begins.
-    const uint8_t* bytes = whole_->DataBytes();
-    if (Offset == context_end_ || !utf8_runs_ || !stepping::IsContinuationByte(bytes[Offset])) {
-      const int32_t n = Offset - context_byte_;
-      const int32_t chars =
-          context_char_ + (utf8_runs_ ? int32_t(WellFormedUtf8Units(bytes + context_byte_, size_t(n))) : n);
-      if (Offset >= cache_byte_) {
-        prev_byte_ = cache_byte_;
-        prev_char_ = cache_char_;
-        cache_byte_ = Offset;
-        cache_char_ = chars;
-      }
-      return chars;
-    }
-  }
   if (Offset >= cache_byte_) {
     prev_byte_ = cache_byte_;
     prev_char_ = cache_char_;
@@ -297,6 +250,19 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
       break;
     }
     if (i >= Count) break;
+    if (i + 16 > Count && Count >= 16) {
+      // The last bytes, fewer than sixteen: the block that ends with them,
+      // when it is all ASCII, stores its units over the k before them, which
+      // are ASCII too and so were stored as the same units (u >= k).
+      const size_t k = i + 16 - Count;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + Count - 16));
+      if (_mm_movemask_epi8(v) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k + 8), _mm_unpackhi_epi8(v, zero));
+        u += Count - i;
+        break;
+      }
+    }
 #endif
     const uint8_t b = Bytes[i];
     if (b < 0x80) {
@@ -793,7 +759,6 @@ bool TBrontavelContexts::ReadPiece() {
 TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t Number, bool Resolve) {
   const int32_t cs = CharAt(Start);
   TResultsContext* c = nullptr;
-  bool inPlaceContext = false;
   const int32_t index = source_->FindContext(cs, c);
   if (!c) {
     const uint32_t number = options_.Numbering ? uint32_t(Number) : uint32_t(source_->GetContextCount() + 1);
@@ -808,15 +773,12 @@ TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t 
       const int32_t ce =
           inPlace && !data_->HasFixedUnits() ? NoteCharAt(End, cs + int32_t(text.size())) : CharAt(End);
       c = source_->InsertContext(index, number, std::move(text), {}, cs, ce);
-      inPlaceContext = inPlace && whole_ && !data_->HasFixedUnits();
     }
   } else {
     CharAt(End);  // (the places known stay as a count up to the end leaves them)
   }
   context_byte_ = Start;
   context_char_ = cs;
-  context_in_place_ = inPlaceContext;
-  context_end_ = End;
   if (Resolve && !pending_.empty()) ResolveAfterContexts(c);
   return c;
 }

@@ -364,14 +364,15 @@ TEST(ContiguousStore, ReadsARangeOfOtherMemory) {
   for (const TCase& c : cases) {
     auto owner = std::make_shared<std::string>("xabcy");
     std::weak_ptr<std::string> alive = owner;
-    const std::shared_ptr<const uint8_t> memory(owner, reinterpret_cast<const uint8_t*>(owner->data()));
-    auto d = TKVEditorDataBigBuffer::CreateFromMemoryRange(memory, c.First, c.Stop, 10);
+    const auto* raw = reinterpret_cast<const uint8_t*>(owner->data());
+    auto d = TKVEditorDataBigBuffer::CreateFromMemoryRange(std::shared_ptr<const uint8_t>(owner, raw), c.First,
+                                                           c.Stop, 10);
     owner.reset();
     EXPECT_FALSE(alive.expired()) << c.Name;
     EXPECT_EQ(d->Bytes, nullptr) << c.Name;
     EXPECT_EQ(d->Size, int32_t(c.Text.size())) << c.Name;
     EXPECT_EQ(d->GetAllText(), wide(c.Text)) << c.Name;
-    EXPECT_EQ(d->DataBytes(), memory.get() + std::max(c.First, 0)) << c.Name;
+    EXPECT_EQ(d->DataBytes(), raw + std::max(c.First, 0)) << c.Name;
     // The same answers as a store over an array of the same bytes.
     auto array = Store(c.Text, 10);
     EXPECT_TRUE(d->SameData(*array)) << c.Name;

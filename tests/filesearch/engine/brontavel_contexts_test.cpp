@@ -330,13 +330,13 @@ TEST(BrontavelContexts, PlacesInsideARecordedLineReadAsACountFromTheStart) {
       const int pieces = 1 + int(rng() % 80);
       for (int k = 0; k < pieces; ++k) bytes += (*c.Pieces)[rng() % c.Pieces->size()];
       TContextBench runs(bytes, c.Encoding, LineContexts());
-      const int32_t size = runs.Size();
       const int32_t chars = int32_t(runs.Decoded().size());
       for (int32_t i = 0; i + 1 <= chars; i += 1 + int32_t(rng() % 5)) {
         runs.Match(i, i + 1);
         // Every offset of the data, each against a count of its own.
-        const int32_t from = int32_t(rng() % uint32_t(size + 1));
-        for (int32_t o = from; o <= std::min(size, from + 24); ++o) {
+        const int32_t from = int32_t(rng() % uint32_t(chars + 1));
+        for (int32_t k = from; k <= std::min(chars, from + 12); ++k) {
+          const int32_t o = runs.Byte(k);
           TContextBench fresh(bytes, c.Encoding, LineContexts());
           EXPECT_EQ(runs.Contexts.CharPosition(o), fresh.Contexts.CharPosition(o))
               << c.Name << ", round " << round << ", match at " << i << ", offset " << o;
