@@ -243,7 +243,9 @@ TEST(ContiguousStore, FindsBytesAsStringFind) {
 // a lower-case letter, which no folded byte equals, is never found.
 TEST(ContiguousStore, FindsBytesWithoutCaseAsAFoldedFind) {
   std::mt19937 rng(1995);
-  const std::string alphabets[] = {"aAbB", "kKiInNgG@`", "xX[{0\x10 \0"s, "wWaAlLkKiInNgG \n"};
+  // (A lower-case letter of the needle, which matches nothing, tried beside
+  // NUL bytes and away from the needle's rarest bytes: "e" against "Q".)
+  const std::string alphabets[] = {"aAbB", "kKiInNgG@`", "xX[{0\x10 \0"s, "wWaAlLkKiInNgG \n", "eEqQ\0"s};
   auto fold = [](std::string s) {
     for (char& c : s)
       if (c >= 'a' && c <= 'z') c = char(c - 32);
