@@ -271,12 +271,6 @@ class TBrontavelContexts {
   int32_t prev_byte_ = 0, prev_char_ = 0;
   // The start of the context recorded last (its columns count from there).
   int32_t context_byte_ = 0, context_char_ = 0;
-  // That context was decoded from the data in memory in place, up to
-  // context_end_: its characters are known from its bytes alone (one a
-  // byte in a single-byte code page; in UTF-8 one a character, two for
-  // four bytes), so a place inside it needs no count of the reader.
-  bool context_in_place_ = false;
-  int32_t context_end_ = 0;
 };
 
 }  // namespace vtq
