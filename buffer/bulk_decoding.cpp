@@ -9,6 +9,7 @@
 #define VTQ_BULK_X86 1
 #include <immintrin.h>
 #define VTQ_AVX2 __attribute__((target("avx2")))
+#define VTQ_AVX2_POPCNT __attribute__((target("avx2,popcnt")))
 #endif
 
 namespace vtq::bulk {
@@ -20,7 +21,7 @@ inline bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 TSimdLevel DetectLevel() {
 #if defined(VTQ_BULK_X86)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return slAvx2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return slAvx2;
   if (__builtin_cpu_supports("sse2")) return slSse2;
 #endif
   return slPlain;
@@ -578,50 +579,84 @@ int64_t CountValidUnitsPlain(const uint8_t* p, size_t n) {
 }
 
 #if defined(VTQ_BULK_X86)
-VTQ_AVX2 TLineFeedScan ScanLineFeedsAvx2(const uint8_t* p, TFeedState& S, int64_t i, int64_t n, bool utf8,
-                                         bool skip85, int64_t maxLine) {
+// The bytes of V0 and V1 (the next 32) equal to B, bit k for byte k.
+VTQ_AVX2 inline uint64_t ByteMask64(__m256i V0, __m256i V1, __m256i B) {
+  return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(V0, B)))) |
+         (uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(V1, B)))) << 32);
+}
+
+// The bytes of V that may break a line other than a line feed: 0B-0D, 85
+// unless Skip85, and in UTF-8 the leads C2 and E2.
+VTQ_AVX2 inline uint64_t OtherBreaks32(__m256i V, __m256i Vt, __m256i Two, __m256i Nel, __m256i C2, __m256i E2,
+                                       bool Skip85, bool Utf8) {
+  const __m256i d = _mm256_sub_epi8(V, Vt);
+  __m256i o = _mm256_cmpeq_epi8(_mm256_min_epu8(d, Two), d);  // 0B-0D
+  if (!Skip85) o = _mm256_or_si256(o, _mm256_cmpeq_epi8(V, Nel));
+  if (Utf8) o = _mm256_or_si256(o, _mm256_or_si256(_mm256_cmpeq_epi8(V, C2), _mm256_cmpeq_epi8(V, E2)));
+  return uint64_t(uint32_t(_mm256_movemask_epi8(o)));
+}
+
+// Sixty-four bytes a step. Within a step the line feeds before the first
+// other candidate are taken at once: their count, the last two line starts,
+// and the length of the line the first of them ends (every later line the
+// step ends is shorter than the step, and MaxLine is at least 64).
+VTQ_AVX2_POPCNT TLineFeedScan ScanLineFeedsAvx2(const uint8_t* p, TFeedState& S, int64_t i, int64_t n, bool utf8,
+                                                bool skip85, int64_t maxLine) {
   const __m256i lf = _mm256_set1_epi8(0x0A), cr = _mm256_set1_epi8(0x0D), vt = _mm256_set1_epi8(0x0B);
   const __m256i two = _mm256_set1_epi8(2), nel = _mm256_set1_epi8(char(0x85));
   const __m256i c2 = _mm256_set1_epi8(char(0xC2)), e2 = _mm256_set1_epi8(char(0xE2));
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const uint32_t feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-    const __m256i d = _mm256_sub_epi8(v, vt);
-    __m256i o = _mm256_cmpeq_epi8(_mm256_min_epu8(d, two), d);  // 0B-0D
-    if (!skip85) o = _mm256_or_si256(o, _mm256_cmpeq_epi8(v, nel));
-    if (utf8) o = _mm256_or_si256(o, _mm256_or_si256(_mm256_cmpeq_epi8(v, c2), _mm256_cmpeq_epi8(v, e2)));
-    uint32_t other = static_cast<uint32_t>(_mm256_movemask_epi8(o));
+  for (; i + 64 <= n; i += 64) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const uint64_t feeds = ByteMask64(v0, v1, lf);
+    uint64_t other = OtherBreaks32(v0, vt, two, nel, c2, e2, skip85, utf8) |
+                     (OtherBreaks32(v1, vt, two, nel, c2, e2, skip85, utf8) << 32);
     if (other != 0) {
       // A CR right before a line feed belongs to it.
-      const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+      const uint64_t crs = ByteMask64(v0, v1, cr);
       other &= ~(crs & (feeds >> 1));
-      if ((other >> 31) != 0 && p[i + 31] == 0x0D && i + 32 < n && p[i + 32] == 0x0A) other &= 0x7FFFFFFFu;
+      if ((other >> 63) != 0 && p[i + 63] == 0x0D && i + 64 < n && p[i + 64] == 0x0A) other &= ~(uint64_t{1} << 63);
     }
-    const uint32_t before = other != 0 ? feeds & ((uint32_t{1} << __builtin_ctz(other)) - 1) : feeds;
-    int64_t end = 0;
-    if (!TakeFeeds(S, before, i, maxLine, end)) return ToScan(S, end);
+    const uint64_t before = other != 0 ? feeds & ((uint64_t{1} << __builtin_ctzll(other)) - 1) : feeds;
+    if (before != 0) {
+      if (i + __builtin_ctzll(before) - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+      const int top = 63 - __builtin_clzll(before);
+      const uint64_t rest = before & ~(uint64_t{1} << top);
+      S.PrevLineStart = rest != 0 ? i + (63 - __builtin_clzll(rest)) + 1 : S.LineStart;
+      S.LineStart = i + top + 1;
+      S.Feeds += __builtin_popcountll(before);
+    }
     if (other != 0) {
-      const int64_t at = i + __builtin_ctz(other);
+      const int64_t at = i + __builtin_ctzll(other);
       if (at - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
       return ToScan(S, at);
     }
-    if (i + 32 - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+    if (i + 64 - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
   }
   return ScanLineFeedsPlain(p, S, i, n, utf8, skip85, maxLine);
 }
 
+// The continuation bytes and four-byte leads counted in byte lanes, summed
+// into 64-bit lanes before a byte lane can overflow.
 VTQ_AVX2 int64_t CountValidUnitsAvx2(const uint8_t* p, size_t n) {
-  const __m256i four = _mm256_set1_epi8(char(0xF0));
-  int64_t units = 0;
+  const __m256i four = _mm256_set1_epi8(char(0xF0)), below = _mm256_set1_epi8(-64);
+  __m256i sums = _mm256_setzero_si256();
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    // Continuation bytes 80-BF are the signed bytes -128..-65.
-    const uint32_t cont = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
-    const uint32_t leads4 =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four), v)));
-    units += 32 - __builtin_popcount(cont) + __builtin_popcount(leads4);
+  while (i + 32 <= n) {
+    __m256i cont = _mm256_setzero_si256(), leads4 = _mm256_setzero_si256();
+    for (int k = 0; k < 255 && i + 32 <= n; ++k, i += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+      // Continuation bytes 80-BF are the signed bytes -128..-65; a lane
+      // that matches is -1, so subtracting it counts one.
+      cont = _mm256_sub_epi8(cont, _mm256_cmpgt_epi8(below, v));
+      leads4 = _mm256_sub_epi8(leads4, _mm256_cmpeq_epi8(_mm256_max_epu8(v, four), v));
+    }
+    sums = _mm256_sub_epi64(sums, _mm256_sad_epu8(cont, _mm256_setzero_si256()));
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(leads4, _mm256_setzero_si256()));
   }
+  alignas(32) int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+  const int64_t units = int64_t(i) + lanes[0] + lanes[1] + lanes[2] + lanes[3];
   return units + CountValidUnitsPlain(p + i, n - i);
 }
 #endif

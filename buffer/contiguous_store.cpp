@@ -102,6 +102,21 @@ std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromBytesR
   return d;
 }
 
+std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromMemoryRange(
+    std::shared_ptr<const uint8_t> Memory, int32_t First, int32_t Stop, EncodingId Encoding) {
+  std::unique_ptr<TKVEditorDataBigBuffer> d(new TKVEditorDataBigBuffer());
+  First = std::max(First, 0);
+  Stop = Memory ? std::max(Stop, First) : First;
+  d->memory_ = std::move(Memory);
+  d->Start = First;
+  d->Size = d->DataLength = Stop - First;
+  d->Capacity = Stop;
+  d->FitWindow();
+  d->Encoding = Encoding;
+  d->SetupEncoding();
+  return d;
+}
+
 std::unique_ptr<TKVEditorDataBigBuffer> TKVEditorDataBigBuffer::CreateFromStream(TStream& Stream, int32_t Count,
                                                                                  EncodingId Encoding) {
   std::unique_ptr<TKVEditorDataBigBuffer> d(new TKVEditorDataBigBuffer());
@@ -296,6 +311,12 @@ void TKVEditorDataBigBuffer::WriteToBase64(const TKVByteArrayWriter& Writer) {
 }
 
 void TKVEditorDataBigBuffer::WriteToBytes(const TKVByteRangeWriter& Writer) {
+  if (!Bytes && memory_) {
+    // Memory of another kind: the writer takes an array, so a copy.
+    const uint8_t* p = Data();
+    Writer(TBytes(p, p + DataLength), 0, DataLength);
+    return;
+  }
   Writer(Bytes ? *Bytes : EmptyBytes(), Start, DataLength);
 }
 

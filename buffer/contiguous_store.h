@@ -17,7 +17,8 @@ namespace vtq {
 class TKVEditorDataBigBuffer : public TKVEditorDataWindowed {
  public:
   // The byte at data offset x (0 <= x < Size) is (*Bytes)[Start + x]. The
-  // array may be shared with the creator; the store never changes it.
+  // array may be shared with the creator; the store never changes it. Nil
+  // for a store over memory of another kind (CreateFromMemoryRange).
   std::shared_ptr<const TBytes> Bytes;
   int32_t Start = 0;
   int32_t DataLength = 0;  // always equal to Size
@@ -39,6 +40,12 @@ class TKVEditorDataBigBuffer : public TKVEditorDataWindowed {
   static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromBytesRange(std::shared_ptr<const TBytes> Bytes,
                                                                       int32_t First, int32_t Stop,
                                                                       EncodingId Encoding);
+  // Over Memory[First .. Stop - 1], memory its owner keeps alive through
+  // the shared pointer (a reader's buffer that grows without being cleared:
+  // the store reads nothing outside those bytes). Bytes stays nil.
+  static std::unique_ptr<TKVEditorDataBigBuffer> CreateFromMemoryRange(std::shared_ptr<const uint8_t> Memory,
+                                                                       int32_t First, int32_t Stop,
+                                                                       EncodingId Encoding);
   // Count bytes read with one Read from the stream's position (bytes the
   // stream does not deliver stay zero). For an Encoding other than 0 a leading
   // byte-order mark chooses the encoding and is dropped.
@@ -54,6 +61,8 @@ class TKVEditorDataBigBuffer : public TKVEditorDataWindowed {
 
   // A new store holding a copy of the data bytes (HasBOM not carried over).
   std::unique_ptr<TKVEditorDataBigBuffer> Clone() const;
+  // The data's first byte (Size bytes from there), nil when there is none.
+  const uint8_t* DataBytes() const { return Data(); }
 
   // --- Overridden operations ---
   // (The reading routines come from TKVEditorDataWindowed: the window is the
@@ -86,7 +95,11 @@ class TKVEditorDataBigBuffer : public TKVEditorDataWindowed {
 
  private:
   TKVEditorDataBigBuffer() = default;
-  const uint8_t* Data() const { return Bytes ? Bytes->data() + Start : nullptr; }
+  const uint8_t* Data() const {
+    return Bytes ? Bytes->data() + Start : memory_ ? memory_.get() + Start : nullptr;
+  }
+  // The memory of CreateFromMemoryRange (Start counts from its first byte).
+  std::shared_ptr<const uint8_t> memory_;
   // The window follows the data: the whole of it.
   void FitWindow();
 };

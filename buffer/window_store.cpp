@@ -71,10 +71,33 @@ inline bool SameBytes(const uint8_t* A, const uint8_t* B, size_t Length) {
   return true;
 }
 
-// Whether the Length bytes at A, folded to upper case, equal S.
-inline bool SameBytesNoCase(const uint8_t* A, const uint8_t* S, size_t Length) {
+// Whether the Length bytes at A, folded to upper case, equal the needle
+// S, compared by its masked form (TAnchors): whether those bytes, each ORed
+// with its byte of Mask, equal Lower; eight bytes at a time as SameBytes
+// compares (a byte loop of folds cost three times as many instructions).
+inline bool SameBytesMasked(const uint8_t* A, const uint8_t* Lower, const uint8_t* Mask, size_t Length) {
+  auto load8 = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (Length >= 8) {
+    for (size_t i = 0; i + 8 < Length; i += 8)
+      if ((load8(A + i) | load8(Mask + i)) != load8(Lower + i)) return false;
+    const size_t t = Length - 8;
+    return (load8(A + t) | load8(Mask + t)) == load8(Lower + t);
+  }
+  if (Length >= 4) {
+    const size_t t = Length - 4;
+    return (load4(A) | load4(Mask)) == load4(Lower) && (load4(A + t) | load4(Mask + t)) == load4(Lower + t);
+  }
   for (size_t i = 0; i < Length; ++i)
-    if (FoldAsciiUpper(A[i]) != S[i]) return false;
+    if ((A[i] | Mask[i]) != Lower[i]) return false;
   return true;
 }
 
@@ -82,11 +105,12 @@ inline bool SameBytesNoCase(const uint8_t* A, const uint8_t* S, size_t Length) {
 // The pair scan of FindInMemory, thirty-two starts at a time: from start X
 // on while X + 32 <= Starts, the first start where the bytes at K and K2
 // equal A1 and A2 (each ORed with M1 and M2 first) and the whole needle
-// matches, or -1 with X at the first start not looked at.
+// matches, or -1 with X at the first start not looked at. Without case S is
+// the needle's masked form and SM its mask (TAnchors).
 template <bool NoCase>
-__attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_t Starts, const uint8_t* S, size_t N,
-                                                     size_t K, size_t K2, uint8_t A1, uint8_t A2, uint8_t M1,
-                                                     uint8_t M2, size_t& X) {
+__attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_t Starts, const uint8_t* S,
+                                                     const uint8_t* SM, size_t N, size_t K, size_t K2, uint8_t A1,
+                                                     uint8_t A2, uint8_t M1, uint8_t M2, size_t& X) {
   const __m256i a1 = _mm256_set1_epi8(static_cast<char>(A1)), a2 = _mm256_set1_epi8(static_cast<char>(A2));
   const __m256i m1 = _mm256_set1_epi8(static_cast<char>(M1)), m2 = _mm256_set1_epi8(static_cast<char>(M2));
   size_t x = X;
@@ -102,7 +126,7 @@ __attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_
         unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, a1), _mm256_cmpeq_epi8(v2, a2))));
     while (both) {
       const size_t at = x + size_t(__builtin_ctz(both));
-      if (NoCase ? SameBytesNoCase(Bytes + at, S, N) : SameBytes(Bytes + at, S, N)) {
+      if (NoCase ? SameBytesMasked(Bytes + at, S, SM, N) : SameBytes(Bytes + at, S, N)) {
         X = x;
         return static_cast<int32_t>(at);
       }
@@ -120,9 +144,9 @@ __attribute__((target("avx2"))) int32_t PairScanAvx2(const uint8_t* Bytes, size_
 // start the next match may take.
 template <bool NoCase>
 __attribute__((target("avx2"))) int32_t PairScanManyAvx2(const uint8_t* Bytes, size_t Starts, const uint8_t* S,
-                                                         size_t N, size_t K, size_t K2, uint8_t A1, uint8_t A2,
-                                                         uint8_t M1, uint8_t M2, size_t& X, size_t& From,
-                                                         int32_t* Out, int32_t Max) {
+                                                         const uint8_t* SM, size_t N, size_t K, size_t K2,
+                                                         uint8_t A1, uint8_t A2, uint8_t M1, uint8_t M2, size_t& X,
+                                                         size_t& From, int32_t* Out, int32_t Max) {
   const __m256i a1 = _mm256_set1_epi8(static_cast<char>(A1)), a2 = _mm256_set1_epi8(static_cast<char>(A2));
   const __m256i m1 = _mm256_set1_epi8(static_cast<char>(M1)), m2 = _mm256_set1_epi8(static_cast<char>(M2));
   int32_t found = 0;
@@ -145,7 +169,7 @@ __attribute__((target("avx2"))) int32_t PairScanManyAvx2(const uint8_t* Bytes, s
     while (both) {
       const size_t at = x + size_t(__builtin_ctz(both));
       both &= both - 1;
-      if (at < from || !(NoCase ? SameBytesNoCase(Bytes + at, S, N) : SameBytes(Bytes + at, S, N))) continue;
+      if (at < from || !(NoCase ? SameBytesMasked(Bytes + at, S, SM, N) : SameBytes(Bytes + at, S, N))) continue;
       Out[found++] = static_cast<int32_t>(at);
       from = at + N;
       // The next block begins after the match when it reaches past this
@@ -174,6 +198,10 @@ bool HasAvx2() {
 struct TAnchors {
   std::string Needle;
   int32_t K = 0, K2 = 0;
+  // The needle as compared without case (SameBytesMasked): the case bit of
+  // each letter A-Z set in Mask and in Lower; a lower-case letter, which no
+  // folded byte equals, masked by FF against 00; any other byte as it is.
+  std::string Lower, Mask;
 };
 
 const TAnchors& AnchorsOf(const std::string& S) {
@@ -195,6 +223,14 @@ const TAnchors& AnchorsOf(const std::string& S) {
     kept.Needle = S;
     kept.K = k;
     kept.K2 = k2;
+    kept.Lower.resize(S.size());
+    kept.Mask.resize(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+      const uint8_t b = s[i];
+      const bool upper = b >= 'A' && b <= 'Z', lower = b >= 'a' && b <= 'z';
+      kept.Mask[i] = char(upper ? 0x20 : lower ? 0xFF : 0);
+      kept.Lower[i] = char(upper ? b | 0x20 : lower ? 0 : b);
+    }
   }
   return kept;
 }
@@ -212,6 +248,8 @@ int32_t PairScanFrom(const uint8_t* Bytes, int32_t Count, const std::string& S, 
   const int32_t length = static_cast<int32_t>(S.size());
   const TAnchors& anchors = AnchorsOf(S);
   const int32_t k = anchors.K, k2 = anchors.K2;
+  const auto* lower = reinterpret_cast<const uint8_t*>(anchors.Lower.data());
+  const auto* mask = reinterpret_cast<const uint8_t*>(anchors.Mask.data());
   auto folds = [&](uint8_t b) { return NoCase && b >= 'A' && b <= 'Z'; };
   const bool fold1 = folds(s[k]), fold2 = folds(s[k2]);
   const __m128i a1 = _mm_set1_epi8(static_cast<char>(fold1 ? s[k] | 0x20 : s[k]));
@@ -222,14 +260,14 @@ int32_t PairScanFrom(const uint8_t* Bytes, int32_t Count, const std::string& S, 
   // (The loop twice over: the case bit set only where a lane may need it.)
   auto scan = [&](auto noCase) -> int32_t {
     auto matchesAt = [&](size_t at) {
-      return noCase ? SameBytesNoCase(Bytes + at, s, n) : SameBytes(Bytes + at, s, n);
+      return noCase ? SameBytesMasked(Bytes + at, lower, mask, n) : SameBytes(Bytes + at, s, n);
     };
     size_t x = From;
 #if defined(__x86_64__)
     if (starts >= x + 64 && HasAvx2()) {
       const int32_t found = PairScanAvx2<decltype(noCase)::value>(
-          Bytes, starts, s, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k], fold2 ? s[k2] | 0x20 : s[k2],
-          fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
+          Bytes, starts, noCase ? lower : s, mask, n, size_t(k), size_t(k2), fold1 ? s[k] | 0x20 : s[k],
+          fold2 ? s[k2] | 0x20 : s[k2], fold1 ? 0x20 : 0, fold2 ? 0x20 : 0, x);
       if (found >= 0) return found;
     }
 #endif
@@ -338,9 +376,12 @@ int32_t FindManyInMemory(const uint8_t* Bytes, int32_t Count, const std::string&
       size_t x = 0, next = 0;
       const uint8_t a1 = fold1 ? s[k] | 0x20 : s[k], a2 = fold2 ? s[k2] | 0x20 : s[k2];
       const uint8_t m1 = fold1 ? 0x20 : 0, m2 = fold2 ? 0x20 : 0;
-      found = NoCase ? PairScanManyAvx2<true>(Bytes, starts, s, size_t(length), k, k2, a1, a2, m1, m2, x, next, Out, Max)
-                     : PairScanManyAvx2<false>(Bytes, starts, s, size_t(length), k, k2, a1, a2, m1, m2, x, next, Out,
-                                               Max);
+      const auto* lower = reinterpret_cast<const uint8_t*>(anchors.Lower.data());
+      const auto* mask = reinterpret_cast<const uint8_t*>(anchors.Mask.data());
+      found = NoCase ? PairScanManyAvx2<true>(Bytes, starts, lower, mask, size_t(length), k, k2, a1, a2, m1, m2, x,
+                                              next, Out, Max)
+                     : PairScanManyAvx2<false>(Bytes, starts, s, mask, size_t(length), k, k2, a1, a2, m1, m2, x, next,
+                                               Out, Max);
       // (The starts from the last match's end to X held no match.)
       from = static_cast<int32_t>(std::max(next, x));
     }

@@ -79,7 +79,7 @@ TParagraphScanner::TParagraphScanner(TKVEditorData& Data) : data_(Data) {
 
 bool TParagraphScanner::VisitRuns(int32_t From, const std::function<bool(const uint8_t*, int32_t, int32_t)>& Visit) {
   if (auto* big = dynamic_cast<TKVEditorDataBigBuffer*>(&data_)) {
-    if (From < big->Size && big->Bytes) Visit(big->Bytes->data() + big->Start + From, big->Size - From, From);
+    if (From < big->Size && big->DataBytes()) Visit(big->DataBytes() + From, big->Size - From, From);
     return true;
   }
   auto* blocks = dynamic_cast<TKVEditorDataBuffered*>(&data_);

@@ -134,7 +134,7 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
     breaks_low_or_85_ = false;
     byte_table_ = nullptr;
     whole_ = dynamic_cast<const TKVEditorDataBigBuffer*>(ascii_bytes_);
-    if (whole_ && !whole_->Bytes) whole_ = nullptr;
+    if (whole_ && !whole_->DataBytes()) whole_ = nullptr;
     if (ascii_bytes_ && family == stepping::sfSingleByte) {
       const TSingleByteCodePage& page = SingleByteCodePage(Data->Encoding);
       byte_table_ = page.Table;
@@ -250,6 +250,19 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
       break;
     }
     if (i >= Count) break;
+    if (i + 16 > Count && Count >= 16) {
+      // The last bytes, fewer than sixteen: the block that ends with them,
+      // when it is all ASCII, stores its units over the k before them, which
+      // are ASCII too and so were stored as the same units (u >= k).
+      const size_t k = i + 16 - Count;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + Count - 16));
+      if (_mm_movemask_epi8(v) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k + 8), _mm_unpackhi_epi8(v, zero));
+        u += Count - i;
+        break;
+      }
+    }
 #endif
     const uint8_t b = Bytes[i];
     if (b < 0x80) {
@@ -295,7 +308,7 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& I
   InPlace = true;
   TByteSpan span;
   if (whole_ && From >= 0 && To <= data_->Size) {
-    span.Bytes = whole_->Bytes->data() + whole_->Start;
+    span.Bytes = whole_->DataBytes();
     span.First = 0;
     span.Length = data_->Size;
   }
@@ -346,7 +359,7 @@ int32_t TBrontavelContexts::CountUtf8Chars(int32_t From, int32_t To) {
   int32_t count = 0;
   if (whole_) {
     // All in memory: no cursor and no span per stretch.
-    const uint8_t* whole = whole_->Bytes->data() + whole_->Start;
+    const uint8_t* whole = whole_->DataBytes();
     int32_t at = From;
     while (at < To) {
       if (To - at >= kBulkBytes) {
@@ -439,7 +452,7 @@ int32_t TBrontavelContexts::ByteLineEnd(int32_t Offset, bool WithBreak, int32_t 
   TByteSpan span;
   if (whole_) {
     // All in memory: no cursor and no span per line.
-    span.Bytes = whole_->Bytes->data() + whole_->Start;
+    span.Bytes = whole_->DataBytes();
     span.First = 0;
     span.Length = size;
   } else if (!ascii_bytes_->SpanAt(data_->PosAt(Offset), span)) {

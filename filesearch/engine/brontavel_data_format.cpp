@@ -99,7 +99,8 @@ std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::LoadFileData(std::uniqu
                                                        encoding);
   } else {
     Stream.reset();
-    data = TKVEditorDataBigBuffer::CreateFromBytesRange(read_buffer_, skip, int32_t(Length), encoding);
+    data = TKVEditorDataBigBuffer::CreateFromMemoryRange(TBrontavelReadBuffer::Share(read_buffer_), skip,
+                                                         int32_t(Length), encoding);
   }
   decoded_ = false;
   loaded_encoding_ = encoding;

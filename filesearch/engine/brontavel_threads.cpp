@@ -1,7 +1,6 @@
 #include "filesearch/engine/brontavel_threads.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,7 @@ constexpr int64_t kProgressStep = 1048576;  // a mebibyte, not a million
 constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
 // A read buffer up to this size is kept for the next file: a tree with
 // files of some ten or a hundred MiB then reads each into pages it already
-// has (a fresh buffer is cleared and faulted in page by page). A larger one
+// has (a fresh buffer is faulted in page by page). A larger one
 // is let go, so that a worker does not hold gigabytes for the small files
 // after a huge one.
 constexpr size_t kKeptReadBuffer = size_t(256) << 20;
@@ -59,23 +58,6 @@ int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t*
   }
   ::close(fd);
   return got;
-}
-
-// Grows the read buffer to Length bytes. A large one is fresh memory whose
-// every page faults when first written: it asks for huge pages (where the
-// system gives them on request), so that a file of 100 MiB takes some fifty
-// faults instead of 25,600.
-void GrowReadBuffer(TBytes& Buffer, size_t Length) {
-  constexpr size_t kHugePage = size_t(2) << 20;
-  if (Length >= 4 * kHugePage && Buffer.capacity() < Length) {
-    Buffer.clear();
-    Buffer.shrink_to_fit();
-    Buffer.reserve(Length);
-    const auto start = (reinterpret_cast<uintptr_t>(Buffer.data()) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(Buffer.data()) + Length) & ~(kHugePage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-  Buffer.resize(Length);
 }
 
 }  // namespace
@@ -242,10 +224,10 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     const bool listing = action.ActionType == TActionType::Find || action.ActionType == TActionType::Findname ||
                          action.ActionType == TActionType::Collectname || action.ActionType == TActionType::Rename;
     std::unique_ptr<TFileStream> stream;
-    if (read_buffer_ && (read_buffer_.use_count() > 1 || read_buffer_->size() > kKeptReadBuffer))
+    if (read_buffer_ && (read_buffer_.use_count() > 1 || read_buffer_->capacity() > kKeptReadBuffer))
       read_buffer_.reset();
-    if (!read_buffer_) read_buffer_ = std::make_shared<TBytes>();
-    TBytes& buffer = *read_buffer_;
+    if (!read_buffer_) read_buffer_ = std::make_shared<TBrontavelReadBuffer>();
+    TBrontavelReadBuffer& buffer = *read_buffer_;
     size_t length = 0;  // the bytes read into the buffer
     bool windowed = false;
     try {
@@ -254,7 +236,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         // A small file is read whole by the size its listing saw, without
         // asking the size again; one byte more tells that it grew since.
         const size_t want = size_t(file->FileSize) + 1;
-        if (buffer.size() < want) buffer.resize(want);  // grows only
+        buffer.Reserve(want);  // grows only
         const int64_t got = ReadListedFile(open_folder_, source_->Path, buffer.data(), int64_t(want), file->FileSize);
         if (got >= 0 && got <= file->FileSize) {
           size = got;
@@ -270,7 +252,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         windowed = listing && size > kProgressStep;
         // The whole file, or the first 64 KiB that the detection looks at.
         length = size_t(windowed ? std::min<int64_t>(size, 65536) : size);
-        if (buffer.size() < length) GrowReadBuffer(buffer, length);
+        buffer.Reserve(length);
         if (length > 0) stream->ReadBuffer(buffer.data(), int64_t(length));
       }
       current_size_ = size;
@@ -462,19 +444,54 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   // action, the run mode and the targets do not change).
   const bool grouped = core_.Action.GroupsMatches();
   const bool emits = WritesOwnTarget() || core_.GathersSharedOutput();
+  // Recorded matches that write nothing of a plain literal: their starts
+  // found a batch at a time, as one search per match from the end of the
+  // one before would find them (MatchLiteralRun), then taken one by one.
+  constexpr int32_t kBatch = 64;
+  int32_t batch[kBatch];
+  const bool batches = !grouped && !emits && !hex && core_.Action.ActionType != TActionType::Collect;
   for (int32_t term = 0; term < m.PassCount; ++term) {
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
+    bool batched = batches;
+    // The batch's starts not yet taken, and where the search after its
+    // last one begins (past the stretch it looked at).
+    int32_t batchNext = 0, batchCount = 0, batchResume = 0;
     while (from < Data.Size && !core_.CheckAbort()) {
       // Once every match from here on is only counted and writes nothing,
       // a plain literal's are counted a stretch at a time.
       if (!grouped && !emits && (RunMode == 2 || memory_full_) && CountLiteralMatches(Data, from, term)) break;
-      if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
-        if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
-        break;
+      int32_t start = 0, end = 0;
+      if (batched && batchNext == batchCount) {
+        // (The batch begins where the next search would: at the last
+        // match's end, or past the stretch the batch before looked at.)
+        int32_t at = std::max(from, batchResume);
+        if (at >= Data.Size) break;
+        batchCount = m.MatchLiteralRun(Data, at, Data.Size, term, batch, kBatch);
+        batchNext = 0;
+        batchResume = at;
+        if (batchCount < 0) {
+          batched = false;
+        } else if (batchCount == 0) {
+          // No match within the stretch looked at: on after it.
+          from = at;
+          continue;
+        }
       }
-      const int32_t start = m.MatchStart.Offset, end = m.MatchEnd.Offset;
+      if (batched) {
+        // (An abort fails every search from its moment on.)
+        if (m.Status.load() != 0) break;
+        start = batch[batchNext++];
+        end = start + int32_t(m.Bytes[size_t(term)].size());
+      } else {
+        if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
+          if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+          break;
+        }
+        start = m.MatchStart.Offset;
+        end = m.MatchEnd.Offset;
+      }
       if (end == start) {
         PosKVEdit next = Data.PosAt(start);
         Data.NextChar(next);

@@ -13,6 +13,7 @@
 
 #include "filesearch/engine/brontavel_contexts.h"
 #include "filesearch/engine/brontavel_matcher.h"
+#include "filesearch/engine/brontavel_read_buffer.h"
 #include "filesearch/engine/brontavel_schedule.h"
 #include "filesearch/engine/brontavel_shared_targets.h"
 #include "filesearch/model/data_formats.h"
@@ -283,8 +284,8 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   TFSFolder* current_file_ = nullptr;
   int64_t current_size_ = 0;
   // The bytes of the file being searched, kept from file to file (no
-  // allocation and zero fill per file) while no store still holds them.
-  std::shared_ptr<TBytes> read_buffer_;
+  // allocation per file) while no store still holds them.
+  std::shared_ptr<TBrontavelReadBuffer> read_buffer_;
   TOpenFolder open_folder_;
   int64_t reported_bytes_ = 0;
   int64_t accounted_memory_ = 0;

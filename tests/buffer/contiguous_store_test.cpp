@@ -234,6 +234,66 @@ TEST(ContiguousStore, FindsBytesAsStringFind) {
     }
 }
 
+// Forwards without case, one match at a time and every match in stretches:
+// random data over letters in both forms and the bytes that differ from
+// other bytes only by the letters' case bit (@ and `, [ and {, 0 and its
+// control byte, space and NUL), against a find over the data folded to
+// upper case. Needles of 2 to 70 bytes around the compares of four and
+// eight bytes, taken from the data folded or made at random; a needle with
+// a lower-case letter, which no folded byte equals, is never found.
+TEST(ContiguousStore, FindsBytesWithoutCaseAsAFoldedFind) {
+  std::mt19937 rng(1995);
+  // (A lower-case letter of the needle, which matches nothing, tried beside
+  // NUL bytes and away from the needle's rarest bytes: "e" against "Q".)
+  const std::string alphabets[] = {"aAbB", "kKiInNgG@`", "xX[{0\x10 \0"s, "wWaAlLkKiInNgG \n", "eEqQ\0"s};
+  auto fold = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+  };
+  for (const std::string& letters : alphabets)
+    for (int round = 0; round < 200; ++round) {
+      std::string data(size_t(rng() % 600), ' ');
+      for (char& c : data) c = letters[rng() % letters.size()];
+      const std::string folded = fold(data);
+      const size_t length = 2 + rng() % (round % 5 == 0 ? 69 : 12);
+      std::string needle;
+      if (folded.size() >= length && rng() % 3) {
+        needle = folded.substr(rng() % (folded.size() - length + 1), length);
+      } else {
+        needle.resize(length);
+        for (char& c : needle) c = letters[rng() % letters.size()];
+        if (rng() % 2) needle = fold(needle);
+      }
+      const std::string label = "round " + std::to_string(round) + " needle '" + needle + "'";
+      auto d = Store(data, 10);
+      const int32_t from = data.empty() ? 0 : int32_t(rng() % (data.size() / 2 + 1));
+      const size_t want = folded.find(needle, size_t(from));
+      PosKVEdit p = d->PosAt(from);
+      ASSERT_EQ(d->FindBytesNoCase(needle, p, d->Size), want == std::string::npos ? -1 : int32_t(want)) << label;
+      // Every match from the start, each after the end of the one before.
+      std::vector<int32_t> all;
+      for (size_t at = folded.find(needle); at != std::string::npos; at = folded.find(needle, at + length))
+        all.push_back(int32_t(at));
+      std::vector<int32_t> got;
+      PosKVEdit q = d->PosAt(0);
+      int32_t starts[8];
+      for (int guard = 0; guard < 1000 && q.Offset < d->Size; ++guard) {
+        const int32_t n = d->FindManyBytes(needle, q, d->Size, true, starts, 8);
+        if (n < 0) {
+          // Not taken in stretches: match by match.
+          const int32_t r = d->FindBytesNoCase(needle, q, d->Size);
+          if (r < 0) break;
+          got.push_back(r);
+          continue;
+        }
+        got.insert(got.end(), starts, starts + n);
+        if (n == 0 && q.Offset >= d->Size) break;
+      }
+      EXPECT_EQ(got, all) << label;
+    }
+}
+
 TEST(ContiguousStore, ComparesRangesAndData) {
   auto d = Store("abcabd", 10);
   EXPECT_TRUE(d->RangesEqual(d->PosAt(0), 2, d->PosAt(3), 5));
@@ -284,6 +344,58 @@ TEST(ContiguousStore, SharesTheArrayAndHandsItOut) {
   EXPECT_EQ(d->Size, 0);
   EXPECT_EQ(d->DataLength, 0);
   EXPECT_EQ(Base64Of(*d), "");
+}
+
+// A store over memory that is not an array of bytes (a reader's buffer):
+// it reads the range it was given and nothing else, keeps the memory alive,
+// and hands its bytes to writers, copies and streams as a store over an
+// array of the same bytes does.
+TEST(ContiguousStore, ReadsARangeOfOtherMemory) {
+  struct TCase {
+    const char* Name;
+    int32_t First, Stop;
+    std::string Text;
+  } cases[] = {
+      {"inside", 1, 4, "abc"},
+      {"from the start", 0, 2, "xa"},
+      {"empty", 3, 3, ""},
+      {"a start before the memory", -2, 2, "xa"},
+      {"a stop before the start", 3, 1, ""},
+  };
+  auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  for (const TCase& c : cases) {
+    auto owner = std::make_shared<std::string>("xabcy");
+    std::weak_ptr<std::string> alive = owner;
+    const auto* raw = reinterpret_cast<const uint8_t*>(owner->data());
+    auto d = TKVEditorDataBigBuffer::CreateFromMemoryRange(std::shared_ptr<const uint8_t>(owner, raw), c.First,
+                                                           c.Stop, 10);
+    owner.reset();
+    EXPECT_FALSE(alive.expired()) << c.Name;
+    EXPECT_EQ(d->Bytes, nullptr) << c.Name;
+    EXPECT_EQ(d->Size, int32_t(c.Text.size())) << c.Name;
+    EXPECT_EQ(d->GetAllText(), wide(c.Text)) << c.Name;
+    EXPECT_EQ(d->DataBytes(), raw + std::max(c.First, 0)) << c.Name;
+    // The same answers as a store over an array of the same bytes.
+    auto array = Store(c.Text, 10);
+    EXPECT_TRUE(d->SameData(*array)) << c.Name;
+    EXPECT_EQ(Base64Of(*d), Base64Of(*array)) << c.Name;
+    std::string written = "-";
+    d->WriteToBytes(
+        [&](const TBytes& b, int32_t o, int32_t n) { written = std::string(b.begin() + o, b.begin() + o + n); });
+    EXPECT_EQ(written, c.Text) << c.Name;
+    EXPECT_EQ(d->Clone()->GetAllText(), wide(c.Text)) << c.Name;
+    TMemoryStream out;
+    d->WriteToStream(out);
+    EXPECT_EQ(out.DataString(), c.Text) << c.Name;
+    PosKVEdit p = d->PosAt(0);
+    EXPECT_EQ(d->FindBytes("c", p, d->Size), c.Text.find('c') == std::string::npos ? -1 : int32_t(c.Text.find('c')))
+        << c.Name;
+    d.reset();
+    EXPECT_TRUE(alive.expired()) << c.Name;
+  }
+  auto none = TKVEditorDataBigBuffer::CreateFromMemoryRange(nullptr, 0, 5, 10);
+  EXPECT_EQ(none->Size, 0);
+  EXPECT_EQ(none->DataBytes(), nullptr);
 }
 
 TEST(ContiguousStore, StringConstructors) {

@@ -304,6 +304,47 @@ TEST(BrontavelContexts, RunsReadLinesAndColumnsAsTheCharacterSteps) {
     }
 }
 
+// The character place of every byte offset, asked right after a match's line
+// was recorded (a place inside that line is read off its bytes when they
+// were decoded in place), is what a count from the data's start gives: lines
+// of ASCII, of two-, three- and four-byte characters, ill-formed bytes that
+// keep a line from being decoded in place, offsets inside a character, in
+// UTF-8 and a single-byte code page.
+TEST(BrontavelContexts, PlacesInsideARecordedLineReadAsACountFromTheStart) {
+  const std::vector<std::string> utf8Pieces = {"a",           "bcdefghij",        " ",    "\n",   "\r\n",
+                                               "\xC3\xA9",    "\xE2\x82\xAC",     "\xF0\x9F\x98\x80",
+                                               "\xE6\x97\xA5\xE6\x9C\xAC", "\xC3", "\x80", "\xFF"};
+  const std::vector<std::string> bytePieces = {"a", "bcdefghij", " ", "\n", "\r\n", "\xE9", "\x85", "\x80"};
+  struct TCase {
+    const char* Name;
+    EncodingId Encoding;
+    const std::vector<std::string>* Pieces;
+  } cases[] = {
+      {"UTF-8", encUtf8, &utf8Pieces},
+      {"Windows-1252", encWin1252, &bytePieces},
+  };
+  std::mt19937 rng(1995);
+  for (const TCase& c : cases)
+    for (int round = 0; round < 30; ++round) {
+      std::string bytes;
+      const int pieces = 1 + int(rng() % 80);
+      for (int k = 0; k < pieces; ++k) bytes += (*c.Pieces)[rng() % c.Pieces->size()];
+      TContextBench runs(bytes, c.Encoding, LineContexts());
+      const int32_t chars = int32_t(runs.Decoded().size());
+      for (int32_t i = 0; i + 1 <= chars; i += 1 + int32_t(rng() % 5)) {
+        runs.Match(i, i + 1);
+        // Every offset of the data, each against a count of its own.
+        const int32_t from = int32_t(rng() % uint32_t(chars + 1));
+        for (int32_t k = from; k <= std::min(chars, from + 12); ++k) {
+          const int32_t o = runs.Byte(k);
+          TContextBench fresh(bytes, c.Encoding, LineContexts());
+          EXPECT_EQ(runs.Contexts.CharPosition(o), fresh.Contexts.CharPosition(o))
+              << c.Name << ", round " << round << ", match at " << i << ", offset " << o;
+        }
+      }
+    }
+}
+
 // Matches far apart, with no lines kept before them: the lines between are
 // passed by their line feeds and the characters counted by their bytes, in
 // bulk. Random texts of mostly plain lines with now and then every other

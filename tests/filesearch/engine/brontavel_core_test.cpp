@@ -730,6 +730,84 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
   SetFileSearchPrefs(nullptr);
 }
 
+// Recorded matches of a plain literal (their starts found a batch at a time)
+// are those of a search from the end of each match before: per match its
+// character places, line, column and line text, against an independent
+// reading of the UTF-8 files. Lines of characters of two to four bytes, a
+// match ending a line, overlapping candidates, more matches than a batch,
+// mebibyte stretches without a match between matches; then a budget the
+// matches outgrow in the middle of a batch, which keeps the counts.
+TEST_F(BrontavelCoreTest, RecordedLiteralMatchesReadAsTheirLines) {
+  constexpr size_t kMiB = 1048576;
+  std::map<std::string, std::string> files;
+  files["a.txt"] = "walkingwalking \xC3\xA9walking\r\nwalkin walking\n\xF0\x9F\x98\x80 walking\xE6\x97\xA5walking";
+  std::string dense;
+  for (int i = 0; i < 300; ++i) dense += i % 3 ? "walking walking\n" : "\xC3\xA9 walking\n";
+  files["b_dense.txt"] = dense;
+  std::string sparse(3 * kMiB, '.');
+  for (size_t at = 0; at < sparse.size(); at += 100) sparse[at] = '\n';
+  for (size_t at : {size_t(5), kMiB - 20, kMiB + 1, 2 * kMiB + 7, 3 * kMiB - 7}) sparse.replace(at, 7, "walking");
+  files["c_sparse.txt"] = sparse;
+  for (const auto& [name, bytes] : files) File(name, bytes);
+  TBrontavelBasePrefs prefs;
+  prefs.ResultsMemoryUsage = 1 << 20;
+  SetFileSearchPrefs(&prefs);
+  auto describe = [](const TResultsMatch& m) {
+    return std::to_string(m.StartPos) + "-" + std::to_string(m.EndPos) + " line " + std::to_string(m.LineNumber) +
+           " col " + std::to_string(m.ContextStart) + " '" + Utf16ToUtf8(m.Text) + "' in '" +
+           (m.FirstContext ? Utf16ToUtf8(m.FirstContext->Text) : "-") + "'";
+  };
+  // The oracle: occurrences from the end of the one before, read off the
+  // text decoded to UTF-16 (lines end after LF, CR LF or CR).
+  auto expected = [](const std::string& Bytes, const std::u16string& Needle) {
+    const std::u16string text = Utf8ToUtf16(Bytes);
+    std::vector<std::string> out;
+    for (size_t at = text.find(Needle); at != std::u16string::npos; at = text.find(Needle, at + Needle.size())) {
+      size_t line = 1, start = 0;
+      for (size_t i = 0; i < at; ++i)
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+          ++line;
+          start = i + 1;
+        }
+      size_t end = start;
+      while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+      if (end < text.size()) end += text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1;
+      out.push_back(std::to_string(at) + "-" + std::to_string(at + Needle.size()) + " line " + std::to_string(line) +
+                    " col " + std::to_string(at - start + 1) + " '" + Utf16ToUtf8(Needle) + "' in '" +
+                    Utf16ToUtf8(text.substr(start, end - start)) + "'");
+    }
+    return out;
+  };
+  Search(TActionType::Search, TSearchType::Literal, u"walking");
+  core_.Action.Context.ContextType = TContextType::Line;
+  core_.Action.Context.Numbering = true;
+  Run(1);
+  ASSERT_EQ(R().Files.GetCount(), int32_t(files.size()));
+  for (TResultsFileSource* f : R().Files) {
+    const std::string file = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
+    std::vector<std::string> got;
+    for (const auto& m : f->Matches) got.push_back(describe(*m));
+    EXPECT_EQ(got, expected(files[file], u"walking")) << file;
+  }
+  // More matches than the checks of the budget pass (the first after 65,535
+  // matches, inside a batch of 64): that file keeps its count only.
+  std::string many;
+  for (int i = 0; i < 70000; ++i) many += "walking\n";
+  File("d_many.txt", many);
+  prefs.ResultsMemoryUsage = 1;
+  Search(TActionType::Search, TSearchType::Literal, u"walking");
+  Run(1);
+  for (TResultsFileSource* f : R().Files) {
+    const std::string file = Utf16ToUtf8(f->Path).substr(dir_.size() + 1);
+    if (file != "d_many.txt") continue;
+    EXPECT_EQ(f->MatchCount, 70000);
+    EXPECT_TRUE(f->Matches.empty());
+  }
+  EXPECT_EQ(core_.TermCount(0), 70000 + int64_t(expected(files["a.txt"], u"walking").size()) +
+                                    int64_t(expected(files["b_dense.txt"], u"walking").size()) + 5);
+  SetFileSearchPrefs(nullptr);
+}
+
 TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
   // The "b" every match needs is there, after the run where the search
   // stops.
