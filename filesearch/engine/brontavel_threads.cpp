@@ -380,6 +380,26 @@ bool TBrontavelThread::FileFilterRejects(TKVEditorDataWindowed& Data) {
 // answer is known.
 void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& m = *SearchMatcher;
+  if (waiting_guess_.Waiting) {
+    // The one term is searched before the content guess is made (see
+    // ContentGuessMayWait): a match found is the answer; without one the
+    // guess decides, and only an encoding it changes is searched again.
+    if (core_.CheckAbort()) return;
+    if (m.MatchTerm(&Data, &Data, 0, Data.Size, 0, 0)) {
+      waiting_guess_.Waiting = false;
+      AddTermCount(m.TermIndex, 1);
+      if (!core_.Action.Section.InvertResults) source_->SetHasResults();
+      return;
+    }
+    uint8_t stopped = m.Status.load();
+    // A search that ran out of steps is made again below, as it would have
+    // been after the guess.
+    if (stopped > pmsAborted) m.Status.compare_exchange_strong(stopped, 0);
+    if (stopped == pmsAborted || (!TakeWaitingGuess(Data) && stopped == pmsNone)) {
+      if (core_.Action.Section.InvertResults) source_->SetHasResults();
+      return;
+    }
+  }
   bool found = core_.Action.FindAll;
   if (found && m.Part.Concurrent && m.TermCount > 1) {
     // One pass finds any term: the file is decided once every term was seen.
