@@ -157,7 +157,9 @@ void TBrontavelThread::ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataF
   }
   const bool unicode = IsUtf16Encoding(Data.Encoding) || IsUtf32Encoding(Data.Encoding);
   if (ContentGuessMayWait(Data, Format, Window, WindowLength)) {
-    waiting_guess_ = {true, Window, WindowLength, testBinary && !unicode, Format.DetectOptionA, Format.DetectOptionB};
+    waiting_guess_ = {true,           Window, WindowLength, testBinary && !unicode, Format.DetectOptionA,
+                      Format.DetectOptionB, Data.Encoding, read_buffer_->data(), Data.Size};
+    Data.SetEncoding(encUtf8);
     return;
   }
   GuessFromContent(Data, Window, WindowLength, testBinary && !unicode, Format.DetectOptionA, Format.DetectOptionB);
@@ -191,12 +193,11 @@ bool TBrontavelThread::ContentGuessIsMoot(const TKVEditorDataWindowed& Data, con
 // "Find" of one regex whose matches are runs of ASCII characters read on
 // their own (ascii_run_pattern.h), in data held in memory whose starting
 // encoding reads ASCII bytes as themselves and no other byte as ASCII:
-// without a zero byte the guess can only answer UTF-8 or keep the encoding,
-// and UTF-8 reads every ASCII byte as itself too, so a match found before
-// the guess is one after it. (UTF-8 may read a few other bytes as ASCII, in
-// overlong forms: a file without a match waits for the guess, and is
-// searched again when the guess changes the encoding.) Nothing is written
-// in the file's encoding.
+// without a zero byte the guess can only answer UTF-8 or keep the encoding.
+// UTF-8 reads every ASCII byte as itself too, and a few other bytes as ASCII
+// (overlong forms), so the file is searched as UTF-8 first: a match there
+// made of ASCII bytes is one in both readings, and no match there is none
+// in either (FindInFile). Nothing is written in the file's encoding.
 bool TBrontavelThread::ContentGuessMayWait(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format,
                                            const uint8_t* Window, int32_t WindowLength) {
   const TBrontavelAction& action = core_.Action;
@@ -214,6 +215,11 @@ bool TBrontavelThread::ContentGuessMayWait(const TKVEditorDataWindowed& Data, co
   }
   if (ascii_run_search_ == 0 || !ByteSearchEncoding(Data.Encoding)) return false;
   return WindowLength <= 0 || std::memchr(Window, 0, size_t(WindowLength)) == nullptr;
+}
+
+bool TBrontavelThread::WaitingMatchIsAscii(int32_t Start, int32_t End) const {
+  if (Start < 0 || End > waiting_guess_.Length || Start > End) return false;
+  return std::all_of(waiting_guess_.Bytes + Start, waiting_guess_.Bytes + End, [](uint8_t B) { return B < 0x80; });
 }
 
 bool TBrontavelThread::TakeWaitingGuess(TKVEditorDataWindowed& Data) {

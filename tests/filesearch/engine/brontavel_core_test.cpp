@@ -353,10 +353,10 @@ TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
 }
 
 // "Find" of a regex whose matches are runs of ASCII characters searches a
-// file before its content guess: it must find what a search in the guessed
-// encoding finds. UTF-8 reads an overlong form as an ASCII letter ("W"
-// below) where Windows-1252 reads two other characters: such a file decides
-// by the guess (which sees only the first 64 KiB of far.txt).
+// file (as UTF-8) before its content guess: it must find what a search in
+// the guessed encoding finds. UTF-8 reads an overlong form as an ASCII
+// letter ("W" below) where Windows-1252 reads two other characters: such a
+// match waits for the guess (which sees only the first 64 KiB of far.txt).
 TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
   const std::string cafe = "caf\xC3\xA9", overlongW = "\xC1\x97";
   File("utf8.txt", cafe + " Walking\n");
@@ -364,6 +364,8 @@ TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
   File("lower.txt", cafe + " walking\n");
   File("accents.txt", cafe + "s\n");
   File("glued.txt", cafe + "Walking\n");
+  File("glued_latin.txt", "caf\xE9Walking\n");
+  File("mixed.txt", cafe + "s \xE9\n");  // not UTF-8 throughout
   File("overlong.txt", cafe + " " + overlongW + "alking\n");
   File("overlong_latin.txt", "caf\xE9 " + overlongW + "alking\n");
   File("far.txt", cafe + std::string(70000, 'x') + " " + overlongW + "alking\n");
@@ -372,9 +374,11 @@ TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
   Formats->DefaultFormat.Encoding = encWin1252;
   Formats->DefaultFormat.DetectByContent = true;
   Formats->DefaultFormat.DetectOptionA = true;
-  const std::set<std::string> all = {"utf8.txt",     "latin.txt",          "lower.txt", "accents.txt", "glued.txt",
-                                     "overlong.txt", "overlong_latin.txt", "far.txt",   "zero.txt"};
-  const std::set<std::string> capital = {"utf8.txt", "latin.txt", "glued.txt", "overlong.txt", "far.txt", "zero.txt"};
+  const std::set<std::string> all = {"utf8.txt",     "latin.txt",          "lower.txt", "accents.txt",
+                                     "glued.txt",    "glued_latin.txt",    "mixed.txt", "far.txt",
+                                     "overlong.txt", "overlong_latin.txt", "zero.txt"};
+  const std::set<std::string> capital = {"utf8.txt",     "latin.txt", "glued.txt", "glued_latin.txt",
+                                         "overlong.txt", "far.txt",   "zero.txt"};
   struct TCase {
     const char16_t* Regex;
     std::set<std::string> Found;
@@ -384,14 +388,14 @@ TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
       {u"(?:[V-X]a)l{1,2}k", capital},
       // Not runs of ASCII alone (case folding, a boundary, classes beyond
       // ASCII, any character): searched after the guess. Read as
-      // Windows-1252, "café" would hold two characters after its "f" and
-      // no letter before "Walking".
-      {u"(?i)walking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "zero.txt"}},
+      // Windows-1252, a UTF-8 "é" is two characters, the second no letter;
+      // read as UTF-8, a Windows-1252 "é" before "W" is U+FFFD.
+      {u"(?i)walking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "zero.txt"}},
       {u"\\bWalking", {"utf8.txt", "latin.txt", "zero.txt"}},
-      {u"[^ ]alking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "overlong.txt", "overlong_latin.txt",
-                       "far.txt", "zero.txt"}},
-      {u"f..s", {}},
-      {u"f[^a-z][^a-z]s", {}},
+      {u"[^ ]alking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "overlong.txt",
+                       "overlong_latin.txt", "far.txt", "zero.txt"}},
+      {u"f..s", {"mixed.txt"}},
+      {u"f[^a-z][^a-z]s", {"mixed.txt"}},
   };
   for (const TCase& c : cases) {
     for (bool invert : {false, true}) {
