@@ -366,6 +366,7 @@ TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
   File("glued.txt", cafe + "Walking\n");
   File("glued_latin.txt", "caf\xE9Walking\n");
   File("mixed.txt", cafe + "s \xE9\n");  // not UTF-8 throughout
+  File("glued_mixed.txt", cafe + "Walking \xE9\n");
   File("overlong.txt", cafe + " " + overlongW + "alking\n");
   File("overlong_latin.txt", "caf\xE9 " + overlongW + "alking\n");
   File("far.txt", cafe + std::string(70000, 'x') + " " + overlongW + "alking\n");
@@ -374,10 +375,10 @@ TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
   Formats->DefaultFormat.Encoding = encWin1252;
   Formats->DefaultFormat.DetectByContent = true;
   Formats->DefaultFormat.DetectOptionA = true;
-  const std::set<std::string> all = {"utf8.txt",     "latin.txt",          "lower.txt", "accents.txt",
-                                     "glued.txt",    "glued_latin.txt",    "mixed.txt", "far.txt",
-                                     "overlong.txt", "overlong_latin.txt", "zero.txt"};
-  const std::set<std::string> capital = {"utf8.txt",     "latin.txt", "glued.txt", "glued_latin.txt",
+  const std::set<std::string> all = {"utf8.txt",  "latin.txt",       "lower.txt", "accents.txt",     "glued.txt",
+                                     "far.txt",   "glued_latin.txt", "mixed.txt", "glued_mixed.txt", "zero.txt",
+                                     "overlong.txt", "overlong_latin.txt"};
+  const std::set<std::string> capital = {"utf8.txt",     "latin.txt", "glued.txt", "glued_latin.txt", "glued_mixed.txt",
                                          "overlong.txt", "far.txt",   "zero.txt"};
   struct TCase {
     const char16_t* Regex;
@@ -390,10 +391,11 @@ TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
       // ASCII, any character): searched after the guess. Read as
       // Windows-1252, a UTF-8 "é" is two characters, the second no letter;
       // read as UTF-8, a Windows-1252 "é" before "W" is U+FFFD.
-      {u"(?i)walking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "zero.txt"}},
-      {u"\\bWalking", {"utf8.txt", "latin.txt", "zero.txt"}},
-      {u"[^ ]alking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "overlong.txt",
-                       "overlong_latin.txt", "far.txt", "zero.txt"}},
+      {u"(?i)walking",
+       {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "glued_mixed.txt", "zero.txt"}},
+      {u"\\bWalking", {"utf8.txt", "latin.txt", "glued_mixed.txt", "zero.txt"}},
+      {u"[^ ]alking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "glued_mixed.txt",
+                       "overlong.txt", "overlong_latin.txt", "far.txt", "zero.txt"}},
       {u"f..s", {"mixed.txt"}},
       {u"f[^a-z][^a-z]s", {"mixed.txt"}},
   };
