@@ -118,7 +118,9 @@ std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::LoadFileData(std::uniqu
     return data;
   }
   if (bom.Length == 0) ApplyDataFormat(*data, format, bytes, int32_t(std::min<size_t>(Length, kDetectionWindow)));
-  loaded_encoding_ = data->Encoding;
+  // (A file whose guess waits is read as UTF-8 meanwhile; its encoding is
+  // the one it started in until the guess is made.)
+  loaded_encoding_ = waiting_guess_.Waiting ? waiting_guess_.Kept : data->Encoding;
   if (IsStatefulEncoding(data->Encoding) && !source_->SkippedBinary) data = DecodeWhole(std::move(data));
   return data;
 }
