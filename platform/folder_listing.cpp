@@ -1,5 +1,6 @@
 #include "platform/folder_listing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -120,6 +121,7 @@ bool ListingFailed(int Number, std::u16string* Error, int* ErrorNumber) {
 // A record that getdents64 fills in: the inode (8 bytes), the next offset
 // (8), the record's length (2), the type (1), then the name and its 0.
 constexpr size_t kRecordLengthAt = 16;
+constexpr size_t kRecordTypeAt = 18;
 constexpr size_t kRecordNameAt = 19;
 
 bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error,
@@ -152,6 +154,16 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
       at += length;
       const char* name = record + kRecordNameAt;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      if (static_cast<unsigned char>(record[kRecordTypeAt]) == DT_DIR) {
+        // A folder as the listing's own type tells (not a link): nothing
+        // more to look up.
+        TFolderEntry entry;
+        entry.Name = Utf8ToUtf16(name);
+        entry.Hidden = name[0] == '.';
+        entry.IsFolder = true;
+        Entries.push_back(std::move(entry));
+        continue;
+      }
       struct stat own {};
       if (fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since the listing began
       TFolderEntry entry;

@@ -14,10 +14,12 @@
 #include "buffer/encoding_detection.h"
 #include "buffer/stream_reader.h"
 #include "data/xml_reader.h"
+#include "filesearch/engine/ascii_run_pattern.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/engine/brontavel_threads.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
+#include "pattern/pattern_matcher.h"
 #include "regex/html_encoding_detector.h"
 #include "settings/prefs_base.h"
 #include "text/encodings.h"
@@ -94,6 +96,8 @@ std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::LoadFileData(std::uniqu
     skip = bom.Length;
   }
   std::unique_ptr<TKVEditorDataWindowed> data;
+  waiting_guess_.Waiting = false;
+  loading_windowed_ = Windowed;
   if (Windowed) {
     data = std::make_unique<TKVEditorDataStreamReader>(Stream.release(), true, skip, int32_t(current_size_) - skip,
                                                        encoding);
@@ -115,7 +119,9 @@ std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::LoadFileData(std::uniqu
     return data;
   }
   if (bom.Length == 0) ApplyDataFormat(*data, format, bytes, int32_t(std::min<size_t>(Length, kDetectionWindow)));
-  loaded_encoding_ = data->Encoding;
+  // (A file whose guess waits is read as UTF-8 meanwhile; its encoding is
+  // the one it started in until the guess is made.)
+  loaded_encoding_ = waiting_guess_.Waiting ? waiting_guess_.Kept : data->Encoding;
   if (IsStatefulEncoding(data->Encoding) && !source_->SkippedBinary) data = DecodeWhole(std::move(data));
   return data;
 }
@@ -152,10 +158,19 @@ void TBrontavelThread::ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataF
     // Zero bytes belong to these encodings; only the escape forms can say more.
     if (!Format.DetectOptionA && !Format.DetectOptionB) return;
   }
-  const TEncodingGuess guess = GuessEncoding(Window, WindowLength, int32_t(current_size_),
-                                             testBinary && !IsUtf16Encoding(Data.Encoding) &&
-                                                 !IsUtf32Encoding(Data.Encoding),
-                                             Format.DetectOptionA, Format.DetectOptionB);
+  const bool unicode = IsUtf16Encoding(Data.Encoding) || IsUtf32Encoding(Data.Encoding);
+  if (ContentGuessMayWait(Data, Format, Window, WindowLength)) {
+    waiting_guess_ = {true,           Window, WindowLength, testBinary && !unicode, Format.DetectOptionA,
+                      Format.DetectOptionB, Data.Encoding, read_buffer_->data(), Data.Size};
+    Data.SetEncoding(encUtf8);
+    return;
+  }
+  GuessFromContent(Data, Window, WindowLength, testBinary && !unicode, Format.DetectOptionA, Format.DetectOptionB);
+}
+
+void TBrontavelThread::GuessFromContent(TKVEditorDataWindowed& Data, const uint8_t* Window, int32_t WindowLength,
+                                        bool TestBinary, bool Unicode, bool Escapes) {
+  const TEncodingGuess guess = GuessEncoding(Window, WindowLength, int32_t(current_size_), TestBinary, Unicode, Escapes);
   if (guess.Binary) {
     source_->BinaryData = true;
     source_->SkippedBinary = core_.FileSelection && !core_.FileSelection->IncludeBinaryFiles;
@@ -176,6 +191,48 @@ bool TBrontavelThread::ContentGuessIsMoot(const TKVEditorDataWindowed& Data, con
     return false;
   if (!SearchMatcher->SearchesBytesIn(Data.Encoding) || !SearchMatcher->SearchesBytesIn(encUtf8)) return false;
   return WindowLength <= 0 || std::memchr(Window, 0, size_t(WindowLength)) == nullptr;
+}
+
+// "Find" of one regex whose matches are runs of ASCII characters read on
+// their own (ascii_run_pattern.h), in data held in memory whose starting
+// encoding reads ASCII bytes as themselves and no other byte as ASCII:
+// without a zero byte the guess can only answer UTF-8 or keep the encoding.
+// UTF-8 reads every ASCII byte as itself too, and a few other bytes as ASCII
+// (overlong forms), so the file is searched as UTF-8 first: a match there
+// made of ASCII bytes is one in both readings, and no match there is none
+// in either (FindInFile). Nothing is written in the file's encoding.
+bool TBrontavelThread::ContentGuessMayWait(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format,
+                                           const uint8_t* Window, int32_t WindowLength) {
+  const TBrontavelAction& action = core_.Action;
+  if (loading_windowed_ || action.ActionType != TActionType::Find || action.UsesSections() || FilterMatcher ||
+      !core_.HasTerms || !SearchMatcher || Format.DetectOptionB || action.TargetType != TTargetType::None ||
+      core_.WritesSingleTargetOutput())
+    return false;
+  TBrontavelMatcher& m = *SearchMatcher;
+  if (m.TermCount != 1 || m.PassCount != 1 || m.Regexes.size() != 1 || m.Part.WholeWords ||
+      int(m.Part.SearchType) <= int(TSearchType::LiteralDelimited) || IsHexSearchType(m.Part.SearchType))
+    return false;
+  if (ascii_run_search_ < 0) {
+    const TPatternMatcher* regex = m.Regexes[0] ? m.Regexes[0]->Matcher.get() : nullptr;
+    ascii_run_search_ = regex && regex->Pattern && MatchesAsciiRunsOnly(*regex->Pattern) ? 1 : 0;
+  }
+  if (ascii_run_search_ == 0 || !ByteSearchEncoding(Data.Encoding)) return false;
+  return WindowLength <= 0 || std::memchr(Window, 0, size_t(WindowLength)) == nullptr;
+}
+
+bool TBrontavelThread::WaitingMatchIsAscii(int32_t Start, int32_t End) const {
+  if (Start < 0 || End > waiting_guess_.Length || Start > End) return false;
+  return std::all_of(waiting_guess_.Bytes + Start, waiting_guess_.Bytes + End, [](uint8_t B) { return B < 0x80; });
+}
+
+bool TBrontavelThread::TakeWaitingGuess(TKVEditorDataWindowed& Data) {
+  if (!waiting_guess_.Waiting) return false;
+  waiting_guess_.Waiting = false;
+  const EncodingId kept = Data.Encoding;
+  GuessFromContent(Data, waiting_guess_.Window, waiting_guess_.WindowLength, waiting_guess_.TestBinary,
+                   waiting_guess_.Unicode, waiting_guess_.Escapes);
+  loaded_encoding_ = Data.Encoding;
+  return Data.Encoding != kept;
 }
 
 std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::DecodeWhole(std::unique_ptr<TKVEditorDataWindowed> Data) {

@@ -500,15 +500,6 @@ bool IsTermWordByte(uint8_t B) {
   return B >= 0x80 || (B >= '0' && B <= '9') || (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B == '_';
 }
 
-// The encodings whose ASCII bytes always stand for ASCII characters: the
-// double-byte code pages whose second bytes can be ASCII are left out.
-bool ByteSearchEncoding(EncodingId Encoding) {
-  if (Encoding == encWin932 || Encoding == encWin949 || Encoding == encWin936 || Encoding == encWin950 ||
-      Encoding == encMacChinesetrad || Encoding == encMacJapanese)
-    return false;
-  return StrictAsciiEncodings().Contains(Encoding);
-}
-
 // One unit of the data at the cursor (a byte of a byte search, else a
 // character), the cursor moved past it.
 bool NextIsWord(TKVEditorData* Data, bool AsBytes, PosKVEdit& Cursor) {
@@ -517,6 +508,13 @@ bool NextIsWord(TKVEditorData* Data, bool AsBytes, PosKVEdit& Cursor) {
 }
 
 }  // namespace
+
+bool ByteSearchEncoding(EncodingId Encoding) {
+  if (Encoding == encWin932 || Encoding == encWin949 || Encoding == encWin936 || Encoding == encWin950 ||
+      Encoding == encMacChinesetrad || Encoding == encMacJapanese)
+    return false;
+  return StrictAsciiEncodings().Contains(Encoding);
+}
 
 bool TBrontavelMatcher::SearchesBytes(const TKVEditorData* Data) const { return SearchesBytesIn(Data->Encoding); }
 

@@ -207,6 +207,10 @@ class TBrontavelMatcher {
 };
 
 // The process-wide compilers of the file search (main thread only).
+// The encodings whose ASCII bytes always stand for ASCII characters: the
+// double-byte code pages whose second bytes can be ASCII are left out.
+bool ByteSearchEncoding(EncodingId Encoding);
+
 TRegexCompilerFlavored& MatcherRegexCompiler();
 TRegexReplaceCompilerFlavored& MatcherReplaceCompiler();
 

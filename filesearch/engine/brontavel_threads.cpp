@@ -362,6 +362,33 @@ bool TBrontavelThread::FileFilterRejects(TKVEditorDataWindowed& Data) {
 // answer is known.
 void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
   TBrontavelMatcher& m = *SearchMatcher;
+  if (waiting_guess_.Waiting) {
+    // The one term is searched in the file read as UTF-8 before the content
+    // guess is made (see ContentGuessMayWait): no match there is no match in
+    // either reading, and a match of ASCII bytes alone is one in either. Only
+    // a match that takes another byte (an overlong form read as an ASCII
+    // letter) waits for the guess, and the file is searched again in the
+    // encoding it answers.
+    if (core_.CheckAbort()) return;
+    const bool hit = m.MatchTerm(&Data, &Data, 0, Data.Size, 0, 0);
+    uint8_t stopped = m.Status.load();
+    if (stopped == pmsNone && (!hit || WaitingMatchIsAscii(m.MatchStart.Offset, m.MatchEnd.Offset))) {
+      waiting_guess_.Waiting = false;
+      Data.SetEncoding(waiting_guess_.Kept);
+      if (hit) AddTermCount(m.TermIndex, 1);
+      if (hit != core_.Action.Section.InvertResults) source_->SetHasResults();
+      return;
+    }
+    if (stopped == pmsAborted) {
+      if (core_.Action.Section.InvertResults) source_->SetHasResults();
+      return;
+    }
+    // A search that ran out of steps is made again below, as it would have
+    // been after the guess.
+    if (stopped > pmsAborted) m.Status.compare_exchange_strong(stopped, 0);
+    Data.SetEncoding(waiting_guess_.Kept);
+    TakeWaitingGuess(Data);
+  }
   bool found = core_.Action.FindAll;
   if (found && m.Part.Concurrent && m.TermCount > 1) {
     // One pass finds any term: the file is decided once every term was seen.

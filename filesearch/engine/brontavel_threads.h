@@ -108,6 +108,35 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The content guess cannot change what the search finds.
   bool ContentGuessIsMoot(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format, const uint8_t* Window,
                           int32_t WindowLength) const;
+  // The content guess: binary data, or the encoding the bytes suggest.
+  void GuessFromContent(TKVEditorDataWindowed& Data, const uint8_t* Window, int32_t WindowLength, bool TestBinary,
+                        bool Unicode, bool Escapes);
+  // The content guess may wait for the search (FindInFile), which reads the
+  // file as UTF-8 first.
+  bool ContentGuessMayWait(const TKVEditorDataWindowed& Data, const TDataFormatRecord& Format, const uint8_t* Window,
+                           int32_t WindowLength);
+  // The guess a loaded file waits for, with what it looks at.
+  struct TWaitingGuess {
+    bool Waiting = false;
+    const uint8_t* Window = nullptr;
+    int32_t WindowLength = 0;
+    bool TestBinary = false, Unicode = false, Escapes = false;
+    // The encoding the file started in, and its bytes (read as UTF-8 until
+    // the wait ends).
+    EncodingId Kept = 0;
+    const uint8_t* Bytes = nullptr;
+    int32_t Length = 0;
+  };
+  TWaitingGuess waiting_guess_;
+  // Makes the waiting guess, if any: true when it changed the encoding.
+  bool TakeWaitingGuess(TKVEditorDataWindowed& Data);
+  // The bytes from Start to End of the waiting file are all ASCII.
+  bool WaitingMatchIsAscii(int32_t Start, int32_t End) const;
+  // Whether the search part's one regex matches runs of ASCII characters
+  // only (ascii_run_pattern.h): -1 until asked.
+  int8_t ascii_run_search_ = -1;
+  // The file being loaded is read through a stream window.
+  bool loading_windowed_ = false;
   // A file in a stateful encoding decoded whole into UTF-16.
   std::unique_ptr<TKVEditorDataWindowed> DecodeWhole(std::unique_ptr<TKVEditorDataWindowed> Data);
   // The encoding of the loaded file (a decoded file's own, stateful one).

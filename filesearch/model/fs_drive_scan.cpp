@@ -13,6 +13,7 @@
 #include "platform/folder_listing.h"
 #include "platform/folder_watcher.h"
 #include "platform/utf.h"
+#include "text/logical_compare.h"
 
 namespace vtq {
 
@@ -46,6 +47,36 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) {
     if (a != b) return false;
   }
   return true;
+}
+
+// Merges the nodes a listing found new (in the system's order, each name
+// not in List) into List, sorted by their names. A name the system gave
+// twice (an entry renamed while the folder was read) is one node, with the
+// size and date seen last.
+void AddListed(TFSFolder::TNodeList& List, TFSFolder::TNodeList& Listed) {
+  if (Listed.empty()) return;
+  auto before = [](const std::unique_ptr<TFSFolder>& A, const std::unique_ptr<TFSFolder>& B) {
+    return CompareLogical(A->Name, B->Name) < 0;
+  };
+  std::stable_sort(Listed.begin(), Listed.end(), before);
+  size_t kept = 0;
+  for (size_t i = 0; i < Listed.size(); ++i) {
+    if (kept > 0 && Listed[kept - 1]->Name == Listed[i]->Name) {
+      if (auto* file = dynamic_cast<TFSFile*>(Listed[kept - 1].get())) {
+        const auto& later = static_cast<const TFSFile&>(*Listed[i]);
+        file->FileDate = later.FileDate;
+        file->FileSize = later.FileSize;
+      }
+      continue;
+    }
+    if (kept != i) Listed[kept] = std::move(Listed[i]);
+    ++kept;
+  }
+  Listed.resize(kept);
+  const auto middle = std::ptrdiff_t(List.size());
+  List.reserve(List.size() + Listed.size());
+  for (auto& n : Listed) List.push_back(std::move(n));
+  std::inplace_merge(List.begin(), List.begin() + middle, List.end(), before);
 }
 
 }  // namespace
@@ -224,6 +255,9 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
   }
   const bool isDrive = Root == this;
   const bool leaveOut = Selective && !keep;
+  // The nodes the listing adds are sorted once and merged in at the end: a
+  // sorted insert of each would move the folder's nodes again and again.
+  TNodeList newFolders, newFiles;
   for (TFolderEntry& e : entries) {
     int32_t index = 0;
     if (e.IsFolder) {
@@ -242,7 +276,7 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
       auto node = std::make_unique<TFSFolder>(this, Selection);
       node->Name = std::move(e.Name);
       node->Exists = true;
-      Folders.insert(Folders.begin() + index, std::move(node));
+      newFolders.push_back(std::move(node));
     } else {
       if (sel.IsHiddenFileIn(path, e.Name)) continue;
       if (TFSFolder* found = FindChild(e.Name, Files, index)) {
@@ -261,9 +295,11 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
       node->Exists = true;
       node->FileDate = e.Date;
       node->FileSize = e.Size;
-      Files.insert(Files.begin() + index, std::move(node));
+      newFiles.push_back(std::move(node));
     }
   }
+  AddListed(Folders, newFolders);
+  AddListed(Files, newFiles);
   if (ListingComplete && keep && sel.WatchForChanges()) StartWatching();
   return {};
 }

@@ -48,6 +48,20 @@ TDiskEntry DiskEntryAt(const std::u16string& Path) {
   return deAbsent;
 }
 
+// The place of Child in List (sorted by its names), or List's size when it is
+// not there. A walk goes from file to file: in a folder of many files it
+// finds its place by the name, not by counting from the first.
+size_t IndexOfChild(const TFSFolder::TNodeList& List, const TFSFolder* Child) {
+  constexpr size_t kCounted = 16;
+  if (List.size() > kCounted) {
+    int32_t index = 0;
+    if (TFSFolder::FindChild(Child->Name, List, index) == Child) return size_t(index);
+  }
+  size_t i = 0;
+  while (i < List.size() && List[i].get() != Child) ++i;
+  return i;
+}
+
 }  // namespace
 
 // --- TFSFolder ------------------------------------------------------------
@@ -614,10 +628,7 @@ TFSFolder* TFSFolder::NextIncludedFile(bool AlreadyLocked) {
   TOptionalLock lock(SubtreeLock(), false, AlreadyLocked);
   auto firstAfter = [](TNodeList& List, const TFSFolder* After) -> TFSFolder* {
     size_t i = 0;
-    if (After) {
-      while (i < List.size() && List[i].get() != After) ++i;
-      ++i;
-    }
+    if (After) i = IndexOfChild(List, After) + 1;
     for (; i < List.size(); ++i)
       if (TFSFolder* hit = List[i]->FirstIncludedFile(true)) return hit;
     return nullptr;

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -346,6 +348,69 @@ TEST_F(BrontavelCoreTest, DataFormatsDetectInTheirOrder) {
       EXPECT_EQ(f->Matches[0]->StartPos, 0);
       EXPECT_EQ(f->Matches[1]->StartPos, 9);
       EXPECT_EQ(f->Matches[1]->Text, u"café");
+    }
+  }
+}
+
+// "Find" of a regex whose matches are runs of ASCII characters searches a
+// file (as UTF-8) before its content guess: it must find what a search in
+// the guessed encoding finds. UTF-8 reads an overlong form as an ASCII
+// letter ("W" below) where Windows-1252 reads two other characters: such a
+// match waits for the guess (which sees only the first 64 KiB of far.txt).
+TEST_F(BrontavelCoreTest, RegexFindReadsTheFileAsTheContentGuessDoes) {
+  const std::string cafe = "caf\xC3\xA9", overlongW = "\xC1\x97";
+  File("utf8.txt", cafe + " Walking\n");
+  File("latin.txt", "caf\xE9 Walking\n");
+  File("lower.txt", cafe + " walking\n");
+  File("accents.txt", cafe + "s\n");
+  File("glued.txt", cafe + "Walking\n");
+  File("glued_latin.txt", "caf\xE9Walking\n");
+  File("mixed.txt", cafe + "s \xE9\n");  // not UTF-8 throughout
+  File("glued_mixed.txt", cafe + "Walking \xE9\n");
+  File("overlong.txt", cafe + " " + overlongW + "alking\n");
+  File("overlong_latin.txt", "caf\xE9 " + overlongW + "alking\n");
+  File("far.txt", cafe + std::string(70000, 'x') + " " + overlongW + "alking\n");
+  File("zero.txt", std::string("Walking\0\0 x", 11));
+  Formats = std::make_unique<TConfigDataFormats>();
+  Formats->DefaultFormat.Encoding = encWin1252;
+  Formats->DefaultFormat.DetectByContent = true;
+  Formats->DefaultFormat.DetectOptionA = true;
+  const std::set<std::string> all = {"utf8.txt",  "latin.txt",       "lower.txt", "accents.txt",     "glued.txt",
+                                     "far.txt",   "glued_latin.txt", "mixed.txt", "glued_mixed.txt", "zero.txt",
+                                     "overlong.txt", "overlong_latin.txt"};
+  const std::set<std::string> capital = {"utf8.txt",     "latin.txt", "glued.txt", "glued_latin.txt", "glued_mixed.txt",
+                                         "overlong.txt", "far.txt",   "zero.txt"};
+  struct TCase {
+    const char16_t* Regex;
+    std::set<std::string> Found;
+  } cases[] = {
+      {u"[A-Z][a-z]+ing", capital},
+      {u"W(alk|ALK)ing|nothing", capital},
+      {u"(?:[V-X]a)l{1,2}k", capital},
+      // Not runs of ASCII alone (case folding, a boundary, classes beyond
+      // ASCII, any character): searched after the guess. Read as
+      // Windows-1252, a UTF-8 "é" is two characters, the second no letter;
+      // read as UTF-8, a Windows-1252 "é" before "W" is U+FFFD.
+      {u"(?i)walking",
+       {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "glued_mixed.txt", "zero.txt"}},
+      {u"\\bWalking", {"utf8.txt", "latin.txt", "glued_mixed.txt", "zero.txt"}},
+      {u"[^ ]alking", {"utf8.txt", "latin.txt", "lower.txt", "glued.txt", "glued_latin.txt", "glued_mixed.txt",
+                       "overlong.txt", "overlong_latin.txt", "far.txt", "zero.txt"}},
+      {u"f..s", {"mixed.txt"}},
+      {u"f[^a-z][^a-z]s", {"mixed.txt"}},
+  };
+  for (const TCase& c : cases) {
+    for (bool invert : {false, true}) {
+      Search(TActionType::Find, TSearchType::Regex, c.Regex);
+      core_.Action.Section.InvertResults = invert;
+      Run(1);
+      std::set<std::string> expected = c.Found;
+      if (invert) {
+        expected.clear();
+        std::set_difference(all.begin(), all.end(), c.Found.begin(), c.Found.end(),
+                            std::inserter(expected, expected.end()));
+      }
+      EXPECT_EQ(Listed(), expected) << Utf16ToUtf8(c.Regex) << (invert ? ", inverted" : "");
     }
   }
 }

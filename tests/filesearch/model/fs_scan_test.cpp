@@ -303,6 +303,50 @@ TEST_F(FSScanTest, VanishedAndRenamedFoldersKeepTheirMarksAsMissingNodes) {
   EXPECT_EQ(Drive->IncludedFiles, 2);  // the renamed folder's two files
 }
 
+// A folder of many entries, listed and listed again after some came and
+// went: its children stay in logical order (numbers by value, case apart),
+// and a walk from file to file meets every included one once, in that order.
+TEST_F(FSScanTest, ManyEntriesListInLogicalOrderAndWalkInIt) {
+  constexpr int kFiles = 300, kFolders = 40;
+  auto name = [](int K) { return (K % 3 == 0 ? "N" : "n") + std::to_string(K) + ".txt"; };
+  // Made in a scattered order, so the system's order is not the tree's.
+  for (int i = 0; i < kFiles; ++i) File("big/" + name((i * 7919) % kFiles + 1));
+  for (int i = 0; i < kFolders; ++i) File("big/sub" + std::to_string((i * 13) % kFolders + 1) + "/f.txt");
+  MakeSelection(true);
+  Drive->Mark = TFSMark::Recurse;
+  Drive->Refresh(true, false);
+  auto expected = [&](const std::vector<int>& Numbers) {
+    std::vector<std::string> out;
+    for (int k = 1; k <= kFolders; ++k) out.push_back("sub" + std::to_string(k) + "/");
+    // "N3" and "n3" never meet: no number is both.
+    for (int k : Numbers) out.push_back(name(k));
+    return out;
+  };
+  std::vector<int> numbers;
+  for (int k = 1; k <= kFiles; ++k) numbers.push_back(k);
+  EXPECT_EQ(Children(Node("big")), expected(numbers));
+  // Every fifth file goes, and as many come between the others.
+  std::vector<int> now;
+  for (int k : numbers) {
+    if (k % 5 == 0) fs::remove(dir_ + "/big/" + name(k));
+    else now.push_back(k);
+  }
+  for (int k = kFiles + 1; k <= kFiles + kFiles / 5; ++k) {
+    File("big/" + name(k));
+    now.push_back(k);
+  }
+  Sel->ReleaseScan();
+  Drive->Refresh(true, false);
+  EXPECT_EQ(Children(Node("big")), expected(now));
+  std::vector<std::string> walked, inOrder;
+  for (TFSFolder* n = Drive->FirstIncludedFile(false); n; n = n->NextIncludedFile(false))
+    walked.push_back(Utf16ToUtf8(n->GetRelativePath(Drive, false)));
+  for (int k : now) inOrder.push_back("big/" + name(k));
+  for (int k = 1; k <= kFolders; ++k) inOrder.push_back("big/sub" + std::to_string(k) + "/f.txt");
+  EXPECT_EQ(walked, inOrder);
+  EXPECT_EQ(Drive->IncludedFiles, int32_t(inOrder.size()));
+}
+
 TEST_F(FSScanTest, SymbolicLinksToFoldersAreLeftOutAndDanglingLinksAreFiles) {
   File("loop/f.txt");
   ASSERT_EQ(symlink(dir_.c_str(), (dir_ + "/loop/back").c_str()), 0);
