@@ -174,22 +174,27 @@ __attribute__((target("avx2,popcnt"))) TRunAt Avx2RunWholeForms(const uint8_t* b
 // bytes below 128 in the ranges and whole forms (Utf8WholeForms), which the
 // test takes, each counted by its lead (k counts the characters, up to
 // want), up to the first byte that is not surely taken, or to the last
-// sixteen bytes before end (32 at a time first, with AVX2, where the run
-// is long enough).
+// sixteen bytes before end (32 at a time after the first sixteen, with
+// AVX2, where the run is long enough).
 [[gnu::noinline]] TRunAt RunWholeForms(const uint8_t* bytes, int32_t i, int32_t end, int32_t k, int32_t want,
                                        int count, const uint8_t (*ranges)[2][16], const uint8_t* nibbles) {
-#if defined(__x86_64__)
-  if (i + 64 <= end && k + 64 <= want && RunsHaveAvx2()) {
-    bool stopped = false;
-    const TRunAt r = Avx2RunWholeForms(bytes, i, end, k, want, nibbles, stopped);
-    if (stopped) return r;
-    i = r.I;
-    k = r.K;
-  }
-#else
-  (void)nibbles;
-#endif
+  // (Most runs end within their first sixteen bytes: the wider loop comes
+  // in after them.)
+  bool first = true;
   while (i + 16 <= end && k + 16 <= want) {
+#if defined(__x86_64__)
+    if (!first && i + 64 <= end && k + 64 <= want && RunsHaveAvx2()) {
+      bool stopped = false;
+      const TRunAt r = Avx2RunWholeForms(bytes, i, end, k, want, nibbles, stopped);
+      if (stopped) return r;
+      i = r.I;
+      k = r.K;
+      if (i + 16 > end || k + 16 > want) break;
+    }
+#else
+    (void)nibbles;
+#endif
+    first = false;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const unsigned in = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges)));
     unsigned conts = 0;
@@ -657,6 +662,35 @@ bool TPatternMatcher::ChainScanRuns() {
   return false;
 }
 
+// Most starts of a chain with many matches lie a character or two after the
+// last match: the first bytes that are characters of their own are read
+// here, as the first-token scan would read them (BytesScanPositions) after
+// looking up its filter; false where none of them is a start (the scan
+// then goes on).
+inline bool TPatternMatcher::ByteChainNearStart() {
+  const TChainStep& s = Chain[0];
+  const TSubjectBytes& sb = SubjectBytes;
+  if (s.Token->Kind == tkAnyChar || s.Token->Backward || !IsSingleUnitKind(s.Token->Kind) || !InByteSpan(TestPos))
+    return false;
+  const int32_t i = TestPos.Offset - sb.First;
+  const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
+  for (int32_t k = i; k < end; ++k) {
+    const uint8_t b = sb.Bytes[k];
+    if (!sb.Whole[b]) break;
+    if (ChainStepAccepts(s, sb.Char[b])) {
+      TestPos.Offset += k - i;
+      if (sb.TracksBlock) TestPos.BlockOffset += k - i;
+      MatchStart = TestPos;
+      Position = TestPos;
+      ++TestPos.Offset;
+      if (sb.TracksBlock) ++TestPos.BlockOffset;
+      Repeat = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // ChainScanFirst over the bytes of a UTF-8 or single-byte subject: after
 // the first start whose next character the run refuses, the offsets whose
 // byte and the byte after it are no candidates of the two tests are passed
@@ -743,35 +777,6 @@ bool TPatternMatcher::ByteChainScanFirst() {
       second = &ByteFilter(next->Token, kChainSecondBytePart,
                            [t = next->Token](char16_t c) { return SingleUnitAccepts(t, c); }, true);
       leads = Utf8LeadsOf(s.Token, *first);
-    }
-  }
-  return false;
-}
-
-// Most starts of a chain with many matches lie a character or two after the
-// last match: the first bytes that are characters of their own are read
-// here, as the first-token scan would read them (BytesScanPositions) after
-// looking up its filter; false where none of them is a start (the scan
-// then goes on).
-bool TPatternMatcher::ByteChainNearStart() {
-  const TChainStep& s = Chain[0];
-  const TSubjectBytes& sb = SubjectBytes;
-  if (s.Token->Kind == tkAnyChar || s.Token->Backward || !IsSingleUnitKind(s.Token->Kind) || !InByteSpan(TestPos))
-    return false;
-  const int32_t i = TestPos.Offset - sb.First;
-  const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
-  for (int32_t k = i; k < end; ++k) {
-    const uint8_t b = sb.Bytes[k];
-    if (!sb.Whole[b]) break;
-    if (ChainStepAccepts(s, sb.Char[b])) {
-      TestPos.Offset += k - i;
-      if (sb.TracksBlock) TestPos.BlockOffset += k - i;
-      MatchStart = TestPos;
-      Position = TestPos;
-      ++TestPos.Offset;
-      if (sb.TracksBlock) ++TestPos.BlockOffset;
-      Repeat = 1;
-      return true;
     }
   }
   return false;
@@ -1356,7 +1361,8 @@ void TPatternMatcher::RunByteChain() {
     Position = MatchStart;
     Repeat = 1;
     BeginChainAttempt();
-    if (RunByteChainInSpan()) return;
+    // (A chain of one step gains nothing from it.)
+    if (count > 1 && RunByteChainInSpan()) return;
     if (firstGroup) pushGroup(0, MatchStart);
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {

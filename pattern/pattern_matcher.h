@@ -776,7 +776,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool RunByteChainInSpan();
   // The first-token scan's start among the first bytes after TestPos, read
   // in place where it finds one there (ByteChainScanFirst).
-  bool ByteChainNearStart();
+  inline bool ByteChainNearStart();
   // BeginAttempt of the two chain runners.
   void BeginChainAttempt();
   // The captures of a chain's match, made as the main loop leaves them:
