@@ -715,10 +715,13 @@ bool TPatternMatcher::ByteChainScanFirst() {
   const bool scansBytes = s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind);
   // As above, the first bytes are read in place: the first that the first
   // test takes is the start the scan finds, kept where the byte after it is
-  // a character of its own that the second test takes (or where FindMatch
-  // passes over starts of its own, or the subject ends there), as the test
-  // below keeps it; otherwise the scan below goes on.
-  if (scansBytes && Status == pmsNone && InByteSpan(TestPos)) {
+  // a character of its own that the second test takes (or the subject ends
+  // there), as the test below keeps it; otherwise the scan below goes on.
+  // (Where FindMatch passes over starts of its own, with the literal
+  // prefilter, the start automaton or the visited bits, the start it gives
+  // seldom lies so close.)
+  const bool ownStarts = DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  if (scansBytes && !ownStarts && Status == pmsNone && InByteSpan(TestPos)) {
     const int32_t i = TestPos.Offset - sb.First;
     const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
     for (int32_t k = i; k < end; ++k) {
@@ -728,9 +731,7 @@ bool TPatternMatcher::ByteChainScanFirst() {
       const int32_t after = sb.First + k + 1;
       if (after < SubjectEnd) {
         if (after >= sb.Hi || !sb.Whole[sb.Bytes[k + 1]]) break;
-        if (!ChainStepAccepts(*next, sb.Char[sb.Bytes[k + 1]]) && !DfaOn && !VisitedOn &&
-            !(PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On))
-          break;
+        if (!ChainStepAccepts(*next, sb.Char[sb.Bytes[k + 1]])) break;
       }
       PosKVEdit at = TestPos;
       at.Offset += k - i;
