@@ -751,7 +751,33 @@ bool TPatternMatcher::ByteChainScanFirst() {
         // is left to the scan below.)
         if (TestPos.Offset + 1 >= std::min(sb.Hi, SubjectEnd)) break;
         const uint8_t b0 = sb.Bytes[TestPos.Offset - sb.First], b1 = sb.Bytes[TestPos.Offset + 1 - sb.First];
-        if (!sb.Whole[b0] || !sb.Whole[b1]) break;
+        if (!sb.Whole[b0] || !sb.Whole[b1]) {
+          // A form among the two characters: both read in place (as the
+          // scan and the test below read them), where they can be. A start
+          // whose first character the first test refuses, or whose next
+          // one the second test refuses, is passed over as the scan and
+          // the test below pass it; one both take is kept.
+          if (!scansBytes || TestPos.Offset >= limit) break;
+          const int32_t i = TestPos.Offset - sb.First;
+          char16_t c0 = sb.Char[b0], c1 = 0;
+          int32_t n0 = 1;
+          if (!sb.Whole[b0] && (n0 = Utf8FormAt(i, c0)) == 0) break;
+          if (ChainStepAccepts(s, c0)) {
+            if (sb.First + i + n0 >= std::min(sb.Hi, SubjectEnd)) break;
+            const uint8_t b = sb.Bytes[i + n0];
+            c1 = sb.Char[b];
+            if (!sb.Whole[b] && Utf8FormAt(i + n0, c1) == 0) break;
+            if (ChainStepAccepts(*next, c1)) {
+              PosKVEdit after = TestPos;
+              after.Offset += n0;
+              if (sb.TracksBlock) after.BlockOffset += n0;
+              return Found1(TestPos, after);
+            }
+          }
+          TestPos.Offset += n0;
+          if (sb.TracksBlock) TestPos.BlockOffset += n0;
+          continue;
+        }
         if (ChainStepAccepts(s, sb.Char[b0]) && ChainStepAccepts(*next, sb.Char[b1])) {
           if (!scansBytes || TestPos.Offset >= limit) break;
           PosKVEdit after = TestPos;

@@ -260,6 +260,8 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       {u"[^,]+\u00E9,", false,
        u"alpha \u00E9\u00E9\u00E9 beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi \u4E2D\u00E9, "
        u"omicron\u00E9\u00E9, pi \u00E9,\u20AC\u20AC rho sigma tau upsilon phi chi psi omega \u00E9\u00E9\u00E9\u00E9 x,"},
+      // Pairs of characters of two and three bytes, and lone ones.
+      {u"[^\\x00-\\x7F]{2,}", false, u"a\u00E9b \u00E9\u00E8 c\u4E2D\u00E9d\u20AC x\u00E9\u00E9\u00E9y \u212A "},
       {u"K\u00E9", true, u"\u00E9\u00E8\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF \u212A\u00C9 k\u00E9 \u4E2D\u4E2D\u20AC\u20AC\u20AC Ke "},
   };
   std::mt19937 rng(20261216);
