@@ -243,7 +243,7 @@ TEST(UnitScan, WholeUtf8FormsAgreeWithAFormByFormReading) {
 #endif
 
 // FindUtf8Candidate (and its pair form) over UTF-8 that is mostly whole forms
-// of two and three bytes among ASCII, with malformed pieces (overlong and
+// of two and three bytes among ASCII, with malformed bytes (overlong and
 // four-byte leads, stray continuation bytes, leads cut short): in every mode
 // the candidate found is a character's start that the filters take, no
 // character before it that the test takes (or byte below 128 that the
