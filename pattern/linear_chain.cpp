@@ -18,6 +18,10 @@
 #include "pattern/single_unit_test.h"
 #include "pattern/vector_lanes.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vtq {
 
 namespace {
@@ -104,18 +108,93 @@ inline __m128i AsciiLanes(__m128i v) {
   return _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
 }
 
+struct TRunAt {
+  int32_t I, K;
+};
+
+#if defined(__x86_64__)
+bool RunsHaveAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// RunWholeForms' loop over 32 bytes at a time where the processor has AVX2,
+// while 32 characters more fit in want: the bytes below 128 tested through
+// the step's nibble table (the low nibble picks a row, a byte from 128 up
+// none; the high nibble its bit), whole forms read as Utf8WholeForms reads
+// sixteen bytes. It leaves the rest (and 32 bytes where some byte is read
+// otherwise) to the sixteen-byte loop; stopped: it ended before a byte
+// that is not surely taken.
+__attribute__((target("avx2,popcnt"))) TRunAt Avx2RunWholeForms(const uint8_t* bytes, int32_t i, int32_t end,
+                                                                int32_t k, int32_t want, const uint8_t* nibbles,
+                                                                bool& stopped) {
+  const __m256i rows = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles)));
+  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                         1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i zero = _mm256_setzero_si256();
+  while (i + 32 <= end && k + 32 <= want) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i bit = _mm256_shuffle_epi8(bitOf, hi);
+    const unsigned in = ~unsigned(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(rows, v), bit), zero)));
+    const unsigned high = unsigned(_mm256_movemask_epi8(v));
+    int whole = 32;
+    unsigned conts = 0;
+    if (high != 0) {
+      // (Signed compares: bytes from 128 up are the negative lanes.)
+      const unsigned cm = unsigned(_mm256_movemask_epi8(
+          _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_set1_epi8(char(0x80)))));
+      const unsigned l2 = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+          _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xC1))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xE0)), v))));
+      const unsigned l3 = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+          _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xE0))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xF0)), v))));
+      const unsigned past = (l2 & 0x80000000u) | (l3 & 0xC0000000u);
+      whole = past != 0 ? __builtin_ctz(past) : 32;
+      const unsigned part = whole == 32 ? ~0u : (1u << whole) - 1;
+      conts = (((l2 | l3) & part) << 1) | ((l3 & part) << 2);
+      if ((high & ~(cm | l2 | l3) & part) != 0 || (cm & part) != conts) break;
+    }
+    const unsigned part = whole == 32 ? ~0u : (1u << whole) - 1;
+    const unsigned out = ~(in | high) & part;
+    const int32_t z = out != 0 ? int32_t(__builtin_ctz(out)) : whole;
+    i += z;
+    k += z - __builtin_popcount(conts & (z == 32 ? ~0u : (1u << z) - 1));
+    if (out != 0) {
+      stopped = true;
+      break;
+    }
+  }
+  return TRunAt{i, k};
+}
+#endif
+
 // RunByteChain's run of a test that takes every unit from 128 up over UTF-8:
 // from index i (a character's start) sixteen bytes at a time while they are
 // bytes below 128 in the ranges and whole forms (Utf8WholeForms), which the
 // test takes, each counted by its lead (k counts the characters, up to
 // want), up to the first byte that is not surely taken, or to the last
-// sixteen bytes before end.
-struct TRunAt {
-  int32_t I, K;
-};
+// sixteen bytes before end (32 at a time after the first sixteen, with
+// AVX2, where the run is long enough).
 [[gnu::noinline]] TRunAt RunWholeForms(const uint8_t* bytes, int32_t i, int32_t end, int32_t k, int32_t want,
-                                       int count, const uint8_t (*ranges)[2][16]) {
+                                       int count, const uint8_t (*ranges)[2][16], const uint8_t* nibbles) {
+  // (Most runs end within their first sixteen bytes: the wider loop comes
+  // in after them.)
+  bool first = true;
   while (i + 16 <= end && k + 16 <= want) {
+#if defined(__x86_64__)
+    if (!first && i + 64 <= end && k + 64 <= want && RunsHaveAvx2()) {
+      bool stopped = false;
+      const TRunAt r = Avx2RunWholeForms(bytes, i, end, k, want, nibbles, stopped);
+      if (stopped) return r;
+      i = r.I;
+      k = r.K;
+      if (i + 16 > end || k + 16 > want) break;
+    }
+#else
+    (void)nibbles;
+#endif
+    first = false;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const unsigned in = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges)));
     unsigned conts = 0;
@@ -314,6 +393,8 @@ void TPatternMatcher::BuildChain() {
       return;
     }
     SetAsciiRanges(s.Low, s.AsciiRangeCount, s.AsciiRanges, s.AsciiByteRanges);
+    for (int u = 0; u < 128; ++u)
+      if (s.Low[u]) s.AsciiNibbles[u & 15] = uint8_t(s.AsciiNibbles[u & 15] | (1u << (u >> 4)));
     Chain.push_back(s);
     if (group != nullptr && t->Next == nullptr) {
       // The body's last step: the group's capture closes where it ends.
@@ -581,6 +662,35 @@ bool TPatternMatcher::ChainScanRuns() {
   return false;
 }
 
+// Most starts of a chain with many matches lie a character or two after the
+// last match: the first bytes that are characters of their own are read
+// here, as the first-token scan would read them (BytesScanPositions) after
+// looking up its filter; false where none of them is a start (the scan
+// then goes on).
+inline bool TPatternMatcher::ByteChainNearStart() {
+  const TChainStep& s = Chain[0];
+  const TSubjectBytes& sb = SubjectBytes;
+  if (s.Token->Kind == tkAnyChar || s.Token->Backward || !IsSingleUnitKind(s.Token->Kind) || !InByteSpan(TestPos))
+    return false;
+  const int32_t i = TestPos.Offset - sb.First;
+  const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
+  for (int32_t k = i; k < end; ++k) {
+    const uint8_t b = sb.Bytes[k];
+    if (!sb.Whole[b]) break;
+    if (ChainStepAccepts(s, sb.Char[b])) {
+      TestPos.Offset += k - i;
+      if (sb.TracksBlock) TestPos.BlockOffset += k - i;
+      MatchStart = TestPos;
+      Position = TestPos;
+      ++TestPos.Offset;
+      if (sb.TracksBlock) ++TestPos.BlockOffset;
+      Repeat = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // ChainScanFirst over the bytes of a UTF-8 or single-byte subject: after
 // the first start whose next character the run refuses, the offsets whose
 // byte and the byte after it are no candidates of the two tests are passed
@@ -595,34 +705,43 @@ bool TPatternMatcher::ByteChainScanFirst() {
       !Chain[1].Boundary && Chain[1].Min >= 1)
     return ByteChainScanRuns();
   const TSubjectBytes& sb = SubjectBytes;
-  if (next == nullptr) {
-    // Most starts of a chain with many matches lie a character or two after
-    // the last match: the first bytes that are characters of their own are
-    // read here, as the scan would read them (BytesScanPositions) after
-    // looking up its filter.
-    if (s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind) && InByteSpan(TestPos)) {
-      const int32_t i = TestPos.Offset - sb.First;
-      const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
-      for (int32_t k = i; k < end; ++k) {
-        const uint8_t b = sb.Bytes[k];
-        if (!sb.Whole[b]) break;
-        if (ChainStepAccepts(s, sb.Char[b])) {
-          TestPos.Offset += k - i;
-          if (sb.TracksBlock) TestPos.BlockOffset += k - i;
-          MatchStart = TestPos;
-          Position = TestPos;
-          ++TestPos.Offset;
-          if (sb.TracksBlock) ++TestPos.BlockOffset;
-          Repeat = 1;
-          return true;
-        }
-      }
-    }
-    return ScanFirstToken();
-  }
+  if (next == nullptr) return ByteChainNearStart() || ScanFirstToken();
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
   TUtf8Leads* leads = nullptr;
+  // Where the first-token scan reads the bytes in place as the pair loop
+  // does (BytesScanPositions), a pair of bytes of their own that both tests
+  // take is the start it would find next, and the one kept.
+  const bool scansBytes = s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind);
+  // As above, the first bytes are read in place: the first that the first
+  // test takes is the start the scan finds, kept where the byte after it is
+  // a character of its own that the second test takes (or the subject ends
+  // there), as the test below keeps it; otherwise the scan below goes on.
+  // (Where FindMatch passes over starts of its own, with the literal
+  // prefilter, the start automaton or the visited bits, the start it gives
+  // seldom lies so close.)
+  const bool ownStarts = DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  if (scansBytes && !ownStarts && Status == pmsNone && InByteSpan(TestPos)) {
+    const int32_t i = TestPos.Offset - sb.First;
+    const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
+    for (int32_t k = i; k < end; ++k) {
+      const uint8_t b = sb.Bytes[k];
+      if (!sb.Whole[b]) break;
+      if (!ChainStepAccepts(s, sb.Char[b])) continue;
+      const int32_t after = sb.First + k + 1;
+      if (after < SubjectEnd) {
+        if (after >= sb.Hi || !sb.Whole[sb.Bytes[k + 1]]) break;
+        if (!ChainStepAccepts(*next, sb.Char[sb.Bytes[k + 1]])) break;
+      }
+      PosKVEdit at = TestPos;
+      at.Offset += k - i;
+      if (sb.TracksBlock) at.BlockOffset += k - i;
+      PosKVEdit w = at;
+      ++w.Offset;
+      if (sb.TracksBlock) ++w.BlockOffset;
+      return Found1(at, w);
+    }
+  }
   while (Status == pmsNone) {
     if (first != nullptr) {
       const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
@@ -632,7 +751,40 @@ bool TPatternMatcher::ByteChainScanFirst() {
         // is left to the scan below.)
         if (TestPos.Offset + 1 >= std::min(sb.Hi, SubjectEnd)) break;
         const uint8_t b0 = sb.Bytes[TestPos.Offset - sb.First], b1 = sb.Bytes[TestPos.Offset + 1 - sb.First];
-        if (!sb.Whole[b0] || !sb.Whole[b1] || (ChainStepAccepts(s, sb.Char[b0]) && ChainStepAccepts(*next, sb.Char[b1]))) break;
+        if (!sb.Whole[b0] || !sb.Whole[b1]) {
+          // A form among the two characters: both read in place (as the
+          // scan and the test below read them), where they can be. A start
+          // whose first character the first test refuses, or whose next
+          // one the second test refuses, is passed over as the scan and
+          // the test below pass it; one both take is kept.
+          if (!scansBytes || TestPos.Offset >= limit) break;
+          const int32_t i = TestPos.Offset - sb.First;
+          char16_t c0 = sb.Char[b0], c1 = 0;
+          int32_t n0 = 1;
+          if (!sb.Whole[b0] && (n0 = Utf8FormAt(i, c0)) == 0) break;
+          if (ChainStepAccepts(s, c0)) {
+            if (sb.First + i + n0 >= std::min(sb.Hi, SubjectEnd)) break;
+            const uint8_t b = sb.Bytes[i + n0];
+            c1 = sb.Char[b];
+            if (!sb.Whole[b] && Utf8FormAt(i + n0, c1) == 0) break;
+            if (ChainStepAccepts(*next, c1)) {
+              PosKVEdit after = TestPos;
+              after.Offset += n0;
+              if (sb.TracksBlock) after.BlockOffset += n0;
+              return Found1(TestPos, after);
+            }
+          }
+          TestPos.Offset += n0;
+          if (sb.TracksBlock) TestPos.BlockOffset += n0;
+          continue;
+        }
+        if (ChainStepAccepts(s, sb.Char[b0]) && ChainStepAccepts(*next, sb.Char[b1])) {
+          if (!scansBytes || TestPos.Offset >= limit) break;
+          PosKVEdit after = TestPos;
+          ++after.Offset;
+          if (sb.TracksBlock) ++after.BlockOffset;
+          return Found1(TestPos, after);
+        }
         ++TestPos.Offset;
         if (sb.TracksBlock) ++TestPos.BlockOffset;
       }
@@ -677,13 +829,17 @@ bool TPatternMatcher::ByteChainScanRuns() {
     const int32_t from = TestPos.Offset - sb.First;
     const int32_t end = std::min(sb.Hi, SubjectEnd) - sb.First;
     int32_t i = from;
+    int32_t k = 0;         // the characters taken
+    bool ended = false;    // by a character the step refuses
     bool refused = false;  // the character that ends the run is one next refuses
     while (i < end) {
 #if defined(__SSE2__)
-      if (sb.AsciiAsIs && s.AsciiRangeCount >= 0 && !s.TakesNonAscii)
-        i = AsciiRunEnd(sb.Bytes, i, end, sb.End - sb.First, 0, kPatternUnbounded, s.AsciiRangeCount,
-                        s.AsciiByteRanges)
-                .I;
+      if (sb.AsciiAsIs && s.AsciiRangeCount >= 0 && !s.TakesNonAscii) {
+        const TRunAt r = AsciiRunEnd(sb.Bytes, i, end, sb.End - sb.First, k, kPatternUnbounded, s.AsciiRangeCount,
+                                     s.AsciiByteRanges);
+        i = r.I;
+        k = r.K;
+      }
       if (i >= end) break;
 #endif
       const uint8_t b = sb.Bytes[i];
@@ -697,12 +853,21 @@ bool TPatternMatcher::ByteChainScanRuns() {
       }
       if (ChainStepAccepts(s, c)) {
         i += len;
+        ++k;
         continue;
       }
+      ended = true;
       refused = !ChainStepAccepts(next, c);
       break;
     }
-    if (!refused) return true;
+    if (!refused) {
+      if (ended) {
+        ChainRunFrom = TestPos.Offset;
+        ChainRunTo = sb.First + i;
+        ChainRunCount = k;
+      }
+      return true;
+    }
     TestPos.Offset += i - from;
     if (sb.TracksBlock) TestPos.BlockOffset += i - from;
   }
@@ -1095,7 +1260,7 @@ void TPatternMatcher::RunByteChain() {
             // UTF-8 those go through sixteen bytes at a time too, each
             // counted by its lead.
             if (forms) {
-              const TRunAt r = RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges);
+              const TRunAt r = RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges, s.AsciiNibbles);
               i = r.I;
               k = r.K;
             } else if (want - k >= 4) {
@@ -1211,7 +1376,10 @@ void TPatternMatcher::RunByteChain() {
     // The main loop's own scan (ScanBoundary passes over the starts where
     // the token after a first boundary refuses its character).
     const TChainStep* second = count > 1 && !steps[1].Boundary && steps[1].Min >= 1 ? &steps[1] : nullptr;
-    if (!(ChainGroups            ? ScanFirstToken()
+    ChainRunFrom = -1;
+    // (A run that enters a group counts steps even where it fails at once:
+    // the main loop's own scan finds the starts.)
+    if (!(ChainGroups            ? ByteChainNearStart() || ScanFirstToken()
           : steps[0].Boundary ? ByteChainScanBoundary(steps[0], second)
                               : ByteChainScanFirst())) {
       Token = nullptr;
@@ -1220,6 +1388,8 @@ void TPatternMatcher::RunByteChain() {
     Position = MatchStart;
     Repeat = 1;
     BeginChainAttempt();
+    // (A chain of one step gains nothing from it.)
+    if (count > 1 && RunByteChainInSpan()) return;
     if (firstGroup) pushGroup(0, MatchStart);
     const TChainStep& s = steps[0];
     if (AtEdge(first, TestPos)) {
@@ -1229,25 +1399,20 @@ void TPatternMatcher::RunByteChain() {
         return;
       }
     } else if (!s.Boundary) {
+      // (One run of the characters after the first, at most Max - 1: it
+      // holds Min - 1 of them or the attempt fails.)
       PosKVEdit end = TestPos;
-      if (s.Min > 1) {
-        const int32_t need = s.Min - 1;
-        const int32_t k = run(s, end, need);
-        Repeat += k;
-        TestPos = end;
-        if (k < need) {
-          if (!firstGroup) SkipHint = TestPos.Offset;
-          failFirstGroup();
-          Token = nullptr;
-          return;
-        }
+      const int32_t need = s.Min - 1;
+      const int32_t k = end.Offset < SubjectEnd ? run(s, end, s.Max - 1) : 0;
+      Repeat += k;
+      TestPos = end;
+      if (k < need) {
+        if (!firstGroup) SkipHint = TestPos.Offset;
+        failFirstGroup();
+        Token = nullptr;
+        return;
       }
-      if (s.Min < s.Max && end.Offset < SubjectEnd) {
-        const int32_t k = run(s, end, s.Max - s.Min);
-        Repeat += k;
-        TestPos = end;
-        if (k > 0 && s.Entries) pushShorter(0, MatchStart, TestPos, Repeat);
-      }
+      if (k > need && s.Entries) pushShorter(0, MatchStart, TestPos, Repeat);
       if (first->Possessive && Repeat < s.Max && Status == pmsNone) {
         RunEndHint = TestPos.Offset;
         RunEndMin = s.Min;
@@ -1290,14 +1455,13 @@ void TPatternMatcher::RunByteChain() {
         ok = s.Between[wp][wn];
       }
     } else {
+      // (One run of at most Max characters: it holds Min of them or the
+      // step fails.)
       PosKVEdit end = at;
-      ok = true;
-      if (s.Min > 0) ok = run(s, end, s.Min) == s.Min;
+      const int32_t k = run(s, end, s.Max);
+      ok = k >= s.Min;
       if (ok) {
-        if (s.Min < s.Max && end.Offset < SubjectEnd) {
-          const int32_t k = run(s, end, s.Max - s.Min);
-          if (k > 0 && s.Entries) pushShorter(step, at, end, s.Min + k);
-        }
+        if (k > s.Min && s.Entries) pushShorter(step, at, end, k);
         at = end;
       }
     }
@@ -1335,6 +1499,232 @@ void TPatternMatcher::RunByteChain() {
   }
   Position = at;
   Token = nullptr;
+}
+
+// RunByteChain's attempt from a start it found inside the part of the span
+// read in place, on byte indexes into the span
+// instead of cursors: the same steps, entries, counts and captures, each
+// character read in place as ReadNext and ReadPrev read it there (a byte of
+// its own, or a whole form of two or three bytes), the cursors made at the
+// end (MatchStart's, moved by as many bytes). Where a run, a word test or a
+// step back would read another way (beyond the part's ends, a malformed
+// form, a word test at the subject's edges), it gives the attempt back as
+// it found it: every field it wrote and every step it counted undone
+// (false), and RunByteChain makes the attempt with cursors. A give-back
+// never follows a step that stopped the search.
+bool TPatternMatcher::RunByteChainInSpan() {
+  const TSubjectBytes& sb = SubjectBytes;
+  if (!InByteSpan(MatchStart) || TestPos.Offset >= std::min(sb.Hi, SubjectEnd) ||
+      (sb.TracksBlock && (TestPos.Block != sb.Block ||
+                          TestPos.Offset - MatchStart.Offset != TestPos.BlockOffset - MatchStart.BlockOffset)))
+    return false;
+  const TChainStep* const steps = Chain.data();
+  const int32_t count = int32_t(Chain.size());
+  const uint8_t* const bytes = sb.Bytes;
+  const int32_t base = sb.First;
+  // Characters are read forwards from indexes lo to hi - 1, backwards from
+  // above lo up to hi; a run reads those that begin before stop.
+  const int32_t lo = sb.Lo - base, hi = sb.Hi - base;
+  const int32_t endIndex = SubjectEnd - base;
+  const int32_t stop = std::min(hi, endIndex);
+  const int32_t start = MatchStart.Offset - base;
+  auto cursor = [&](int32_t i) {
+    PosKVEdit p = MatchStart;
+    p.Offset = i + base;
+    if (sb.TracksBlock) p.BlockOffset += i - start;
+    return p;
+  };
+  const PosKVEdit savedTestPos = TestPos, savedMatchEnd = MatchEnd, savedPosition = Position;
+  const int32_t savedRepeat = Repeat, savedSkipHint = SkipHint, savedRunEndHint = RunEndHint,
+                savedRunEndMin = RunEndMin, savedCount = BacktrackCount, savedLimit = BacktrackLimit;
+  const int64_t savedSearchCount = SearchBacktrackCount;
+  TPatternToken* const savedToken = Token;
+  auto giveBack = [&] {
+    TestPos = savedTestPos;
+    MatchEnd = savedMatchEnd;
+    Position = savedPosition;
+    Repeat = savedRepeat;
+    SkipHint = savedSkipHint;
+    RunEndHint = savedRunEndHint;
+    RunEndMin = savedRunEndMin;
+    BacktrackCount = savedCount;
+    BacktrackLimit = savedLimit;
+    SearchBacktrackCount = savedSearchCount;
+    Token = savedToken;
+    return false;
+  };
+  // The index of the character before i, as ReadPrev reads it in place; -1
+  // where it reads it another way.
+  auto back = [&](int32_t i) {
+    if (i <= lo || i > hi) return -1;
+    if (sb.Whole[bytes[i - 1]]) return i - 1;
+    char16_t c = 0;
+    const int32_t n = Utf8FormBefore(i, c);
+    return n == 0 ? -1 : i - n;
+  };
+  // Takes at most n characters that s accepts from index i on (moving i
+  // past them): how many; -1 where a character is read another way.
+  auto run = [&](const TChainStep& s, int32_t& i, int32_t n) __attribute__((always_inline)) {
+    [[maybe_unused]] const bool forms = s.TakesNonAscii && sb.Utf8;
+    int32_t k = 0;
+    while (i < stop && k < n) {
+#if defined(__SSE2__)
+      // As RunByteChain's runs: sixteen bytes at a time.
+      if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
+        if (forms) {
+          const TRunAt r = RunWholeForms(bytes, i, stop, k, n, s.AsciiRangeCount, s.AsciiByteRanges, s.AsciiNibbles);
+          i = r.I;
+          k = r.K;
+        } else if (n - k >= 4) {
+          const TRunAt r = AsciiRunEnd(bytes, i, stop, sb.End - base, k, n, s.AsciiRangeCount, s.AsciiByteRanges);
+          i = r.I;
+          k = r.K;
+        }
+        if (i >= stop || k >= n) break;
+      }
+#endif
+      const uint8_t b = bytes[i];
+      char16_t c = sb.Char[b];
+      int32_t len = 1;
+      if (!sb.Whole[b] && (len = Utf8FormAt(i, c)) == 0) return -1;
+      if (c < 256 ? !s.Low[c] : !SingleUnitAccepts(s.Token, c)) return k;
+      i += len;
+      ++k;
+    }
+    return k < n && i < endIndex ? -1 : k;
+  };
+  auto countAt = [&](int32_t i) {
+    Position.Offset = i + base;
+    CountBacktrack();
+  };
+  struct TEntry {
+    int32_t Step;
+    int32_t Count;  // -1: a group's entry (Index: where the group began)
+    int32_t Index;  // where the token's run ends when the entry resumes
+  };
+  TEntry stack[2 * kChainStepsMax];
+  int32_t top = 0;
+  // The one entry for every shorter run of a greedy token's run of `repeat`
+  // characters from `from` to `end`; false where the character before end
+  // is read another way.
+  auto pushShorter = [&](int32_t step, int32_t from, int32_t end, int32_t repeat) {
+    const int32_t shorter = back(end);
+    if (shorter < 0) return false;
+    stack[top++] = TEntry{step, repeat - 1, shorter};
+    countAt(from);
+    return true;
+  };
+  // A first step's group entry (Count -1, Index: where the group began),
+  // pushed without a step; popped (a step) as the run fails.
+  const bool firstGroup = steps[0].Group != nullptr;
+  if (firstGroup) stack[top++] = TEntry{0, -1, start};
+  auto failFirstGroup = [&] {
+    if (top > 0) {
+      const int32_t from = stack[--top].Index;
+      countAt(from);
+      Position = cursor(from);
+    }
+  };
+
+  const TChainStep& s0 = steps[0];
+  if (!s0.Boundary) {
+    int32_t e = TestPos.Offset - base;
+    const int32_t need = s0.Min - 1;
+    // (The run the scan read, where it read one from here.)
+    const bool known = ChainRunFrom == TestPos.Offset && ChainRunCount <= s0.Max - 1;
+    const int32_t k = known ? ChainRunCount : run(s0, e, s0.Max - 1);
+    if (known) e = ChainRunTo - base;
+    if (k < 0) return giveBack();
+    Repeat += k;
+    TestPos = cursor(e);
+    if (k < need) {
+      if (!firstGroup) SkipHint = TestPos.Offset;
+      failFirstGroup();
+      Token = nullptr;
+      return true;
+    }
+    if (k > need && s0.Entries && !pushShorter(0, start, e, Repeat)) return giveBack();
+    if (s0.Token->Possessive && Repeat < s0.Max && Status == pmsNone) {
+      RunEndHint = TestPos.Offset;
+      RunEndMin = s0.Min;
+    }
+  }
+  int32_t at = s0.Boundary ? start : TestPos.Offset - base;
+  int32_t matchEnd = at;
+  int32_t starts[kChainStepsMax];
+  starts[0] = start;
+  int32_t step = 1;
+  while (true) {
+    if (step == count) {
+      Matched = true;
+      if (ChainCaptures) {
+        for (int32_t i = 0; i < count; ++i) ChainStarts[size_t(i)] = cursor(starts[i]);
+        ChainCaptureRuns(ChainStarts.data(), MatchStart, cursor(at));
+      }
+      break;
+    }
+    if (Status != pmsNone) break;
+    const TChainStep& s = steps[step];
+    starts[step] = at;
+    if (s.Group != nullptr) {
+      stack[top++] = TEntry{step, -1, at};
+      countAt(at);
+      if (Status != pmsNone) break;
+    }
+    bool ok;
+    if (at >= endIndex) {
+      if (s.Boundary) return giveBack();
+      Token = const_cast<TPatternToken*>(s.Token);
+      TestPos = cursor(at);
+      ok = s.Min == 0;
+    } else if (s.Boundary) {
+      if (at + base <= SubjectStart || at <= lo || at >= hi) return giveBack();
+      const uint8_t b0 = bytes[at - 1], b1 = bytes[at];
+      char16_t p = sb.Char[b0], n = sb.Char[b1];
+      if ((!sb.Whole[b0] && Utf8FormBefore(at, p) == 0) || (!sb.Whole[b1] && Utf8FormAt(at, n) == 0))
+        return giveBack();
+      auto cls = [&](char16_t c) { return c < 256 ? s.Low[c] : IsWordClass(const_cast<TPatternToken*>(s.Token), c); };
+      ok = s.Between[cls(p)][cls(n)];
+    } else {
+      int32_t e = at;
+      const int32_t k = run(s, e, s.Max);
+      if (k < 0) return giveBack();
+      ok = k >= s.Min;
+      if (ok) {
+        if (k > s.Min && s.Entries && !pushShorter(step, at, e, k)) return giveBack();
+        at = e;
+      }
+    }
+    if (ok) {
+      matchEnd = at;
+      ++step;
+      continue;
+    }
+    // Backtrack: the last entry resumes its token one character shorter;
+    // the entries of the groups above it are popped on the way.
+    while (top > 0 && stack[top - 1].Count < 0 && Status == pmsNone) countAt(stack[--top].Index);
+    if (top == 0 || Status != pmsNone) break;
+    TEntry& e = stack[top - 1];
+    const int32_t resumeAt = e.Index;
+    step = e.Step;
+    if (steps[step].Min < e.Count) {
+      const int32_t shorter = back(resumeAt);
+      if (shorter < 0) return giveBack();
+      e.Index = shorter;
+      --e.Count;
+    } else {
+      --top;
+    }
+    countAt(resumeAt);
+    if (Status != pmsNone) break;
+    at = resumeAt;
+    matchEnd = at;
+    ++step;
+  }
+  MatchEnd = cursor(matchEnd);
+  Position = cursor(at);
+  Token = nullptr;
+  return true;
 }
 
 }  // namespace vtq

@@ -361,6 +361,8 @@ class TPatternMatcher : public TPatternMatcherState {
     alignas(16) char16_t AsciiRanges[8][2][8];
     // The same in sixteen byte lanes, for RunByteChain.
     alignas(16) uint8_t AsciiByteRanges[8][2][16];
+    // Low below 128 for byte shuffles (see TUnitFilter::AsciiNibbles).
+    alignas(16) uint8_t AsciiNibbles[16];
   };
   std::vector<TChainStep> Chain;
   int8_t ChainKnown = -1;
@@ -369,6 +371,11 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainCaptures = false;
   bool ChainGroups = false;
   std::vector<PosKVEdit> ChainStarts;
+  // The run of the first step that ByteChainScanRuns read from ChainRunFrom
+  // (the offset after the start's first character; -1: none) to ChainRunTo,
+  // ChainRunCount characters, ended by a character the step refuses: the
+  // attempt from that start takes it as read (RunByteChainInSpan).
+  int32_t ChainRunFrom = -1, ChainRunTo = 0, ChainRunCount = 0;
   // The pattern the steps were made from and what ChainKnown was then (kept
   // for later searches where the pattern is fixed).
   const TPattern* ChainMadeFor = nullptr;
@@ -764,6 +771,12 @@ class TPatternMatcher : public TPatternMatcherState {
   bool RequiredCharMissing();
   void RunChain();
   void RunByteChain();
+  // RunByteChain's attempt on byte indexes into the span; false (and
+  // nothing changed) where it would read a character another way.
+  bool RunByteChainInSpan();
+  // The first-token scan's start among the first bytes after TestPos, read
+  // in place where it finds one there (ByteChainScanFirst).
+  inline bool ByteChainNearStart();
   // BeginAttempt of the two chain runners.
   void BeginChainAttempt();
   // The captures of a chain's match, made as the main loop leaves them:
@@ -894,6 +907,11 @@ class TPatternMatcher : public TPatternMatcherState {
   }
   TUtf8Leads* NewUtf8Leads(const TPatternToken* t);
   std::vector<std::pair<const TPatternToken*, std::unique_ptr<TUtf8Leads>>> Utf8LeadTables;
+  // The lead table of the characters that fold to want in case mode mode
+  // (a text's first character, BytesScanText); they depend on nothing else
+  // and last as long as the matcher (a few of them).
+  TUtf8Leads* TextUtf8Leads(char16_t want, uint8_t mode);
+  std::vector<std::unique_ptr<TUtf8Leads>> Utf8TextLeadTables;
   const char16_t* FoldedBytes(uint8_t mode);
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);

@@ -238,6 +238,27 @@ TUtf8Leads* TPatternMatcher::NewUtf8Leads(const TPatternToken* t) {
   return Utf8LeadTables.back().second.get();
 }
 
+TUtf8Leads* TPatternMatcher::TextUtf8Leads(char16_t want, uint8_t mode) {
+  // (The table's context is the character and the mode themselves.)
+  const void* const key = reinterpret_cast<const void*>(uintptr_t(want) | uintptr_t(mode) << 16);
+  for (const auto& leads : Utf8TextLeadTables)
+    if (leads->Context == key) return leads.get();
+  constexpr size_t kMaxTextLeadTables = 16;
+  if (Utf8TextLeadTables.size() >= kMaxTextLeadTables) Utf8TextLeadTables.clear();
+  auto leads = std::make_unique<TUtf8Leads>();
+  leads->Context = key;
+  leads->Takes = [](const void* context, char16_t first, char16_t last) {
+    const auto k = uintptr_t(context);
+    const auto folded = char16_t(k & 0xFFFF);
+    const auto m = TCaseMode(k >> 16);
+    for (char32_t c = first; c <= last; ++c)
+      if (FoldCaseChar(char16_t(c), m) == folded) return true;
+    return false;
+  };
+  Utf8TextLeadTables.push_back(std::move(leads));
+  return Utf8TextLeadTables.back().get();
+}
+
 // The span's whole bytes as characters folded in case mode `mode`.
 const char16_t* TPatternMatcher::FoldedBytes(uint8_t mode) {
   TSubjectBytes& s = SubjectBytes;
@@ -327,13 +348,16 @@ bool TPatternMatcher::BytesScanText(const std::u16string& text, uint8_t mode) {
   const int32_t distance = m < 2 ? 0 : s.AllWhole ? m - 1 : 1;
   const TUnitFilter* second = distance > 0 ? &filter(text[size_t(distance)]) : nullptr;
   const char16_t* folded = FoldedBytes(mode);
+  // Over UTF-8 the forms whose lead begins no character that folds to the
+  // text's first are passed over (most forms of a text in another script).
+  TUtf8Leads* const leads = s.Utf8 && f.Low[0xC3] && f.Low[0xE4] ? TextUtf8Leads(text[0], mode) : nullptr;
   PosKVEdit cur = TestPos;
   while (cur.Offset < limit && !abort.load()) {
     if (InByteSpan(cur)) {
       if (second != nullptr)
-        SkipBytePairNonCandidates(cur, limit, f, *second, distance);
+        SkipBytePairNonCandidates(cur, limit, f, *second, distance, leads);
       else
-        SkipByteNonCandidates(cur, limit, f);
+        SkipByteNonCandidates(cur, limit, f, leads);
       if (cur.Offset >= limit) break;
     }
     // Text whose characters are all bytes of their own in the span is

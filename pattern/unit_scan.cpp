@@ -26,13 +26,8 @@ TUnitFilter TUnitFilter::Build(const std::function<bool(char16_t)>& accepts, boo
 TUnitFilter TUnitFilter::OfUnit(char16_t u) {
   TUnitFilter f;
   f.High = u >= 256;
-  if (u < 256) {
-    f.Low[u] = true;
-    f.RangeCount = 1;
-    f.RangeFirst[0] = f.RangeLast[0] = u;
-  } else {
-    f.RangeCount = 0;
-  }
+  if (u < 256) f.Low[u] = true;
+  f.FindRanges();
   return f;
 }
 
@@ -50,6 +45,10 @@ void TUnitFilter::FindRanges() {
     }
   }
   RangeCount = ranges <= kMaxRanges ? ranges : -1;
+  AsciiNibbles.fill(0);
+  for (int u = 0; u < 128; ++u)
+    if (Low[size_t(u)]) AsciiNibbles[size_t(u & 15)] = uint8_t(AsciiNibbles[size_t(u & 15)] | (1u << (u >> 4)));
+  AllHighBytes = std::all_of(Low.begin() + 128, Low.end(), [](bool b) { return b; });
 }
 
 namespace {
@@ -396,9 +395,124 @@ size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t to, const TUn
 
 namespace {
 
+#if defined(__x86_64__)
+// The lanes (one mask bit each) of the 32 bytes v whose value lies below 128
+// and in the set of a nibble table (TUnitFilter::AsciiNibbles repeated in
+// both halves): the low nibble picks a row (a byte from 128 up picks none),
+// the high nibble its bit (bitOf). hi: the bytes' high nibbles.
+__attribute__((target("avx2"))) inline unsigned Avx2AsciiLanes(__m256i v, __m256i hi, __m256i rows, __m256i bitOf) {
+  const __m256i row = _mm256_shuffle_epi8(rows, v);
+  const __m256i bit = _mm256_shuffle_epi8(bitOf, hi);
+  return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256())));
+}
+
+__attribute__((target("avx2"))) inline __m256i Avx2Table(const uint8_t* t) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Avx2HighNibbles(__m256i v) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// Utf8Candidate's loop over 32 bytes at a time, where the processor has
+// AVX2 and both filters take every byte from 128 up: the bytes below 128
+// are tested through the filters' nibble tables, whole forms are read 32
+// bytes at a time (as Utf8WholeForms reads sixteen; where some byte of the
+// 32 is read otherwise, the first sixteen go as the sixteen-byte loop takes
+// them), and the leads that begin no character the test may take are
+// passed over by the lead table's nibble table (StopLeads) before MayTake
+// decides the others one by one. true and the index of the candidate, or
+// false and where the bytes left (fewer than 32 before to) begin.
+template <bool Pair>
+__attribute__((target("avx2"))) bool Avx2Utf8Candidate(const uint8_t* bytes, size_t& i, size_t to,
+                                                       const TUnitFilter& f, TUtf8Leads& leads,
+                                                       const TUnitFilter* second, size_t distance) {
+  const __m256i firstRows = Avx2Table(f.AsciiNibbles.data());
+  const __m256i secondRows = Pair ? Avx2Table(second->AsciiNibbles.data()) : firstRows;
+  // Bit h of a high nibble h below 8; bit h - 12 of a lead's high nibble.
+  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                         1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i leadBitOf = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8,  //
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8);
+  const __m256i zero = _mm256_setzero_si256();
+  while (i + 32 <= to) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i hi = Avx2HighNibbles(v);
+    const unsigned high = unsigned(_mm256_movemask_epi8(v));
+    unsigned m = Avx2AsciiLanes(v, hi, firstRows, bitOf) | high;
+    if (Pair) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + distance));
+      m &= Avx2AsciiLanes(w, Avx2HighNibbles(w), secondRows, bitOf) | unsigned(_mm256_movemask_epi8(w));
+    }
+    unsigned found = m & ~high;
+    const unsigned highFound = m & high;
+    // (A candidate of one byte before every byte from 128 up needs no look
+    // at the forms.)
+    if (highFound == 0 || (found != 0 && (found & (0u - found)) < (highFound & (0u - highFound)))) {
+      if (found != 0) {
+        i += size_t(__builtin_ctz(found));
+        return true;
+      }
+      i += 32;
+      continue;
+    }
+    // Whole forms of two or three bytes that cannot be overlong, as
+    // Utf8WholeForms reads them (signed compares: bytes from 128 up are the
+    // negative lanes).
+    const __m256i c = _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_set1_epi8(char(0x80)));
+    const __m256i lead2 = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xC1))),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xE0)), v));
+    const __m256i lead3 = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xE0))),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xF0)), v));
+    const unsigned cm = unsigned(_mm256_movemask_epi8(c));
+    const unsigned l2 = unsigned(_mm256_movemask_epi8(lead2));
+    const unsigned l3 = unsigned(_mm256_movemask_epi8(lead3));
+    const unsigned past = (l2 & 0x80000000u) | (l3 & 0xC0000000u);
+    int whole = past != 0 ? __builtin_ctz(past) : 32;
+    unsigned part = whole == 32 ? ~0u : (1u << whole) - 1;
+    unsigned conts = (((l2 | l3) & part) << 1) | ((l3 & part) << 2);
+    if ((high & ~(cm | l2 | l3) & part) != 0 || (cm & part) != conts) {
+      whole = Utf8WholeForms(_mm256_castsi256_si128(v), conts);
+      if (whole == 0) {
+        found = (found | highFound) & 0xFFFFu;
+        if (found != 0) {
+          i += size_t(__builtin_ctz(found));
+          return true;
+        }
+        i += 16;
+        continue;
+      }
+      part = (1u << whole) - 1;
+    }
+    // The leads below the first other candidate, in order.
+    found &= part;
+    const unsigned below = found != 0 ? (found & (0u - found)) - 1 : part;
+    unsigned at = highFound & ~conts & below;
+    if (at != 0) {
+      const __m256i stops = _mm256_shuffle_epi8(Avx2Table(leads.StopLeads), _mm256_and_si256(v, _mm256_set1_epi8(0x0F)));
+      at &= ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+          _mm256_and_si256(stops, _mm256_shuffle_epi8(leadBitOf, hi)), zero)));
+      for (; at != 0; at &= at - 1) {
+        const int j = __builtin_ctz(at);
+        if (leads.MayTake(bytes + i + size_t(j))) {
+          found |= 1u << j;
+          break;
+        }
+      }
+    }
+    if (found != 0) {
+      i += size_t(__builtin_ctz(found));
+      return true;
+    }
+    i += size_t(whole);
+  }
+  return false;
+}
+#endif
+
 template <bool Pair>
 size_t Utf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
-                     const TUnitFilter* second, size_t distance) {
+                     const TUnitFilter* second, size_t distance, TUnitScanMode mode) {
   size_t i = from;
   auto candidate = [&](size_t at) { return f.Low[bytes[at]] && (!Pair || second->Low[bytes[at + distance]]); };
 #if defined(__SSE2__)
@@ -406,7 +520,12 @@ size_t Utf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFi
   // the vector loop would have set up its ranges.
   for (const size_t ahead = std::min(to, from + 8); i < ahead && bytes[i] < 0x80; ++i)
     if (candidate(i)) return i;
-  if (f.RangeCount >= 0 && (!Pair || second->RangeCount >= 0) && i + 16 <= to) {
+#if defined(__x86_64__)
+  if (mode == usmVector && f.AllHighBytes && (!Pair || second->AllHighBytes) && i + 32 <= to && HasAvx2() &&
+      Avx2Utf8Candidate<Pair>(bytes, i, to, f, leads, second, distance))
+    return i;
+#endif
+  if (mode != usmPlain && f.RangeCount >= 0 && (!Pair || second->RangeCount >= 0) && i + 16 <= to) {
     const TByteRanges a(f);
     TByteRanges b;
     if (Pair) b = TByteRanges(*second);
@@ -445,6 +564,8 @@ size_t Utf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFi
       i += 16;
     }
   }
+#else
+  (void)mode;
 #endif
   for (; i < to; ++i)
     if (candidate(i)) return i;
@@ -454,9 +575,9 @@ size_t Utf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFi
 }  // namespace
 
 size_t FindUtf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
-                         const TUnitFilter* second, size_t distance) {
-  return second != nullptr ? Utf8Candidate<true>(bytes, from, to, f, leads, second, distance)
-                           : Utf8Candidate<false>(bytes, from, to, f, leads, nullptr, 0);
+                         const TUnitFilter* second, size_t distance, TUnitScanMode mode) {
+  return second != nullptr ? Utf8Candidate<true>(bytes, from, to, f, leads, second, distance, mode)
+                           : Utf8Candidate<false>(bytes, from, to, f, leads, nullptr, 0, mode);
 }
 
 size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& first,

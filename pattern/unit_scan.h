@@ -35,6 +35,12 @@ struct TUnitFilter {
   int RangeCount = -1;  // -1: too many ranges for the vector loop
   std::array<char16_t, kMaxRanges> RangeFirst{};
   std::array<char16_t, kMaxRanges> RangeLast{};
+  // Low below 128 as a table for byte shuffles: bit u >> 4 of
+  // AsciiNibbles[u & 15] for each such unit u it holds; and whether it holds
+  // every unit from 128 to 255 (the byte filters that take every byte from
+  // 128 up, over UTF-8).
+  std::array<uint8_t, 16> AsciiNibbles{};
+  bool AllHighBytes = false;
 
   // Built from a test of single units; highMayMatch tells whether any unit
   // from 256 up may pass it.
@@ -50,7 +56,8 @@ struct TUnitFilter {
   }
   // The filter of exactly one unit.
   static TUnitFilter OfUnit(char16_t u);
-  // Sets RangeCount, RangeFirst and RangeLast from Low.
+  // Sets RangeCount, RangeFirst, RangeLast, AsciiNibbles and AllHighBytes
+  // from Low.
   void FindRanges();
 
   bool Candidate(char16_t u) const { return u < 256 ? Low[u] : High; }
@@ -88,11 +95,12 @@ size_t FindBytePairCandidate(const uint8_t* bytes, size_t from, size_t to, const
 
 // Which whole UTF-8 forms that cannot be overlong (a lead C2-DF and one
 // continuation byte, or a lead E1-EF and two) may be a character some test
-// takes: each character of two bytes on its own, and a form of three bytes
-// by its lead (every character such a lead begins, its continuation bytes
-// all there or not, lies in one block of 4,096 code points, or is U+FFFD
-// for ED: an encoded surrogate reads as that). Takes answers for a range of
-// characters; each lead's part is decided the first time a scan meets it.
+// takes: each character on its own, a form of three bytes first by its lead
+// (every character such a lead begins, its continuation bytes all there or
+// not, lies in one block of 4,096 code points, or is U+FFFD for ED: an
+// encoded surrogate reads as that), then by the 64 characters that share
+// its first two bytes. Takes answers for a range of characters; each part
+// is decided the first time a scan meets it.
 struct TUtf8Leads {
   // Bit c of Two[lead - 0xC0]: the character ((lead & 0x1F) << 6) + c may
   // be taken; TwoKnown: bit lead - 0xC0, the lead's 64 bits are decided.
@@ -101,12 +109,22 @@ struct TUtf8Leads {
   // By lead - 0xE0: 1 some character it begins may be taken, 0 none, -1 not
   // decided yet.
   int8_t Three[16];
+  // Bit c of ThreeChars[(lead - 0xE0) * 64 + (second & 0x3F)]: the
+  // character of the form lead, second, 0x80 + c may be taken; bit
+  // second & 0x3F of ThreeKnown[lead - 0xE0]: those 64 are decided.
+  uint64_t ThreeChars[16 * 64];
+  uint64_t ThreeKnown[16] = {};
+  // The leads a scan stops at (not decided yet, or beginning some character
+  // the test may take), as a table for byte shuffles: bit (lead >> 4) - 12
+  // of StopLeads[lead & 15], for the leads C0 to EF.
+  alignas(16) uint8_t StopLeads[16];
   const void* Context = nullptr;
   // Whether the test takes some character from first to last.
   bool (*Takes)(const void* context, char16_t first, char16_t last) = nullptr;
 
   TUtf8Leads() {
     for (int8_t& st : Three) st = -1;
+    for (uint8_t& st : StopLeads) st = 7;
   }
   // form: a whole form of two or three bytes as above.
   bool MayTake(const uint8_t* form) {
@@ -120,6 +138,7 @@ struct TUtf8Leads {
           if (Takes(Context, char16_t(first + c), char16_t(first + c))) m |= uint64_t(1) << c;
         Two[lead - 0xC0] = m;
         TwoKnown |= bit;
+        if (m == 0) StopLeads[lead & 15] = uint8_t(StopLeads[lead & 15] & ~(1u << ((lead >> 4) - 12)));
       }
       return (Two[lead - 0xC0] >> (form[1] & 0x3F) & 1) != 0;
     }
@@ -127,18 +146,33 @@ struct TUtf8Leads {
     if (st < 0) {
       const char16_t first = char16_t((lead & 0x0F) << 12);
       st = Takes(Context, first, char16_t(first + 0xFFF)) || (lead == 0xED && Takes(Context, 0xFFFD, 0xFFFD)) ? 1 : 0;
+      if (st == 0) StopLeads[lead & 15] = uint8_t(StopLeads[lead & 15] & ~4u);
     }
-    return st != 0;
+    if (st == 0) return false;
+    const uint32_t second = form[1] & 0x3Fu;
+    uint64_t& chars = ThreeChars[uint32_t(lead - 0xE0) * 64 + second];
+    if ((ThreeKnown[lead - 0xE0] >> second & 1) == 0) {
+      uint64_t m = 0;
+      for (uint32_t c = 0; c < 64; ++c) {
+        char16_t ch = char16_t(((lead & 0x0Fu) << 12) | (second << 6) | c);
+        if ((ch & 0xF800) == 0xD800) ch = 0xFFFD;
+        if (Takes(Context, ch, ch)) m |= uint64_t(1) << c;
+      }
+      chars = m;
+      ThreeKnown[lead - 0xE0] |= uint64_t(1) << second;
+    }
+    return (chars >> (form[2] & 0x3F) & 1) != 0;
   }
 };
 
 // FindByteCandidate (FindBytePairCandidate when second is given) over UTF-8
 // read from a character's start, where f takes every byte from 128 up: in
-// sixteen bytes whose forms are all whole and cannot be overlong
-// (Utf8WholeForms), a form is a candidate only where leads says it may be
-// a character the test takes, and its continuation bytes are none;
-// elsewhere f decides alone. Every candidate found is a character's start.
+// sixteen bytes (32 with AVX2, where both filters take every byte from 128
+// up) whose forms are all whole and cannot be overlong (Utf8WholeForms), a
+// form is a candidate only where leads says it may be a character the test
+// takes, and its continuation bytes are none; elsewhere f decides alone.
+// Every candidate found is a character's start.
 size_t FindUtf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
-                         const TUnitFilter* second = nullptr, size_t distance = 0);
+                         const TUnitFilter* second = nullptr, size_t distance = 0, TUnitScanMode mode = usmVector);
 
 }  // namespace vtq

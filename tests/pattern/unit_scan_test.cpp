@@ -242,5 +242,149 @@ TEST(UnitScan, WholeUtf8FormsAgreeWithAFormByFormReading) {
 }
 #endif
 
+// FindUtf8Candidate (and its pair form) over UTF-8 that is mostly whole forms
+// of two and three bytes among ASCII, with malformed bytes (overlong and
+// four-byte leads, stray continuation bytes, leads cut short): in every mode
+// the candidate found is a character's start that the filters take, no
+// character before it that the test takes (or byte below 128 that the
+// filters take) is passed over, and neither is a byte that is read
+// otherwise. Over well-formed text far from the end it is a character the
+// test takes.
+TEST(UnitScan, Utf8CandidatesPassOverNoCharacterTheTestTakes) {
+  struct TTakes {
+    std::vector<std::pair<char16_t, char16_t>> Ranges;
+    bool Has(char16_t c) const {
+      for (const auto& r : Ranges)
+        if (c >= r.first && c <= r.second) return true;
+      return false;
+    }
+  };
+  // The test's characters: none from U+0080 up, Latin letters with accents,
+  // Greek, a few ideographs, spaces of three bytes.
+  static const std::vector<std::vector<std::pair<char16_t, char16_t>>> kTakes = {
+      {},
+      {{0xE0, 0xE9}},
+      {{0x391, 0x3A9}, {0x3B1, 0x3C9}},
+      {{0x4E00, 0x4E10}},
+      {{0x2000, 0x200A}, {0x85, 0x85}, {0xA0, 0xA0}},
+      {{0x80, 0xFFFF}},
+  };
+  static const char16_t kChars[] = {0xE9, 0xE0, 0xC9, 0xFC, 0x3B1, 0x3A9, 0x4E01, 0x4E20, 0x2003, 0x20AC, 0xA0, 0x85, 0xFFFD};
+  std::mt19937 rng(20261217);
+  int far = 0;
+  for (int round = 0; round < 3000; ++round) {
+    TTakes takes{kTakes[size_t(round) % kTakes.size()]};
+    TUtf8Leads leads;
+    leads.Context = &takes;
+    leads.Takes = [](const void* context, char16_t first, char16_t last) {
+      const auto* t = static_cast<const TTakes*>(context);
+      for (char32_t c = first; c <= last; ++c)
+        if (t->Has(char16_t(c))) return true;
+      return false;
+    };
+    // The filters: a few ASCII bytes, and every byte from 128 up.
+    const char lowA = char('a' + rng() % 26), lowB = char('a' + rng() % 26);
+    const TUnitFilter f = TUnitFilter::Build([&](char16_t c) { return c >= 0x80 || c == lowA || c == u'\t'; }, false);
+    const TUnitFilter g = TUnitFilter::Build([&](char16_t c) { return c >= 0x80 || c == lowB || c == u' '; }, false);
+    const bool wellFormed = round % 3 != 0;
+    std::vector<uint8_t> bytes;
+    const size_t length = 1 + rng() % (round % 2 == 0 ? 100 : 300);
+    while (bytes.size() < length) {
+      const uint32_t r = rng() % 16;
+      if (r < 6) {
+        bytes.push_back(uint8_t(r == 0 ? lowA : r == 1 ? lowB : r == 2 ? ' ' : 'm' + rng() % 8));
+        continue;
+      }
+      if (!wellFormed && r == 6) {
+        static const uint8_t kOdd[] = {0x80, 0xBF, 0xC0, 0xC1, 0xE0, 0xF0, 0xF4, 0xFF, 0xC3, 0xE4};
+        bytes.push_back(kOdd[rng() % sizeof(kOdd)]);
+        continue;
+      }
+      const char16_t c = kChars[rng() % (sizeof(kChars) / sizeof(kChars[0]))];
+      if (c < 0x800) {
+        bytes.push_back(uint8_t(0xC0 | (c >> 6)));
+      } else {
+        bytes.push_back(uint8_t(0xE0 | (c >> 12)));
+        bytes.push_back(uint8_t(0x80 | ((c >> 6) & 0x3F)));
+      }
+      bytes.push_back(uint8_t(0x80 | (c & 0x3F)));
+    }
+    // The characters from each byte on: its length where it begins a whole
+    // form that cannot be overlong (or is below 128), 0 otherwise; and the
+    // character.
+    auto form = [&](size_t i, char16_t& c) -> size_t {
+      const uint8_t b = bytes[i];
+      if (b < 0x80) {
+        c = b;
+        return 1;
+      }
+      if (b >= 0xC2 && b <= 0xDF && i + 1 < bytes.size() && (bytes[i + 1] & 0xC0) == 0x80) {
+        c = char16_t(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+        return 2;
+      }
+      if (b >= 0xE1 && b <= 0xEF && i + 2 < bytes.size() && (bytes[i + 1] & 0xC0) == 0x80 &&
+          (bytes[i + 2] & 0xC0) == 0x80) {
+        c = char16_t(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+        return 3;
+      }
+      return 0;
+    };
+    for (const size_t distance : {size_t(0), size_t(1)}) {
+      if (bytes.size() <= distance) continue;
+      const size_t end = bytes.size() - distance;
+      // From a character's start.
+      size_t from = 0;
+      for (size_t skip = rng() % (end + 1); from < end && skip > 0; --skip) {
+        char16_t c = 0;
+        const size_t n = form(from, c);
+        if (n == 0 || from + n > end) break;
+        from += n;
+      }
+      const size_t to = from + rng() % (end - from + 1);
+      auto filters = [&](size_t i) { return f.Low[bytes[i]] && (distance == 0 || g.Low[bytes[i + distance]]); };
+      for (const TUnitScanMode mode : {usmVector, usmSse2, usmPlain}) {
+        const size_t got = distance == 0 ? FindUtf8Candidate(bytes.data(), from, to, f, leads, nullptr, 0, mode)
+                                         : FindUtf8Candidate(bytes.data(), from, to, f, leads, &g, distance, mode);
+        ASSERT_LE(got, to) << round;
+        ASSERT_GE(got, from) << round;
+        // Up to got: whole characters, none the test and the filters take.
+        // (A byte read otherwise may be passed over only where the pair's
+        // second byte is none; where such bytes end is not known here.)
+        size_t i = from;
+        bool known = true;
+        while (i < got) {
+          char16_t c = 0;
+          const size_t n = form(i, c);
+          if (n == 0) {
+            ASSERT_FALSE(filters(i)) << "a byte read otherwise passed over at " << i << ", round " << round
+                                     << " mode " << int(mode) << " distance " << distance;
+            known = false;
+            break;
+          }
+          ASSERT_FALSE(filters(i) && (c < 0x80 || takes.Has(c)))
+              << "candidate " << i << " passed over, found " << got << ", round " << round << " mode " << int(mode)
+              << " distance " << distance;
+          i += n;
+        }
+        if (known) {
+          ASSERT_EQ(i, got) << "not a character's start, round " << round << " mode " << int(mode);
+        }
+        if (got == to) continue;
+        EXPECT_TRUE(filters(got)) << round;
+        // Far from the end over well-formed text, the vector loops stop only
+        // at a form of a character the test takes.
+        char16_t c = 0;
+        const size_t n = form(got, c);
+        if (wellFormed && mode != usmPlain && n > 1 && got + 48 <= to) {
+          EXPECT_TRUE(takes.Has(c)) << "stopped at a form the test refuses, " << got << ", round " << round
+                                    << " mode " << int(mode);
+          ++far;
+        }
+      }
+    }
+  }
+  EXPECT_GT(far, 100);
+}
+
 }  // namespace
 }  // namespace vtq

@@ -244,6 +244,25 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
       {u"\\w+", false, u"ab \u00E9c  k1_\u0100x \u212A ,\u20AC9 "},
       {u"[^ \u00E9]+", false, u"ab\u00E9cd e \u00E9\u00E9 f\u20AC  g"},
       {u"\\p{L}+", false, u"Ab1c\u00E9 \u03B1\u03B2-x \u4E2D9 "},
+      // Runs that give characters of two and three bytes back, pairs of
+      // blanks among forms (a scan that passes forms by their leads), a text
+      // whose first character has forms of three bytes among many others.
+      {u"\\w+\u00E9\\b", false, u"ab\u00E9 \u00E9\u00E9\u00E9 k\u00E9x \u0100\u00E9\u20AC\u00E9 _\u00E9\u00E9,"},
+      {u"([^ ]+)\u20AC", false, u"a\u20AC\u20ACb \u00E9\u20AC\u20AC\u4E2D\u20AC x\u20ACy\u20AC\u20AC ", 1},
+      {u"\\s{2,}", false, u"a  b\u00E9\u2003 c\u00A0\u00A0d \t\u00E9\u00E9\u00E8\u00E9   e\u3000 \u4E2D\u4E2D\u00E9\u00E9\u00E9 "},
+      {u"[A-Za-z]{3,5}\\d", false, u"abc1 \u00E9abcd2 ab3 \u00C9\u00E9\u00E8\u00EA\u00EB\u00EC xyzzyq9 Ab\u00E9c4 "},
+      {u"\\bhttps?://\\S+", false, u"see http://a\u00E9b \u00E9\u00E8\u00EA\u00EB\u4E2D\u2003https://x.y h\u00E9ttp://z \u00E9http://q "},
+      // Long runs of a class that takes every character from U+0080 up
+      // (read 32 bytes at a time), ended at once or given back.
+      {u"\"[^\"]*\"", false,
+       u"\"ab\u00E9cd \u4E2D\u00E9\u00E9 xyz \u20AC\u00E9\u00E8\u00EA\u00EB  lorem ipsum dolor sit amet \u00E9\u00E9\u00E9 "
+       u"consectetur adipiscing\" q \"\u00E9\" "},
+      {u"[^,]+\u00E9,", false,
+       u"alpha \u00E9\u00E9\u00E9 beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi \u4E2D\u00E9, "
+       u"omicron\u00E9\u00E9, pi \u00E9,\u20AC\u20AC rho sigma tau upsilon phi chi psi omega \u00E9\u00E9\u00E9\u00E9 x,"},
+      // Pairs of characters of two and three bytes, and lone ones.
+      {u"[^\\x00-\\x7F]{2,}", false, u"a\u00E9b \u00E9\u00E8 c\u4E2D\u00E9d\u20AC x\u00E9\u00E9\u00E9y \u212A "},
+      {u"K\u00E9", true, u"\u00E9\u00E8\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF \u212A\u00C9 k\u00E9 \u4E2D\u4E2D\u20AC\u20AC\u20AC Ke "},
   };
   std::mt19937 rng(20261216);
   TRegexCompiler compiler(false);
