@@ -642,9 +642,9 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
   }
 }
 
-// The run from start: 1 a match, its end in end; 0 none from start (or an
-// abort); -1 the automaton gave up. scanned: the units it read.
-int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
+// The state a run from start begins in, its tests read as the runs read
+// them; -1 where the automaton gives up.
+inline int32_t TPatternMatcher::MatchDfaEntryState(const PosKVEdit& start) {
   TMatchDfa& d = *MatchDfa;
   // The empty match the backtracker refuses at the start (and takes only
   // when no other path matches).
@@ -675,6 +675,17 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     cur = d.Initial(entryMask, refuse);
     if (cur < 0) return -1;
   }
+  return cur;
+}
+
+// The run from start: 1 a match, its end in end; 0 none from start (or an
+// abort); -1 the automaton gave up. scanned: the units it read.
+int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
+  TMatchDfa& d = *MatchDfa;
+  // (Over a store's bytes: MatchDfaRunBytes.)
+  if (SpanUnits == nullptr) return MatchDfaRunBytes(start, end, scanned);
+  const int32_t cur = MatchDfaEntryState(start);
+  if (cur < 0) return -1;
   const bool refused = d.State(cur).Refused;
   bool matched = d.State(cur).Match;
   end = start;
@@ -815,7 +826,49 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     scanned = int64_t(i - from);
     MatchDfaUnitsSinceClear += scanned;
     end.Offset = int32_t(2 * endAt);
-  } else {
+  }
+  if (matched) return 1;
+  if (!refused) return 0;
+  // Only the refused empty match: the backtracker takes it, and the search
+  // steps past it.
+  end = start;
+  return 1;
+}
+
+// MatchDfaRun over a store's bytes (a function of its own: the loop over
+// units is compiled without this one).
+[[gnu::noinline]] int TPatternMatcher::MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
+  TMatchDfa& d = *MatchDfa;
+  const int32_t cur = MatchDfaEntryState(start);
+  if (cur < 0) return -1;
+  const bool refused = d.State(cur).Refused;
+  bool matched = d.State(cur).Match;
+  end = start;
+  scanned = 0;
+  using D = TMatchDfa;
+  uint32_t untilCheck = kMatchDfaAbortCheckUnits;
+  int32_t code = d.CodeOf(cur);
+  const int32_t* rows = d.RowData();
+  auto step = [&](char16_t c, const PosKVEdit& at) {
+    if ((code & D::kCodeNeeds) == 0) {
+      const int column = d.Column(c);
+      if (column >= 0) {
+        const int32_t next = rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)];
+        if (next >= 0) {
+          code = next;
+          return true;
+        }
+      }
+    }
+    const int32_t state = code >> D::kCodeShift;
+    const uint32_t mask = (code & D::kCodeNeeds) != 0 ? MatchDfaMask(d.State(state).Needs, at) : 0;
+    const int32_t next = MatchDfaStep(state, c, mask);
+    if (next < 0) return false;
+    code = d.CodeOf(next);
+    rows = d.RowData();
+    return true;
+  };
+  {
     // Over a store's bytes: a byte that is a character of its own is read
     // in place, others through ReadNext; the tests read between two such
     // characters come from their classes, and a loop's run of them is
@@ -880,44 +933,68 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       trail.End = -1;
     }
     bool merged = false;
-    auto loop = [&]<bool Trails>() -> int {
+    auto loop = [&]<bool Trails>() __attribute__((always_inline)) -> int {
       while (p.Offset < SubjectEnd && (code & D::kCodeDead) == 0) {
         if (InByteSpan(p)) {
           // The characters read in place, bytes of their own and forms of
           // two or three bytes, up to the end of the part of the span read
-          // in place or of the subject: the steps below with the offset
-          // held in o, the cursor set from it where a step reads it (the
-          // tests of MatchDfaStep, a loop's scan, a match's end).
+          // in place or of the subject: the steps below with the offset,
+          // the state's code, the counts and the trail's head held in
+          // locals, which are put back (store) before a call that reads or
+          // moves them (a step through MatchDfaStep, a loop's scan) and read
+          // again after it (fetch), with the tables such a call may move.
           const uint8_t* const bytes = sb.Bytes;
           const int32_t first = sb.First;
           const int32_t hi = std::min(sb.Hi, SubjectEnd);
           const int32_t shift = p.BlockOffset - p.Offset;
+          const uint32_t neighborBits = MatchDfaNeighborBits;
+          const size_t kinds = MatchDfaAfterUnits.size();
           const int32_t o0 = p.Offset;
           int32_t o = o0;
-          auto sync = [&] {
+          int32_t cur = code;
+          uint32_t until = untilCheck;
+          int64_t read = 0;
+          int count = trail.Count;
+          int32_t known = trail.End;
+          const int32_t* codes = nullptr;
+          size_t codeCount = 0;
+          auto load = [&] {
+            rows = d.RowData();
+            codes = MatchDfaNeighborCodes.data();
+            codeCount = MatchDfaNeighborClears == d.Clears() ? MatchDfaNeighborCodes.size() : 0;
+          };
+          auto store = [&] {
             p.Offset = o;
             if (sb.TracksBlock) p.BlockOffset = o + shift;
+            code = cur;
+            untilCheck = until;
+            scanned += read;
+            read = 0;
           };
-          while (o < hi && (code & D::kCodeDead) == 0) {
+          auto fetch = [&] {
+            o = p.Offset;
+            cur = code;
+            until = untilCheck;
+            load();
+          };
+          load();
+          while (o < hi && (cur & D::kCodeDead) == 0) {
             const uint8_t b = bytes[o - first];
-            char16_t c = 0;
+            char16_t c = sb.Char[b];
             int32_t n = 1;
-            if (sb.Whole[b])
-              c = sb.Char[b];
-            else if ((n = Utf8FormAt(o - first, c)) == 0)
-              break;
-            if (--untilCheck == 0) {
-              untilCheck = kMatchDfaAbortCheckUnits;
+            if (!sb.Whole[b] && (n = Utf8FormAt(o - first, c)) == 0) break;
+            if (--until == 0) {
+              until = kMatchDfaAbortCheckUnits;
               if (AbortRequested.load(std::memory_order_relaxed)) {
-                sync();
+                store();
                 Status = pmsAborted;
                 return 0;
               }
             }
-            const int32_t before = code;
+            const int32_t before = cur;
             o += n;
-            ++scanned;
-            if ((code & D::kCodeNeeds) != 0) {
+            ++read;
+            if ((cur & D::kCodeNeeds) != 0) {
               // The character after c, as below.
               char16_t after = 0;
               bool afterKnown = false;
@@ -926,69 +1003,84 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 after = sb.Char[a];
                 afterKnown = (sb.Whole[a] || Utf8FormAt(o - first, after) != 0) && after < 256;
               }
-              const int32_t state = code >> D::kCodeShift;
-              if (afterKnown && (d.State(state).Needs & ~MatchDfaNeighborBits) == 0) {
-                const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
-                if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
-                    MatchDfaNeighborCodes[slot] >= 0)
-                  code = MatchDfaNeighborCodes[slot];
-                else
-                  code = MatchDfaNeighborStep(state, c, after);
-                if (code < 0) {
-                  sync();
-                  return -1;
+              const int32_t state = cur >> D::kCodeShift;
+              if (afterKnown && (d.State(state).Needs & ~neighborBits) == 0) {
+                const size_t slot = (size_t(state) * kinds + MatchDfaAfterKind[after]) * 256 + c;
+                if (slot < codeCount && codes[slot] >= 0) {
+                  cur = codes[slot];
+                } else {
+                  cur = MatchDfaNeighborStep(state, c, after);
+                  if (cur < 0) return -1;
+                  load();
                 }
-                if (code == before && edgeAt <= o) {
+                if (cur == before && edgeAt <= o) {
                   if (const TUnitFilter* leave = KnownQuietFilter(state)) {
                     const int32_t index = MatchDfaQuiet[size_t(state)];
                     const TUnitFilter& f = KnownByteFilter(1, index, *leave);
-                    sync();
+                    store();
                     skip(f, *leave, 1, index, SubjectEnd - 1, true);
-                    o = p.Offset;
+                    fetch();
+                  } else {
+                    load();
                   }
                 }
-                rows = d.RowData();
               } else {
-                sync();
+                store();
                 if (!step(c, p)) return -1;
+                fetch();
               }
             } else {
               const int column = d.Column(c);
-              const int32_t next = column >= 0 ? rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)] : -1;
+              const int32_t next = column >= 0 ? rows[size_t(cur >> D::kCodeShift) * D::kRowWidth + size_t(column)] : -1;
               if (next >= 0) {
-                code = next;
+                cur = next;
               } else {
-                sync();
+                store();
                 if (!step(c, p)) return -1;
+                fetch();
               }
-              if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0 && o < sb.Hi) {
+              if (cur == before && (cur & (D::kCodeNeeds | D::kCodeDead)) == 0 && o < sb.Hi) {
                 // A loop: the characters it stays on are passed over at once.
-                const int32_t state = code >> D::kCodeShift;
+                const int32_t state = cur >> D::kCodeShift;
                 if (const TUnitFilter* leave = d.Accelerator(state)) {
                   const int32_t index = d.State(state).Accel;
                   const TUnitFilter& f = KnownByteFilter(0, index, *leave);
-                  sync();
+                  store();
                   skip(f, *leave, 0, index, SubjectEnd, false);
-                  o = p.Offset;
+                  fetch();
+                } else {
+                  load();
                 }
-                rows = d.RowData();
               }
             }
-            if ((code & D::kCodeMatch) != 0) {
+            if ((cur & D::kCodeMatch) != 0) {
               matched = true;
               end.Offset = o;
               end.BlockOffset = sb.TracksBlock ? o + shift : p.BlockOffset;
               end.Block = p.Block;
             }
             if constexpr (Trails) {
-              if (trail.StepJoins(old, oldAt, o, coverEnd, code, before, d.Clears() == clears)) {
-                merged = true;
-                ++MatchDfaJoinedRuns;
-                break;
+              // (TMatchDfaTrail::StepJoins with the trail's count and end
+              // held in locals.)
+              if (cur != before && known < 0) {
+                if (count < TMatchDfaTrail::kSteps)
+                  trail.Steps[size_t(count++)] = {o, cur};
+                else
+                  known = o - 1;
+              }
+              if (o <= coverEnd) {
+                while (oldAt + 1 < old.Count && old.Steps[size_t(oldAt) + 1].At <= o) ++oldAt;
+                if (old.Steps[size_t(oldAt)].At <= o && old.Steps[size_t(oldAt)].Code == cur && d.Clears() == clears) {
+                  merged = true;
+                  ++MatchDfaJoinedRuns;
+                  break;
+                }
               }
             }
           }
-          sync();
+          store();
+          trail.Count = count;
+          trail.End = known;
           if (merged) break;
           // (A character the loop above does not read is read below.)
           if (o != o0) continue;
@@ -1086,8 +1178,6 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   }
   if (matched) return 1;
   if (!refused) return 0;
-  // Only the refused empty match: the backtracker takes it, and the search
-  // steps past it.
   end = start;
   return 1;
 }
@@ -1277,12 +1367,22 @@ void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFil
   const int32_t stop = std::min(std::min(to, sb.Hi), sb.End - 1) - sb.First;
   const int32_t from = s.Offset - sb.First;
   if (from >= stop) return;
-  const int32_t i =
-      int32_t(leads != nullptr ? FindUtf8Candidate(sb.Bytes, size_t(from), size_t(stop), first, *leads, &second, 1)
-                               : FindBytePairCandidate(sb.Bytes, size_t(from), size_t(stop), first, second, 1,
-                                                       usmVector, true));
-  s.Offset += i - from;
-  if (sb.TracksBlock) s.BlockOffset += i - from;
+  size_t i = FindBytePairCandidate(sb.Bytes, size_t(from), size_t(stop), first, second, 1, usmVector, true);
+  // (The wider scan first: over text of one byte a character the lead table
+  // is not asked.)
+  while (leads != nullptr && i < size_t(stop)) {
+    const uint8_t* b = sb.Bytes + i;
+    size_t n = 0;
+    if (b[0] >= 0xC2 && b[0] <= 0xDF && (b[1] & 0xC0) == 0x80)
+      n = 2;
+    else if (b[0] >= 0xE1 && b[0] <= 0xEF && i + 2 < size_t(sb.End - sb.First) && (b[1] & 0xC0) == 0x80 &&
+             (b[2] & 0xC0) == 0x80)
+      n = 3;
+    if (n == 0 || i + n > size_t(stop) || leads->MayTake(b)) break;
+    i = FindUtf8Candidate(sb.Bytes, i + n, size_t(stop), first, *leads, &second, 1);
+  }
+  s.Offset += int32_t(i) - from;
+  if (sb.TracksBlock) s.BlockOffset += int32_t(i) - from;
 }
 
 // MatchDfaSecondBytes over UTF-8 (first: the units a start may take first):

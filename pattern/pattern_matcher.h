@@ -992,6 +992,8 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
   int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  int MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  int32_t MatchDfaEntryState(const PosKVEdit& start);
   void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
