@@ -1361,8 +1361,8 @@ bool TPatternMatcher::MatchDfaBytePairsUsable() const {
 // where second takes the byte after it, since it is then a character below
 // 256 (a stray byte read as itself), U+FFFD, or the lead of a longer form,
 // whose next byte second takes.
-void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first,
-                                        const TUnitFilter& second, TUtf8Leads* leads) {
+inline void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first,
+                                               const TUnitFilter& second, TUtf8Leads* leads) {
   const TSubjectBytes& sb = SubjectBytes;
   const int32_t stop = std::min(std::min(to, sb.Hi), sb.End - 1) - sb.First;
   const int32_t from = s.Offset - sb.First;
@@ -1370,7 +1370,19 @@ void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFil
   size_t i = FindBytePairCandidate(sb.Bytes, size_t(from), size_t(stop), first, second, 1, usmVector, true);
   // (The wider scan first: over text of one byte a character the lead table
   // is not asked.)
-  while (leads != nullptr && i < size_t(stop)) {
+  if (leads != nullptr && i < size_t(stop) && sb.Bytes[i] >= 0xC2)
+    i = MatchDfaPairsPastForms(i, size_t(stop), first, second, *leads);
+  s.Offset += int32_t(i) - from;
+  if (sb.TracksBlock) s.BlockOffset += int32_t(i) - from;
+}
+
+// MatchDfaBytePairs past the forms it stops at whose character no start
+// takes first: the index of the next candidate from index i (a
+// character's start) up to stop.
+size_t TPatternMatcher::MatchDfaPairsPastForms(size_t i, size_t stop, const TUnitFilter& first,
+                                               const TUnitFilter& second, TUtf8Leads& leads) {
+  const TSubjectBytes& sb = SubjectBytes;
+  while (i < stop) {
     const uint8_t* b = sb.Bytes + i;
     size_t n = 0;
     if (b[0] >= 0xC2 && b[0] <= 0xDF && (b[1] & 0xC0) == 0x80)
@@ -1378,11 +1390,10 @@ void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFil
     else if (b[0] >= 0xE1 && b[0] <= 0xEF && i + 2 < size_t(sb.End - sb.First) && (b[1] & 0xC0) == 0x80 &&
              (b[2] & 0xC0) == 0x80)
       n = 3;
-    if (n == 0 || i + n > size_t(stop) || leads->MayTake(b)) break;
-    i = FindUtf8Candidate(sb.Bytes, i + n, size_t(stop), first, *leads, &second, 1);
+    if (n == 0 || i + n > stop || leads.MayTake(b)) break;
+    i = FindUtf8Candidate(sb.Bytes, i + n, stop, first, leads, &second, 1);
   }
-  s.Offset += int32_t(i) - from;
-  if (sb.TracksBlock) s.BlockOffset += int32_t(i) - from;
+  return i;
 }
 
 // MatchDfaSecondBytes over UTF-8 (first: the units a start may take first):

@@ -1002,6 +1002,8 @@ class TPatternMatcher : public TPatternMatcherState {
   bool MatchDfaBytePairsUsable() const;
   void MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first, const TUnitFilter& second,
                          TUtf8Leads* leads);
+  size_t MatchDfaPairsPastForms(size_t i, size_t stop, const TUnitFilter& first, const TUnitFilter& second,
+                                TUtf8Leads& leads);
   void SetNeighborTests();
   bool MatchDfaAround();
   bool MatchDfaBehind(const TUnitFilter* first);

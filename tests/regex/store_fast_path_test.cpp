@@ -472,15 +472,17 @@ TEST(StoreFastPaths, AutomatonScansPastFormsAgreeWithTheGeneralPath) {
       // without (stopping at the letter looked for).
       u"(?m)^.*$", u"(?m)[^\\n]*\u00E9$", u"[^\u00E9\\n]*\u00E9", u"[^\u4E2D\\n]+\u4E2D", u"(?m)\\w+$",
       u"(?:\\b\\w+\\b\\s+){3}",
-      // Starts after a line break, by the byte at each.
-      u"(?m)^\\d+", u"(?m)^[\\x{80}-\\x{BF}]+", u"(?m)^\\x{FFFD}", u"(?m)^\\p{Lu}\\w*", u"(?m)^\\w+:",
-      u"(?m)^[\\x{DC00}-\\x{DFFF}]",
+      // Starts after a line break, by the byte at each (an optional group
+      // at the end keeps them from the chain runner).
+      u"(?m)^\\d+(?:x|;)?", u"(?m)^[\\x{80}-\\x{BF}]+(?:x|;)?", u"(?m)^\\x{FFFD}(?:x|;)?", u"(?m)^\\p{Lu}\\w*(?:x|;)?",
+      u"(?m)^\\w+:", u"(?m)^[\\x{DC00}-\\x{DFFF}](?:x|;)?",
       // Starts at a blank, by it and the byte after it.
-      u"(?m)[ \\t]+$", u"[ \\t]+\u00E9", u"[ \\t]+\\x{FFFD}", u"(?m)\\s+$", u"\\s\\x{A9}", u"[\\s\\x{FFFD}]+x",
+      u"(?m)[ \\t]+$", u"[ \\t]+\u00E9(?:x|;)?", u"[ \\t]+\\x{FFFD}(?:x|;)?", u"(?m)\\s+$", u"\\s\\x{A9}(?:x|;)?",
+      u"[\\s\\x{FFFD}]+x(?:x|;)?",
   };
   std::mt19937 rng(20261220);
   TRegexCompiler compiler(false);
-  int compared = 0, differences = 0;
+  int compared = 0, differences = 0, served = 0;
   TBytes bytes;
   while (bytes.size() < 3000)
     for (const char* b = kAccented; *b; ++b) bytes.push_back(uint8_t(*b));
@@ -499,10 +501,13 @@ TEST(StoreFastPaths, AutomatonScansPastFormsAgreeWithTheGeneralPath) {
         fast.UseLiteralPrefilter = false;
         fast.MatchDfaPairAfterStarts = pairsAfter;
         CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, false);
+        if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
       }
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Each regex, twice over two encodings, on the automaton to the end.)
+  EXPECT_GE(served, 60) << "of " << compared / 12;
 }
 
 // Scans, repetitions and chains that read forms of two and three bytes in
