@@ -644,7 +644,7 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
 
 // The state a run from start begins in, its tests read as the runs read
 // them; -1 where the automaton gives up.
-inline int32_t TPatternMatcher::MatchDfaEntryState(const PosKVEdit& start) {
+[[gnu::always_inline]] inline int32_t TPatternMatcher::MatchDfaEntryState(const PosKVEdit& start) {
   TMatchDfa& d = *MatchDfa;
   // The empty match the backtracker refuses at the start (and takes only
   // when no other path matches).

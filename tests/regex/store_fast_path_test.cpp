@@ -475,7 +475,7 @@ TEST(StoreFastPaths, AutomatonScansPastFormsAgreeWithTheGeneralPath) {
       // Starts after a line break, by the byte at each (an optional group
       // at the end keeps them from the chain runner).
       u"(?m)^\\d+(?:x|;)?", u"(?m)^[\\x{80}-\\x{BF}]+(?:x|;)?", u"(?m)^\\x{FFFD}(?:x|;)?", u"(?m)^\\p{Lu}\\w*(?:x|;)?",
-      u"(?m)^\\w+:", u"(?m)^[\\x{DC00}-\\x{DFFF}](?:x|;)?",
+      u"(?m)^\\w+:", u"(?m)^[\\x{DC00}-\\x{DFFF}](?:x|;)?", u"(?m)^[\\x{80}-\\x{BF}\\x{4E2D}](?:x|;)?",
       // Starts at a blank, by it and the byte after it.
       u"(?m)[ \\t]+$", u"[ \\t]+\u00E9(?:x|;)?", u"[ \\t]+\\x{FFFD}(?:x|;)?", u"(?m)\\s+$", u"\\s\\x{A9}(?:x|;)?",
       u"[\\s\\x{FFFD}]+x(?:x|;)?",
