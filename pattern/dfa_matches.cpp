@@ -66,6 +66,8 @@ bool TPatternMatcher::MatchDfaUsable() {
     if (program == nullptr) return false;
     MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
     MatchDfaFirstLeads.reset();
+    MatchDfaTakesLowHalf = -1;
+    MatchDfaEntryAliveFor = nullptr;
     if (MatchDfa == nullptr) return false;
     // A chain of single-unit repetitions and word boundaries (\b\w+\b,
     // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
@@ -97,6 +99,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaSampleFrom = MatchStart.Offset;
   MatchDfaGroupMatches = 0;
   MatchDfaAroundKnown = -1;
+  MatchDfaAroundBytesKnown = -1;
   MatchDfaBehindKnown = -1;
   return true;
 }
@@ -406,6 +409,7 @@ void TPatternMatcher::SetNeighborTests() {
   MatchDfaNeighborCodes.clear();
   MatchDfaNeighborClears = -1;
   for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
+  for (std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v : MatchDfaLoopLeads) v.clear();
   MatchDfaByteClears = -1;
 }
 
@@ -529,6 +533,7 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
 const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units) {
   if (MatchDfaByteClears != MatchDfa->Clears()) {
     for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
+    for (std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v : MatchDfaLoopLeads) v.clear();
     MatchDfaByteClears = MatchDfa->Clears();
   }
   std::vector<std::unique_ptr<TUnitFilter>>& v = MatchDfaByteFilters[size_t(kind)];
@@ -556,6 +561,32 @@ inline const TUnitFilter& TPatternMatcher::KnownByteFilter(int kind, int32_t ind
     if (size_t(index) < v.size() && v[size_t(index)] != nullptr) return *v[size_t(index)];
   }
   return MatchDfaByteFilter(kind, index, units);
+}
+
+// The lead table of a loop's byte scan bytes (of kind and index as
+// MatchDfaByteFilter's, asked for after it) over UTF-8, where bytes takes
+// every byte from 128 up: a form of two bytes is passed over where units
+// does not hold its character, one of three where units holds no unit from
+// 256 up (every character of three bytes is one). nullptr elsewhere.
+TUtf8Leads* TPatternMatcher::MatchDfaLoopLeadsOf(int kind, int32_t index, const TUnitFilter& bytes,
+                                                 const TUnitFilter& units) {
+  if (!SubjectBytes.Utf8 || !bytes.Low[0xC3] || !bytes.Low[0xE4]) return nullptr;
+  std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+  if (v.size() <= size_t(index)) v.resize(size_t(index) + 1);
+  std::unique_ptr<TMatchDfaLoopLeads>& l = v[size_t(index)];
+  if (l == nullptr) {
+    l = std::make_unique<TMatchDfaLoopLeads>();
+    l->Units = units;
+    l->Leads.Context = &l->Units;
+    l->Leads.Takes = [](const void* context, char16_t first, char16_t last) {
+      const auto* f = static_cast<const TUnitFilter*>(context);
+      if (last >= 256 && f->High) return true;
+      for (char32_t c = first; c <= last && c < 256; ++c)
+        if (f->Low[c]) return true;
+      return false;
+    };
+  }
+  return &l->Leads;
 }
 
 // The next state of cur after unit c; a full table is cleared once it has
@@ -611,9 +642,9 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
   }
 }
 
-// The run from start: 1 a match, its end in end; 0 none from start (or an
-// abort); -1 the automaton gave up. scanned: the units it read.
-int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
+// The state a run from start begins in, its tests read as the runs read
+// them; -1 where the automaton gives up.
+[[gnu::always_inline]] inline int32_t TPatternMatcher::MatchDfaEntryState(const PosKVEdit& start) {
   TMatchDfa& d = *MatchDfa;
   // The empty match the backtracker refuses at the start (and takes only
   // when no other path matches).
@@ -644,6 +675,17 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     cur = d.Initial(entryMask, refuse);
     if (cur < 0) return -1;
   }
+  return cur;
+}
+
+// The run from start: 1 a match, its end in end; 0 none from start (or an
+// abort); -1 the automaton gave up. scanned: the units it read.
+int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
+  TMatchDfa& d = *MatchDfa;
+  // (Over a store's bytes: MatchDfaRunBytes.)
+  if (SpanUnits == nullptr) return MatchDfaRunBytes(start, end, scanned);
+  const int32_t cur = MatchDfaEntryState(start);
+  if (cur < 0) return -1;
   const bool refused = d.State(cur).Refused;
   bool matched = d.State(cur).Match;
   end = start;
@@ -784,7 +826,49 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     scanned = int64_t(i - from);
     MatchDfaUnitsSinceClear += scanned;
     end.Offset = int32_t(2 * endAt);
-  } else {
+  }
+  if (matched) return 1;
+  if (!refused) return 0;
+  // Only the refused empty match: the backtracker takes it, and the search
+  // steps past it.
+  end = start;
+  return 1;
+}
+
+// MatchDfaRun over a store's bytes (a function of its own: the loop over
+// units is compiled without this one).
+[[gnu::noinline]] int TPatternMatcher::MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
+  TMatchDfa& d = *MatchDfa;
+  const int32_t cur = MatchDfaEntryState(start);
+  if (cur < 0) return -1;
+  const bool refused = d.State(cur).Refused;
+  bool matched = d.State(cur).Match;
+  end = start;
+  scanned = 0;
+  using D = TMatchDfa;
+  uint32_t untilCheck = kMatchDfaAbortCheckUnits;
+  int32_t code = d.CodeOf(cur);
+  const int32_t* rows = d.RowData();
+  auto step = [&](char16_t c, const PosKVEdit& at) {
+    if ((code & D::kCodeNeeds) == 0) {
+      const int column = d.Column(c);
+      if (column >= 0) {
+        const int32_t next = rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)];
+        if (next >= 0) {
+          code = next;
+          return true;
+        }
+      }
+    }
+    const int32_t state = code >> D::kCodeShift;
+    const uint32_t mask = (code & D::kCodeNeeds) != 0 ? MatchDfaMask(d.State(state).Needs, at) : 0;
+    const int32_t next = MatchDfaStep(state, c, mask);
+    if (next < 0) return false;
+    code = d.CodeOf(next);
+    rows = d.RowData();
+    return true;
+  };
+  {
     // Over a store's bytes: a byte that is a character of its own is read
     // in place, others through ReadNext; the tests read between two such
     // characters come from their classes, and a loop's run of them is
@@ -795,22 +879,35 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     // Moves p past the characters that a byte scan from it passes over with
     // filter f up to offset `to`, counting their bytes as read: a candidate
     // that begins a form of two or three bytes ending before `to` is passed
-    // over too where its character is no candidate of `units`.
-    auto skip = [&](const TUnitFilter& f, const TUnitFilter& units, int32_t to, bool keepLast) {
+    // over too where its character is no candidate of `units`; once one
+    // is, the scan goes on with the filter's lead table (MatchDfaLoopLeadsOf,
+    // of the filter's kind and index), which passes over such forms where it
+    // sees them whole.
+    auto skip = [&](const TUnitFilter& f, const TUnitFilter& units, int kind, int32_t index, int32_t to,
+                    bool keepLast) {
       const int32_t from = p.Offset;
-      int32_t last = 0;  // the bytes of the last character passed over
+      int32_t last = 0;  // the bytes of the last character passed over (-1: see below)
+      TUtf8Leads* leads = nullptr;
       while (true) {
         const int32_t at = p.Offset;
-        SkipByteNonCandidates(p, to, f);
-        if (p.Offset > at) last = 1;
+        SkipByteNonCandidates(p, to, f, leads);
+        if (p.Offset > at) last = leads != nullptr ? -1 : 1;
         char16_t c = 0;
         const int32_t n = p.Offset < to && InByteSpan(p) ? Utf8FormAt(p.Offset - sb.First, c) : 0;
         if (n == 0 || p.Offset + n > to || units.Candidate(c)) break;
         p.Offset += n;
         if (sb.TracksBlock) p.BlockOffset += n;
         last = n;
+        if (leads == nullptr) leads = MatchDfaLoopLeadsOf(kind, index, f, units);
       }
       int32_t passed = p.Offset - from;
+      if (keepLast && passed > 0 && last < 0) {
+        // The scan passed over bytes of their own (its filter keeps every
+        // other byte) and forms of a lead C2-DF and one continuation byte
+        // or of a lead E1-EF and two.
+        const uint8_t* const e = sb.Bytes + (p.Offset - sb.First);
+        last = sb.Whole[e[-1]] ? 1 : e[-2] >= 0xC0 ? 2 : 3;
+      }
       if (keepLast && passed > 0) {
         // (The last character passed over is read by the loop.)
         p.Offset -= last;
@@ -836,8 +933,158 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       trail.End = -1;
     }
     bool merged = false;
-    auto loop = [&]<bool Trails>() -> int {
+    auto loop = [&]<bool Trails>() __attribute__((always_inline)) -> int {
       while (p.Offset < SubjectEnd && (code & D::kCodeDead) == 0) {
+        if (InByteSpan(p)) {
+          // The characters read in place, bytes of their own and forms of
+          // two or three bytes, up to the end of the part of the span read
+          // in place or of the subject: the steps below with the offset,
+          // the state's code, the counts and the trail's head held in
+          // locals, which are put back (store) before a call that reads or
+          // moves them (a step through MatchDfaStep, a loop's scan) and read
+          // again after it (fetch), with the tables such a call may move.
+          const uint8_t* const bytes = sb.Bytes;
+          const int32_t first = sb.First;
+          const int32_t hi = std::min(sb.Hi, SubjectEnd);
+          const int32_t shift = p.BlockOffset - p.Offset;
+          const uint32_t neighborBits = MatchDfaNeighborBits;
+          const size_t kinds = MatchDfaAfterUnits.size();
+          const int32_t o0 = p.Offset;
+          int32_t o = o0;
+          int32_t cur = code;
+          uint32_t until = untilCheck;
+          int64_t read = 0;
+          int count = trail.Count;
+          int32_t known = trail.End;
+          const int32_t* codes = nullptr;
+          size_t codeCount = 0;
+          auto load = [&] {
+            rows = d.RowData();
+            codes = MatchDfaNeighborCodes.data();
+            codeCount = MatchDfaNeighborClears == d.Clears() ? MatchDfaNeighborCodes.size() : 0;
+          };
+          auto store = [&] {
+            p.Offset = o;
+            if (sb.TracksBlock) p.BlockOffset = o + shift;
+            code = cur;
+            untilCheck = until;
+            scanned += read;
+            read = 0;
+          };
+          auto fetch = [&] {
+            o = p.Offset;
+            cur = code;
+            until = untilCheck;
+            load();
+          };
+          load();
+          while (o < hi && (cur & D::kCodeDead) == 0) {
+            const uint8_t b = bytes[o - first];
+            char16_t c = sb.Char[b];
+            int32_t n = 1;
+            if (!sb.Whole[b] && (n = Utf8FormAt(o - first, c)) == 0) break;
+            if (--until == 0) {
+              until = kMatchDfaAbortCheckUnits;
+              if (AbortRequested.load(std::memory_order_relaxed)) {
+                store();
+                Status = pmsAborted;
+                return 0;
+              }
+            }
+            const int32_t before = cur;
+            o += n;
+            ++read;
+            if ((cur & D::kCodeNeeds) != 0) {
+              // The character after c, as below.
+              char16_t after = 0;
+              bool afterKnown = false;
+              if (c < 256 && o < hi && o != edgeAt) {
+                const uint8_t a = bytes[o - first];
+                after = sb.Char[a];
+                afterKnown = (sb.Whole[a] || Utf8FormAt(o - first, after) != 0) && after < 256;
+              }
+              const int32_t state = cur >> D::kCodeShift;
+              if (afterKnown && (d.State(state).Needs & ~neighborBits) == 0) {
+                const size_t slot = (size_t(state) * kinds + MatchDfaAfterKind[after]) * 256 + c;
+                if (slot < codeCount && codes[slot] >= 0) {
+                  cur = codes[slot];
+                } else {
+                  cur = MatchDfaNeighborStep(state, c, after);
+                  if (cur < 0) return -1;
+                  load();
+                }
+                if (cur == before && edgeAt <= o) {
+                  if (const TUnitFilter* leave = KnownQuietFilter(state)) {
+                    const int32_t index = MatchDfaQuiet[size_t(state)];
+                    const TUnitFilter& f = KnownByteFilter(1, index, *leave);
+                    store();
+                    skip(f, *leave, 1, index, SubjectEnd - 1, true);
+                    fetch();
+                  } else {
+                    load();
+                  }
+                }
+              } else {
+                store();
+                if (!step(c, p)) return -1;
+                fetch();
+              }
+            } else {
+              const int column = d.Column(c);
+              const int32_t next = column >= 0 ? rows[size_t(cur >> D::kCodeShift) * D::kRowWidth + size_t(column)] : -1;
+              if (next >= 0) {
+                cur = next;
+              } else {
+                store();
+                if (!step(c, p)) return -1;
+                fetch();
+              }
+              if (cur == before && (cur & (D::kCodeNeeds | D::kCodeDead)) == 0 && o < sb.Hi) {
+                // A loop: the characters it stays on are passed over at once.
+                const int32_t state = cur >> D::kCodeShift;
+                if (const TUnitFilter* leave = d.Accelerator(state)) {
+                  const int32_t index = d.State(state).Accel;
+                  const TUnitFilter& f = KnownByteFilter(0, index, *leave);
+                  store();
+                  skip(f, *leave, 0, index, SubjectEnd, false);
+                  fetch();
+                } else {
+                  load();
+                }
+              }
+            }
+            if ((cur & D::kCodeMatch) != 0) {
+              matched = true;
+              end.Offset = o;
+              end.BlockOffset = sb.TracksBlock ? o + shift : p.BlockOffset;
+              end.Block = p.Block;
+            }
+            if constexpr (Trails) {
+              // (TMatchDfaTrail::StepJoins with the trail's count and end
+              // held in locals.)
+              if (cur != before && known < 0) {
+                if (count < TMatchDfaTrail::kSteps)
+                  trail.Steps[size_t(count++)] = {o, cur};
+                else
+                  known = o - 1;
+              }
+              if (o <= coverEnd) {
+                while (oldAt + 1 < old.Count && old.Steps[size_t(oldAt) + 1].At <= o) ++oldAt;
+                if (old.Steps[size_t(oldAt)].At <= o && old.Steps[size_t(oldAt)].Code == cur && d.Clears() == clears) {
+                  merged = true;
+                  ++MatchDfaJoinedRuns;
+                  break;
+                }
+              }
+            }
+          }
+          store();
+          trail.Count = count;
+          trail.End = known;
+          if (merged) break;
+          // (A character the loop above does not read is read below.)
+          if (o != o0) continue;
+        }
         if (--untilCheck == 0) {
           untilCheck = kMatchDfaAbortCheckUnits;
           if (AbortRequested.load(std::memory_order_relaxed)) {
@@ -884,8 +1131,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             // A loop: the characters it stays on are passed over at once, up
             // to the last byte before the subject's end and the one before
             // the first character the filter holds.
-            if (const TUnitFilter* leave = KnownQuietFilter(state))
-              skip(KnownByteFilter(1, MatchDfaQuiet[size_t(state)], *leave), *leave, SubjectEnd - 1, true);
+            if (const TUnitFilter* leave = KnownQuietFilter(state)) {
+              const int32_t index = MatchDfaQuiet[size_t(state)];
+              skip(KnownByteFilter(1, index, *leave), *leave, 1, index, SubjectEnd - 1, true);
+            }
           }
           rows = d.RowData();
         } else if (!step(c, p)) {
@@ -894,8 +1143,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         if (code == before && (code & (D::kCodeNeeds | D::kCodeDead)) == 0 && InByteSpan(p)) {
           // A loop: the characters it stays on are passed over at once.
           const int32_t state = code >> D::kCodeShift;
-          if (const TUnitFilter* leave = d.Accelerator(state))
-            skip(KnownByteFilter(0, d.State(state).Accel, *leave), *leave, SubjectEnd, false);
+          if (const TUnitFilter* leave = d.Accelerator(state)) {
+            const int32_t index = d.State(state).Accel;
+            skip(KnownByteFilter(0, index, *leave), *leave, 0, index, SubjectEnd, false);
+          }
           rows = d.RowData();
         }
         if ((code & D::kCodeMatch) != 0) {
@@ -927,8 +1178,6 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   }
   if (matched) return 1;
   if (!refused) return 0;
-  // Only the refused empty match: the backtracker takes it, and the search
-  // steps past it.
   end = start;
   return 1;
 }
@@ -980,6 +1229,109 @@ void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUni
   while (s.Offset <= sb.First + k) ReadNext(s);
 }
 
+// Whether starts may be ruled out by the units around them before a run
+// (MatchDfaEntryAlive): where every test a start reads comes from the unit
+// before it and the unit at it, a start between two units below 256 inside
+// the subject whose tests give a state that neither matches nor waits for a
+// unit has no match (the run from there would read nothing). Worked out once
+// for the automaton.
+bool TPatternMatcher::MatchDfaEntryTable() {
+  if (MatchDfaEntryAliveFor == MatchDfa.get()) return !MatchDfaEntryAlive.empty();
+  MatchDfaEntryAliveFor = MatchDfa.get();
+  MatchDfaEntryAlive.clear();
+  TMatchDfa& d = *MatchDfa;
+  const uint32_t needs = d.EntryNeeds();
+  if (needs == 0 || (needs & ~MatchDfaNeighborBits) != 0) return false;
+  std::vector<uint32_t> keys;
+  std::vector<char16_t> firsts;
+  for (int b = 0; b < 256; ++b) {
+    uint32_t key = 0;
+    for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
+      const int bit = __builtin_ctz(rest);
+      key |= uint32_t(MatchDfaNeighbors[size_t(bit)].Before[size_t(b)]) << (2 * bit);
+    }
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    MatchDfaBeforeKind[size_t(b)] = uint8_t(found - keys.begin());
+    if (found == keys.end()) {
+      keys.push_back(key);
+      firsts.push_back(char16_t(b));
+    }
+  }
+  std::vector<std::array<bool, 256>> alive(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    for (int c = 0; c < 256; ++c) {
+      const int32_t state = d.Initial(MatchDfaNeighborMask(needs, firsts[k], char16_t(c)), false);
+      if (state < 0) return false;
+      alive[k][size_t(c)] = d.State(state).Match || !d.State(state).Items.empty();
+    }
+  }
+  MatchDfaEntryAlive = std::move(alive);
+  return true;
+}
+
+// The lead table of the characters a start may take first (EntryMayConsume),
+// made once for the automaton.
+TUtf8Leads& TPatternMatcher::MatchDfaEntryLeads() {
+  if (MatchDfaFirstLeads == nullptr) {
+    MatchDfaFirstLeads = std::make_unique<TUtf8Leads>();
+    MatchDfaFirstLeads->Context = MatchDfa.get();
+    MatchDfaFirstLeads->Takes = [](const void* context, char16_t first, char16_t last) {
+      const auto* dfa = static_cast<const TMatchDfa*>(context);
+      for (char32_t c = first; c <= last; ++c)
+        if (dfa->EntryMayConsume(char16_t(c))) return true;
+      return false;
+    };
+  }
+  return *MatchDfaFirstLeads;
+}
+
+// The around scan's filter of the byte at a start over UTF-8 (at:
+// MatchDfaAt's ByteFilter) where a start cannot match at once but may take
+// a character from U+0100 up, so that at lets every byte from 128 up
+// through: a character that begins at a byte 80-BF is that byte read as
+// itself (a stray one), or a low surrogate (two bytes into a form of four);
+// one that begins at a lead C2-DF is of the lead's 64, or U+FFFD (the lead
+// alone), or the lead read as itself (at the subject's end). Such bytes
+// that begin no character a start may take are left out, so that the scan
+// passes over the letters of two bytes of accented text; the other leads
+// stay in. Where that leaves too many ranges for the vector scan, the
+// smallest gaps between ranges from 128 up are filled.
+TUnitFilter TPatternMatcher::MatchDfaAtUtf8(const TUnitFilter& at) {
+  TMatchDfa& d = *MatchDfa;
+  TUtf8Leads& leads = MatchDfaEntryLeads();
+  if (MatchDfaTakesLowHalf < 0) MatchDfaTakesLowHalf = leads.Takes(leads.Context, 0xDC00, 0xDFFF) ? 1 : 0;
+  const bool replaced = d.EntryMayConsume(0xFFFD);
+  TUnitFilter f = at;
+  for (int b = 0x80; b < 0xC0; ++b) f.Low[size_t(b)] = MatchDfaAt.Low[size_t(b)] || MatchDfaTakesLowHalf == 1;
+  for (int b = 0xC2; b < 0xE0; ++b) {
+    const uint8_t form[2] = {uint8_t(b), 0x80};
+    leads.MayTake(form);  // (works out the lead's 64 characters)
+    f.Low[size_t(b)] = replaced || MatchDfaAt.Low[size_t(b)] || leads.Two[b - 0xC0] != 0;
+  }
+  f.FindRanges();
+  while (f.RangeCount < 0) {
+    // The smallest gap from 128 up between two ranges.
+    int bestFrom = -1, bestLength = 256;
+    for (int b = 0x81; b < 0x100;) {
+      if (f.Low[size_t(b)] || !f.Low[size_t(b) - 1]) {
+        ++b;
+        continue;
+      }
+      int e = b;
+      while (e < 0x100 && !f.Low[size_t(e)]) ++e;
+      if (e < 0x100 && e - b < bestLength) {
+        bestFrom = b;
+        bestLength = e - b;
+      }
+      b = e;
+    }
+    if (bestFrom < 0) return at;
+    for (int b = bestFrom; b < bestFrom + bestLength; ++b) f.Low[size_t(b)] = true;
+    f.FindRanges();
+  }
+  return f;
+}
+
 // Whether the starts over the current subject's bytes may be found as pairs
 // (MatchDfaBytePairs): every byte below 128 is a character of its own below
 // 256, so that only bytes from 128 up need be taken alone.
@@ -1001,16 +1353,80 @@ bool TPatternMatcher::MatchDfaBytePairsUsable() const {
 // is a candidate whatever follows it: it may begin a longer form (whose next
 // byte is no character's start) or be a character from U+0100 up, for which
 // MatchDfaPair worked out no second.
-void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first,
-                                        const TUnitFilter& second) {
+//
+// With leads (over UTF-8, where first takes every byte from 128 up and no
+// start may take U+FFFD first), a whole form of two or three bytes is a
+// candidate only where the lead table lets its character begin a start
+// (FindUtf8Candidate); a byte from 128 up outside such forms is a candidate
+// where second takes the byte after it, since it is then a character below
+// 256 (a stray byte read as itself), U+FFFD, or the lead of a longer form,
+// whose next byte second takes.
+inline void TPatternMatcher::MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first,
+                                               const TUnitFilter& second, TUtf8Leads* leads) {
   const TSubjectBytes& sb = SubjectBytes;
   const int32_t stop = std::min(std::min(to, sb.Hi), sb.End - 1) - sb.First;
   const int32_t from = s.Offset - sb.First;
   if (from >= stop) return;
-  const int32_t i =
-      int32_t(FindBytePairCandidate(sb.Bytes, size_t(from), size_t(stop), first, second, 1, usmVector, true));
-  s.Offset += i - from;
-  if (sb.TracksBlock) s.BlockOffset += i - from;
+  size_t i = FindBytePairCandidate(sb.Bytes, size_t(from), size_t(stop), first, second, 1, usmVector, true);
+  // (The wider scan first: over text of one byte a character the lead table
+  // is not asked.)
+  if (leads != nullptr && i < size_t(stop) && sb.Bytes[i] >= 0xC2)
+    i = MatchDfaPairsPastForms(i, size_t(stop), first, second, *leads);
+  s.Offset += int32_t(i) - from;
+  if (sb.TracksBlock) s.BlockOffset += int32_t(i) - from;
+}
+
+// MatchDfaBytePairs past the forms it stops at whose character no start
+// takes first: the index of the next candidate from index i (a
+// character's start) up to stop.
+size_t TPatternMatcher::MatchDfaPairsPastForms(size_t i, size_t stop, const TUnitFilter& first,
+                                               const TUnitFilter& second, TUtf8Leads& leads) {
+  const TSubjectBytes& sb = SubjectBytes;
+  while (i < stop) {
+    const uint8_t* b = sb.Bytes + i;
+    size_t n = 0;
+    if (b[0] >= 0xC2 && b[0] <= 0xDF && (b[1] & 0xC0) == 0x80)
+      n = 2;
+    else if (b[0] >= 0xE1 && b[0] <= 0xEF && i + 2 < size_t(sb.End - sb.First) && (b[1] & 0xC0) == 0x80 &&
+             (b[2] & 0xC0) == 0x80)
+      n = 3;
+    if (n == 0 || i + n > stop || leads.MayTake(b)) break;
+    i = FindUtf8Candidate(sb.Bytes, i + n, stop, first, leads, &second, 1);
+  }
+  return i;
+}
+
+// MatchDfaSecondBytes over UTF-8 (first: the units a start may take first):
+// after a first character of one byte, a lead C2 or C3 begins a character
+// below 256, which MatchDfaSecond tells exactly, or U+FFFD (the lead
+// alone), or is read as itself (at the subject's end); the lead is left out
+// where none of them may follow. U+FFFD may follow where a state after a
+// first unit, under any outcome of the tests read between the two, matches
+// or may take it. (The other bytes from 128 up stay in.)
+void TPatternMatcher::MatchDfaSecondUtf8(const TUnitFilter& first) {
+  TMatchDfa& d = *MatchDfa;
+  bool replaced = false;
+  const int32_t entry = d.Initial(0, false);
+  const uint32_t needs = entry >= 0 ? d.State(entry).Needs : 0;
+  if (entry < 0 || __builtin_popcount(needs) > 4) replaced = true;
+  for (int c1 = 0; c1 < 256 && !replaced; ++c1) {
+    if (!first.Low[size_t(c1)]) continue;
+    // (Every outcome of the tests, the empty one last.)
+    for (uint32_t mask = needs;; mask = (mask - 1) & needs) {
+      const int32_t s1 = d.Step(entry, char16_t(c1), mask);
+      if (s1 < 0 || d.State(s1).Match || d.MayConsume(s1, 0xFFFD)) replaced = true;
+      if (mask == 0 || replaced) break;
+    }
+  }
+  TUnitFilter f = MatchDfaSecondBytes;
+  for (int lead = 0xC2; lead <= 0xC3; ++lead) {
+    bool any = replaced || MatchDfaSecond.Low[size_t(lead)];
+    const int from = (lead & 0x1F) << 6;
+    for (int c = from; c < from + 64 && !any; ++c) any = MatchDfaSecond.Low[size_t(c)];
+    f.Low[size_t(lead)] = any;
+  }
+  f.FindRanges();
+  if (f.RangeCount >= 0) MatchDfaSecondBytes = f;
 }
 
 // The groups of the match from MatchStart to end, filled by a run with the
@@ -1111,12 +1527,20 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   const TUnitFilter* beforeBytes = nullptr;
   const TUnitFilter* atBytes = nullptr;
   if (bytesAround) {
-    // (A byte that is no character of its own is let through before.)
-    beforeBytes = &ByteFilter(&MatchDfaBefore, 0, [this](char16_t c) { return MatchDfaBefore.Candidate(c); });
-    // (Where a start can neither match at once nor take a character from
-    // U+0100 up, most bytes of longer forms begin no start: see ByteFilter.)
-    atBytes = &ByteFilter(&MatchDfaAt, 0, [this](char16_t c) { return MatchDfaAt.Candidate(c); },
-                          d.EntryMayBeEmpty() || d.EntryMayConsumeHigh());
+    if (MatchDfaAroundBytesKnown < 0) {
+      // (A byte that is no character of its own is let through before.)
+      MatchDfaBeforeBytes = ByteFilter(&MatchDfaBefore, 0, [this](char16_t c) { return MatchDfaBefore.Candidate(c); });
+      // (Where a start can neither match at once nor take a character from
+      // U+0100 up, most bytes of longer forms begin no start: see
+      // ByteFilter.)
+      MatchDfaAtBytes = ByteFilter(&MatchDfaAt, 0, [this](char16_t c) { return MatchDfaAt.Candidate(c); },
+                                   d.EntryMayBeEmpty() || d.EntryMayConsumeHigh());
+      if (SubjectBytes.Utf8 && !d.EntryMayBeEmpty() && d.EntryMayConsumeHigh())
+        MatchDfaAtBytes = MatchDfaAtUtf8(MatchDfaAtBytes);
+      MatchDfaAroundBytesKnown = 1;
+    }
+    beforeBytes = &MatchDfaBeforeBytes;
+    atBytes = &MatchDfaAtBytes;
   }
   // Over bytes: the same pairs, the byte at a start and the byte after it
   // (MatchDfaBytePairs).
@@ -1126,6 +1550,8 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
     if (MatchDfaBytePairsUsable() && MatchDfaPair(units)) {
       MatchDfaSecondBytes = ByteFilter(&MatchDfaSecond, 0, [this](char16_t c) { return MatchDfaSecond.Candidate(c); });
+      MatchDfaBytePairsByForms = SubjectBytes.Utf8 && !d.EntryMayConsume(0xFFFD);
+      if (SubjectBytes.Utf8) MatchDfaSecondUtf8(units);
       MatchDfaBytePairKnown = 1;
     }
   }
@@ -1136,17 +1562,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // (FindUtf8Candidate; the lead table lasts as long as the automaton).
   TUtf8Leads* firstLeads = nullptr;
   if (byteFilter != nullptr && SubjectBytes.Utf8 && byteFilter->Low[0xC3] && byteFilter->Low[0xE4]) {
-    if (MatchDfaFirstLeads == nullptr) {
-      MatchDfaFirstLeads = std::make_unique<TUtf8Leads>();
-      MatchDfaFirstLeads->Context = &d;
-      MatchDfaFirstLeads->Takes = [](const void* context, char16_t first, char16_t last) {
-        const auto* dfa = static_cast<const TMatchDfa*>(context);
-        for (char32_t c = first; c <= last; ++c)
-          if (dfa->EntryMayConsume(char16_t(c))) return true;
-        return false;
-      };
-    }
-    firstLeads = MatchDfaFirstLeads.get();
+    firstLeads = &MatchDfaEntryLeads();
   }
   // Whether the pairs are looked for from s: the first unit's starts are
   // counted over a sample of starts found by it alone; where they lie close,
@@ -1174,6 +1590,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     return MatchDfaPairOn;
   };
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
+  // Starts found by their first unit whose units around rule them out (a
+  // start inside a word where a match begins at a word boundary) are passed
+  // over without a run.
+  const bool deadStarts =
+      (unitFilter != nullptr || byteFilter != nullptr) && !oneStart && d.EntryNeeds() != 0 && MatchDfaEntryTable();
   int32_t entry = -1;
   int64_t entryClears = -1;
   while (true) {
@@ -1254,9 +1675,38 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     } else if (byteFilter != nullptr && InByteSpan(s)) {
       // (The last character of the subject has no second.)
       if (secondBytes != nullptr && pairsDense())
-        MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes);
+        MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes,
+                          MatchDfaBytePairsByForms ? firstLeads : nullptr);
       SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
       if (s.Offset > last) return none(s);
+    }
+    if (deadStarts && s.Offset > SubjectStart) {
+      // Up to the first start whose units around may let it live, or that
+      // are read another way (a unit from 256 up, a character of more than
+      // one byte), inside the subject and up to the last start; the scans
+      // above go on from there.
+      int32_t t = s.Offset;
+      const int32_t stopAt = std::min(last, SubjectEnd - 1);
+      if (span) {
+        for (; t <= stopAt && t != edgeAt; t += 2) {
+          const char16_t b = SpanUnits[t / 2 - 1], a = SpanUnits[t / 2];
+          if (b >= 256 || a >= 256 || MatchDfaEntryAlive[MatchDfaBeforeKind[b]][a]) break;
+        }
+      } else if (InByteSpan(s) && s.Offset > SubjectBytes.Lo) {
+        const TSubjectBytes& sb = SubjectBytes;
+        for (const int32_t to = std::min(stopAt, sb.Hi - 1); t <= to && t != edgeAt; ++t) {
+          const uint8_t b = sb.Bytes[t - 1 - sb.First], a = sb.Bytes[t - sb.First];
+          if (!sb.Whole[b] || !sb.Whole[a] || sb.Char[b] >= 256 || sb.Char[a] >= 256 ||
+              MatchDfaEntryAlive[MatchDfaBeforeKind[sb.Char[b]]][sb.Char[a]])
+            break;
+        }
+      }
+      if (t != s.Offset) {
+        if (!span && SubjectBytes.TracksBlock) s.BlockOffset += t - s.Offset;
+        s.Offset = t;
+        if (s.Offset > last) return none(s);
+        continue;
+      }
     }
     PosKVEdit e;
     int64_t scanned = 0;

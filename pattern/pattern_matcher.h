@@ -596,6 +596,17 @@ class TPatternMatcher : public TPatternMatcherState {
   int64_t MatchDfaByteClears = -1;
   const TUnitFilter& MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units);
   const TUnitFilter& KnownByteFilter(int kind, int32_t index, const TUnitFilter& units);
+  // Over UTF-8, the lead tables of those byte scans (by kind and index as
+  // the filters, kept and dropped with them), each with a copy of the units
+  // it answers for: forms whose character the units do not hold are passed
+  // over with the bytes (FindUtf8Candidate). Made only for scans whose
+  // filter takes every byte from 128 up.
+  struct TMatchDfaLoopLeads {
+    TUnitFilter Units;
+    TUtf8Leads Leads;
+  };
+  std::array<std::vector<std::unique_ptr<TMatchDfaLoopLeads>>, 2> MatchDfaLoopLeads;
+  TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, const TUnitFilter& bytes, const TUnitFilter& units);
   uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
@@ -613,9 +624,33 @@ class TPatternMatcher : public TPatternMatcherState {
   // are found as pairs (MatchDfaBytePairKnown 1; 0: they are not).
   TUnitFilter MatchDfaSecondBytes;
   int8_t MatchDfaBytePairKnown = -1;
+  // Over UTF-8: whether the pair scan passes over forms by the lead table of
+  // the first units (no start may take U+FFFD first), and the narrowing of
+  // MatchDfaSecondBytes by the characters of two bytes below 256.
+  bool MatchDfaBytePairsByForms = false;
+  void MatchDfaSecondUtf8(const TUnitFilter& first);
   // The lead table of the characters a start may take first (over UTF-8),
   // made for MatchDfa on first use.
   std::unique_ptr<TUtf8Leads> MatchDfaFirstLeads;
+  TUtf8Leads& MatchDfaEntryLeads();
+  // Whether a start may take a low surrogate first (-1: not worked out for
+  // MatchDfa yet), and the around scan's byte at a start over UTF-8 narrowed
+  // by the characters a start may take (MatchDfaAtUtf8).
+  int8_t MatchDfaTakesLowHalf = -1;
+  TUnitFilter MatchDfaAtUtf8(const TUnitFilter& at);
+  // The byte filters of MatchDfaBefore and MatchDfaAt for the around scan
+  // over bytes, made once per search (MatchDfaAroundBytesKnown 1).
+  TUnitFilter MatchDfaBeforeBytes, MatchDfaAtBytes;
+  int8_t MatchDfaAroundBytesKnown = -1;
+  // Where every test a start reads comes from the units around it: per unit
+  // below 256 its kind as a unit before a start (by the classes of those
+  // tests), and per kind, whether a start between such a unit and unit c
+  // below 256 may live (the state the tests give matches or waits for a
+  // unit). Made for the automaton MatchDfaEntryAliveFor (empty: none).
+  std::array<uint8_t, 256> MatchDfaBeforeKind;
+  std::vector<std::array<bool, 256>> MatchDfaEntryAlive;
+  const TMatchDfa* MatchDfaEntryAliveFor = nullptr;
+  bool MatchDfaEntryTable();
   int64_t MatchDfaStartsTried = 0;
   // The states a run of the match automaton went through: from unit
   // Steps[k].At on (up to the next step's), the state of code
@@ -975,13 +1010,18 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaStep(int32_t cur, char16_t c, uint32_t mask);
   int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  int MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  int32_t MatchDfaEntryState(const PosKVEdit& start);
   void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
   void MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before, const TUnitFilter& at);
   bool MatchDfaBytePairsUsable() const;
-  void MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first, const TUnitFilter& second);
+  void MatchDfaBytePairs(PosKVEdit& s, int32_t to, const TUnitFilter& first, const TUnitFilter& second,
+                         TUtf8Leads* leads);
+  size_t MatchDfaPairsPastForms(size_t i, size_t stop, const TUnitFilter& first, const TUnitFilter& second,
+                                TUtf8Leads& leads);
   void SetNeighborTests();
   bool MatchDfaAround();
   bool MatchDfaBehind(const TUnitFilter* first);

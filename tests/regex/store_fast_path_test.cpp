@@ -467,6 +467,68 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
   EXPECT_GT(served, 20);
 }
 
+// The automaton's scans over UTF-8 that pass over whole forms of two and
+// three bytes by the characters they hold (loops of a class with and
+// without line-end tests, the starts after a line break by the byte at
+// each, the pairs of a blank and the byte after it), against the general
+// path: runs of accented letters longer than a vector load, letters of two
+// and three bytes right before the character that ends a loop (a line end,
+// a blank, the letter looked for), and at line starts and after blanks
+// every kind of byte a character may begin with: an accented capital, an
+// Arabic digit, a stray continuation byte (read as itself), a lead without
+// its continuation (U+FFFD), a form of four bytes. The same bytes read as
+// Windows-1252; small blocks cut forms at block edges.
+TEST(StoreFastPaths, AutomatonScansPastFormsAgreeWithTheGeneralPath) {
+  static const char* const kAccented =
+      "Caf\xC3\xA9 cr\xC3\xA8me \xC3\xA9t\xC3\xA9\n\xC3\x89l\xC3\xA8ve 12 \xC3\xA0 3\xC3\xA9 \xE4\xB8\xAD\n"
+      "\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA7\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA7\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA7\xC3\xA9x  \n"
+      "\xD9\xA3\xD9\xA4 \xC3\xA9  \t\xC3\xA8\n\x80\xA9 \xA9\n\xC3x \xC3\n\xF0\x9F\x98\x80 \xC2\xA0\n"
+      "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xC3\xA9\n"
+      "4\xC3\xA9 n\xC3\xA9" "e, z\xC3\xA9ro: l\xC3\xA0 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 end\n";
+  static const char16_t* const regexes[] = {
+      // Loops whose scans pass over letters of two and three bytes: with a
+      // line-end test (the last character before the end read again), and
+      // without (stopping at the letter looked for).
+      u"(?m)^.*$", u"(?m)[^\\n]*\u00E9$", u"[^\u00E9\\n]*\u00E9", u"[^\u4E2D\\n]+\u4E2D", u"(?m)\\w+$",
+      u"(?:\\b\\w+\\b\\s+){3}",
+      // Starts after a line break, by the byte at each (an optional group
+      // at the end keeps them from the chain runner).
+      u"(?m)^\\d+(?:x|;)?", u"(?m)^[\\x{80}-\\x{BF}]+(?:x|;)?", u"(?m)^\\x{FFFD}(?:x|;)?", u"(?m)^\\p{Lu}\\w*(?:x|;)?",
+      u"(?m)^\\w+:", u"(?m)^[\\x{DC00}-\\x{DFFF}](?:x|;)?", u"(?m)^[\\x{80}-\\x{BF}\\x{4E2D}](?:x|;)?",
+      // Starts at a blank, by it and the byte after it.
+      u"(?m)[ \\t]+$", u"[ \\t]+\u00E9(?:x|;)?", u"[ \\t]+\\x{FFFD}(?:x|;)?", u"(?m)\\s+$", u"\\s\\x{A9}(?:x|;)?",
+      u"[\\s\\x{FFFD}]+x(?:x|;)?",
+  };
+  std::mt19937 rng(20261220);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  TBytes bytes;
+  while (bytes.size() < 3000)
+    for (const char* b = kAccented; *b; ++b) bytes.push_back(uint8_t(*b));
+  for (const char16_t* regex : regexes) {
+    for (const bool utf8 : {true, false}) {
+      TRegexOptions options(false, false, false);
+      TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+      ASSERT_TRUE(general.Pattern) << testing::U8(regex);
+      general.FastPaths = false;
+      general.UseMatchDfa = false;
+      general.UseLiteralPrefilter = false;
+      // The pairs from the first start, and after the sample of starts.
+      for (const int64_t pairsAfter : {0, 64}) {
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        fast.MatchDfaMinUnits = 0;
+        fast.UseLiteralPrefilter = false;
+        fast.MatchDfaPairAfterStarts = pairsAfter;
+        CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, false);
+        if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Each regex, twice over two encodings, on the automaton to the end.)
+  EXPECT_GE(served, 60) << "of " << compared / 12;
+}
+
 // Scans, repetitions and chains that read forms of two and three bytes in
 // place, and the automaton's loops that pass over them, against the general
 // path, over one piece of raw bytes repeated: characters of two, three and
