@@ -653,6 +653,18 @@ static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
          !t->IsEmpty && !t->OnFail;
 }
 
+// Whether t is a lookahead taken once and nothing more (no capture, event,
+// condition, call or balancing) whose body begins with a token without an
+// alternative: where that token refuses the unit at the position
+// (AlternativeRejects), the body fails there having pushed nothing, so the
+// lookahead's outcome is known from that unit alone.
+static bool QuickLookahead(const TPatternToken* t) {
+  return !t->Backward && t->LookbehindMax == 0 && t->MinCount == 1 && t->MaxCount == 1 && !t->Lazy &&
+         t->Child != nullptr && t->Child->Alternative == nullptr && !t->IsCondition && t->CallGroup == nullptr &&
+         t->CaptureGroup == nullptr && !t->OpensCapture && t->BalanceGroup == nullptr && !t->IsAnchor &&
+         !t->OnMatch && !t->OnFail;
+}
+
 // Going straight to the alternative of such a token is the same run when
 // both steps the general path counts for it (pushing the alternative,
 // popping it on the failure) reach no limit and the stack has room; for
@@ -700,20 +712,42 @@ int32_t TPatternMatcher::RejectingAlternatives(const TPatternToken* t, int32_t u
 // matching rule, run once per step.
 void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
+  // The unit at Position where it is read in place (-1 at the subject's
+  // end): a UTF-16 unit of the string, or a byte that is a character of its
+  // own (over UTF-8 and single-byte text).
+  auto unitInPlace = [this]() -> int32_t {
+    if (SpanUnits != nullptr && Subject->MinCharBytes == 2)
+      return Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
+    if (SubjectBytes.On) {
+      const TSubjectBytes& s = SubjectBytes;
+      if (Position.Offset >= SubjectEnd) return -1;
+      if (InByteSpan(Position) && s.Whole[s.Bytes[Position.Offset - s.First]])
+        return s.Char[s.Bytes[Position.Offset - s.First]];
+    }
+    return kNoUnitInPlace;
+  };
   // A list of alternatives tried in order (a grammar, a list of words) goes
   // past the ones that fail on the first unit without touching the stack.
-  // (Over UTF-8 and single-byte text the unit is a byte that is a character
-  // of its own, read in place.)
   int32_t unit = kNoUnitInPlace;
-  if (t->Alternative != nullptr && !SavedStatePending) {
-    if (SpanUnits != nullptr && Subject->MinCharBytes == 2) {
-      unit = Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
-    } else if (SubjectBytes.On) {
-      const TSubjectBytes& s = SubjectBytes;
-      if (Position.Offset >= SubjectEnd)
-        unit = -1;
-      else if (InByteSpan(Position) && s.Whole[s.Bytes[Position.Offset - s.First]])
-        unit = s.Char[s.Bytes[Position.Offset - s.First]];
+  if (t->Alternative != nullptr && !SavedStatePending) unit = unitInPlace();
+  if (t->Kind == tkGroup && t->ZeroWidth && t->Alternative == nullptr && !SavedStatePending && QuickLookahead(t)) {
+    // A lookahead whose body fails on the unit at the position: its outcome
+    // without entering it, with the two steps the general path counts (the
+    // group's entry pushed, and popped as the body fails).
+    const int32_t at = unitInPlace();
+    if (at != kNoUnitInPlace && AlternativeRejects(t->Child, at) && AlternativeStepsFit()) {
+      const int32_t dist = StepDistance(Subject, Position, MatchStart);
+      if (dist > BacktrackLimit) BacktrackLimit = dist;
+      BacktrackCount += 2;
+      SearchBacktrackCount += 2;
+      Repeat = 0;
+      TestPos = Position;
+      State = msIterationFailed;
+      if (t->Negative)
+        TokenMatched();
+      else
+        TokenFailed();
+      return;
     }
   }
   if (unit != kNoUnitInPlace) {
