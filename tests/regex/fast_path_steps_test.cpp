@@ -9,6 +9,7 @@
 // the two paths count different steps for the same spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -299,11 +300,16 @@ TEST(FastPathSteps, LookaheadsRefusedByTheirFirstUnitAreDecidedExactly) {
   for (int i = 0; i < 500; ++i) {
     const std::u16string regex = std::u16string(befores[rng() % 7]) + looks[rng() % 15] + afters[rng() % 8];
     const bool caseless = rng() % 5 == 0;
-    const int64_t base = i % 3 == 0 ? int64_t(rng() % 50) : kSearchStepBase;
+    // Every third search may take only this many steps in all (the
+    // allowance also grows by 64 per character of the subject), so that it
+    // runs out at every kind of step, a lookahead's entry among them.
+    const int64_t spend = i % 3 == 0 ? int64_t(rng() % 60) : -1;
     std::u16string text;
     const int length = int(rng() % 70);
     for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
     for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      const int64_t chars = store.Data->Size / std::max<int32_t>(store.Data->MinCharBytes, 1);
+      const int64_t base = spend >= 0 ? spend - 64 * chars : kSearchStepBase;
       std::string results[2];
       for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
         TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions(false, caseless, false)));
