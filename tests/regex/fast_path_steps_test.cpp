@@ -347,6 +347,9 @@ TEST(FastPathSteps, ANextFindSeesWhatChangedSinceTheLast) {
          s.SetText(s.Text.substr(0, 30));
          m.SearchEnd.Offset = m.SubjectEnd = s.Size;
        }},
+      {"the text moved to a larger block", [](TPatternMatcher&, TKVEditorDataUnicodeString& s) {
+         s.Text.reserve(4 * s.Text.capacity() + 64);
+       }},
       {"units replaced in place", [](TPatternMatcher&, TKVEditorDataUnicodeString& s) {
          PosKVEdit at;
          at.Offset = 40;
