@@ -23,9 +23,6 @@ namespace vtq {
 
 namespace {
 
-// Steps a backtracker run may take before the search changes to the
-// visited bits.
-constexpr int64_t kBoundedAfterSteps = 8192;
 // How often the run looks for an abort.
 constexpr uint32_t kBoundedAbortCheck = 4096;
 
@@ -273,53 +270,6 @@ void TPatternMatcher::BoundedReplay(const TMatchInstr& in, const PosKVEdit& pos)
       break;
     default: break;
   }
-}
-
-// One run from MatchStart with group 0 open there: with the visited bits
-// once the search changed to them, else the backtracker, which changes to
-// them when a run costs more than kBoundedAfterSteps steps.
-bool TPatternMatcher::AttemptAt(uint8_t state) {
-  if (BoundedOn) {
-    const int r = BoundedAttempt();
-    if (r >= 0) return r == 1;
-    // The rest of the subject does not fit the bits: the backtracker again.
-    BoundedOn = false;
-    BoundedCapOff = true;
-  }
-  if (!UseBoundedMatch || BoundedKnown == 0) return RunAttempt(state);
-  if (BoundedMatchAtOnce && !BoundedCapOff && BoundedUsable()) {
-    BoundedOn = true;
-    return AttemptAt(state);
-  }
-  const int64_t limit = SearchBacktrackLimit;
-  const int64_t before = SearchBacktrackCount;
-  const int64_t cap = before + kBoundedAfterSteps;
-  const bool capped = !BoundedCapOff && cap < limit;
-  if (capped) SearchBacktrackLimit = cap;
-  const bool ok = RunAttempt(state);
-  SearchBacktrackLimit = limit;
-  if (Status != pmsCatastrophicBacktracking || AbortRequested.load()) return ok;
-  // The run met the cap, or a limit of the backtracker: its start again
-  // from the beginning.
-  const bool atCap = capped && SearchBacktrackCount > cap;
-  Status = pmsNone;
-  const int64_t spent = SearchBacktrackCount;
-  SearchBacktrackCount = before;
-  ResetGroups();
-  Group0()->OpenCapture(MatchStart);
-  if (BoundedUsable()) {
-    const int r = BoundedAttempt();
-    if (r >= 0) {
-      BoundedOn = true;
-      return r == 1;
-    }
-  }
-  BoundedCapOff = true;
-  if (atCap) return RunAttempt(state);
-  // The backtracker's own limit, met again by the same run.
-  SearchBacktrackCount = spent;
-  Status = pmsCatastrophicBacktracking;
-  return false;
 }
 
 }  // namespace vtq

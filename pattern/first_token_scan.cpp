@@ -120,6 +120,7 @@ void TPatternMatcher::StartNewSearch() {
   RequiredText = nullptr;
   SpanSubject = nullptr;
   SpanText = nullptr;
+  SpanKeptSubject = nullptr;
   SubjectBytes.For = nullptr;
 }
 
@@ -155,6 +156,7 @@ bool TPatternMatcher::PatternStartsInterchangeable() {
 
 void TPatternMatcher::AttachSpan() {
   SpanUnits = nullptr;
+  SpanKeptSubject = nullptr;
   if (!FastPaths || Subject == nullptr) return;
   if (Subject != SpanSubject) {
     SpanSubject = Subject;
@@ -169,6 +171,13 @@ void TPatternMatcher::AttachSpan() {
   const uint32_t high = std::max({uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(d), uint32_t(e)});
   if (high > uint32_t(size) || ((a | b | c | d | e) & 1) != 0 || a > b) return;
   SpanUnits = text->Text.data();
+  SpanKeptSubject = Subject;
+  SpanKeptText = &text->Text;
+  SpanKeptUnits = SpanUnits;
+  SpanKeptSize = size;
+  SpanKeptSubjectStart = a;
+  SpanKeptSubjectEnd = b;
+  SpanKeptSearchEnd = d;
 }
 
 const TUnitFilter* TPatternMatcher::FindFilter(const void* key, uint8_t part) {

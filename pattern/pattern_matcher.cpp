@@ -232,6 +232,22 @@ void TPatternMatcher::StartSearchBudget() {
   if (Runner != nullptr) Runner->FindSteps = 0;
 }
 
+namespace {
+
+// A group that no run has touched since it was last reset for this subject
+// is left alone: most groups of a grammar take part in few of its steps, and
+// reading its counts costs less than writing them all again.
+inline void ResetIfTouched(TPatternGroup* g, TKVEditorData* subject) {
+  if (g->Subject == subject &&
+      (g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount |
+       g->ReturnedCount | g->PendingCount) == 0 &&
+      !g->TextCopy)
+    return;
+  g->Reset(subject);
+}
+
+}  // namespace
+
 // One run from MatchStart with group 0 already open; false when it failed.
 bool TPatternMatcher::RunAttempt(uint8_t state) {
   if (Pattern->Start == nullptr) {
@@ -246,10 +262,70 @@ bool TPatternMatcher::RunAttempt(uint8_t state) {
   return RunTokens();
 }
 
+// Steps a backtracker run may take before the search changes to the
+// visited bits (bounded_match.cpp).
+constexpr int64_t kBoundedAfterSteps = 8192;
+
+// One run from MatchStart with group 0 open there: with the visited bits
+// once the search changed to them, else the backtracker, which changes to
+// them when a run costs more than kBoundedAfterSteps steps.
+bool TPatternMatcher::AttemptAt(uint8_t state) {
+  if (BoundedOn) {
+    const int r = BoundedAttempt();
+    if (r >= 0) return r == 1;
+    // The rest of the subject does not fit the bits: the backtracker again.
+    BoundedOn = false;
+    BoundedCapOff = true;
+  }
+  if (!UseBoundedMatch || BoundedKnown == 0) return RunAttempt(state);
+  if (BoundedMatchAtOnce && !BoundedCapOff && BoundedUsable()) {
+    BoundedOn = true;
+    return AttemptAt(state);
+  }
+  const int64_t limit = SearchBacktrackLimit;
+  const int64_t before = SearchBacktrackCount;
+  const int64_t cap = before + kBoundedAfterSteps;
+  const bool capped = !BoundedCapOff && cap < limit;
+  if (capped) SearchBacktrackLimit = cap;
+  const bool ok = RunAttempt(state);
+  SearchBacktrackLimit = limit;
+  if (Status != pmsCatastrophicBacktracking || AbortRequested.load()) return ok;
+  // The run met the cap, or a limit of the backtracker: its start again
+  // from the beginning.
+  const bool atCap = capped && SearchBacktrackCount > cap;
+  Status = pmsNone;
+  const int64_t spent = SearchBacktrackCount;
+  SearchBacktrackCount = before;
+  ResetGroups();
+  Group0()->OpenCapture(MatchStart);
+  if (BoundedUsable()) {
+    const int r = BoundedAttempt();
+    if (r >= 0) {
+      BoundedOn = true;
+      return r == 1;
+    }
+  }
+  BoundedCapOff = true;
+  if (atCap) return RunAttempt(state);
+  // The backtracker's own limit, met again by the same run.
+  SearchBacktrackCount = spent;
+  Status = pmsCatastrophicBacktracking;
+  return false;
+}
+
 // Kept whole: the search's outcomes in order (refused, empty pattern, required
 // character missing, the attempts), each leaving the match fields as callers read them.
 bool TPatternMatcher::FindMatch() {
-  if (GroupsResetFor != Subject || GroupsResetIn != Pattern.get() || !Subject) ResetGroups();
+  if (GroupsResetFor != Subject || GroupsResetIn != Pattern.get() || !Subject) {
+    // (A pattern of group 0 alone, as most are: its one group at once.)
+    TPatternGroup* only = Pattern->Groups;
+    if (only != nullptr && only->Next == nullptr && Pattern->SharedGroups.empty()) {
+      ResetIfTouched(only, Subject);
+      GroupsResetIn = Pattern.get();
+    } else {
+      ResetGroups();
+    }
+  }
   GroupsResetFor = nullptr;  // the runs below touch the groups
   GroupsKnownReset = false;
   // A find after a find over the same subject leaves it in place: the store
@@ -259,7 +335,13 @@ bool TPatternMatcher::FindMatch() {
   // (No full fence here: an Abort in between is seen by RunTokens.)
   Status.store(AbortRequested.load() ? pmsAborted : pmsNone, std::memory_order_release);
   StartSearchBudget();
-  AttachSpan();
+  // The next find of a search over a UTF-16 string whose subject and bounds
+  // are as the last find left them reads the units in place again (with no
+  // byte span kept: AttachSpan dropped it then).
+  if (SpanKeptHolds())
+    SpanUnits = SpanKeptUnits;
+  else
+    AttachSpan();
   // (Over a UTF-16 string with no byte span kept there is nothing to drop.)
   if (SpanUnits == nullptr || SubjectBytes.On || SubjectBytes.Bytes != nullptr || SubjectBytes.Keep) AttachBytes();
   TPatternGroup* g0 = Group0();
@@ -303,7 +385,14 @@ bool TPatternMatcher::FindMatch() {
         break;
       }
       g0->OpenCapture(MatchStart);
-      ok = TryStarts(Pattern->Anchored ? msTryToken : msAttemptStart);
+      // (Where neither automaton nor the program runner takes the starts,
+      // TryStarts' own answer at once.)
+      if ((MatchDfaKnown == 0 || !UseMatchDfa) && (RunnerKnown == 0 || !UseProgramRunner) && !BoundedOn) {
+        PostMatchPassed = false;
+        ok = AttemptAt(Pattern->Anchored ? msTryToken : msAttemptStart);
+      } else {
+        ok = TryStarts(Pattern->Anchored ? msTryToken : msAttemptStart);
+      }
       if (ok) {
         if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         while (g0->Length() == 0) {
@@ -416,21 +505,6 @@ void TPatternMatcher::Clear() {
   for (int32_t i = 0; i < Pattern->SharedGroupCount(); ++i) Pattern->GetSharedGroups(i)->ClearSubject();
 }
 
-namespace {
-
-// A group that no run has touched since it was last reset for this subject
-// is left alone: most groups of a grammar take part in few of its steps, and
-// reading its counts costs less than writing them all again.
-inline void ResetIfTouched(TPatternGroup* g, TKVEditorData* subject) {
-  if (g->Subject == subject &&
-      (g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount |
-       g->ReturnedCount | g->PendingCount) == 0 &&
-      !g->TextCopy)
-    return;
-  g->Reset(subject);
-}
-
-}  // namespace
 
 void TPatternMatcher::ResetGroups() {
   for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) ResetIfTouched(g, Subject);
@@ -653,6 +727,18 @@ static bool AlternativeRejects(const TPatternToken* t, int32_t unit) {
          !t->IsEmpty && !t->OnFail;
 }
 
+// Whether t is a lookahead taken once and nothing more (no capture, event,
+// condition, call or balancing) whose body begins with a token without an
+// alternative: where that token refuses the unit at the position
+// (AlternativeRejects), the body fails there having pushed nothing, so the
+// lookahead's outcome is known from that unit alone.
+static bool QuickLookahead(const TPatternToken* t) {
+  return !t->Backward && t->LookbehindMax == 0 && t->MinCount == 1 && t->MaxCount == 1 && !t->Lazy &&
+         t->Child != nullptr && t->Child->Alternative == nullptr && !t->IsCondition && t->CallGroup == nullptr &&
+         t->CaptureGroup == nullptr && !t->OpensCapture && t->BalanceGroup == nullptr && !t->IsAnchor &&
+         !t->OnMatch && !t->OnFail;
+}
+
 // Going straight to the alternative of such a token is the same run when
 // both steps the general path counts for it (pushing the alternative,
 // popping it on the failure) reach no limit and the stack has room; for
@@ -700,20 +786,42 @@ int32_t TPatternMatcher::RejectingAlternatives(const TPatternToken* t, int32_t u
 // matching rule, run once per step.
 void TPatternMatcher::StateTryToken() {
   TPatternToken* t = Token;
+  // The unit at Position where it is read in place (-1 at the subject's
+  // end): a UTF-16 unit of the string, or a byte that is a character of its
+  // own (over UTF-8 and single-byte text).
+  auto unitInPlace = [this]() -> int32_t {
+    if (SpanUnits != nullptr && Subject->MinCharBytes == 2)
+      return Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
+    if (SubjectBytes.On) {
+      const TSubjectBytes& s = SubjectBytes;
+      if (Position.Offset >= SubjectEnd) return -1;
+      if (InByteSpan(Position) && s.Whole[s.Bytes[Position.Offset - s.First]])
+        return s.Char[s.Bytes[Position.Offset - s.First]];
+    }
+    return kNoUnitInPlace;
+  };
   // A list of alternatives tried in order (a grammar, a list of words) goes
   // past the ones that fail on the first unit without touching the stack.
-  // (Over UTF-8 and single-byte text the unit is a byte that is a character
-  // of its own, read in place.)
   int32_t unit = kNoUnitInPlace;
-  if (t->Alternative != nullptr && !SavedStatePending) {
-    if (SpanUnits != nullptr && Subject->MinCharBytes == 2) {
-      unit = Position.Offset < SubjectEnd ? int32_t(SpanUnits[Position.Offset / 2]) : -1;
-    } else if (SubjectBytes.On) {
-      const TSubjectBytes& s = SubjectBytes;
-      if (Position.Offset >= SubjectEnd)
-        unit = -1;
-      else if (InByteSpan(Position) && s.Whole[s.Bytes[Position.Offset - s.First]])
-        unit = s.Char[s.Bytes[Position.Offset - s.First]];
+  if (t->Alternative != nullptr && !SavedStatePending) unit = unitInPlace();
+  if (t->Kind == tkGroup && t->ZeroWidth && t->Alternative == nullptr && !SavedStatePending && QuickLookahead(t)) {
+    // A lookahead whose body fails on the unit at the position: its outcome
+    // without entering it, with the two steps the general path counts (the
+    // group's entry pushed, and popped as the body fails).
+    const int32_t at = unitInPlace();
+    if (at != kNoUnitInPlace && AlternativeRejects(t->Child, at) && AlternativeStepsFit()) {
+      const int32_t dist = StepDistance(Subject, Position, MatchStart);
+      if (dist > BacktrackLimit) BacktrackLimit = dist;
+      BacktrackCount += 2;
+      SearchBacktrackCount += 2;
+      Repeat = 0;
+      TestPos = Position;
+      State = msIterationFailed;
+      if (t->Negative)
+        TokenMatched();
+      else
+        TokenFailed();
+      return;
     }
   }
   if (unit != kNoUnitInPlace) {

@@ -8,6 +8,7 @@
 //
 // A matcher owns its pattern and runs in its caller's thread. Abort is the
 // only operation another thread may call.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -398,6 +399,26 @@ class TPatternMatcher : public TPatternMatcherState {
   // The last subject AttachSpan looked at, and it as a UTF-16 string store.
   TKVEditorData* SpanSubject = nullptr;
   TKVEditorDataUnicodeString* SpanText = nullptr;
+  // What the last AttachSpan that read the units in place checked of the
+  // subject and of the bounds that a next find of the same search keeps
+  // (SpanKeptHolds): the next find checks that they are the same, and its
+  // own start, instead of all of it again. SpanKeptSubject nullptr: none.
+  TKVEditorData* SpanKeptSubject = nullptr;
+  const std::u16string* SpanKeptText = nullptr;
+  const char16_t* SpanKeptUnits = nullptr;
+  int32_t SpanKeptSize = 0;
+  int32_t SpanKeptSubjectStart = 0;
+  int32_t SpanKeptSubjectEnd = 0;
+  int32_t SpanKeptSearchEnd = 0;
+  bool SpanKeptHolds() const {
+    if (SpanKeptSubject != Subject || Subject == nullptr || !FastPaths) return false;
+    const std::u16string& text = *SpanKeptText;
+    const int32_t size = SpanKeptSize;
+    const uint32_t c = uint32_t(SearchStart.Offset), e = uint32_t(MatchStart.Offset);
+    return Subject->Size == size && text.data() == SpanKeptUnits && int64_t(text.size()) * 2 == size &&
+           SubjectStart == SpanKeptSubjectStart && SubjectEnd == SpanKeptSubjectEnd &&
+           SearchEnd.Offset == SpanKeptSearchEnd && ((c | e) & 1) == 0 && std::max(c, e) <= uint32_t(size);
+  }
   // The bytes of a UTF-8 or single-byte subject that the matcher reads in
   // place (ReadNext, ReadPrev): one span of the store's bytes at a time,
   // asked for again when a cursor leaves it. Taken afresh by every find.

@@ -9,12 +9,14 @@
 // the two paths count different steps for the same spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
 #include "regex/regex_compiler.h"
+#include "subject_stores.h"
 #include "tests/pattern/matcher_builder.h"
 
 namespace vtq {
@@ -275,6 +277,112 @@ TEST(FastPathSteps, EmailAndNameListsOverLongerText) {
         results[fastPaths] = Trace(m, subject, 0, subject.Size, false);
       }
       EXPECT_EQ(results[1], results[0]) << testing::U8(regex) << " with an allowance of " << base;
+    }
+  }
+}
+
+// Lookaheads whose body begins with a character, a class, a text or a line
+// break are decided from the unit at the position where that token refuses
+// it, without entering them; some may not be (an alternative in the body, a
+// capture, an optional first token, a repeated or lazy lookahead). Over each
+// kind of store, some with the allowance nearly spent, the spans, statuses,
+// last attempts and steps must stay as the general path's.
+TEST(FastPathSteps, LookaheadsRefusedByTheirFirstUnitAreDecidedExactly) {
+  std::mt19937 rng(20261218);
+  const char16_t* const befores[] = {u"\\b", u"", u"\\w", u"a+", u"(?:b|c)", u"(\\w)", u"k"};
+  const char16_t* const looks[] = {u"(?!the\\b)", u"(?=c)", u"(?!a)", u"(?=[bc]k)", u"(?!ab|c)", u"(?!(b))",
+                                   u"(?=\\s)", u"(?!k*c)", u"(?i:(?!ka))", u"(?=a\\b)", u"(?!\\R)", u"(?!b)(?=c)",
+                                   u"(?!\\x{100})", u"(?=(?:a|b)c)", u"(?!@)(?=[^ ])"};
+  const char16_t* const afters[] = {u"\\w{3}\\b", u"\\w+", u"c", u"", u"(a)", u"a|b", u"\\s*@", u"[abc]+?k"};
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'k', u'K', u't', u'h', u'e', u' ', u'@', u'\n', 0x100};
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::u16string regex = std::u16string(befores[rng() % 7]) + looks[rng() % 15] + afters[rng() % 8];
+    const bool caseless = rng() % 5 == 0;
+    // Every third search may take only this many steps in all (the
+    // allowance also grows by 64 per character of the subject), so that it
+    // runs out at every kind of step, a lookahead's entry among them.
+    const int64_t spend = i % 3 == 0 ? int64_t(rng() % 60) : -1;
+    std::u16string text;
+    const int length = int(rng() % 70);
+    for (int k = 0; k < length; ++k) text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      const int64_t chars = store.Data->Size / std::max<int32_t>(store.Data->MinCharBytes, 1);
+      const int64_t base = spend >= 0 ? spend - 64 * chars : kSearchStepBase;
+      std::string results[2];
+      for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions(false, caseless, false)));
+        ASSERT_TRUE(m.Pattern) << testing::U8(regex);
+        m.FastPaths = fastPaths == 1;
+        m.UseStartDfa = false;
+        m.SearchStepBase = base;
+        results[fastPaths] = Trace(m, *store.Data, 0, store.Data->Size, false);
+      }
+      ++compared;
+      if (results[1] != results[0] && ++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" (caseless " << caseless << ") on \""
+                      << testing::U8(text) << "\" in the " << store.Name << " store: fast " << results[1]
+                      << ", general " << results[0];
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// What a caller may change between two finds of a search over a UTF-16
+// string (the text, its length, the bounds, the fast paths): the next find
+// must see it, as the general path does, and never read the units where the
+// string held them before.
+TEST(FastPathSteps, ANextFindSeesWhatChangedSinceTheLast) {
+  struct Change {
+    const char* Name;
+    void (*Apply)(TPatternMatcher& m, TKVEditorDataUnicodeString& s);
+  };
+  const Change changes[] = {
+      {"nothing", [](TPatternMatcher&, TKVEditorDataUnicodeString&) {}},
+      {"a longer text", [](TPatternMatcher&, TKVEditorDataUnicodeString& s) {
+         s.SetText(s.Text + std::u16string(300, u'x') + u" Tail end");
+       }},
+      {"a shorter text", [](TPatternMatcher& m, TKVEditorDataUnicodeString& s) {
+         s.SetText(s.Text.substr(0, 30));
+         m.SearchEnd.Offset = m.SubjectEnd = s.Size;
+       }},
+      {"the text moved to a larger block", [](TPatternMatcher&, TKVEditorDataUnicodeString& s) {
+         s.Text.reserve(4 * s.Text.capacity() + 64);
+       }},
+      {"units replaced in place", [](TPatternMatcher&, TKVEditorDataUnicodeString& s) {
+         PosKVEdit at;
+         at.Offset = 40;
+         s.ReplaceStringAt(at, 50, u"QQ Q!Q");
+       }},
+      {"the search's end moved back", [](TPatternMatcher& m, TKVEditorDataUnicodeString&) { m.SearchEnd.Offset = 60; }},
+      {"the search's end odd", [](TPatternMatcher& m, TKVEditorDataUnicodeString&) { m.SearchEnd.Offset = 61; }},
+      {"the subject's end moved back", [](TPatternMatcher& m, TKVEditorDataUnicodeString&) { m.SubjectEnd = 70; }},
+      {"the subject's start moved on", [](TPatternMatcher& m, TKVEditorDataUnicodeString&) { m.SubjectStart = 24; }},
+      {"the last match's end odd", [](TPatternMatcher& m, TKVEditorDataUnicodeString&) { m.MatchEnd.Offset |= 1; }},
+      {"fast paths off", [](TPatternMatcher& m, TKVEditorDataUnicodeString&) { m.FastPaths = false; }},
+  };
+  const char16_t* const regexes[] = {u"\\w+", u"\\b[A-Z]\\w*\\b", u"[^ ]+", u"Ta|il", u"\\b(?!is\\b)\\w\\w\\b"};
+  const std::u16string text = u"This is A line of Text, with Words and more words. Is it? Then another Line";
+  TRegexCompiler compiler(false);
+  for (const Change& change : changes) {
+    for (const char16_t* regex : regexes) {
+      std::string results[2];
+      for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+        ASSERT_TRUE(m.Pattern) << testing::U8(regex);
+        m.FastPaths = fastPaths == 1;
+        TKVEditorDataUnicodeString subject(text);
+        std::string& out = results[fastPaths];
+        bool ok = m.FindInData(&subject);
+        for (int n = 0; ok && n < 40; ++n) {
+          out += "(" + std::to_string(m.MatchStart.Offset) + "," + std::to_string(m.MatchEnd.Offset) + ")";
+          if (n == 1) change.Apply(m, subject);
+          ok = m.FindNext();
+        }
+        out += " status " + std::to_string(int(m.Status.load()));
+      }
+      EXPECT_EQ(results[1], results[0]) << change.Name << ", regex " << testing::U8(regex);
     }
   }
 }
