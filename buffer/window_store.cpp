@@ -46,26 +46,28 @@ int RarityOf(uint8_t B) { return kRarities.Of[B]; }
 // memmem, or byte by byte without case, whose time does not grow with them.
 constexpr int32_t kAnchoredNeedle = 64;
 
+// Eight and four bytes at P as one number (unaligned loads).
+inline uint64_t LoadBytes8(const uint8_t* P) {
+  uint64_t v;
+  std::memcpy(&v, P, 8);
+  return v;
+}
+inline uint32_t LoadBytes4(const uint8_t* P) {
+  uint32_t v;
+  std::memcpy(&v, P, 4);
+  return v;
+}
+
 // Whether the Length bytes at A equal those at B, compared inline (a call
 // of memcmp per candidate costs more than the compare of a short needle):
 // eight bytes at a time, the last eight (or four) overlapping.
 inline bool SameBytes(const uint8_t* A, const uint8_t* B, size_t Length) {
-  auto load8 = [](const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  };
-  auto load4 = [](const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  };
   if (Length >= 8) {
     for (size_t i = 0; i + 8 < Length; i += 8)
-      if (load8(A + i) != load8(B + i)) return false;
-    return load8(A + Length - 8) == load8(B + Length - 8);
+      if (LoadBytes8(A + i) != LoadBytes8(B + i)) return false;
+    return LoadBytes8(A + Length - 8) == LoadBytes8(B + Length - 8);
   }
-  if (Length >= 4) return load4(A) == load4(B) && load4(A + Length - 4) == load4(B + Length - 4);
+  if (Length >= 4) return LoadBytes4(A) == LoadBytes4(B) && LoadBytes4(A + Length - 4) == LoadBytes4(B + Length - 4);
   for (size_t i = 0; i < Length; ++i)
     if (A[i] != B[i]) return false;
   return true;
@@ -76,25 +78,15 @@ inline bool SameBytes(const uint8_t* A, const uint8_t* B, size_t Length) {
 // with its byte of Mask, equal Lower; eight bytes at a time as SameBytes
 // compares (a byte loop of folds cost three times as many instructions).
 inline bool SameBytesMasked(const uint8_t* A, const uint8_t* Lower, const uint8_t* Mask, size_t Length) {
-  auto load8 = [](const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  };
-  auto load4 = [](const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  };
   if (Length >= 8) {
     for (size_t i = 0; i + 8 < Length; i += 8)
-      if ((load8(A + i) | load8(Mask + i)) != load8(Lower + i)) return false;
+      if ((LoadBytes8(A + i) | LoadBytes8(Mask + i)) != LoadBytes8(Lower + i)) return false;
     const size_t t = Length - 8;
-    return (load8(A + t) | load8(Mask + t)) == load8(Lower + t);
+    return (LoadBytes8(A + t) | LoadBytes8(Mask + t)) == LoadBytes8(Lower + t);
   }
   if (Length >= 4) {
     const size_t t = Length - 4;
-    return (load4(A) | load4(Mask)) == load4(Lower) && (load4(A + t) | load4(Mask + t)) == load4(Lower + t);
+    return (LoadBytes4(A) | LoadBytes4(Mask)) == LoadBytes4(Lower) && (LoadBytes4(A + t) | LoadBytes4(Mask + t)) == LoadBytes4(Lower + t);
   }
   for (size_t i = 0; i < Length; ++i)
     if ((A[i] | Mask[i]) != Lower[i]) return false;

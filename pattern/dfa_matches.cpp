@@ -678,6 +678,30 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
   return cur;
 }
 
+// The transitions under mask 0 come straight from the rows; any other goes
+// through MatchDfaStep. (Inlined into both runs, over units and over bytes.)
+[[gnu::always_inline]] inline bool TPatternMatcher::MatchDfaAdvance(TMatchDfa& d, int32_t& code, const int32_t*& rows,
+                                                                   char16_t c, const PosKVEdit& at) {
+  using D = TMatchDfa;
+  if ((code & D::kCodeNeeds) == 0) {
+    const int column = d.Column(c);
+    if (column >= 0) {
+      const int32_t next = rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)];
+      if (next >= 0) {
+        code = next;
+        return true;
+      }
+    }
+  }
+  const int32_t state = code >> D::kCodeShift;
+  const uint32_t mask = (code & D::kCodeNeeds) != 0 ? MatchDfaMask(d.State(state).Needs, at) : 0;
+  const int32_t next = MatchDfaStep(state, c, mask);
+  if (next < 0) return false;
+  code = d.CodeOf(next);
+  rows = d.RowData();
+  return true;
+}
+
 // The run from start: 1 a match, its end in end; 0 none from start (or an
 // abort); -1 the automaton gave up. scanned: the units it read.
 int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
@@ -691,30 +715,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   end = start;
   scanned = 0;
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
-  // The transitions under mask 0 come straight from the rows; any other
-  // goes through MatchDfaStep.
   using D = TMatchDfa;
   int32_t code = d.CodeOf(cur);
   const int32_t* rows = d.RowData();
-  auto step = [&](char16_t c, const PosKVEdit& at) {
-    if ((code & D::kCodeNeeds) == 0) {
-      const int column = d.Column(c);
-      if (column >= 0) {
-        const int32_t next = rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)];
-        if (next >= 0) {
-          code = next;
-          return true;
-        }
-      }
-    }
-    const int32_t state = code >> D::kCodeShift;
-    const uint32_t mask = (code & D::kCodeNeeds) != 0 ? MatchDfaMask(d.State(state).Needs, at) : 0;
-    const int32_t next = MatchDfaStep(state, c, mask);
-    if (next < 0) return false;
-    code = d.CodeOf(next);
-    rows = d.RowData();
-    return true;
-  };
+  auto step = [&](char16_t c, const PosKVEdit& at) { return MatchDfaAdvance(d, code, rows, c, at); };
   if (SpanUnits != nullptr) {
     const char16_t* units = SpanUnits;
     size_t i = size_t(start.Offset / 2);
@@ -849,25 +853,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
   int32_t code = d.CodeOf(cur);
   const int32_t* rows = d.RowData();
-  auto step = [&](char16_t c, const PosKVEdit& at) {
-    if ((code & D::kCodeNeeds) == 0) {
-      const int column = d.Column(c);
-      if (column >= 0) {
-        const int32_t next = rows[size_t(code >> D::kCodeShift) * D::kRowWidth + size_t(column)];
-        if (next >= 0) {
-          code = next;
-          return true;
-        }
-      }
-    }
-    const int32_t state = code >> D::kCodeShift;
-    const uint32_t mask = (code & D::kCodeNeeds) != 0 ? MatchDfaMask(d.State(state).Needs, at) : 0;
-    const int32_t next = MatchDfaStep(state, c, mask);
-    if (next < 0) return false;
-    code = d.CodeOf(next);
-    rows = d.RowData();
-    return true;
-  };
+  auto step = [&](char16_t c, const PosKVEdit& at) { return MatchDfaAdvance(d, code, rows, c, at); };
   {
     // Over a store's bytes: a byte that is a character of its own is read
     // in place, others through ReadNext; the tests read between two such

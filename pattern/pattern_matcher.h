@@ -1032,6 +1032,9 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  // One step of a run: the state code after c at at (rows follow a state
+  // made on the way); false where the automaton has no state after it.
+  bool MatchDfaAdvance(TMatchDfa& d, int32_t& code, const int32_t*& rows, char16_t c, const PosKVEdit& at);
   int32_t MatchDfaEntryState(const PosKVEdit& start);
   void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
