@@ -1,6 +1,7 @@
 #include "pattern/unit_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pattern/vector_lanes.h"
@@ -32,23 +33,41 @@ TUnitFilter TUnitFilter::OfUnit(char16_t u) {
 }
 
 void TUnitFilter::FindRanges() {
-  int ranges = 0;
+  // Low as 256 bits (bit u % 64 of bits[u / 64]), and its bytes below 128
+  // as the nibble table: a compile makes several filters, so this costs a
+  // few dozen instructions instead of a walk over every unit.
+  uint64_t bits[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i nibbles = zero;
+  for (int i = 0; i < 16; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Low.data() + 16 * i));
+    bits[i / 4] |= uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu) << (16 * (i % 4));
+    // (Each byte is 0 or 1: shifted by the row, it stays in its byte.)
+    if (i < 8) nibbles = _mm_or_si128(nibbles, _mm_sll_epi16(v, _mm_cvtsi32_si128(i)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(AsciiNibbles.data()), nibbles);
+#else
+  AsciiNibbles.fill(0);
   for (int u = 0; u < 256; ++u) {
     if (!Low[size_t(u)]) continue;
-    if (u > 0 && Low[size_t(u - 1)]) {
-      if (ranges <= kMaxRanges) RangeLast[size_t(ranges - 1)] = char16_t(u);
-      continue;
-    }
-    if (++ranges <= kMaxRanges) {
-      RangeFirst[size_t(ranges - 1)] = char16_t(u);
-      RangeLast[size_t(ranges - 1)] = char16_t(u);
-    }
+    bits[u / 64] |= uint64_t(1) << (u % 64);
+    if (u < 128) AsciiNibbles[size_t(u & 15)] = uint8_t(AsciiNibbles[size_t(u & 15)] | (1u << (u >> 4)));
+  }
+#endif
+  // A range starts at a unit whose unit before is out, ends at one whose
+  // unit after is out; the first kMaxRanges of them are kept.
+  int ranges = 0, ends = 0;
+  for (int w = 0; w < 4 && ranges <= kMaxRanges; ++w) {
+    const uint64_t before = (bits[w] << 1) | (w > 0 ? bits[w - 1] >> 63 : 0);
+    const uint64_t after = (bits[w] >> 1) | (w < 3 ? bits[w + 1] << 63 : 0);
+    for (uint64_t s = bits[w] & ~before; s != 0 && ranges <= kMaxRanges; s &= s - 1, ++ranges)
+      if (ranges < kMaxRanges) RangeFirst[size_t(ranges)] = char16_t(64 * w + std::countr_zero(s));
+    for (uint64_t e = bits[w] & ~after; e != 0 && ends < kMaxRanges; e &= e - 1, ++ends)
+      RangeLast[size_t(ends)] = char16_t(64 * w + std::countr_zero(e));
   }
   RangeCount = ranges <= kMaxRanges ? ranges : -1;
-  AsciiNibbles.fill(0);
-  for (int u = 0; u < 128; ++u)
-    if (Low[size_t(u)]) AsciiNibbles[size_t(u & 15)] = uint8_t(AsciiNibbles[size_t(u & 15)] | (1u << (u >> 4)));
-  AllHighBytes = std::all_of(Low.begin() + 128, Low.end(), [](bool b) { return b; });
+  AllHighBytes = bits[2] == ~uint64_t(0) && bits[3] == ~uint64_t(0);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 // sides of 128 (the first byte of a pair from 128 up alone too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -27,6 +29,40 @@ TEST(UnitScan, BuildsExactTableAndRanges) {
   // Every other unit: more ranges than the vector loop compares.
   EXPECT_EQ(TUnitFilter::Build([](char16_t c) { return c % 2 == 0; }, true).RangeCount, -1);
   EXPECT_EQ(TUnitFilter::Build([](char16_t) { return false; }, true).RangeCount, 0);
+}
+
+// The derived fields of a filter against a walk over its 256 units: sets of
+// runs that cross the 64-unit words, touch both ends, or are too many.
+TEST(UnitScan, DerivedFieldsAgreeWithAWalkOverTheUnits) {
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 400; ++round) {
+    std::array<bool, 256> low{};
+    const int runs = int(rng() % 7);
+    for (int r = 0; r < runs; ++r) {
+      const int first = round % 5 == 0 && r == 0 ? 0 : int(rng() % 256);
+      const int last = round % 7 == 0 && r == 0 ? 255 : std::min(255, first + int(rng() % 80));
+      for (int u = first; u <= last; ++u) low[size_t(u)] = true;
+    }
+    if (round % 11 == 0)
+      for (int u = 128; u < 256; ++u) low[size_t(u)] = true;
+    const TUnitFilter f = TUnitFilter::Build([&](char16_t c) { return c < 256 && low[c]; }, false);
+    std::vector<std::pair<int, int>> want;
+    std::array<uint8_t, 16> nibbles{};
+    for (int u = 0; u < 256; ++u) {
+      if (!low[size_t(u)]) continue;
+      if (u == 0 || !low[size_t(u - 1)]) want.push_back({u, u});
+      want.back().second = u;
+      if (u < 128) nibbles[size_t(u & 15)] = uint8_t(nibbles[size_t(u & 15)] | (1u << (u >> 4)));
+    }
+    SCOPED_TRACE(round);
+    EXPECT_EQ(f.RangeCount, want.size() <= size_t(TUnitFilter::kMaxRanges) ? int(want.size()) : -1);
+    for (size_t i = 0; i < want.size() && i < size_t(TUnitFilter::kMaxRanges); ++i) {
+      EXPECT_EQ(f.RangeFirst[i], want[i].first);
+      EXPECT_EQ(f.RangeLast[i], want[i].second);
+    }
+    EXPECT_EQ(f.AsciiNibbles, nibbles);
+    EXPECT_EQ(f.AllHighBytes, std::all_of(low.begin() + 128, low.end(), [](bool b) { return b; }));
+  }
 }
 
 TEST(UnitScan, VectorAndPlainLoopsAgreeWithAUnitByUnitTest) {
