@@ -734,11 +734,9 @@ bool TPatternMatcher::ByteChainScanFirst() {
         if (!ChainStepAccepts(*next, sb.Char[sb.Bytes[k + 1]])) break;
       }
       PosKVEdit at = TestPos;
-      at.Offset += k - i;
-      if (sb.TracksBlock) at.BlockOffset += k - i;
+      sb.Move(at, k - i);
       PosKVEdit w = at;
-      ++w.Offset;
-      if (sb.TracksBlock) ++w.BlockOffset;
+      sb.Move(w, 1);
       return Found1(at, w);
     }
   }

@@ -425,6 +425,11 @@ class TPatternMatcher : public TPatternMatcherState {
   struct TSubjectBytes {
     bool On = false;           // characters are read through spans
     bool TracksBlock = false;  // cursors carry their block and block offset
+    // P moved N bytes within the span.
+    void Move(PosKVEdit& P, int32_t N) const {
+      P.Offset += N;
+      if (TracksBlock) P.BlockOffset += N;
+    }
     const uint8_t* Bytes = nullptr;  // Bytes[o - First] is the byte at offset o
     int32_t First = 0;
     int32_t End = 0;           // offset after the span's last byte

@@ -288,11 +288,9 @@ bool TPatternMatcher::BytesScanPositions(TPatternToken* t) {
       const uint8_t b = s.Bytes[i];
       if (!s.Whole[b]) break;
       if (f.Low[b]) {
-        pos.Offset += i - from;
-        if (s.TracksBlock) pos.BlockOffset += i - from;
+        s.Move(pos, i - from);
         PosKVEdit w = pos;
-        ++w.Offset;
-        if (s.TracksBlock) ++w.BlockOffset;
+        s.Move(w, 1);
         return Found1(pos, w);
       }
     }
