@@ -100,20 +100,42 @@ struct TFreeStack {
 
   void Push(uint64_t entry) {
     if (Count == Capacity) {
-      const uint32_t grown = Capacity ? Capacity * 2 : 256;
-      auto* items = static_cast<uint64_t*>(std::realloc(static_cast<void*>(Items), grown * sizeof(uint64_t)));
-      if (!items) std::abort();
-      Items = items;
-      Capacity = grown;
+      if (Capacity > 0) DropStale();
+      if (Capacity == 0 || Count * 2 > Capacity) {
+        const uint32_t grown = Capacity ? Capacity * 2 : 256;
+        auto* items = static_cast<uint64_t*>(std::realloc(static_cast<void*>(Items), grown * sizeof(uint64_t)));
+        if (!items) std::abort();
+        Items = items;
+        Capacity = grown;
+      }
     }
     Items[Count++] = entry;
   }
+  // Drops the entries of chunks that went back since (their blocks are no
+  // longer free blocks of this stack's to hand out). Without it a thread that
+  // frees the blocks of other threads' chunks, and seldom takes blocks of
+  // their size, would keep one dead entry per block it ever freed. A full
+  // stack grows only when at least half of it is live, so the pass costs a
+  // constant per entry pushed.
+  void DropStale();
   void Take(TFreeStack& from) {
     for (uint32_t i = 0; i < from.Count; ++i) Push(from.Items[i]);
     std::free(static_cast<void*>(from.Items));
     from = TFreeStack{};
   }
 };
+
+bool EntryLive(uint64_t entry) {
+  const size_t chunk = size_t(uint32_t(entry)) * kGrain / kChunk;
+  return ChunkGeneration[chunk].load(std::memory_order_relaxed) == uint32_t(entry >> 32);
+}
+
+void TFreeStack::DropStale() {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < Count; ++i)
+    if (EntryLive(Items[i])) Items[kept++] = Items[i];
+  Count = kept;
+}
 
 struct TThreadLists;
 
@@ -416,6 +438,12 @@ size_t BlockPoolBytesTaken() {
   TShared& s = Shared();
   std::lock_guard<std::mutex> g(s.Lock);
   return s.Taken * kChunk;
+}
+
+size_t BlockPoolFreeEntries() {
+  size_t n = 0;
+  for (const TFreeStack& stack : Lists.Free) n += stack.Count;
+  return n;
 }
 
 bool SetBlockPoolEnabled(bool enabled) { return Enabled.exchange(enabled); }

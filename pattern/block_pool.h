@@ -38,6 +38,9 @@ void BlockPoolFree(void* block, size_t size) noexcept;
 int64_t BlockPoolBytesInUse();
 // Bytes of the reserved range handed to threads so far.
 size_t BlockPoolBytesTaken();
+// Entries on the calling thread's stacks of free blocks, those of chunks that
+// went back since included: what the pool keeps to find freed blocks again.
+size_t BlockPoolFreeEntries();
 // Whether new blocks come from the pool; answers the previous setting.
 bool SetBlockPoolEnabled(bool enabled);
 bool BlockPoolEnabled();

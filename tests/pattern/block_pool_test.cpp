@@ -171,6 +171,46 @@ TEST_F(BlockPoolTest, BlocksMayBeFreedByOtherThreadsAndAfterTheirThreadEnds) {
   EXPECT_EQ(BlockPoolBytesInUse(), before);
 }
 
+// A thread that frees what other threads made, run after run (the results of
+// one search after another), and makes nothing of that size itself: the
+// entries of its free blocks go stale as the makers' chunks go back, and the
+// stacks keep no more of them than the blocks of one run.
+TEST_F(BlockPoolTest, FreeingOtherThreadsBlocksRunAfterRunKeepsTheStacksBounded) {
+  const int64_t before = BlockPoolBytesInUse();
+  constexpr size_t kSize = 176;  // a size this thread makes nothing of
+  constexpr int kPerRun = 3000;  // eight chunks' worth
+  size_t most = 0;
+  for (int run = 0; run < 40; ++run) {
+    std::vector<TBlock> made;
+    std::thread maker([&] {
+      for (int i = 0; i < kPerRun; ++i) {
+        made.push_back({BlockPoolAllocate(kSize), kSize});
+        Fill(made.back(), uint8_t(run + i));
+      }
+    });
+    maker.join();
+    for (size_t i = 0; i < made.size(); ++i) {
+      ASSERT_TRUE(Holds(made[i], uint8_t(run + int(i)))) << run << " " << i;
+      BlockPoolFree(made[i].Address, made[i].Size);
+    }
+    most = std::max(most, BlockPoolFreeEntries());
+  }
+  EXPECT_LE(most, size_t(4 * kPerRun));
+  EXPECT_EQ(BlockPoolBytesInUse(), before);
+  // The entries still alive are handed out again: blocks of the size come
+  // back to this thread and are sound.
+  std::vector<TBlock> again;
+  for (int i = 0; i < kPerRun; ++i) {
+    again.push_back({BlockPoolAllocate(kSize), kSize});
+    Fill(again.back(), uint8_t(i));
+  }
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_TRUE(Holds(again[i], uint8_t(i))) << i;
+    BlockPoolFree(again[i].Address, again[i].Size);
+  }
+  EXPECT_EQ(BlockPoolBytesInUse(), before);
+}
+
 // Chunks start at multiples of their size: no block lies across a 64 KiB
 // boundary, and the aligned 64 KiB around a block is in the pool. Blocks of
 // a chunk freed while the thread carves another chunk of their size let
