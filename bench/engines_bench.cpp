@@ -316,7 +316,7 @@ void BM_EnginesCompile(benchmark::State& state) {
       const int64_t pooledBefore = BlockPoolBytesInUse();
       std::unique_ptr<TPatternMatcher> kept;
       ours.push_back(Seconds([&] { kept = CreateRegexMatcher(regex, false, false, false); }));
-      heapMiB = (double(mallinfo2().uordblks - before) + double(BlockPoolBytesInUse() - pooledBefore)) /
+      heapMiB = (double(mallinfo2().uordblks) - double(before) + double(BlockPoolBytesInUse() - pooledBefore)) /
                 (1024.0 * 1024.0);
       pcre.push_back(Seconds([&] { Pcre2CompileSeconds(regex, 1); }));
     }
