@@ -34,6 +34,7 @@
 #include "regex/file_mask_compiler.h"
 #include "settings/prefs_base.h"
 #include "support/external_program.h"
+#include "context_serializer.h"
 
 namespace vtq {
 namespace {
@@ -870,6 +871,92 @@ TEST_F(BrontavelCoreTest, RecordedLiteralMatchesReadAsTheirLines) {
   }
   EXPECT_EQ(core_.TermCount(0), 70000 + int64_t(expected(files["a.txt"], u"walking").size()) +
                                     int64_t(expected(files["b_dense.txt"], u"walking").size()) + 5);
+  SetFileSearchPrefs(nullptr);
+}
+
+// A file that may hold more matches than the results memory keeps has them
+// measured before they are recorded. For budgets that drop them at the
+// first check (65,535 records), at the second, or never, and for both ways
+// of keeping them (recorded right after a check, or when the file ends), the
+// run leaves what recording every match as it is found leaves: every match
+// and context, the counts, the lists' capacities and hint, and the memory
+// the run counted. UTF-8 lines of two- to four-byte characters, CR LF, a lone
+// CR, malformed bytes, a line longer than the context limit whose cut falls
+// inside a match; a Windows-1252 file; with and without case.
+TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
+  std::string utf8;
+  const char* lines[] = {"walking \xC3\xA9 Walking\r\n", "\xE6\x97\xA5 walking\xF0\x9F\x98\x80walking\n",
+                         "no match here\n", "\xC3\x28 walking \x80\xFF walking\n", "walkingWALKINGwalking\n",
+                         "plain walking line\r"};
+  for (int i = 0; i < 86000; ++i) {
+    utf8 += lines[i % 6];
+    if (i == 40000) {
+      // Cut at 10,000 characters, inside the first match.
+      utf8 += std::string(9997, 'x') + "walking";
+      for (int k = 0; k < 200; ++k) utf8 += std::string(90, '.') + "walking";
+      utf8 += "\n";
+    }
+  }
+  File("a_utf8.txt", utf8);
+  std::string latin;
+  for (int i = 0; i < 70000; ++i) latin += i % 2 ? "caf\xE9 walking\n" : "na\xEFve walking walking\r\n";
+  File("b_1252.txt", latin);
+  File("c_small.txt", "walking\n");
+  TBrontavelBasePrefs prefs;
+  SetFileSearchPrefs(&prefs);
+  struct TOutcome {
+    std::map<std::string, std::vector<std::string>> Files;
+    int64_t Memory = 0;
+  };
+  auto run = [&](bool CaseSensitive, int32_t Budget, bool Measures) {
+    prefs.ResultsMemoryUsage = Budget;
+    Search(TActionType::Search, TSearchType::Literal, u"walking", CaseSensitive);
+    core_.MeasuresRecords = Measures;
+    Run(1);
+    core_.MeasuresRecords = true;
+    TOutcome out;
+    out.Memory = R().MemoryUsed();
+    for (TResultsFileSource* f : R().Files) {
+      std::vector<std::string>& d = out.Files[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)];
+      d.push_back("count " + std::to_string(f->MatchCount) + " records " + std::to_string(f->Matches.size()) + "/" +
+                  std::to_string(f->Matches.capacity()) + " contexts " + std::to_string(f->Contexts.size()) + "/" +
+                  std::to_string(f->Contexts.capacity()) + " hint " + std::to_string(f->ContextHint) + " data " +
+                  std::to_string(f->HasData) + " stale " + std::to_string(f->UniqueStale) + " usage " +
+                  std::to_string(f->GetMemoryUsage()));
+      for (const auto& m : f->Matches)
+        d.push_back(std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos) + " " + Utf16ToUtf8(m->Text) +
+                    " col " + std::to_string(m->ContextStart) + "-" + std::to_string(m->ContextEnd) + " " +
+                    test::DescribeMatch(*m));
+      for (const auto& c : f->Contexts)
+        d.push_back(std::to_string(c->StartPos) + "-" + std::to_string(c->EndPos) + " " + test::ContextText(c.get()));
+    }
+    return out;
+  };
+  // Budgets in half-megabyte units: the first check of a.txt fails at 40,
+  // the second at 110; at 150 the second passes and the file ends measured;
+  // at 1000 the records are made right after the first check.
+  std::set<std::string> seen;
+  for (const bool caseSensitive : {true, false})
+    for (const int32_t budget : {40, 110, 150, 1000}) {
+      const std::string name = std::string(caseSensitive ? "" : "caseless ") + std::to_string(budget);
+      const TOutcome recorded = run(caseSensitive, budget, false), measured = run(caseSensitive, budget, true);
+      EXPECT_EQ(measured.Memory, recorded.Memory) << name;
+      ASSERT_EQ(measured.Files.size(), 3u) << name;
+      for (const auto& [file, lines] : recorded.Files) {
+        const std::vector<std::string>& other = measured.Files.at(file);
+        EXPECT_EQ(other.size(), lines.size()) << name << file;
+        // Line by line: the first difference is the one worth reading.
+        for (size_t i = 0; i < std::min(lines.size(), other.size()); ++i)
+          if (lines[i] != other[i]) {
+            ADD_FAILURE() << name << " " << file << " line " << i << ":\n" << lines[i] << "\n" << other[i];
+            break;
+          }
+        if (file == "a_utf8.txt") seen.insert(lines.front().substr(0, lines.front().find(" contexts")));
+      }
+    }
+  // Dropped at the first check, at the second, and kept.
+  EXPECT_GE(seen.size(), 3u);
+  for (const std::string& s : seen) std::printf("%s\n", s.c_str());
   SetFileSearchPrefs(nullptr);
 }
 
