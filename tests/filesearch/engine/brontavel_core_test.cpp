@@ -888,7 +888,8 @@ TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
   const char* lines[] = {"walking \xC3\xA9 Walking\r\n", "\xE6\x97\xA5 walking\xF0\x9F\x98\x80walking\n",
                          "no match here\n", "\xC3\x28 walking \x80\xFF walking\n", "walkingWALKINGwalking\n",
                          "plain walking line\r"};
-  for (int i = 0; i < 86000; ++i) {
+  // 134,868 matches (168,535 without case).
+  for (int i = 0; i < 101000; ++i) {
     utf8 += lines[i % 6];
     if (i == 40000) {
       // Cut at 10,000 characters, inside the first match.
@@ -899,29 +900,26 @@ TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
   }
   File("a_utf8.txt", utf8);
   std::string latin;
-  for (int i = 0; i < 70000; ++i) latin += i % 2 ? "caf\xE9 walking\n" : "na\xEFve walking walking\r\n";
+  for (int i = 0; i < 44000; ++i) latin += i % 2 ? "caf\xE9 walking\n" : "na\xEFve walking walking\r\n";
   File("b_1252.txt", latin);
   File("c_small.txt", "walking\n");
   TBrontavelBasePrefs prefs;
   SetFileSearchPrefs(&prefs);
-  struct TOutcome {
-    std::map<std::string, std::vector<std::string>> Files;
-    int64_t Memory = 0;
-  };
   auto run = [&](bool CaseSensitive, int32_t Budget, bool Measures) {
     prefs.ResultsMemoryUsage = Budget;
     Search(TActionType::Search, TSearchType::Literal, u"walking", CaseSensitive);
     core_.MeasuresRecords = Measures;
     Run(1);
     core_.MeasuresRecords = true;
-    TOutcome out;
-    out.Memory = R().MemoryUsed();
+    std::map<std::string, std::vector<std::string>> out;
+    out["run"].push_back("memory " + std::to_string(R().MemoryUsed()) + " stored " +
+                         std::to_string(R().StoredMatchCount));
     for (TResultsFileSource* f : R().Files) {
-      std::vector<std::string>& d = out.Files[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)];
-      d.push_back("count " + std::to_string(f->MatchCount) + " records " + std::to_string(f->Matches.size()) + "/" +
-                  std::to_string(f->Matches.capacity()) + " contexts " + std::to_string(f->Contexts.size()) + "/" +
-                  std::to_string(f->Contexts.capacity()) + " hint " + std::to_string(f->ContextHint) + " data " +
-                  std::to_string(f->HasData) + " stale " + std::to_string(f->UniqueStale) + " usage " +
+      std::vector<std::string>& d = out[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)];
+      d.push_back("records " + std::to_string(f->Matches.size()) + "/" + std::to_string(f->Matches.capacity()) +
+                  " count " + std::to_string(f->MatchCount) + " contexts " + std::to_string(f->Contexts.size()) +
+                  "/" + std::to_string(f->Contexts.capacity()) + " hint " + std::to_string(f->ContextHint) +
+                  " data " + std::to_string(f->HasData) + " stale " + std::to_string(f->UniqueStale) + " usage " +
                   std::to_string(f->GetMemoryUsage()));
       for (const auto& m : f->Matches)
         d.push_back(std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos) + " " + Utf16ToUtf8(m->Text) +
@@ -932,31 +930,35 @@ TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
     }
     return out;
   };
-  // Budgets in half-megabyte units: the first check of a.txt fails at 40,
-  // the second at 110; at 150 the second passes and the file ends measured;
-  // at 1000 the records are made right after the first check.
-  std::set<std::string> seen;
-  for (const bool caseSensitive : {true, false})
-    for (const int32_t budget : {40, 110, 150, 1000}) {
-      const std::string name = std::string(caseSensitive ? "" : "caseless ") + std::to_string(budget);
-      const TOutcome recorded = run(caseSensitive, budget, false), measured = run(caseSensitive, budget, true);
-      EXPECT_EQ(measured.Memory, recorded.Memory) << name;
-      ASSERT_EQ(measured.Files.size(), 3u) << name;
-      for (const auto& [file, lines] : recorded.Files) {
-        const std::vector<std::string>& other = measured.Files.at(file);
-        EXPECT_EQ(other.size(), lines.size()) << name << file;
-        // Line by line: the first difference is the one worth reading.
-        for (size_t i = 0; i < std::min(lines.size(), other.size()); ++i)
-          if (lines[i] != other[i]) {
-            ADD_FAILURE() << name << " " << file << " line " << i << ":\n" << lines[i] << "\n" << other[i];
-            break;
-          }
-        if (file == "a_utf8.txt") seen.insert(lines.front().substr(0, lines.front().find(" contexts")));
-      }
+  // Budgets in half-megabyte units; a.txt's records take about 55 at the
+  // first check and 115 at the second.
+  const struct {
+    bool CaseSensitive;
+    int32_t Budget;
+    const char* Records;  // a.txt's records and their list's places
+  } cases[] = {
+      {true, 40, "records 0/65536"},          // dropped at the first check
+      {true, 80, "records 0/131072"},         // at the second
+      {false, 80, "records 0/131072"},        // the same without case
+      {true, 120, "records 134868/262144"},   // both pass: recorded when the file ends
+      {true, 1000, "records 134868/262144"},  // recorded right after the first
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.CaseSensitive ? "" : "caseless ") + std::to_string(c.Budget);
+    const auto recorded = run(c.CaseSensitive, c.Budget, false), measured = run(c.CaseSensitive, c.Budget, true);
+    ASSERT_EQ(measured.size(), 4u) << name;
+    EXPECT_EQ(recorded.at("a_utf8.txt").front().substr(0, std::strlen(c.Records)), c.Records) << name;
+    for (const auto& [file, lines] : recorded) {
+      const std::vector<std::string>& other = measured.at(file);
+      EXPECT_EQ(other.size(), lines.size()) << name << " " << file;
+      // Line by line: the first difference is the one worth reading.
+      for (size_t i = 0; i < std::min(lines.size(), other.size()); ++i)
+        if (lines[i] != other[i]) {
+          ADD_FAILURE() << name << " " << file << " line " << i << ":\n" << lines[i] << "\n" << other[i];
+          break;
+        }
     }
-  // Dropped at the first check, at the second, and kept.
-  EXPECT_GE(seen.size(), 3u);
-  for (const std::string& s : seen) std::printf("%s\n", s.c_str());
+  }
   SetFileSearchPrefs(nullptr);
 }
 
