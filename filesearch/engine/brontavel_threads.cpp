@@ -482,6 +482,26 @@ int64_t TBrontavelThread::MeasuredMemoryUsage() const {
                                              int64_t(measured_.size() / 2), measured_units_);
 }
 
+bool TBrontavelThread::LikelyReaches(TKVEditorDataWindowed& Data, int64_t Matches) {
+  // The matches of the first sixteenth (a mebibyte at least), as many
+  // again over each sixteenth after it. (A file that holds fewer would have
+  // its matches measured and then recorded, its lines read twice; one that
+  // holds more but not in its first stretch is recorded as it comes.)
+  TBrontavelMatcher& m = *SearchMatcher;
+  const std::string& needle = m.Bytes[0];
+  const int32_t sample = int32_t(std::min<int64_t>(Data.Size, std::max<int64_t>(Data.Size / 16, 1 << 20)));
+  constexpr int32_t kBatch = 256;
+  int32_t starts[kBatch];
+  int64_t found = 0;
+  PosKVEdit cursor = Data.PosAt(0);
+  while (cursor.Offset < sample) {
+    const int32_t n = Data.FindManyBytes(needle, cursor, sample, !m.Part.CaseSensitive, starts, kBatch);
+    if (n < 0) return false;
+    found += n;
+  }
+  return found * (int64_t(Data.Size) / std::max(sample, 1)) >= Matches;
+}
+
 bool TBrontavelThread::KeepsMeasuring() const {
   // The usage so far, spread over its matches, for the next 65,536: when
   // even a quarter more than that would leave room, the next check is not
@@ -549,7 +569,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
                m.Bytes.size() == 1 && !m.Bytes[0].empty() && m.SearchesBytes(&Data) &&
                int64_t(Data.Size) >= kFirstCheck * int64_t(m.Bytes[0].size()) &&
                source_->Matches.empty() && source_->Contexts.empty() && contexts_.CanMeasure() &&
-               !core_.Results->OverBudget.load();
+               !core_.Results->OverBudget.load() && LikelyReaches(Data, kFirstCheck);
   if (measuring_) {
     measured_term_ = 0;
     measured_units_ = 0;

@@ -170,6 +170,9 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // What the source's GetMemoryUsage would answer with the measured matches
   // recorded.
   int64_t MeasuredMemoryUsage() const;
+  // Whether the file likely holds Matches matches of the one literal
+  // (a count over its first stretch, projected).
+  bool LikelyReaches(TKVEditorDataWindowed& Data, int64_t Matches);
   // Whether to measure on after a check the budget passed.
   bool KeepsMeasuring() const;
   void RecordMeasuredMatches();
