@@ -116,6 +116,8 @@ class TBrontavelCore {
   // (TBrontavelThread::RecordMatches); off, every match is recorded as it is
   // found (tests compare the two). Set before Execute.
   bool MeasuresRecords = true;
+  // The files of the run whose matches were measured (tests).
+  std::atomic<int32_t> MeasuredFiles{0};
 
   // ---- target files, backups and undo (brontavel_core_files.cpp) ----
   // The process's temporary storage (not owned); the host sets it before a

@@ -571,6 +571,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
                source_->Matches.empty() && source_->Contexts.empty() && contexts_.CanMeasure() &&
                !core_.Results->OverBudget.load() && LikelyReaches(Data, kFirstCheck);
   if (measuring_) {
+    ++core_.MeasuredFiles;
     measured_term_ = 0;
     measured_units_ = 0;
     measured_from_count_ = source_->MatchCount;

@@ -909,8 +909,11 @@ TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
     prefs.ResultsMemoryUsage = Budget;
     Search(TActionType::Search, TSearchType::Literal, u"walking", CaseSensitive);
     core_.MeasuresRecords = Measures;
+    core_.MeasuredFiles = 0;
     Run(1);
     core_.MeasuresRecords = true;
+    // a.txt at least, measured from its start.
+    EXPECT_EQ(core_.MeasuredFiles.load() > 0, Measures);
     std::map<std::string, std::vector<std::string>> out;
     out["run"].push_back("memory " + std::to_string(R().MemoryUsed()) + " stored " +
                          std::to_string(R().StoredMatchCount));
