@@ -1,7 +1,7 @@
 // Runs the file-search engine once over a folder and writes every field of
-// its results that a search records: per file its counts, its contexts and
-// its matches (positions, texts, line numbers, the contexts each match links
-// to by index). Two builds give the same output exactly when they record the
+// its results that a search records: per file its counts, the memory its
+// results count, its contexts and its matches (positions, texts, line
+// numbers, the contexts each match links to by index), and the run's memory. Two builds give the same output exactly when they record the
 // same results, so the output of one commit diffed against another's is a
 // differential test over any folder and pattern, big files included.
 //
@@ -153,17 +153,19 @@ int main(int argc, char** argv) {
     core.WaitUntilFinished();
     TBrontavelResults& r = *core.Results;
     r.Flush();
-    std::printf("total %lld stored %lld files %d errors %d\n", (long long)r.TotalMatchCount,
-                (long long)r.StoredMatchCount, int(r.Files.GetCount()), int(r.GetErrorCount()));
+    std::printf("total %lld stored %lld files %d errors %d memory %lld\n", (long long)r.TotalMatchCount,
+                (long long)r.StoredMatchCount, int(r.Files.GetCount()), int(r.GetErrorCount()),
+                (long long)r.MemoryUsed());
     for (int32_t e = 0; e < r.GetErrorCount(); ++e)
       std::printf("error %d %s\n", int(r.GetErrorTypes(e)), Quoted(Utf16ToUtf8(r.GetErrorDetails(e))).c_str());
     // Files in path order: workers hand them over in any order.
     std::map<std::string, TResultsFileSource*> files;
     for (TResultsFileSource* f : r.Files) files[Utf16ToUtf8(f->Path)] = f;
     for (const auto& [path, f] : files) {
-      std::printf("file %s matched %d skipped %d count %lld matches %zu contexts %zu error %d %s\n", path.c_str(),
-                  int(f->Matched), int(f->Skipped), (long long)f->MatchCount, f->Matches.size(), f->Contexts.size(),
-                  int(f->ErrorType), Quoted(Utf16ToUtf8(f->ErrorDetail)).c_str());
+      std::printf("file %s matched %d skipped %d count %lld matches %zu contexts %zu error %d %s usage %lld\n",
+                  path.c_str(), int(f->Matched), int(f->Skipped), (long long)f->MatchCount, f->Matches.size(),
+                  f->Contexts.size(), int(f->ErrorType), Quoted(Utf16ToUtf8(f->ErrorDetail)).c_str(),
+                  (long long)f->GetMemoryUsage());
       if (countOnly) continue;
       std::map<const TResultsContext*, size_t> index;
       for (size_t k = 0; k < f->Contexts.size(); ++k) {

@@ -118,6 +118,7 @@ void TBrontavelContexts::Setup(const TOptions& Options, TBrontavelMatcher* Conte
 }
 
 void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource* Source) {
+  measuring_ = false;
   data_ = Data;
   source_ = Source;
   raw_ = Source && Source->BinaryData;
@@ -304,8 +305,7 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
   return TextBetween(From, To, inPlace);
 }
 
-std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& InPlace) {
-  InPlace = true;
+const uint8_t* TBrontavelContexts::BytesInPlace(int32_t From, int32_t To) {
   TByteSpan span;
   if (whole_ && From >= 0 && To <= data_->Size) {
     span.Bytes = whole_->DataBytes();
@@ -313,8 +313,14 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& I
     span.Length = data_->Size;
   }
   if (ascii_bytes_ && To > From && (span.Bytes || ascii_bytes_->SpanAt(data_->PosAt(From), span)) &&
-      int64_t{span.First} + span.Length >= To && To <= data_->Size) {
-    const uint8_t* bytes = span.Bytes + (From - span.First);
+      int64_t{span.First} + span.Length >= To && To <= data_->Size)
+    return span.Bytes + (From - span.First);
+  return nullptr;
+}
+
+std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& InPlace) {
+  InPlace = true;
+  if (const uint8_t* bytes = BytesInPlace(From, To)) {
     const size_t n = size_t(To - From);
     if (byte_table_) {
       std::u16string text(n, u'\0');
@@ -332,6 +338,17 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& I
   }
   InPlace = false;
   return data_->GetText(From, To);
+}
+
+int64_t TBrontavelContexts::UnitsBetween(int32_t From, int32_t To) {
+  if (const uint8_t* bytes = BytesInPlace(From, To)) {
+    const size_t n = size_t(To - From);
+    if (byte_table_) return int64_t(n);
+    // (What DecodeIfWellFormedUtf8 decodes: well-formed as the validator
+    // takes it, a unit per character and two for one of four bytes.)
+    if (utf8_runs_ && bulk::ValidUtf8Prefix(bytes, n) == n) return bulk::CountValidUtf8Units(bytes, n);
+  }
+  return int64_t(data_->GetText(From, To).size());
 }
 
 std::u16string TBrontavelContexts::TextAndChars(int32_t From, int32_t To, int32_t& Chars) {
@@ -756,7 +773,25 @@ bool TBrontavelContexts::ReadPiece() {
 
 // ---- recording and linking ----
 
+namespace {
+
+// What a measured piece stands for in current_ (never read: measuring
+// links no match and resolves no waiting one).
+TResultsContext* MeasuredStandIn() {
+  static TResultsContext* const standIn = new TResultsContext;
+  return standIn;
+}
+
+}  // namespace
+
 TResultsContext* TBrontavelContexts::Record(int32_t Start, int32_t End, int32_t Number, bool Resolve) {
+  if (measuring_) {
+    // Each piece comes once, after those before it: it would be a new
+    // context at the list's end.
+    ++measured_contexts_;
+    measured_units_ += UnitsBetween(Start, End);
+    return MeasuredStandIn();
+  }
   const int32_t cs = CharAt(Start);
   TResultsContext* c = nullptr;
   const int32_t index = source_->FindContext(cs, c);
@@ -808,6 +843,7 @@ void TBrontavelContexts::AddPendingMatch(TResultsMatch* Match) {
 }
 
 void TBrontavelContexts::Link(TResultsContext* Context, int32_t Start, int32_t End, bool QueueAfter) {
+  if (measuring_) return;
   if (match_start_ < Start) {
     // Begun in an earlier context.
     if (match_end_ > End) return;
@@ -891,6 +927,34 @@ void TBrontavelContexts::FindMatchContext(TResultsMatch* Match, int32_t Start, i
     FindInContextMode();
   }
   CheckStatus();
+}
+
+// ---- measuring ----
+
+bool TBrontavelContexts::CanMeasure() const {
+  if (!Active()) return true;
+  return options_.ContextType == TContextType::Line && options_.ExtraBefore == 0 && options_.ExtraAfter == 0 &&
+         !options_.ScopesByPass && options_.SectionType == TSectionType::WholeFile && !raw_ && whole_ &&
+         (utf8_runs_ || byte_table_);
+}
+
+void TBrontavelContexts::StartMeasuring() {
+  measuring_ = true;
+  measured_contexts_ = measured_units_ = 0;
+}
+
+void TBrontavelContexts::MeasureMatch(int32_t Start, int32_t End) {
+  if (!Active()) return;
+  match_ = nullptr;
+  match_start_ = Start;
+  match_end_ = End;
+  FindInContextMode();
+}
+
+void TBrontavelContexts::StopMeasuring() {
+  measuring_ = false;
+  lines_.clear();
+  ResetContexts(true, 0);
 }
 
 // ---- lines mode ----

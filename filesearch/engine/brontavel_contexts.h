@@ -130,6 +130,27 @@ class TBrontavelContexts {
   // endless recursion).
   void CheckStatus() const;
 
+  // ---- measuring ----
+  // Whether the contexts of the current file's matches can be measured
+  // instead of recorded: line contexts (or none) without extra contexts,
+  // read in one pass over text held whole in memory whose ASCII bytes are
+  // characters (UTF-8, ASCII-based single-byte code pages).
+  bool CanMeasure() const;
+  // From the file's start (right after StartFile): MeasureMatch walks the
+  // pieces of a match as FindMatchContext does, and counts the contexts it
+  // would record there with the UTF-16 units of their texts; nothing is
+  // recorded and no character place is counted.
+  void StartMeasuring();
+  void MeasureMatch(int32_t Start, int32_t End);
+  // Ends measuring: the reading begins again at the file's start.
+  void StopMeasuring();
+  bool Measuring() const { return measuring_; }
+  int64_t MeasuredContexts() const { return measured_contexts_; }
+  int64_t MeasuredUnits() const { return measured_units_; }
+  // The size of the text TextBetween gives for From..To (From <= To), in
+  // UTF-16 units, without making it.
+  int64_t UnitsBetween(int32_t From, int32_t To);
+
  private:
   struct TPiece {
     int32_t Start, End, Number;
@@ -182,6 +203,9 @@ class TBrontavelContexts {
   // TextBetween; InPlace tells whether the bytes were decoded in place
   // (well-formed UTF-8 or a single-byte code page).
   std::u16string TextBetween(int32_t From, int32_t To, bool& InPlace);
+  // The bytes From..To (From < To) where TextBetween decodes them in place,
+  // else nil.
+  const uint8_t* BytesInPlace(int32_t From, int32_t To);
   int32_t CountUtf8Chars(int32_t From, int32_t To);
   int32_t CountBetween(int32_t From, int32_t To);
   int32_t ColumnIn(int32_t ContextStart, int32_t Offset);
@@ -264,6 +288,10 @@ class TBrontavelContexts {
 
   // Grows with every full reset: a mark of another generation is stale.
   uint64_t generation_ = 0;
+
+  // Measuring: the contexts that would have been recorded, and their units.
+  bool measuring_ = false;
+  int64_t measured_contexts_ = 0, measured_units_ = 0;
 
   // Character positions: the last converted offset, and the one before it
   // (a context's start, when its end was converted last).

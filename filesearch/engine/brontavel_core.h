@@ -111,6 +111,13 @@ class TBrontavelCore {
   std::function<void(int32_t Files, int64_t Bytes)> OnWorkerProgress;
   // Sees how each file was loaded: through a stream window or whole (tests).
   std::function<void(bool Windowed)> OnFileLoaded;
+  // A file whose recorded matches may outgrow the results memory has them
+  // measured first, and recorded only when the budget keeps them
+  // (TBrontavelThread::RecordMatches); off, every match is recorded as it is
+  // found (tests compare the two). Set before Execute.
+  bool MeasuresRecords = true;
+  // The files of the run whose matches were measured (tests).
+  std::atomic<int32_t> MeasuredFiles{0};
 
   // ---- target files, backups and undo (brontavel_core_files.cpp) ----
   // The process's temporary storage (not owned); the host sets it before a

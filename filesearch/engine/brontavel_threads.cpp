@@ -180,7 +180,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
   if (memory_full_) return true;
   if (!core_.Results->OverBudget.load()) {
     if ((source_->MatchCount & 0xFFFF) != 0xFFFF) return false;
-    const int64_t usage = source_->GetMemoryUsage();
+    const int64_t usage = measuring_ ? MeasuredMemoryUsage() : source_->GetMemoryUsage();
     const bool over = core_.Results->AddMemory(usage - accounted_memory_);
     accounted_memory_ = usage;
     if (!over) return false;
@@ -188,6 +188,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
   memory_full_ = true;
   // Keep the counts, drop the details.
   const int64_t counted = source_->MatchCount;
+  if (measuring_) DropMeasuredMatches();
   source_->Clear();
   source_->MatchCount = counted;
   DropRecordedDetails();
@@ -204,6 +205,7 @@ bool TBrontavelThread::ResultsMemoryFull() {
 // where the file's results still go to the run.
 void TBrontavelThread::ProcessFile(TFSFolder* File) {
   current_file_ = File;
+  measuring_ = false;
   split_targets_.clear();
   reported_bytes_ = 0;
   source_ = core_.Results->CreateSourceFile(File);
@@ -455,6 +457,86 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
   return true;
 }
 
+TResultsMatch* TBrontavelThread::RecordTextMatch(int32_t Start, int32_t End, int32_t Term) {
+  // Counted as the matches advance, the count the contexts go on from.
+  const int32_t charStart = contexts_.CharPosition(Start);
+  int32_t chars = 0;
+  std::u16string text = contexts_.TextAndChars(Start, End, chars);
+  TResultsMatch* match = source_->AddMatch(charStart, charStart + chars, Term, std::move(text), {}, 0, 0);
+  contexts_.FindMatchContext(match, Start, End);
+  return match;
+}
+
+void TBrontavelThread::MeasureMatch(int32_t Start, int32_t End) {
+  measured_.push_back(Start);
+  measured_.push_back(End);
+  // What AddMatch and the contexts would add.
+  measured_units_ += contexts_.UnitsBetween(Start, End);
+  contexts_.MeasureMatch(Start, End);
+  ++source_->MatchCount;
+  source_->HasData = true;
+}
+
+int64_t TBrontavelThread::MeasuredMemoryUsage() const {
+  return source_->MemoryUsageWithTextRecords(contexts_.MeasuredContexts(), contexts_.MeasuredUnits(),
+                                             int64_t(measured_.size() / 2), measured_units_);
+}
+
+bool TBrontavelThread::LikelyReaches(TKVEditorDataWindowed& Data, int64_t Matches) {
+  // The matches of the first sixteenth (a mebibyte at least), as many
+  // again over each sixteenth after it. (A file that holds fewer would have
+  // its matches measured and then recorded, its lines read twice; one that
+  // holds more but not in its first stretch is recorded as it comes.)
+  TBrontavelMatcher& m = *SearchMatcher;
+  const std::string& needle = m.Bytes[0];
+  const int32_t sample = int32_t(std::min<int64_t>(Data.Size, std::max<int64_t>(Data.Size / 16, 1 << 20)));
+  constexpr int32_t kBatch = 256;
+  int32_t starts[kBatch];
+  int64_t found = 0;
+  PosKVEdit cursor = Data.PosAt(0);
+  while (cursor.Offset < sample) {
+    const int32_t n = Data.FindManyBytes(needle, cursor, sample, !m.Part.CaseSensitive, starts, kBatch);
+    if (n < 0) return false;
+    found += n;
+  }
+  return found * (int64_t(Data.Size) / std::max(sample, 1)) >= Matches;
+}
+
+bool TBrontavelThread::KeepsMeasuring() const {
+  // The usage so far, spread over its matches, for the next 65,536: when
+  // even a quarter more than that would leave room, the next check is not
+  // likely to fail, and the matches are recorded from here on. (Only the
+  // time differs: a check that passes leaves the records either way.)
+  const int64_t matches = int64_t(measured_.size() / 2);
+  if (matches == 0) return true;
+  const int64_t next = MeasuredMemoryUsage() / matches * 65536;
+  return core_.Results->MemoryLeft() <= next + next / 4;
+}
+
+void TBrontavelThread::RecordMeasuredMatches() {
+  measuring_ = false;
+  contexts_.StopMeasuring();
+  source_->MatchCount = measured_from_count_;
+  source_->HasData = measured_from_data_;
+  for (size_t i = 0; i + 1 < measured_.size(); i += 2) RecordTextMatch(measured_[i], measured_[i + 1], measured_term_);
+  measured_.clear();
+}
+
+void TBrontavelThread::DropMeasuredMatches() {
+  // Records added one by one grow the lists, which keep their places when
+  // the records go; the last context inserted is the lists' hint.
+  const size_t matches = measured_.size() / 2, contexts = size_t(contexts_.MeasuredContexts());
+  source_->Matches.reserve(TResultsFileSource::CapacityAfterInsertions(source_->Matches.capacity(),
+                                                                       source_->Matches.size(), matches));
+  source_->Contexts.reserve(TResultsFileSource::CapacityAfterInsertions(source_->Contexts.capacity(),
+                                                                        source_->Contexts.size(), contexts));
+  if (matches > 0) source_->UniqueStale = true;
+  if (contexts > 0) source_->ContextHint = int32_t(contexts - 1);
+  measuring_ = false;
+  contexts_.StopMeasuring();
+  measured_.clear();
+}
+
 // The searching types: every non-empty match of every term is recorded (or
 // only counted once the results memory is full); an empty match is skipped
 // and the search goes on one character further.
@@ -477,6 +559,25 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   constexpr int32_t kBatch = 64;
   int32_t batch[kBatch];
   const bool batches = !grouped && !emits && !hex && core_.Action.ActionType != TActionType::Collect;
+  // A file long enough to hold as many matches as the first check of the
+  // budget counts (65,535 records) has its matches measured first, when its
+  // one term is a plain literal searched as bytes and its contexts can be
+  // measured. (Matches do not overlap: each takes the needle's bytes.)
+  constexpr int64_t kFirstCheck = 65535;
+  measured_.clear();
+  measuring_ = batches && core_.MeasuresRecords && RunMode == 0 && !memory_full_ && m.PassCount == 1 &&
+               m.Bytes.size() == 1 && !m.Bytes[0].empty() && m.SearchesBytes(&Data) &&
+               int64_t(Data.Size) >= kFirstCheck * int64_t(m.Bytes[0].size()) &&
+               source_->Matches.empty() && source_->Contexts.empty() && contexts_.CanMeasure() &&
+               !core_.Results->OverBudget.load() && LikelyReaches(Data, kFirstCheck);
+  if (measuring_) {
+    ++core_.MeasuredFiles;
+    measured_term_ = 0;
+    measured_units_ = 0;
+    measured_from_count_ = source_->MatchCount;
+    measured_from_data_ = source_->HasData;
+    contexts_.StartMeasuring();
+  }
   for (int32_t term = 0; term < m.PassCount; ++term) {
     // Later passes read the contexts again and find those recorded.
     if (term > 0) contexts_.ResetContexts(false, 0);
@@ -500,6 +601,8 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         batchResume = at;
         if (batchCount < 0) {
           batched = false;
+          // Measuring takes the batches' matches only.
+          if (measuring_) RecordMeasuredMatches();
         } else if (batchCount == 0) {
           // No match within the stretch looked at: on after it.
           from = at;
@@ -555,6 +658,10 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
             EmitRecordedMatch(nullptr, CollectOutput(Data, start, end, Data.GetText(start, end)), {});
           }
         }
+      } else if (measuring_ && ((source_->MatchCount & 0xFFFF) != 0xFFFF || KeepsMeasuring())) {
+        // (Right after a check that passed, the matches so far may be
+        // recorded, and the rest as they come.)
+        MeasureMatch(start, end);
       } else if (hex) {
         const TBytes b = Data.GetBytes(start, end);
         TResultsMatch* match = source_->AddMatch(start, end, m.TermIndex, {}, std::string(b.begin(), b.end()), 0, 0);
@@ -563,17 +670,15 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         if (emits || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, {}, CollectOutputBytes(match->Bytes));
       } else {
-        // Counted as the matches advance, the count the contexts go on from.
-        const int32_t charStart = contexts_.CharPosition(start);
-        int32_t chars = 0;
-        std::u16string text = contexts_.TextAndChars(start, end, chars);
-        TResultsMatch* match = source_->AddMatch(charStart, charStart + chars, m.TermIndex, std::move(text), {}, 0, 0);
-        contexts_.FindMatchContext(match, start, end);
+        if (measuring_) RecordMeasuredMatches();
+        TResultsMatch* match = RecordTextMatch(start, end, m.TermIndex);
         if (emits || action.ActionType == TActionType::Collect)
           EmitRecordedMatch(match, CollectOutput(Data, start, end, match->Text), {});
       }
       from = end;
     }
+    // The file ended (or the run) with the matches measured: recorded now.
+    if (measuring_) RecordMeasuredMatches();
     contexts_.FinishContexts();
     // A term searched on its own and not found: the file cannot hold them all.
     if (allTerms && m.PassCount > 1 && term_counts_[size_t(term)] == 0) break;

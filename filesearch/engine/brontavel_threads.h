@@ -150,6 +150,35 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The file filter excludes the file (marking it skipped).
   bool FileFilterRejects(TKVEditorDataWindowed& Data);
   void RecordMatches(TKVEditorDataWindowed& Data);
+  // One recorded match of a text search: its text and places, and its
+  // contexts.
+  TResultsMatch* RecordTextMatch(int32_t Start, int32_t End, int32_t Term);
+  // ---- measured matches (RecordMatches) ----
+  // A file that may hold more matches than the results memory keeps has its
+  // matches measured instead of recorded (their places kept, the memory
+  // their records and contexts would take counted exactly) until the
+  // budget's check drops them all, as it would have dropped the records, or
+  // they are recorded after all, in their order: when the file ends, or
+  // once the check lets them stay and the next one is not likely to fail.
+  bool measuring_ = false;
+  int32_t measured_term_ = 0;
+  std::vector<int32_t> measured_;  // start and end of each match
+  int64_t measured_units_ = 0;     // the UTF-16 units of their texts
+  int64_t measured_from_count_ = 0;
+  bool measured_from_data_ = false;
+  void MeasureMatch(int32_t Start, int32_t End);
+  // What the source's GetMemoryUsage would answer with the measured matches
+  // recorded.
+  int64_t MeasuredMemoryUsage() const;
+  // Whether the file likely holds Matches matches of the one literal
+  // (a count over its first stretch, projected).
+  bool LikelyReaches(TKVEditorDataWindowed& Data, int64_t Matches);
+  // Whether to measure on after a check the budget passed.
+  bool KeepsMeasuring() const;
+  void RecordMeasuredMatches();
+  // The budget failed: the source's lists are left as the dropped records
+  // would have left them.
+  void DropMeasuredMatches();
   bool CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 

@@ -298,6 +298,12 @@ int64_t TBrontavelResults::MemoryUsed() const {
   return memory_used_;
 }
 
+int64_t TBrontavelResults::MemoryLeft() const {
+  std::lock_guard<std::mutex> guard(MemoryLock);
+  // Over from (ResultsMemoryUsage + 1) units on (a count past the units).
+  return (int64_t(ResultsMemoryUsage) + 1) * kBudgetUnit - memory_used_;
+}
+
 int32_t TBrontavelResults::GetMaxColumn(int32_t TabSize) {
   int32_t most = 0;
   for (TResultsFileSource* f : Files) {

@@ -117,6 +117,8 @@ class TBrontavelResults {
   // Adds to the memory used; true (and OverBudget set) beyond the budget.
   bool AddMemory(int64_t Delta);
   int64_t MemoryUsed() const;
+  // The bytes AddMemory can still add before the budget is over.
+  int64_t MemoryLeft() const;
   int32_t GetMaxColumn(int32_t TabSize);
   void BuildGlobalUnique(bool CaseSensitive, bool UseReplacement);
   void PruneGlobalBelow(int32_t Minimum);

@@ -546,16 +546,41 @@ int32_t TResultsFileSource::GetResultCount() const {
   return int32_t(std::min<int64_t>(MatchCount, INT32_MAX));
 }
 
+namespace {
+
+// The estimate of the memory a source holds: a pointer per place of its
+// lists, and per record its bytes, two per unit of its texts and a share
+// for the record itself.
+constexpr int64_t kListPlaceBytes = 8, kListsBase = 32;
+constexpr int64_t kContextBytes = 128, kMatchBytes = 320, kUniqueBytes = 128;
+
+}  // namespace
+
 int64_t TResultsFileSource::GetMemoryUsage() const {
-  int64_t total = 8 * int64_t(Contexts.capacity() + Matches.capacity() + UniqueAlpha.capacity() +
-                              UniqueCounted.capacity() + 32);
-  for (const auto& c : Contexts) total += int64_t(c->Bytes.size() + 2 * c->Text.size()) + 128;
+  int64_t total = kListPlaceBytes * int64_t(Contexts.capacity() + Matches.capacity() + UniqueAlpha.capacity() +
+                                            UniqueCounted.capacity() + kListsBase);
+  for (const auto& c : Contexts) total += int64_t(c->Bytes.size() + 2 * c->Text.size()) + kContextBytes;
   for (const auto& m : Matches)
     total += int64_t(m->Bytes.size() + 2 * m->Text.size() + 2 * m->ReplacementText.size() +
                      m->ReplacementBytes.size()) +
-             320;
-  for (const auto& u : UniqueAlpha) total += int64_t(u->Bytes.size() + 2 * u->Text.size()) + 128;
+             kMatchBytes;
+  for (const auto& u : UniqueAlpha) total += int64_t(u->Bytes.size() + 2 * u->Text.size()) + kUniqueBytes;
   return total;
+}
+
+int64_t TResultsFileSource::MemoryUsageWithTextRecords(int64_t AddedContexts, int64_t ContextUnits,
+                                                       int64_t AddedMatches, int64_t MatchUnits) const {
+  const size_t contexts = CapacityAfterInsertions(Contexts.capacity(), Contexts.size(), size_t(AddedContexts));
+  const size_t matches = CapacityAfterInsertions(Matches.capacity(), Matches.size(), size_t(AddedMatches));
+  return GetMemoryUsage() +
+         kListPlaceBytes * (int64_t(contexts - Contexts.capacity()) + int64_t(matches - Matches.capacity())) +
+         2 * ContextUnits + kContextBytes * AddedContexts + 2 * MatchUnits + kMatchBytes * AddedMatches;
+}
+
+size_t TResultsFileSource::CapacityAfterInsertions(size_t Capacity, size_t Size, size_t Added) {
+  // A full list grows to twice its size (to one when empty).
+  while (Size + Added > Capacity) Capacity += std::max<size_t>(Capacity, 1);
+  return Capacity;
 }
 
 }  // namespace vtq

@@ -280,6 +280,15 @@ class TResultsFileSource : public TResultsFile {
   bool HasResults() const override { return HasData && MatchCount > 0; }
   int32_t GetResultCount() const override;
   int64_t GetMemoryUsage() const override;
+  // What GetMemoryUsage would answer after Contexts text contexts of
+  // ContextUnits UTF-16 units in all and Matches text matches of MatchUnits
+  // units (without bytes or replacements) were added one by one to the lists
+  // as they are now.
+  int64_t MemoryUsageWithTextRecords(int64_t Contexts, int64_t ContextUnits, int64_t Matches,
+                                     int64_t MatchUnits) const;
+  // The capacity a list of Size items and Capacity places reaches when
+  // Added items are inserted into it one at a time (std::vector's growth).
+  static size_t CapacityAfterInsertions(size_t Capacity, size_t Size, size_t Added);
 
  private:
   friend class TResultsFileTarget;

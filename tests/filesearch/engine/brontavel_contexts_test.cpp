@@ -458,8 +458,83 @@ TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
         const int32_t to = std::min(n, from + int32_t(rng() % (k % 10 == 0 ? 2000 : 120)));
         ASSERT_EQ(bench.Contexts.TextBetween(from, to), bench.Decoded(from, to))
             << c.Name << ", round " << round << ", " << from << " to " << to;
+        // Its size, without the text made.
+        ASSERT_EQ(bench.Contexts.UnitsBetween(from, to), int64_t(bench.Decoded(from, to).size()))
+            << c.Name << ", round " << round << ", " << from << " to " << to;
       }
     }
+}
+
+// Measuring the contexts of matches walks them as recording does: as many
+// contexts, of as many UTF-16 units in all, as the same matches record. The
+// matches are the occurrences of a needle (one with a line feed in it spans
+// two lines) in random text of short and long lines (a limit of 64
+// characters cuts many), every line break, malformed UTF-8; with contexts
+// and without. Extra contexts, a stream's windows and bytes are not measured.
+TEST(BrontavelContexts, MeasuredContextsAreThoseRecorded) {
+  const std::vector<std::string> utf8Pieces = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\x80",
+                                               "\xED\xA0\x80", "\xC2\x85", "\xE2\x80\xA8", "\n", "\r\n", "\r",
+                                               "\x0B", "ab", "b\na"};
+  const std::vector<std::string> bytePieces = {"\xE9", "\x85", "\x80", "\n", "\r\n", "ab", "b\na"};
+  TCtxOptions limited = LineContexts();
+  limited.ContextLimit = 64;
+  TCtxOptions none;
+  struct TCase {
+    const char* Name;
+    EncodingId Encoding;
+    const std::vector<std::string>* Pieces;
+    TCtxOptions Options;
+  } cases[] = {
+      {"UTF-8 lines", encUtf8, &utf8Pieces, LineContexts()},
+      {"UTF-8 lines cut at 64 characters", encUtf8, &utf8Pieces, limited},
+      {"UTF-8 without contexts", encUtf8, &utf8Pieces, none},
+      {"Windows-1252 lines", encWin1252, &bytePieces, LineContexts(0, 0, false)},
+      {"Windows-1252 lines cut at 64 characters", encWin1252, &bytePieces, limited},
+  };
+  std::mt19937 rng(1617);
+  for (const TCase& c : cases)
+    for (const std::string needle : {"ab", "b\na"})
+      for (int round = 0; round < 6; ++round) {
+        std::string bytes;
+        while (bytes.size() < 6000) {
+          // Now and then a long run without a break.
+          if (rng() % 3 != 0)
+            bytes += std::string(rng() % (rng() % 8 == 0 ? 300 : 30), char('c' + rng() % 20));
+          else
+            bytes += (*c.Pieces)[rng() % c.Pieces->size()];
+        }
+        TContextBench recorded(bytes, c.Encoding, c.Options), measured(bytes, c.Encoding, c.Options);
+        ASSERT_TRUE(measured.Contexts.CanMeasure()) << c.Name;
+        measured.Contexts.StartMeasuring();
+        for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + needle.size())) {
+          const int32_t start = int32_t(at), end = int32_t(at + needle.size());
+          recorded.Contexts.FindMatchContext(
+              recorded.Source.AddMatch(start, end, 0, recorded.Contexts.TextBetween(start, end), {}, 0, 0), start, end);
+          measured.Contexts.MeasureMatch(start, end);
+        }
+        recorded.Contexts.FinishContexts();
+        int64_t units = 0;
+        for (const auto& ctx : recorded.Source.Contexts) units += int64_t(ctx->Text.size());
+        const std::string name = std::string(c.Name) + ", needle " + (needle == "ab" ? "ab" : "b\\na") + ", round " +
+                                 std::to_string(round);
+        EXPECT_EQ(measured.Contexts.MeasuredContexts(), int64_t(recorded.Source.Contexts.size())) << name;
+        EXPECT_EQ(measured.Contexts.MeasuredUnits(), units) << name;
+        EXPECT_TRUE(measured.Source.Contexts.empty()) << name;
+        // Measuring ends with the reading back at the start: the same
+        // matches then record the same contexts.
+        measured.Contexts.StopMeasuring();
+        for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + needle.size())) {
+          const int32_t start = int32_t(at), end = int32_t(at + needle.size());
+          measured.Contexts.FindMatchContext(measured.Source.AddMatch(start, end, 0, u"", {}, 0, 0), start, end);
+        }
+        EXPECT_EQ(test::DescribeContexts(measured.Source), test::DescribeContexts(recorded.Source)) << name;
+      }
+  const std::string text = "ab\nab\n";
+  EXPECT_FALSE(TContextBench(text, encUtf8, LineContexts(1, 0)).Contexts.CanMeasure());
+  EXPECT_FALSE(TContextBench(text, encUtf8, LineContexts(0, 1)).Contexts.CanMeasure());
+  EXPECT_FALSE(TContextBench(text, encUtf8, LineContexts(), true).Contexts.CanMeasure());
+  EXPECT_FALSE(TContextBench(text, encUtf8, Typed(TContextType::Record, 4)).Contexts.CanMeasure());
+  EXPECT_FALSE(TContextBench(text, encUtf16le, LineContexts()).Contexts.CanMeasure());
 }
 
 // Encoded surrogates (ED A0 80 to ED BF BF) are one U+FFFD each in the texts

@@ -34,6 +34,7 @@
 #include "regex/file_mask_compiler.h"
 #include "settings/prefs_base.h"
 #include "support/external_program.h"
+#include "context_serializer.h"
 
 namespace vtq {
 namespace {
@@ -870,6 +871,97 @@ TEST_F(BrontavelCoreTest, RecordedLiteralMatchesReadAsTheirLines) {
   }
   EXPECT_EQ(core_.TermCount(0), 70000 + int64_t(expected(files["a.txt"], u"walking").size()) +
                                     int64_t(expected(files["b_dense.txt"], u"walking").size()) + 5);
+  SetFileSearchPrefs(nullptr);
+}
+
+// A file that may hold more matches than the results memory keeps has them
+// measured before they are recorded. For budgets that drop them at the
+// first check (65,535 records), at the second, or never, and for both ways
+// of keeping them (recorded right after a check, or when the file ends), the
+// run leaves what recording every match as it is found leaves: every match
+// and context, the counts, the lists' capacities and hint, and the memory
+// the run counted. UTF-8 lines of two- to four-byte characters, CR LF, a lone
+// CR, malformed bytes, a line longer than the context limit whose cut falls
+// inside a match; a Windows-1252 file; with and without case.
+TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
+  std::string utf8;
+  const char* lines[] = {"walking \xC3\xA9 Walking\r\n", "\xE6\x97\xA5 walking\xF0\x9F\x98\x80walking\n",
+                         "no match here\n", "\xC3\x28 walking \x80\xFF walking\n", "walkingWALKINGwalking\n",
+                         "plain walking line\r"};
+  // 134,868 matches (168,535 without case).
+  for (int i = 0; i < 101000; ++i) {
+    utf8 += lines[i % 6];
+    if (i == 40000) {
+      // Cut at 10,000 characters, inside the first match.
+      utf8 += std::string(9997, 'x') + "walking";
+      for (int k = 0; k < 200; ++k) utf8 += std::string(90, '.') + "walking";
+      utf8 += "\n";
+    }
+  }
+  File("a_utf8.txt", utf8);
+  std::string latin;
+  for (int i = 0; i < 44000; ++i) latin += i % 2 ? "caf\xE9 walking\n" : "na\xEFve walking walking\r\n";
+  File("b_1252.txt", latin);
+  File("c_small.txt", "walking\n");
+  TBrontavelBasePrefs prefs;
+  SetFileSearchPrefs(&prefs);
+  auto run = [&](bool CaseSensitive, int32_t Budget, bool Measures) {
+    prefs.ResultsMemoryUsage = Budget;
+    Search(TActionType::Search, TSearchType::Literal, u"walking", CaseSensitive);
+    core_.MeasuresRecords = Measures;
+    core_.MeasuredFiles = 0;
+    Run(1);
+    core_.MeasuresRecords = true;
+    // a.txt at least, measured from its start.
+    EXPECT_EQ(core_.MeasuredFiles.load() > 0, Measures);
+    std::map<std::string, std::vector<std::string>> out;
+    out["run"].push_back("memory " + std::to_string(R().MemoryUsed()) + " stored " +
+                         std::to_string(R().StoredMatchCount));
+    for (TResultsFileSource* f : R().Files) {
+      std::vector<std::string>& d = out[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)];
+      d.push_back("records " + std::to_string(f->Matches.size()) + "/" + std::to_string(f->Matches.capacity()) +
+                  " count " + std::to_string(f->MatchCount) + " contexts " + std::to_string(f->Contexts.size()) +
+                  "/" + std::to_string(f->Contexts.capacity()) + " hint " + std::to_string(f->ContextHint) +
+                  " data " + std::to_string(f->HasData) + " stale " + std::to_string(f->UniqueStale) + " usage " +
+                  std::to_string(f->GetMemoryUsage()));
+      for (const auto& m : f->Matches)
+        d.push_back(std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos) + " " + Utf16ToUtf8(m->Text) +
+                    " col " + std::to_string(m->ContextStart) + "-" + std::to_string(m->ContextEnd) + " " +
+                    test::DescribeMatch(*m));
+      for (const auto& c : f->Contexts)
+        d.push_back(std::to_string(c->StartPos) + "-" + std::to_string(c->EndPos) + " " + test::ContextText(c.get()));
+    }
+    return out;
+  };
+  // Budgets in half-megabyte units; a.txt's records take about 55 at the
+  // first check and 115 at the second.
+  const struct {
+    bool CaseSensitive;
+    int32_t Budget;
+    const char* Records;  // a.txt's records and their list's places
+  } cases[] = {
+      {true, 40, "records 0/65536"},          // dropped at the first check
+      {true, 80, "records 0/131072"},         // at the second
+      {false, 80, "records 0/131072"},        // the same without case
+      {true, 120, "records 134868/262144"},   // both pass: recorded when the file ends
+      {true, 1000, "records 134868/262144"},  // recorded right after the first
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.CaseSensitive ? "" : "caseless ") + std::to_string(c.Budget);
+    const auto recorded = run(c.CaseSensitive, c.Budget, false), measured = run(c.CaseSensitive, c.Budget, true);
+    ASSERT_EQ(measured.size(), 4u) << name;
+    EXPECT_EQ(recorded.at("a_utf8.txt").front().substr(0, std::strlen(c.Records)), c.Records) << name;
+    for (const auto& [file, lines] : recorded) {
+      const std::vector<std::string>& other = measured.at(file);
+      EXPECT_EQ(other.size(), lines.size()) << name << " " << file;
+      // Line by line: the first difference is the one worth reading.
+      for (size_t i = 0; i < std::min(lines.size(), other.size()); ++i)
+        if (lines[i] != other[i]) {
+          ADD_FAILURE() << name << " " << file << " line " << i << ":\n" << lines[i] << "\n" << other[i];
+          break;
+        }
+    }
+  }
   SetFileSearchPrefs(nullptr);
 }
 

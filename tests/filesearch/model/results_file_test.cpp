@@ -3,6 +3,7 @@
 // positions through the changes of replacements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -304,6 +305,56 @@ TEST_F(ResultsFileTest, MemoryUsageFollowsTheEstimate) {
   EXPECT_GE(usage, lists + 8 * 4 + perContext + perMatch + perUnique);
   EXPECT_LE(usage, lists + 8 * 64 + perContext + perMatch + perUnique);
   EXPECT_EQ((usage - lists - perContext - perMatch - perUnique) % 8, 0);
+}
+
+// What a source would count with text records added, and the capacity its
+// lists would reach, against the records added one by one for real: from
+// empty lists and from lists holding some, across several growth steps, with
+// texts of any length (short ones kept inside the string, longer ones not).
+TEST_F(ResultsFileTest, MemoryWithTextRecordsIsThatOfTheRecordsAdded) {
+  struct TCase {
+    int Held, Contexts, Matches;
+  } cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 3, 5}, {0, 64, 65}, {1, 0, 7}, {3, 5, 129}, {17, 1000, 4097}, {64, 64, 64}};
+  for (const TCase& c : cases) {
+    TResultsFileSource f;
+    f.SetContextScope(0, 0);
+    int32_t at = 0;
+    auto add = [&](int Contexts, int Matches, int64_t& ContextUnits, int64_t& MatchUnits) {
+      ContextUnits = MatchUnits = 0;
+      for (int i = 0; i < std::max(Contexts, Matches); ++i, at += 10) {
+        if (i < Contexts) {
+          const std::u16string text(size_t(at % 23), u'c');
+          ContextUnits += int64_t(text.size());
+          f.InsertContext(f.GetContextCount(), uint32_t(i + 1), text, {}, at, at + 10);
+        }
+        if (i < Matches) {
+          const std::u16string text(size_t(at % 11), u'm');
+          MatchUnits += int64_t(text.size());
+          f.AddMatch(at, at + 1, 0, text, {}, 0, 0);
+        }
+      }
+    };
+    int64_t cu = 0, mu = 0;
+    add(c.Held, c.Held, cu, mu);
+    // The units of the records to come: as add will make them.
+    int64_t ctxUnits = 0, matchUnits = 0;
+    for (int i = 0, a = at; i < std::max(c.Contexts, c.Matches); ++i, a += 10) {
+      if (i < c.Contexts) ctxUnits += a % 23;
+      if (i < c.Matches) matchUnits += a % 11;
+    }
+    const int64_t predicted = f.MemoryUsageWithTextRecords(c.Contexts, ctxUnits, c.Matches, matchUnits);
+    const size_t contextCapacity =
+        TResultsFileSource::CapacityAfterInsertions(f.Contexts.capacity(), f.Contexts.size(), size_t(c.Contexts));
+    const size_t matchCapacity =
+        TResultsFileSource::CapacityAfterInsertions(f.Matches.capacity(), f.Matches.size(), size_t(c.Matches));
+    add(c.Contexts, c.Matches, cu, mu);
+    const std::string name = std::to_string(c.Held) + " held, " + std::to_string(c.Contexts) + " contexts, " +
+                             std::to_string(c.Matches) + " matches";
+    EXPECT_EQ(cu, ctxUnits) << name;
+    EXPECT_EQ(predicted, f.GetMemoryUsage()) << name;
+    EXPECT_EQ(contextCapacity, f.Contexts.capacity()) << name;
+    EXPECT_EQ(matchCapacity, f.Matches.capacity()) << name;
+  }
 }
 
 // Offsets after one pass of replacements: each change replaces OldLength
