@@ -201,8 +201,11 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   PairStepCount = 0;
   SettledStepCount = 0;
   GrammarSearchCount = 0;
-  const PosKVEdit from = Text->PosAt(From);
-  const PosKVEdit to = Text->PosAt(To);
+  // (A string store's cursor is its offset alone: its LocatePos leaves the
+  // cursor as it is, so the two virtual calls are spared for it.)
+  const bool stringStore = typeid(*Text) == typeid(TKVEditorDataUnicodeString);
+  const PosKVEdit from = stringStore ? PosKVEdit{From, 0, nullptr} : Text->PosAt(From);
+  const PosKVEdit to = stringStore ? PosKVEdit{To, 0, nullptr} : Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
   // raises.
   struct ClearOnExit {
@@ -224,8 +227,7 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns);
     LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns);
     // (The exact type: a cheaper test than a cast, once per run.)
-    if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
-      units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
+    if (stringStore) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
   }
   try {
     TPatternMatcher* main = Matcher.get();
@@ -529,6 +531,11 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
   TPatternMatcherState state;
   state.Repeat = 1;
   while (At.Offset < To && (ClassDepth > 0) == InClass) {
+    // (The cursors of a step are never handed out by address, so that they
+    // stay in registers: a cursor copied whole right after its offset was
+    // changed in memory reads what two narrower stores wrote, which the
+    // processor cannot forward, and such a stall cost a step a third of its
+    // time. The store's own step goes through a cursor of its own.)
     PosKVEdit after = At;
     char16_t u;
     if (Units) {  // (a string store's step: the unit at the offset, two bytes on)
@@ -536,7 +543,9 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       u = i < Units->size() ? (*Units)[i] : u'\0';
       after.Offset += 2;
     } else {
-      u = Text->NextChar(after);
+      PosKVEdit next = At;
+      u = Text->NextChar(next);
+      after = next;
     }
     if (u >= 128 || after.Offset > To) break;
     if (Steps.Takers[u].empty()) {
@@ -595,11 +604,15 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
 int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::u16string* Units,
                                TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
   // The lead's character, then the second one (or the end of the range).
+  // (The cursors stay in registers: see TakePlainSteps.)
   PosKVEdit afterLead = At;
-  if (Units)
+  if (Units) {
     afterLead.Offset += 2;
-  else
-    Text->NextChar(afterLead);
+  } else {
+    PosKVEdit next = At;
+    Text->NextChar(next);
+    afterLead = next;
+  }
   PosKVEdit afterSecond = afterLead;
   char16_t v = kRangeEnd;
   if (afterLead.Offset < To) {
@@ -608,7 +621,9 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
       v = i < Units->size() ? (*Units)[i] : u'\0';
       afterSecond.Offset += 2;
     } else {
-      v = Text->NextChar(afterSecond);
+      PosKVEdit next = afterLead;
+      v = Text->NextChar(next);
+      afterSecond = next;
     }
     if (v >= 128 || afterSecond.Offset > To) return 0;
   }
