@@ -5,6 +5,7 @@
 #include "regex/regex_parser.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <typeinfo>
@@ -663,6 +664,37 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
   return 0;
 }
 
+namespace {
+
+// The grammar matchers' knowledge that their groups are reset, kept through
+// a step without the grammar that sets captures of its own: forgotten while
+// the step runs (an event that raises leaves it forgotten, and the groups
+// are then reset by the next run's first step), given back once the step
+// has emptied its captures as a reset for the main grammar's known subject
+// would. The class grammar, which shares some of these groups, keeps its
+// knowledge where it is about the same subject. (A run that took only such
+// steps then ends with nothing for either matcher's Clear to walk.)
+class TStepCaptures {
+ public:
+  TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
+      : Main(AMain), Class(AClass), MainKnown(AMain.GroupsKnownReset), ClassKnown(AClass.GroupsKnownReset) {
+    Main.ForgetGroupsReset();
+    Class.ForgetGroupsReset();
+  }
+  void Done(std::initializer_list<TPatternGroup*> Groups) {
+    for (TPatternGroup* g : Groups) g->Reset(Main.GroupsResetFor);
+    Main.GroupsKnownReset = MainKnown;
+    Class.GroupsKnownReset = ClassKnown && Class.GroupsResetFor == Main.GroupsResetFor;
+  }
+
+ private:
+  TPatternMatcher& Main;
+  TPatternMatcher& Class;
+  bool MainKnown, ClassKnown;
+};
+
+}  // namespace
+
 int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text,
                                   const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To,
                                   bool& Moved) {
@@ -727,8 +759,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   // The digits as the grammar's captures hold them when its '}' matches.
   TKVEditorData* text = Text;
   auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
@@ -742,8 +773,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   const int taken = RunQuantifierEvents(Settled.IntervalClose[size_t(slot)], Settled.IntervalSuffix[size_t(slot)],
                                         suffix, int32_t(i + 1), At);
   // (Later steps see the captures empty, as after the grammar's next reset.)
-  IntervalMin->Reset(text);
-  IntervalMax->Reset(text);
+  captures.Done({IntervalMin, IntervalMax});
   return taken;
 }
 
@@ -775,8 +805,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   if (verdict == ptvStop || verdict == ptvAbort) return -1;
   if (verdict == ptvFail || verdict == ptvAccept) return 0;
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   PropertyName->Reset(Text);
   PropertyName->OpenCapture(at(nameFrom));
   PropertyName->CloseCapture(at(i), 0, 0);
@@ -784,7 +813,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   state.Position = at(i + 1);
   state.Repeat = 1;
   verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
-  PropertyName->Reset(Text);
+  captures.Done({PropertyName});
   return SettleStep(verdict, state.Position, At);
 }
 
@@ -817,8 +846,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
     return q;
   };
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* digits = pair->CaptureGroup;
   digits->Reset(Text);
   digits->OpenCapture(at(i));
@@ -829,7 +857,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   state.Repeat = 2;
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
-  digits->Reset(Text);
+  captures.Done({digits});
   return SettleStep(verdict, state.Position, At);
 }
 
@@ -876,8 +904,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   PosKVEdit after = At;
   after.Offset = int32_t((i + 1) * 2);
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   if (lettersEnd > lettersFrom) {
     PosKVEdit from = At, to = At;
     from.Offset = int32_t(lettersFrom * 2);
@@ -891,7 +918,10 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   state.Token = last;
   state.Position = after;
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
-  if (lettersEnd > lettersFrom) Modifiers->Reset(Text);
+  if (lettersEnd > lettersFrom)
+    captures.Done({Modifiers});
+  else
+    captures.Done({});
   return SettleStep(verdict, after, At);
 }
 
