@@ -670,10 +670,12 @@ namespace {
 // a step without the grammar that sets captures of its own: forgotten while
 // the step runs (an event that raises leaves it forgotten, and the groups
 // are then reset by the next run's first step), given back once the step
-// has emptied its captures as a reset for the main grammar's known subject
-// would. The class grammar, which shares some of these groups, keeps its
-// knowledge where it is about the same subject. (A run that took only such
-// steps then ends with nothing for either matcher's Clear to walk.)
+// has emptied its captures as a reset for the subject the main grammar's
+// knowledge is about would. The class grammar, which shares some of these
+// groups, keeps its knowledge where it is about the same subject; else it
+// forgets it, and its next search resets every group (as it does whenever
+// its last reset was not for the subject it searches). A run that took only
+// such steps then ends with nothing for either matcher's Clear to walk.
 class TStepCaptures {
  public:
   TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
@@ -684,7 +686,11 @@ class TStepCaptures {
   void Done(std::initializer_list<TPatternGroup*> Groups) {
     for (TPatternGroup* g : Groups) g->Reset(Main.GroupsResetFor);
     Main.GroupsKnownReset = MainKnown;
-    Class.GroupsKnownReset = ClassKnown && Class.GroupsResetFor == Main.GroupsResetFor;
+    if (Class.GroupsResetFor == Main.GroupsResetFor) {
+      Class.GroupsKnownReset = ClassKnown;
+    } else {
+      Class.GroupsResetFor = nullptr;
+    }
   }
 
  private:
