@@ -145,7 +145,9 @@ TEST(MatcherCore, ClearKnowsTheGroupsResetOnlyWhereNoneHoldsAnything) {
     m.Clear();
     EXPECT_EQ(m.GroupsKnownReset, c.KnownAfterClear);
     for (TPatternGroup* g : {m.Pattern->Groups, one, two, &shared}) EXPECT_EQ(g->Subject, nullptr);
-    if (c.Before == 2) EXPECT_EQ(two->GetText(), u"bb");
+    if (c.Before == 2) {
+      EXPECT_EQ(two->GetText(), u"bb");
+    }
     m.ResetGroupsUnlessKnown();
     for (TPatternGroup* g : {m.Pattern->Groups, one, two, &shared}) {
       EXPECT_EQ(g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount |
