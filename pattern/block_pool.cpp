@@ -20,12 +20,22 @@
 
 #if defined(VTQ_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
-#define VTQ_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#include <sanitizer/lsan_interface.h>
+
+#include <cstring>
+// A freed block is wiped before it is poisoned, and every chunk the pool
+// takes is a root region of the leak checker: what a live block points to
+// (the heap storage of a set that a pooled object holds, kept to the end)
+// is reachable, and a freed block keeps no stale pointer that would hide a
+// leak.
+#define VTQ_POOL_POISON(p, n) (std::memset(p, 0, n), ASAN_POISON_MEMORY_REGION(p, n))
 #define VTQ_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#define VTQ_POOL_ROOT(p, n) __lsan_register_root_region(p, n)
 constexpr bool kPoolStartsEnabled = false;
 #else
 #define VTQ_POOL_POISON(p, n) ((void)(p), (void)(n))
 #define VTQ_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#define VTQ_POOL_ROOT(p, n) ((void)(p), (void)(n))
 constexpr bool kPoolStartsEnabled = true;
 #endif
 
@@ -309,6 +319,7 @@ void* Carve(size_t cls) {
         s.FreeChunks.pop_back();
       } else if (s.Taken < kChunks) {
         chunk = s.Taken++;
+        VTQ_POOL_ROOT(base + chunk * kChunk, kChunk);
       } else {
         return nullptr;
       }

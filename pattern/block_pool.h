@@ -47,6 +47,24 @@ bool BlockPoolEnabled();
 // Whether the block lies in the pool's range.
 bool InBlockPool(const void* block);
 
+// An allocator of standard containers whose storage comes from the pool
+// (what BlockPoolAllocate hands out: the pool's blocks up to kPoolMaxBlock,
+// the heap beyond), for the small vectors a compile makes and frees by the
+// thousand. Every instance is interchangeable with every other.
+template <class T>
+struct TBlockPoolAllocator {
+  using value_type = T;
+  TBlockPoolAllocator() noexcept = default;
+  template <class U>
+  TBlockPoolAllocator(const TBlockPoolAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(BlockPoolAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { BlockPoolFree(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TBlockPoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // The class-scope allocation functions of a type whose objects come from the
 // pool (sized delete: a class with a virtual destructor frees with the size
 // of the object's own class).

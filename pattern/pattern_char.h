@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern/block_pool.h"
 #include "text/encoding_id.h"
 
 namespace vtq {
@@ -27,7 +28,9 @@ class TKVEditorData;
 struct PosKVEdit;
 
 // Membership of the code units Low..High: bit u % 64 of word u / 64 - Low / 64.
-using TPatternCharMap = std::vector<uint64_t>;
+// (A class's map is a few words, made and freed with its set on every
+// compile: from the block pool.)
+using TPatternCharMap = std::vector<uint64_t, TBlockPoolAllocator<uint64_t>>;
 
 // A set of bytes of a single-byte code page: byte b is bit (b mod 8) of
 // byte (b div 8).
@@ -41,6 +44,9 @@ inline void ByteSetExclude(TPatternByteSet& s, uint8_t b) { s[b >> 3] &= uint8_t
 
 class TPatternChar {
  public:
+  // A set or two per class of every compile: from the block pool.
+  VTQ_BLOCK_POOL_OPERATORS
+
   bool Shared = false;
   TPatternCharMap Map;
   uint16_t Low = 1;   // an empty set without a map has High < Low

@@ -234,15 +234,18 @@ void TPatternMatcher::StartSearchBudget() {
 
 namespace {
 
+// Whether a group holds nothing a run left: what a reset would write.
+inline bool Untouched(const TPatternGroup* g) {
+  return (g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount | g->ReturnedCount |
+          g->PendingCount) == 0 &&
+         !g->TextCopy;
+}
+
 // A group that no run has touched since it was last reset for this subject
 // is left alone: most groups of a grammar take part in few of its steps, and
 // reading its counts costs less than writing them all again.
 inline void ResetIfTouched(TPatternGroup* g, TKVEditorData* subject) {
-  if (g->Subject == subject &&
-      (g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount |
-       g->ReturnedCount | g->PendingCount) == 0 &&
-      !g->TextCopy)
-    return;
+  if (g->Subject == subject && Untouched(g)) return;
   g->Reset(subject);
 }
 
@@ -499,10 +502,29 @@ void TPatternMatcher::Clear() {
   GroupsResetFor = nullptr;
   GroupsKnownReset = known;
   Subject = nullptr;
-  ActiveSubject.store(nullptr);
+  // Only this matcher's thread stores the active subject, so a relaxed load
+  // reads what it stored last: where that is none already, the store (a
+  // full fence) is left out, as a find leaves out storing the same subject.
+  if (ActiveSubject.load(std::memory_order_relaxed) != nullptr) ActiveSubject.store(nullptr);
   if (alreadyNone) return;
-  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) g->ClearSubject();
-  for (int32_t i = 0; i < Pattern->SharedGroupCount(); ++i) Pattern->GetSharedGroups(i)->ClearSubject();
+  // Groups that hold nothing once they let the subject go are as a reset
+  // for none leaves them (a grammar's steps that set a capture reset it
+  // again): the next reset for none, at the next run's first step, then
+  // need not walk them again.
+  bool untouched = true;
+  for (TPatternGroup* g = Pattern->Groups; g; g = g->Next) {
+    untouched = untouched && Untouched(g);
+    g->ClearSubject();
+  }
+  for (int32_t i = 0; i < Pattern->SharedGroupCount(); ++i) {
+    TPatternGroup* g = Pattern->GetSharedGroups(i);
+    untouched = untouched && Untouched(g);
+    g->ClearSubject();
+  }
+  if (untouched) {
+    GroupsResetIn = Pattern.get();
+    GroupsKnownReset = true;
+  }
 }
 
 

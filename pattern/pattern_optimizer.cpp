@@ -826,15 +826,10 @@ bool LoneTokenInside(const TPatternToken* x) {
 }  // namespace
 
 void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
+  // (The called groups are noted on first need: most patterns never ask.)
   std::unordered_set<const TPatternGroup*> called;
-  const auto note = [&called](const TPatternToken* t) {
-    if (t->CallGroup) called.insert(t->CallGroup);
-    return false;
-  };
-  if (Pattern.Start) ForEachToken(static_cast<const TPatternToken*>(Pattern.Start), note);
-  for (const TPatternToken* t : Pattern.ExtraChains)
-    if (t) ForEachToken(t, note);
   CalledGroups = &called;
+  CalledGroupsNoted = false;
   // Each token first takes every rewrite that applies to it; the walk then
   // goes on into what the token holds after them.
   WalkTokens(chain, [this](TPatternToken* x) {
@@ -842,6 +837,23 @@ void TPatternOptimizer::FoldGroups(TPatternToken* chain) {
     }
   });
   CalledGroups = nullptr;
+}
+
+bool TPatternOptimizer::GroupIsCalled(const TPatternGroup* Group) {
+  if (!CalledGroups) return Pattern.ChainsCallGroup(Group);
+  if (!CalledGroupsNoted) {
+    // Folding moves calls but makes or drops none: the groups noted now are
+    // those the pattern called before the first fold.
+    const auto note = [this](const TPatternToken* t) {
+      if (t->CallGroup) CalledGroups->insert(t->CallGroup);
+      return false;
+    };
+    if (Pattern.Start) ForEachToken(static_cast<const TPatternToken*>(Pattern.Start), note);
+    for (const TPatternToken* t : Pattern.ExtraChains)
+      if (t) ForEachToken(t, note);
+    CalledGroupsNoted = true;
+  }
+  return CalledGroups->count(Group) > 0;
 }
 
 // Kept whole: the list of conditions under which a lone child folds into its group,
@@ -879,9 +891,7 @@ bool TPatternOptimizer::TryFoldInto(TPatternToken* x) {
   // A stepping lookbehind moves its own capture's start to where its body
   // began; the group around it captures the empty text at its position.
   if (xCap && c->LookbehindMax > 0) return false;
-  if (x->CaptureGroup &&
-      (CalledGroups ? CalledGroups->count(x->CaptureGroup) > 0 : Pattern.ChainsCallGroup(x->CaptureGroup)))
-    return false;
+  if (x->CaptureGroup && GroupIsCalled(x->CaptureGroup)) return false;
   // Folding two repetitions keeps the order in which lengths are tried only
   // when one side is {1,1} or both have the same plain mode.
   if (!(cUnit || xUnit ||

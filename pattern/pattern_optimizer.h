@@ -103,8 +103,11 @@ class TPatternOptimizer {
   int Depth = 0;
   int OverlapSteps = 0;
   // While groups fold: the groups some token of the pattern calls, read once
-  // (folding moves calls but makes or drops none).
-  const std::unordered_set<const TPatternGroup*>* CalledGroups = nullptr;
+  // on first need (folding moves calls but makes or drops none).
+  std::unordered_set<const TPatternGroup*>* CalledGroups = nullptr;
+  bool CalledGroupsNoted = false;
+  // Whether some token of the pattern calls the group.
+  bool GroupIsCalled(const TPatternGroup* Group);
 
   // The tokens a walk of MakePossessive has passed through: the first few
   // in place (a small pattern's walk takes nothing from the heap), more in a

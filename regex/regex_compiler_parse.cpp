@@ -27,11 +27,14 @@ TRegexTreeToken* TRegexCompiler::ParseRange(int32_t StartPos, int32_t EndPos) {
     Parser->OnCheckBackRef = [this](int32_t, const std::u16string& Name, bool) {
       return !Name.empty() && SharedGroups && SharedGroups->FindByName(Name);
     };
-  } else {
+  } else if (Parser->OnCheckBackRef) {
     Parser->OnCheckBackRef = nullptr;
   }
-  Parser->OnGetPlaceholder = OnGetPlaceholder;
-  Parser->OnGetPlaceholderBackref = OnGetPlaceholderBackref;
+  // (Copying an empty callback over an empty one still makes a function
+  // object and swaps it in: the usual compile has no placeholders.)
+  if (OnGetPlaceholder || Parser->OnGetPlaceholder) Parser->OnGetPlaceholder = OnGetPlaceholder;
+  if (OnGetPlaceholderBackref || Parser->OnGetPlaceholderBackref)
+    Parser->OnGetPlaceholderBackref = OnGetPlaceholderBackref;
   Parser->Parse(Source, StartPos, EndPos, Tree.get());
   // The tree's first error (as Tree->FirstError finds it); the same walk
   // notes for Compile whether a mode modifier stands in an error-free tree.

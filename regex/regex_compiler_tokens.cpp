@@ -2,7 +2,10 @@
 // over a token sequence, literals, characters and escapes, the dot,
 // alternation, quantifiers, anchors, Unicode properties, the keep-out token
 // and placeholders.
+#include <typeinfo>
+
 #include "buffer/edit_data.h"
+#include "buffer/unicode_string_data.h"
 #include "regex/regex_feature_names.h"
 #include "regex/regex_compiler.h"
 #include "regex/regex_feature_sets.h"
@@ -100,6 +103,17 @@ void TRegexCompiler::CompileLiteral(TRegexTreeToken* Token) {
   const bool bytes = IsByteSource();
   if (!bytes && !Token->Prev && !Token->Next && Token->Text.size() > 1 && !SingleCharTokens) {
     AddToken(TPatternToken::CreateText(Token->Text, mode));
+    return;
+  }
+  if (!bytes && typeid(*Source) == typeid(TKVEditorDataUnicodeString)) {
+    // A string store's units read in place, as its NextChar reads them (two
+    // bytes a unit; none beyond the text).
+    const std::u16string& units = static_cast<TKVEditorDataUnicodeString*>(Source)->Text;
+    for (int32_t o = Token->StartPos; o < Token->EndPos && o < Source->Size; o += 2) {
+      const int32_t i = o / 2;
+      const char16_t c = i >= 0 && size_t(i) < units.size() ? units[size_t(i)] : u'\0';
+      AddToken(c == 0 ? NulClass(false) : TPatternToken::CreateChar(c, mode, false));
+    }
     return;
   }
   PosKVEdit p = Source->PosAt(Token->StartPos);

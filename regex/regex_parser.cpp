@@ -5,6 +5,7 @@
 #include "regex/regex_parser.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <typeinfo>
@@ -201,8 +202,11 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
   PairStepCount = 0;
   SettledStepCount = 0;
   GrammarSearchCount = 0;
-  const PosKVEdit from = Text->PosAt(From);
-  const PosKVEdit to = Text->PosAt(To);
+  // (A string store's cursor is its offset alone: its LocatePos leaves the
+  // cursor as it is, so the two virtual calls are spared for it.)
+  const bool stringStore = typeid(*Text) == typeid(TKVEditorDataUnicodeString);
+  const PosKVEdit from = stringStore ? PosKVEdit{From, 0, nullptr} : Text->PosAt(From);
+  const PosKVEdit to = stringStore ? PosKVEdit{To, 0, nullptr} : Text->PosAt(To);
   // The matchers must not keep the text after the run, also when an action
   // raises.
   struct ClearOnExit {
@@ -224,8 +228,7 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns);
     LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns);
     // (The exact type: a cheaper test than a cast, once per run.)
-    if (typeid(*Text) == typeid(TKVEditorDataUnicodeString))
-      units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
+    if (stringStore) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
   }
   try {
     TPatternMatcher* main = Matcher.get();
@@ -529,6 +532,11 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
   TPatternMatcherState state;
   state.Repeat = 1;
   while (At.Offset < To && (ClassDepth > 0) == InClass) {
+    // (The cursors of a step are never handed out by address, so that they
+    // stay in registers: a cursor copied whole right after its offset was
+    // changed in memory reads what two narrower stores wrote, which the
+    // processor cannot forward, and such a stall cost a step a third of its
+    // time. The store's own step goes through a cursor of its own.)
     PosKVEdit after = At;
     char16_t u;
     if (Units) {  // (a string store's step: the unit at the offset, two bytes on)
@@ -536,7 +544,9 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       u = i < Units->size() ? (*Units)[i] : u'\0';
       after.Offset += 2;
     } else {
-      u = Text->NextChar(after);
+      PosKVEdit next = At;
+      u = Text->NextChar(next);
+      after = next;
     }
     if (u >= 128 || after.Offset > To) break;
     if (Steps.Takers[u].empty()) {
@@ -595,11 +605,15 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
 int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::u16string* Units,
                                TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
   // The lead's character, then the second one (or the end of the range).
+  // (The cursors stay in registers: see TakePlainSteps.)
   PosKVEdit afterLead = At;
-  if (Units)
+  if (Units) {
     afterLead.Offset += 2;
-  else
-    Text->NextChar(afterLead);
+  } else {
+    PosKVEdit next = At;
+    Text->NextChar(next);
+    afterLead = next;
+  }
   PosKVEdit afterSecond = afterLead;
   char16_t v = kRangeEnd;
   if (afterLead.Offset < To) {
@@ -608,7 +622,9 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
       v = i < Units->size() ? (*Units)[i] : u'\0';
       afterSecond.Offset += 2;
     } else {
-      v = Text->NextChar(afterSecond);
+      PosKVEdit next = afterLead;
+      v = Text->NextChar(next);
+      afterSecond = next;
     }
     if (v >= 128 || afterSecond.Offset > To) return 0;
   }
@@ -647,6 +663,43 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
   // event always ends in a sure taker).
   return 0;
 }
+
+namespace {
+
+// The grammar matchers' knowledge that their groups are reset, kept through
+// a step without the grammar that sets captures of its own: forgotten while
+// the step runs (an event that raises leaves it forgotten, and the groups
+// are then reset by the next run's first step), given back once the step
+// has emptied its captures as a reset for the subject the main grammar's
+// knowledge is about would. The class grammar, which shares some of these
+// groups, keeps its knowledge where it is about the same subject; else it
+// forgets it, and its next search resets every group (as it does whenever
+// its last reset was not for the subject it searches). A run that took only
+// such steps then ends with nothing for either matcher's Clear to walk.
+class TStepCaptures {
+ public:
+  TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
+      : Main(AMain), Class(AClass), MainKnown(AMain.GroupsKnownReset), ClassKnown(AClass.GroupsKnownReset) {
+    Main.ForgetGroupsReset();
+    Class.ForgetGroupsReset();
+  }
+  void Done(std::initializer_list<TPatternGroup*> Groups) {
+    for (TPatternGroup* g : Groups) g->Reset(Main.GroupsResetFor);
+    Main.GroupsKnownReset = MainKnown;
+    if (Class.GroupsResetFor == Main.GroupsResetFor) {
+      Class.GroupsKnownReset = ClassKnown;
+    } else {
+      Class.GroupsResetFor = nullptr;
+    }
+  }
+
+ private:
+  TPatternMatcher& Main;
+  TPatternMatcher& Class;
+  bool MainKnown, ClassKnown;
+};
+
+}  // namespace
 
 int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorData* Text,
                                   const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To,
@@ -712,8 +765,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   // The digits as the grammar's captures hold them when its '}' matches.
   TKVEditorData* text = Text;
   auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
@@ -727,8 +779,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   const int taken = RunQuantifierEvents(Settled.IntervalClose[size_t(slot)], Settled.IntervalSuffix[size_t(slot)],
                                         suffix, int32_t(i + 1), At);
   // (Later steps see the captures empty, as after the grammar's next reset.)
-  IntervalMin->Reset(text);
-  IntervalMax->Reset(text);
+  captures.Done({IntervalMin, IntervalMax});
   return taken;
 }
 
@@ -760,8 +811,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   if (verdict == ptvStop || verdict == ptvAbort) return -1;
   if (verdict == ptvFail || verdict == ptvAccept) return 0;
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   PropertyName->Reset(Text);
   PropertyName->OpenCapture(at(nameFrom));
   PropertyName->CloseCapture(at(i), 0, 0);
@@ -769,7 +819,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   state.Position = at(i + 1);
   state.Repeat = 1;
   verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
-  PropertyName->Reset(Text);
+  captures.Done({PropertyName});
   return SettleStep(verdict, state.Position, At);
 }
 
@@ -802,8 +852,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
     return q;
   };
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* digits = pair->CaptureGroup;
   digits->Reset(Text);
   digits->OpenCapture(at(i));
@@ -814,7 +863,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   state.Repeat = 2;
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
-  digits->Reset(Text);
+  captures.Done({digits});
   return SettleStep(verdict, state.Position, At);
 }
 
@@ -861,8 +910,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   PosKVEdit after = At;
   after.Offset = int32_t((i + 1) * 2);
   // (The steps below touch the grammars' groups themselves.)
-  Matcher->ForgetGroupsReset();
-  ClassMatcher->ForgetGroupsReset();
+  TStepCaptures captures(*Matcher, *ClassMatcher);
   if (lettersEnd > lettersFrom) {
     PosKVEdit from = At, to = At;
     from.Offset = int32_t(lettersFrom * 2);
@@ -876,7 +924,10 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   state.Token = last;
   state.Position = after;
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
-  if (lettersEnd > lettersFrom) Modifiers->Reset(Text);
+  if (lettersEnd > lettersFrom)
+    captures.Done({Modifiers});
+  else
+    captures.Done({});
   return SettleStep(verdict, after, At);
 }
 

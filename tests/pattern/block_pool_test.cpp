@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pattern/block_pool.h"
+#include "pattern/pattern_char.h"
 #include "pattern/pattern_token.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -254,6 +255,64 @@ TEST_F(BlockPoolTest, PatternTokensComeFromThePool) {
   EXPECT_GE(BlockPoolBytesInUse() - before, int64_t(2 * sizeof(TPatternToken)));
   chain->FreeChain();
   EXPECT_EQ(BlockPoolBytesInUse(), before);
+}
+
+// A class's character set and its map come from the pool while they are
+// small: a map larger than a pool block comes from the heap. Each set keeps
+// its members through the operations that grow, copy and replace its map,
+// and every byte goes back when the sets are freed.
+TEST_F(BlockPoolTest, CharacterSetsAndTheirMapsComeFromThePool) {
+  struct Case {
+    const char* Name;
+    TPatternChar* (*Make)();
+    bool MapPooled;  // a map of at most 512 bytes: units of a span under 4,096
+    std::u16string In, Out;
+  };
+  const Case cases[] = {
+      {"one unit", [] { return TPatternChar::CreateChar(u'q'); }, true, u"q", u"pr"},
+      {"ASCII range", [] { return TPatternChar::CreateRange(u'a', u'z'); }, true, u"amz", u"A`{"},
+      {"covering then filled",
+       [] {
+         TPatternChar* s = TPatternChar::CreateCovering(u'0', u'9');
+         s->IncludeRange(u'2', u'4');
+         return s;
+       },
+       true, u"234", u"159"},
+      {"grown past a word",
+       [] {
+         TPatternChar* s = TPatternChar::CreateChar(u'a');
+         s->Include(u'\x3B1');  // alpha: the map grows to cover 'a'..alpha
+         return s;
+       },
+       true, u"a\x3B1", u"b\x3B0"},
+      {"merged",
+       [] {
+         TPatternChar* digits = TPatternChar::CreateRange(u'0', u'9');
+         TPatternChar* s = TPatternChar::CreateChar(u'x')->Merge(digits);
+         delete digits;  // (never freed by the merge)
+         return s;
+       },
+       true, u"x05", u"wy:"},
+      {"inverted within ASCII", [] { return TPatternChar::CreateRange(u'A', u'z')->InvertAscii(); }, true, u"@{\0",
+       u"AMz\x80"},
+      {"whole BMP", [] { return TPatternChar::CreateRange(u'\0', u'\xFFFF'); }, false, u"a\xFFFF\0", u""},
+      {"wide range", [] { return TPatternChar::CreateRange(u'a', u'\x3000'); }, false, u"a\x3000", u"`\x3001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int64_t before = BlockPoolBytesInUse();
+    TPatternChar* set = c.Make();
+    EXPECT_TRUE(InBlockPool(set));
+    ASSERT_FALSE(set->Map.empty());
+    EXPECT_EQ(InBlockPool(set->Map.data()), c.MapPooled);
+    for (char16_t u : c.In) EXPECT_TRUE(set->Contains(u)) << int(u);
+    for (char16_t u : c.Out) EXPECT_FALSE(set->Contains(u)) << int(u);
+    TPatternChar* copy = set->Clone();
+    EXPECT_TRUE(copy->Equals(set));
+    delete copy;
+    delete set;
+    EXPECT_EQ(BlockPoolBytesInUse(), before);
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

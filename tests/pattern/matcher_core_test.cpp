@@ -89,6 +89,77 @@ TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
   for (size_t u = 0; u < filter->Low.size(); ++u) EXPECT_EQ(low[u], 0) << "filter unit " << u;
 }
 
+// A matcher that lets its subject go knows its groups reset for none when
+// none of them holds anything a run left, so the next reset for none may
+// pass them over; a group that still holds a capture (or a detached text)
+// is not such a group, and the next reset for none clears it. A detached
+// text stays readable until then.
+TEST(MatcherCore, ClearKnowsTheGroupsResetOnlyWhereNoneHoldsAnything) {
+  struct Case {
+    const char* Name;
+    // What happens before the Clear: 0 nothing, 1 a find that captures,
+    // 2 the same then the groups detached, 3 a capture set and reset again
+    // as a parser's step does, 4 a capture left in a shared group.
+    int Before;
+    bool KnownAfterClear;
+  };
+  const Case cases[] = {
+      {"nothing ran", 0, true},
+      {"a find captured", 1, false},
+      {"a detached capture", 2, false},
+      {"a capture set and reset", 3, true},
+      {"a shared group captured", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Engine e;
+    TPatternGroup* one = e.NewGroup(1);
+    TPatternGroup* two = e.NewGroup(2);
+    TPatternGroup shared(u"s", 3);
+    e.P().AddSharedGroup(&shared);
+    e.Use(Seq({Cap(one, Ch(u'a')), Cap(two, Rep(Ch(u'b'), 0, kInf))}));
+    TPatternMatcher& m = e.Ready();
+    TKVEditorDataUnicodeString subject(u"xabb");
+    switch (c.Before) {
+      case 1:
+      case 2:
+        ASSERT_TRUE(m.FindInData(&subject));
+        if (c.Before == 2) m.DetachGroups();
+        break;
+      case 3:
+        m.ResetGroupsUnlessKnown();
+        m.ForgetGroupsReset();
+        one->Reset(&subject);
+        one->OpenCapture(subject.PosAt(2));
+        one->CloseCapture(subject.PosAt(4), 0, 0);
+        one->Reset(&subject);
+        break;
+      case 4:
+        shared.Reset(&subject);
+        shared.OpenCapture(subject.PosAt(0));
+        shared.CloseCapture(subject.PosAt(2), 0, 0);
+        break;
+      default:
+        break;
+    }
+    m.Clear();
+    EXPECT_EQ(m.GroupsKnownReset, c.KnownAfterClear);
+    for (TPatternGroup* g : {m.Pattern->Groups, one, two, &shared}) EXPECT_EQ(g->Subject, nullptr);
+    if (c.Before == 2) {
+      EXPECT_EQ(two->GetText(), u"bb");
+    }
+    m.ResetGroupsUnlessKnown();
+    for (TPatternGroup* g : {m.Pattern->Groups, one, two, &shared}) {
+      EXPECT_EQ(g->OpenCount | g->CaptureCount | g->BalanceCount | g->DeletedCount | g->RecurseCount |
+                    g->ReturnedCount | g->PendingCount,
+                0)
+          << g->Number;
+      EXPECT_EQ(g->TextCopy, nullptr) << g->Number;
+    }
+    m.Pattern->SharedGroups.clear();  // (the shared group is this test's own)
+  }
+}
+
 // While the block pool is on, the thread keeps the memory of the last
 // matcher freed for the next one of the same size: that one starts as a new
 // matcher in fresh memory does, and a matcher of another size never takes it.

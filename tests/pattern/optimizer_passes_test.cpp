@@ -232,6 +232,42 @@ TEST(OptimizerFold, ReferencedCaptureIsNeverDissolved) {
   EXPECT_EQ(e.Span(), (std::pair<int, int>{1, 5}));
 }
 
+// A capture around a lone token folds onto it unless some token calls its
+// group, wherever the call stands: the called groups are noted on the fold's
+// first need, before or after other groups have folded.
+TEST(OptimizerFold, CalledCaptureKeepsItsGroupWhereverTheCallStands) {
+  struct Case {
+    const char* Name;
+    int Call;  // 0 none, 1 after the captures, 2 inside a group before them, 3 of the second group only
+    bool FirstFolds, SecondFolds;
+  };
+  const Case cases[] = {
+      {"no call", 0, true, true},
+      {"called after", 1, false, true},
+      {"called from a group before", 2, false, true},
+      {"the other group called", 3, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Engine e;
+    TPatternGroup* g1 = e.NewGroup(1);
+    TPatternGroup* g2 = e.NewGroup(2);
+    TPatternToken* first = Cap(g1, Ch(u'a'));
+    TPatternToken* second = Cap(g2, Ch(u'b'));
+    switch (c.Call) {
+      case 1: e.Use(Seq({first, second, TPatternToken::CreateCall(g1, 0)})); break;
+      case 2: e.Use(Seq({Group(Seq({Ch(u'x'), TPatternToken::CreateCall(g1, 0)})), first, second})); break;
+      case 3: e.Use(Seq({first, second, Ch(u'y'), TPatternToken::CreateCall(g2, 0)})); break;
+      default: e.Use(Seq({first, second})); break;
+    }
+    OptimizePattern(e.P(), Only(popFoldGroups));
+    EXPECT_EQ(first->Child == nullptr, c.FirstFolds);
+    EXPECT_EQ(second->Child == nullptr, c.SecondFolds);
+    EXPECT_EQ(first->CaptureGroup, g1);
+    EXPECT_EQ(second->CaptureGroup, g2);
+  }
+}
+
 // --------------------------------------------------------------- lookbehinds
 
 TPatternToken* LeadingBehind() {

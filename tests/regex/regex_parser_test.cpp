@@ -902,6 +902,38 @@ TEST(RegexParserProperties, AParseSeesNothingOfTheOneBefore) {
   }
 }
 
+// The steps that set grammar captures themselves (intervals, properties, hex
+// escapes, group openings) leave both grammars knowing their groups reset
+// only where a reset would leave them so, in the main text and in a class,
+// before and after searches of either grammar: parsed one after another in
+// one parser, each regex gives the tree that a parser of its own gives
+// without such steps, with every event seeing the same captures.
+TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) {
+  const char* const regexes[] = {
+      "a{2}\\p{L}(?:b)",           // steps only: the matchers' Clear has nothing to walk
+      "[\\pL\\p{Lu}\\PN]",         // a class property step between class searches
+      "\\k<n>[\\x41\\PN]a{2,3}",   // a main search, then class steps and searches
+      "[\\x41]\\x42\\1(?i)b{3}",   // a hex step in a class and outside, a main search
+      "(?<n>x)\\p{Lu}[\\p{L}]",    // a named group (main searches) before property steps
+      "[[:alpha:]\\p{Lu}]\\p{L}",  // a class search, a class step, then a main step
+      "(?im)a(?-i:b){2}\\x41",     // mode letters of a group step, an interval, a hex step
+      "\\o{101}[\\o{102}\\x43]",   // main and class searches around a class hex step
+      "a{2}",                      // steps only again, after searches in both grammars
+  };
+  SpyParser one(SpyParser::ExtendedTag{}, false);
+  for (int round = 0; round < 2; ++round) {
+    for (const char* r : regexes) {
+      SpyParser alone(SpyParser::ExtendedTag{}, false);
+      alone.PlainStepsAllowed = false;
+      const std::string tree = SerializeTree(*ParseWith(alone, U16(r)).Tree);
+      one.Events.clear();
+      const std::string treeInTurn = SerializeTree(*ParseWith(one, U16(r)).Tree);
+      EXPECT_EQ(treeInTurn, tree) << "round " << round << ": " << r;
+      EXPECT_EQ(one.Joined(), alone.Joined()) << "round " << round << ": " << r;
+    }
+  }
+}
+
 TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
   // Plain characters by grammar: those the grammar reads one at a time
   // (literals, a space, '.', '|', ')', '[' and, in a class, '^' and ']').
