@@ -177,7 +177,7 @@ __attribute__((target("avx2,popcnt"))) TRunAt Avx2RunWholeForms(const uint8_t* b
 // sixteen bytes before end (32 at a time after the first sixteen, with
 // AVX2, where the run is long enough). Fewer than sixteen characters before
 // want (a bounded run's last ones) are taken from the next sixteen bytes
-// where those up to want lie below 128.
+// while they lie below 128 in the ranges.
 [[gnu::noinline]] TRunAt RunWholeForms(const uint8_t* bytes, int32_t i, int32_t end, int32_t k, int32_t want,
                                        int count, const uint8_t (*ranges)[2][16], const uint8_t* nibbles) {
   // (Most runs end within their first sixteen bytes: the wider loop comes
@@ -210,14 +210,12 @@ __attribute__((target("avx2,popcnt"))) TRunAt Avx2RunWholeForms(const uint8_t* b
     if (out != 0) return TRunAt{i, k};
   }
   if (k < want && want - k < 16 && i + 16 <= end) {
+    // (A byte from 128 up lies in no range: the run stops before it.)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned upTo = (1u << (want - k)) - 1;
-    if ((unsigned(_mm_movemask_epi8(v)) & upTo) == 0) {
-      const unsigned out = ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges))) & upTo;
-      const int32_t z = out != 0 ? int32_t(__builtin_ctz(out)) : want - k;
-      i += z;
-      k += z;
-    }
+    const unsigned out = ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges))) & ((1u << (want - k)) - 1);
+    const int32_t z = out != 0 ? int32_t(__builtin_ctz(out)) : want - k;
+    i += z;
+    k += z;
   }
   return TRunAt{i, k};
 }

@@ -318,9 +318,13 @@ TEST(UnitScan, Utf8CandidatesPassOverNoCharacterTheTestTakes) {
         if (t->Has(char16_t(c))) return true;
       return false;
     };
-    // The filters: a few ASCII bytes, and every byte from 128 up.
+    // The filters: a few ASCII bytes, and every byte from 128 up; in every
+    // fourth round the first takes no ASCII byte (its candidates are found
+    // by their high bits).
     const char lowA = char('a' + rng() % 26), lowB = char('a' + rng() % 26);
-    const TUnitFilter f = TUnitFilter::Build([&](char16_t c) { return c >= 0x80 || c == lowA || c == u'\t'; }, false);
+    const bool highOnly = round % 4 == 1;
+    const TUnitFilter f = TUnitFilter::Build(
+        [&](char16_t c) { return c >= 0x80 || (!highOnly && (c == lowA || c == u'\t')); }, false);
     const TUnitFilter g = TUnitFilter::Build([&](char16_t c) { return c >= 0x80 || c == lowB || c == u' '; }, false);
     const bool wellFormed = round % 3 != 0;
     std::vector<uint8_t> bytes;

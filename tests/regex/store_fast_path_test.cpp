@@ -625,6 +625,9 @@ TEST(StoreFastPaths, StartsInsideAFailedPossessiveRunAgreeWithTheGeneralPath) {
     // fails having counted no step, both paths go on after the run, but the
     // general path charges the start automaton for each start inside it.)
     bool StartAutomaton = true;
+    // (Off: no dead-start skipping either, so that the allowance runs out
+    // among the starts passed over.)
+    bool DeadStarts = true;
   };
   static const TCase cases[] = {
       {u"(\\w+)\\s+(\\w+)", 2, kWords},
@@ -635,6 +638,7 @@ TEST(StoreFastPaths, StartsInsideAFailedPossessiveRunAgreeWithTheGeneralPath) {
       {u"(?i)([a-z\u00E9]+)\\s+(k\\w*)", 2, kWords},
       {u"\\w+ +[a-z ]*[a-z ]*Q", 0, kLoops},
       {u"(\\w{3,}) +(?:[a-z]+ )*[,;]", 1, kLoops},
+      {u"\\w+ +[a-z ]*[a-z ]*[a-z ]*Q", 0, kLoops, false, false},
   };
   std::mt19937 rng(20261217);
   TRegexCompiler compiler(false);
@@ -651,6 +655,7 @@ TEST(StoreFastPaths, StartsInsideAFailedPossessiveRunAgreeWithTheGeneralPath) {
         general.FastPaths = false;
         fast.SearchStepBase = general.SearchStepBase = allowance;
         fast.UseStartDfa = general.UseStartDfa = c.StartAutomaton;
+        fast.SkipDeadStarts = general.SkipDeadStarts = c.DeadStarts;
         CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, false, false, compared, differences);
       }
     }
