@@ -338,6 +338,9 @@ TEST(UnitScan, Utf8CandidatesPassOverNoCharacterTheTestTakes) {
       if (!wellFormed && r == 6) {
         static const uint8_t kOdd[] = {0x80, 0xBF, 0xC0, 0xC1, 0xE0, 0xF0, 0xF4, 0xFF, 0xC3, 0xE4};
         bytes.push_back(kOdd[rng() % sizeof(kOdd)]);
+        // (Now and then a lead E0 with both its continuation bytes, a form
+        // the scans read as no whole one.)
+        if (bytes.back() == 0xE0 && rng() % 2 == 0) bytes.insert(bytes.end(), {0xA0, uint8_t(0x80 + rng() % 64)});
         continue;
       }
       const char16_t c = kChars[rng() % (sizeof(kChars) / sizeof(kChars[0]))];

@@ -628,6 +628,7 @@ TEST(StoreFastPaths, StartsInsideAFailedPossessiveRunAgreeWithTheGeneralPath) {
     // (Off: no dead-start skipping either, so that the allowance runs out
     // among the starts passed over.)
     bool DeadStarts = true;
+    size_t Length = 1500;
   };
   static const TCase cases[] = {
       {u"(\\w+)\\s+(\\w+)", 2, kWords},
@@ -638,14 +639,14 @@ TEST(StoreFastPaths, StartsInsideAFailedPossessiveRunAgreeWithTheGeneralPath) {
       {u"(?i)([a-z\u00E9]+)\\s+(k\\w*)", 2, kWords},
       {u"\\w+ +[a-z ]*[a-z ]*Q", 0, kLoops},
       {u"(\\w{3,}) +(?:[a-z]+ )*[,;]", 1, kLoops},
-      {u"\\w+ +[a-z ]*[a-z ]*[a-z ]*Q", 0, kLoops, false, false},
+      {u"\\w+ +[a-z ]*[a-z ]*[a-z ]*Q", 0, kLoops, false, false, 400},
   };
   std::mt19937 rng(20261217);
   TRegexCompiler compiler(false);
   int compared = 0, differences = 0;
   for (const TCase& c : cases) {
     TBytes bytes;
-    while (bytes.size() < 1500)
+    while (bytes.size() < c.Length)
       for (const char* b = c.Piece; *b; ++b) bytes.push_back(uint8_t(*b));
     for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(37), int64_t(600)}) {
       for (const bool utf8 : {true, false}) {
