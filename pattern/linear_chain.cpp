@@ -175,7 +175,9 @@ __attribute__((target("avx2,popcnt"))) TRunAt Avx2RunWholeForms(const uint8_t* b
 // test takes, each counted by its lead (k counts the characters, up to
 // want), up to the first byte that is not surely taken, or to the last
 // sixteen bytes before end (32 at a time after the first sixteen, with
-// AVX2, where the run is long enough).
+// AVX2, where the run is long enough). Fewer than sixteen characters before
+// want (a bounded run's last ones) are taken from the next sixteen bytes
+// while they lie below 128 in the ranges.
 [[gnu::noinline]] TRunAt RunWholeForms(const uint8_t* bytes, int32_t i, int32_t end, int32_t k, int32_t want,
                                        int count, const uint8_t (*ranges)[2][16], const uint8_t* nibbles) {
   // (Most runs end within their first sixteen bytes: the wider loop comes
@@ -205,7 +207,15 @@ __attribute__((target("avx2,popcnt"))) TRunAt Avx2RunWholeForms(const uint8_t* b
     const int32_t z = out != 0 ? int32_t(__builtin_ctz(out)) : (whole > 0 ? whole : 16);
     i += z;
     k += z - Bits16(conts & ((1u << z) - 1));
-    if (out != 0) break;
+    if (out != 0) return TRunAt{i, k};
+  }
+  if (k < want && want - k < 16 && i + 16 <= end) {
+    // (A byte from 128 up lies in no range: the run stops before it.)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned out = ~unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, count, ranges))) & ((1u << (want - k)) - 1);
+    const int32_t z = out != 0 ? int32_t(__builtin_ctz(out)) : want - k;
+    i += z;
+    k += z;
   }
   return TRunAt{i, k};
 }
@@ -1248,6 +1258,9 @@ void TPatternMatcher::RunByteChain() {
         const int32_t want = n - taken;
         int32_t i = from, k = 0;
         bool refused = false;
+        // (Fewer than sixteen characters before want are looked at sixteen
+        // bytes at a time once.)
+        [[maybe_unused]] bool tail = false;
         while (i < end && k < want) {
 #if defined(__SSE2__)
           // Sixteen bytes at a time up to the first that is not surely taken
@@ -1258,9 +1271,13 @@ void TPatternMatcher::RunByteChain() {
             // UTF-8 those go through sixteen bytes at a time too, each
             // counted by its lead.
             if (forms) {
-              const TRunAt r = RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges, s.AsciiNibbles);
-              i = r.I;
-              k = r.K;
+              if (end - i >= 16 && (want - k >= 16 || !tail)) {
+                tail = want - k < 16;
+                const TRunAt r =
+                    RunWholeForms(sb.Bytes, i, end, k, want, s.AsciiRangeCount, s.AsciiByteRanges, s.AsciiNibbles);
+                i = r.I;
+                k = r.K;
+              }
             } else if (want - k >= 4) {
               // Each byte below 128 is a character here: the run takes the
               // bytes in the ranges up to the first that is not, to end or
@@ -1565,14 +1582,18 @@ bool TPatternMatcher::RunByteChainInSpan() {
   auto run = [&](const TChainStep& s, int32_t& i, int32_t n) __attribute__((always_inline)) {
     [[maybe_unused]] const bool forms = s.TakesNonAscii && sb.Utf8;
     int32_t k = 0;
+    [[maybe_unused]] bool tail = false;
     while (i < stop && k < n) {
 #if defined(__SSE2__)
       // As RunByteChain's runs: sixteen bytes at a time.
       if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
         if (forms) {
-          const TRunAt r = RunWholeForms(bytes, i, stop, k, n, s.AsciiRangeCount, s.AsciiByteRanges, s.AsciiNibbles);
-          i = r.I;
-          k = r.K;
+          if (stop - i >= 16 && (n - k >= 16 || !tail)) {
+            tail = n - k < 16;
+            const TRunAt r = RunWholeForms(bytes, i, stop, k, n, s.AsciiRangeCount, s.AsciiByteRanges, s.AsciiNibbles);
+            i = r.I;
+            k = r.K;
+          }
         } else if (n - k >= 4) {
           const TRunAt r = AsciiRunEnd(bytes, i, stop, sb.End - base, k, n, s.AsciiRangeCount, s.AsciiByteRanges);
           i = r.I;

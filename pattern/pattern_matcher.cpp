@@ -678,11 +678,12 @@ bool TPatternMatcher::RunTokens() {
   // way, each counting the steps this run counted (fewer than the smallest
   // allowance of a run, so none of them meets its step limit). Where this run
   // counted steps, FindMatch counts them for each start it passes over
-  // (PassInterchangeableStarts), over UTF-16 units read in place.
+  // (PassInterchangeableStarts), over UTF-16 units or UTF-8 and single-byte
+  // characters read in place.
   SkipHintSteps = 0;
   if (!result && RunEndHint > MatchStart.Offset && Status == pmsNone && SkipHint < 0 &&
-      (BacktrackCount == 0 || (SpanUnits != nullptr && BacktrackCount < 4 * kBacktrackBaseLimit && !VisitedOn &&
-                               !DfaOn)) &&
+      (BacktrackCount == 0 || ((SpanUnits != nullptr || SubjectBytes.On) && BacktrackCount < 4 * kBacktrackBaseLimit &&
+                               !VisitedOn && !DfaOn)) &&
       PatternStartsInterchangeable()) {
     SkipHint = RunEndHint;
     SkipHintSteps = BacktrackCount;
@@ -960,6 +961,12 @@ void TPatternMatcher::StateTryToken() {
 // switches the dead-start skipping on, so that the search goes on from there
 // as it would have. Returns where it goes on.
 int32_t TPatternMatcher::PassInterchangeableStarts(int32_t hint) {
+  // Where FindMatch passes over starts of its own (the literal prefilter,
+  // or the dead-start skipping that the failure of the run which set the
+  // hint may have switched on), it goes on from the next start: a start it
+  // would pass over counts no step.
+  if (VisitedOn || DfaOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return MatchStart.Offset;
+  if (SpanUnits == nullptr) return PassInterchangeableChars(hint);
   const PosKVEdit resume = MatchStart;
   const int32_t last = hint - 2 * (std::max(SkipHintMin, 1) - 1);
   int32_t p = MatchStart.Offset;
@@ -976,6 +983,34 @@ int32_t TPatternMatcher::PassInterchangeableStarts(int32_t hint) {
   }
   MatchStart = resume;
   return p;
+}
+
+// PassInterchangeableStarts over the characters of a UTF-8 or single-byte
+// subject read through ReadNext: the starts are those FindMatch steps to
+// from MatchStart, one character at a time. A start is passed where the
+// first token's minimum of characters after it ends at hint or before
+// (`ahead`, read forwards as the run reads them: malformed bytes may read
+// otherwise backwards); a character that runs on past hint (one cut by the
+// search's or the subject's end) begins no start passed over.
+int32_t TPatternMatcher::PassInterchangeableChars(int32_t hint) {
+  const PosKVEdit resume = MatchStart;
+  PosKVEdit p = MatchStart;
+  PosKVEdit ahead = MatchStart;
+  const int32_t need = std::max(SkipHintMin, 1);
+  int32_t read = 0;
+  for (; read < need && ahead.Offset < hint; ++read) ReadNext(ahead);
+  while (read == need && ahead.Offset <= hint) {
+    if (SearchBacktrackCount + SkipHintSteps > SearchBacktrackLimit) break;
+    SearchBacktrackCount += SkipHintSteps;
+    BacktrackCount = int32_t(SkipHintSteps);
+    MatchStart = p;
+    NoteFailedRun();
+    ReadNext(p);
+    if (VisitedOn || DfaOn || ahead.Offset >= hint) break;
+    ReadNext(ahead);
+  }
+  MatchStart = resume;
+  return p.Offset;
 }
 
 // Whether every attempt begins with t: the pattern's first token, or the

@@ -814,6 +814,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void StateAttemptStart();
   bool LeadsEveryAttempt(const TPatternToken* t) const;
   int32_t PassInterchangeableStarts(int32_t hint);
+  int32_t PassInterchangeableChars(int32_t hint);
   void StateResumeRepeat();
   void StateIterationFailed();
   void StateSubChainEnded();

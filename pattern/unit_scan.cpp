@@ -529,9 +529,51 @@ __attribute__((target("avx2"))) bool Avx2Utf8Candidate(const uint8_t* bytes, siz
 }
 #endif
 
+// Utf8Candidate for a filter that takes no byte below 128 and every byte
+// from 128 up: the candidates are the bytes from 128 up but the leads of
+// whole forms (as Utf8WholeForms reads them) that the lead table refuses.
+// The first byte from 128 up is found by its high bit alone (sixteen bytes
+// at a time but in the plain mode): it follows bytes below 128 only, each a
+// character of its own, so it begins a character; a refused form is passed
+// over whole.
+size_t HighByteCandidate(const uint8_t* bytes, size_t i, size_t to, TUtf8Leads& leads, TUnitScanMode mode) {
+  while (i < to) {
+#if defined(__SSE2__)
+    if (mode != usmPlain) {
+      while (i + 16 <= to) {
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
+        if (m != 0) {
+          i += size_t(__builtin_ctz(m));
+          break;
+        }
+        i += 16;
+      }
+    }
+#endif
+    while (i < to && bytes[i] < 0x80) ++i;
+    if (i >= to) return to;
+    const uint8_t lead = bytes[i];
+    const size_t n = lead >= 0xC2 && lead < 0xE0 ? 2 : lead > 0xE0 && lead < 0xF0 ? 3 : 0;
+    if (n == 0 || i + n > to || (bytes[i + 1] & 0xC0) != 0x80 || (n == 3 && (bytes[i + 2] & 0xC0) != 0x80) ||
+        leads.MayTake(bytes + i))
+      return i;
+    i += n;
+  }
+  return to;
+}
+
+// Whether a filter takes no unit below 128.
+bool NoAscii(const TUnitFilter& f) {
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, f.AsciiNibbles.data(), 8);
+  std::memcpy(&b, f.AsciiNibbles.data() + 8, 8);
+  return (a | b) == 0;
+}
+
 template <bool Pair>
 size_t Utf8Candidate(const uint8_t* bytes, size_t from, size_t to, const TUnitFilter& f, TUtf8Leads& leads,
                      const TUnitFilter* second, size_t distance, TUnitScanMode mode) {
+  if (!Pair && f.AllHighBytes && NoAscii(f)) return HighByteCandidate(bytes, from, to, leads, mode);
   size_t i = from;
   auto candidate = [&](size_t at) { return f.Low[bytes[at]] && (!Pair || second->Low[bytes[at + distance]]); };
 #if defined(__SSE2__)

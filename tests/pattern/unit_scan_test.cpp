@@ -318,9 +318,13 @@ TEST(UnitScan, Utf8CandidatesPassOverNoCharacterTheTestTakes) {
         if (t->Has(char16_t(c))) return true;
       return false;
     };
-    // The filters: a few ASCII bytes, and every byte from 128 up.
+    // The filters: a few ASCII bytes, and every byte from 128 up; in every
+    // fourth round the first takes no ASCII byte (its candidates are found
+    // by their high bits).
     const char lowA = char('a' + rng() % 26), lowB = char('a' + rng() % 26);
-    const TUnitFilter f = TUnitFilter::Build([&](char16_t c) { return c >= 0x80 || c == lowA || c == u'\t'; }, false);
+    const bool highOnly = round % 4 == 1;
+    const TUnitFilter f = TUnitFilter::Build(
+        [&](char16_t c) { return c >= 0x80 || (!highOnly && (c == lowA || c == u'\t')); }, false);
     const TUnitFilter g = TUnitFilter::Build([&](char16_t c) { return c >= 0x80 || c == lowB || c == u' '; }, false);
     const bool wellFormed = round % 3 != 0;
     std::vector<uint8_t> bytes;
@@ -334,6 +338,9 @@ TEST(UnitScan, Utf8CandidatesPassOverNoCharacterTheTestTakes) {
       if (!wellFormed && r == 6) {
         static const uint8_t kOdd[] = {0x80, 0xBF, 0xC0, 0xC1, 0xE0, 0xF0, 0xF4, 0xFF, 0xC3, 0xE4};
         bytes.push_back(kOdd[rng() % sizeof(kOdd)]);
+        // (Now and then a lead E0 with both its continuation bytes, a form
+        // the scans read as no whole one.)
+        if (bytes.back() == 0xE0 && rng() % 2 == 0) bytes.insert(bytes.end(), {0xA0, uint8_t(0x80 + rng() % 64)});
         continue;
       }
       const char16_t c = kChars[rng() % (sizeof(kChars) / sizeof(kChars[0]))];

@@ -595,6 +595,75 @@ TEST(StoreFastPaths, MultiByteFormsReadInPlaceAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// Runs that fail after the possessive run of their first token, having
+// counted steps (a group entered and left, alternatives pushed and popped,
+// a loop given back): the starts inside that run are passed over with the
+// steps of each counted, one character at a time, as trying them counts
+// them. Words of characters of two to four bytes, malformed UTF-8 inside
+// them (a lead without its continuation, a stray continuation, a truncated
+// four-byte form, an overlong "a"), first tokens that need two or three
+// characters (the starts near the run's end are tried), runs cut by small
+// blocks, step allowances that run out among the passed starts or switch
+// the dead-start skipping on there (or at the run that failed), a required
+// letter whose literal prefilter passes starts of its own; the same bytes
+// in Windows-1252 and as a UTF-16 string.
+TEST(StoreFastPaths, StartsInsideAFailedPossessiveRunAgreeWithTheGeneralPath) {
+  static const char* const kWords =
+      "ab\xC3\xA9" "cd  , e\xE2\x82\xAC" "f -- g\xC3h\x80i , jk\xF0\x9F\x98l ; \xE4\xB8\xAD\xE6\x96\x87 . "
+      "lm\xC1\xA1n . opq\tr s \xC3\xA9\xC3\xA9\xC3\xA9 ! \xE2\x84\xAA\xE2\x84\xAAx ? "
+      "abcdefghijklmnopqrstuvwxyz\xC3\xA9\xC3\xA9 , \xF0\x9F\x98\x80z \n ";
+  // Lowercase runs after each word: a run of the loops below gives back
+  // each of them before it fails.
+  static const char* const kLoops =
+      "Ab\xC3\xA9" "cd ab cd\xC3\xA9 ef gh ij kl mn , W\xE2\x82\xAC" "xy \xC3\xA9\xC3\xA9 op qr st\n"
+      "Uvw\x80" "xyz ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef ;\xC3 Q\n";
+  struct TCase {
+    const char16_t* Regex;
+    int Groups;
+    const char* Piece;
+    // (Off for a pattern the main loop runs: where its first token's run
+    // fails having counted no step, both paths go on after the run, but the
+    // general path charges the start automaton for each start inside it.)
+    bool StartAutomaton = true;
+    // (Off: no dead-start skipping either, so that the allowance runs out
+    // among the starts passed over.)
+    bool DeadStarts = true;
+    size_t Length = 1500;
+  };
+  static const TCase cases[] = {
+      {u"(\\w+)\\s+(\\w+)", 2, kWords},
+      {u"\\w+\\s+(\\w+)", 1, kWords},
+      {u"(\\w{2,})\\s+(\\w+)", 2, kWords},
+      {u"([^ ,;.!?\\t\\n-]{3,}) +(\\w+)", 2, kWords},
+      {u"\\w+\\s+(?:ab|c\u00E9|\u4E2D)", 0, kWords, false},
+      {u"(?i)([a-z\u00E9]+)\\s+(k\\w*)", 2, kWords},
+      {u"\\w+ +[a-z ]*[a-z ]*Q", 0, kLoops},
+      {u"(\\w{3,}) +(?:[a-z]+ )*[,;]", 1, kLoops},
+      {u"\\w+ +[a-z ]*[a-z ]*[a-z ]*Q", 0, kLoops, false, false, 400},
+  };
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const TCase& c : cases) {
+    TBytes bytes;
+    while (bytes.size() < c.Length)
+      for (const char* b = c.Piece; *b; ++b) bytes.push_back(uint8_t(*b));
+    for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(37), int64_t(600)}) {
+      for (const bool utf8 : {true, false}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+        general.FastPaths = false;
+        fast.SearchStepBase = general.SearchStepBase = allowance;
+        fast.UseStartDfa = general.UseStartDfa = c.StartAutomaton;
+        fast.SkipDeadStarts = general.SkipDeadStarts = c.DeadStarts;
+        CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, false, false, compared, differences);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // The byte loops that pass over whole forms of two and three bytes sixteen
 // bytes at a time (runs of a test that takes every character from U+0080
 // up, and scans whose lead table passes over the forms of leads that begin
