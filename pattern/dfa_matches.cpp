@@ -1776,7 +1776,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       if (secondBytes != nullptr && pairsDense())
         MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes,
                           MatchDfaBytePairsByForms ? firstLeads : nullptr);
-      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
+      // (A start at a byte of its own that the filter holds stays: the scan
+      // would stop there at once.)
+      const uint8_t b = SubjectBytes.Bytes[s.Offset - SubjectBytes.First];
+      if (!(byteFilter->Low[b] && SubjectBytes.Whole[b]))
+        SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
       if (s.Offset > last) return none(s);
     }
     if (deadStarts && s.Offset > SubjectStart) {
