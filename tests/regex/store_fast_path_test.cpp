@@ -768,12 +768,12 @@ TEST(StoreFastPaths, AutomatonRunsAndTestsBesideWideCharactersAgreeWithTheGenera
       // Tests beside characters from U+0100 up.
       u"\\B\\w{2}(?:x|;)?", u"\\b[a-z]+\\b(?:x|;)?", u"(?m)^\\w+(?:x|;)?", u"(?m)\\w(?:x|;)?$",
       u"(?<=\\p{Greek})\\w+(?:x|;)?", u"\\w+(?=[\\x{4E2D}\\x{3B1}])(?:x|;)?", u"(?<![\\x{3B1}a])[a-z]+(?:x|;)?",
-      u"[a-z]++\\b(?:x|;)?", u"\\w+\\b\\W(?:x|;)?",
+      u"[a-z]++\\b(?:x|;)?", u"\\w++(?:x|;)?", u"\\w+\\b\\W(?:x|;)?",
   };
   std::mt19937 rng(20261221);
   TRegexCompiler compiler(false);
   int compared = 0, differences = 0, served = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     TBytes bytes;
     int length = 1;
     while (bytes.size() < 1500) {
@@ -784,10 +784,13 @@ TEST(StoreFastPaths, AutomatonRunsAndTestsBesideWideCharactersAgreeWithTheGenera
     }
     for (const char16_t* regex : regexes) {
       for (const EncodingId encoding : {encUtf8, encWin1253}) {
+        // (Every other round the search's start is an edge, as in flavors
+        // whose word boundaries see nothing before it.)
         TRegexOptions options(false, false, false);
         TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
         TPatternMatcher general(compiler.CompileWithOptions(regex, options));
         ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(regex);
+        fast.Pattern->SearchStartIsEdge = general.Pattern->SearchStartIsEdge = round % 2 == 1;
         general.FastPaths = false;
         general.UseMatchDfa = false;
         general.UseLiteralPrefilter = false;
@@ -801,7 +804,7 @@ TEST(StoreFastPaths, AutomatonRunsAndTestsBesideWideCharactersAgreeWithTheGenera
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
   // (Most regexes, over both encodings, on the automaton to the end.)
-  EXPECT_GE(served, 60) << "of " << compared / 12;
+  EXPECT_GE(served, 80) << "of " << compared / 12;
 }
 
 // Repetitions of ASCII classes over bytes taken sixteen at a time up to the
