@@ -26,6 +26,9 @@ constexpr int64_t kMatchDfaFailedUnitsPerStart = 8;
 constexpr int64_t kMatchDfaFailedUnitsBase = 65536;
 // How often a run looks for an abort.
 constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
+// A loop's run over bytes is looked at byte by byte this far before the
+// vector scan takes over (most runs of a word's letters end sooner).
+constexpr int32_t kMatchDfaShortRunBytes = 8;
 // Where groups are filled, each match costs a second run over its span
 // (about what the backtracker's run from its start costs): the automaton
 // pays only by the failed starts it passes over. After this many matches,
@@ -95,6 +98,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaPairOn = false;
   MatchDfaTrailsOn = true;
   MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
+  MatchDfaRunLengths = 0;
   MatchDfaSampleStarts = 0;
   MatchDfaSampleFrom = MatchStart.Offset;
   MatchDfaGroupMatches = 0;
@@ -359,6 +363,8 @@ void TPatternMatcher::SetNeighborTests() {
       }
       std::array<uint8_t, 256>& side = c->Backward ? n.Before : n.After;
       for (int u = 0; u < 256; ++u) side[size_t(u)] = SingleUnitAccepts(c, char16_t(u)) ? 1 : 0;
+      (c->Backward ? n.HighBefore : n.HighAfter) = 3;
+      n.Test = c;
       const int want = t->Negative ? 0 : 1;
       for (int other = 0; other < 3; ++other)
         n.Holds |= uint16_t(1u << (c->Backward ? want * 3 + other : other * 3 + want));
@@ -366,8 +372,12 @@ void TPatternMatcher::SetNeighborTests() {
       // Holds where the unit after fails the repetition's test.
       for (int c = 0; c < 256; ++c) n.After[size_t(c)] = SingleUnitAccepts(t, char16_t(c)) ? 1 : 0;
       n.Holds = 1u << 0;
+      n.HighAfter = 3;
+      n.Test = t;
     } else if (t->Kind == tkWordBoundary) {
       for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = n.After[size_t(c)] = MatchDfaWordClass[k][size_t(c)] ? 1 : 0;
+      n.HighBefore = n.HighAfter = 1;
+      n.Test = t;
       for (int b = 0; b < 2; ++b)
         for (int a = 0; a < 2; ++a)
           if (WordBoundaryBetween(t->WordBoundaryKind, b != 0, a != 0)) n.Holds |= uint16_t(1u << (b * 3 + a));
@@ -376,17 +386,25 @@ void TPatternMatcher::SetNeighborTests() {
       for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = c == u'\r' ? 2 : inSet(c) ? 1 : 0;
       n.After[size_t(u'\n')] = 1;
       n.Holds = uint16_t((1u << 3) | (1u << 4) | (1u << 6));
+      n.HighBefore = 2;
+      n.Test = t;
     } else if (t->Kind == tkAnchor && t->AnchorKind == akLineStartAny) {
       for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = inSet(c) ? 1 : 0;
       n.Holds = uint16_t((1u << 3) | (1u << 4));
+      n.HighBefore = 2;
+      n.Test = t;
     } else if (t->Kind == tkAnchor && t->AnchorKind == akLineEnd) {
       // Before a line break, not between CR and LF.
       for (int c = 0; c < 256; ++c) n.After[size_t(c)] = c == u'\n' ? 2 : inSet(c) ? 1 : 0;
       n.Before[size_t(u'\r')] = 1;
       n.Holds = uint16_t((1u << 1) | (1u << 4) | (1u << 2));
+      n.HighAfter = 2;
+      n.Test = t;
     } else if (t->Kind == tkAnchor && t->AnchorKind == akLineEndAny) {
       for (int c = 0; c < 256; ++c) n.After[size_t(c)] = inSet(c) ? 1 : 0;
       n.Holds = uint16_t((1u << 1) | (1u << 4));
+      n.HighAfter = 2;
+      n.Test = t;
     } else {
       continue;
     }
@@ -477,10 +495,58 @@ inline const TUnitFilter* TPatternMatcher::KnownQuietFilter(int32_t state) {
   return MatchDfaQuietFilter(state);
 }
 
+// The class under test n of a unit c from 256 up on the side before or
+// after a position, as SetNeighborTests' tables give it for the units below
+// 256.
+uint8_t TPatternMatcher::MatchDfaHighClass(const TMatchDfaNeighbor& n, char16_t c, bool before) const {
+  switch (before ? n.HighBefore : n.HighAfter) {
+    case 1:
+      return IsWordClass(const_cast<TPatternToken*>(n.Test), c) ? 1 : 0;
+    case 2:
+      return n.Test->CharSet != nullptr && n.Test->CharSet->Contains(c) ? 1 : 0;
+    case 3:
+      return SingleUnitAccepts(n.Test, c) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
 // The outcomes at p of the zero-width tests named in needs, as the
 // backtracker reads them.
 uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
+  if (SpanUnits == nullptr && (needs & MatchDfaNeighborBits) != 0 && p.Offset > SubjectStart &&
+      p.Offset < SubjectEnd && InByteSpan(p)) {
+    // Over a store's bytes, inside the subject: the tests that come from
+    // the characters around p, where both are read in place (as ReadPrev
+    // and ReadNext read them), from their classes; at the search's start
+    // where that is an edge, a word boundary from the character at p alone
+    // (as WordBoundaryHolds reads it there) and the line anchors as
+    // elsewhere (the other tests are read in full there).
+    const bool edge = Pattern->SearchStartIsEdge && p.Offset == SearchStart.Offset;
+    if (char16_t before = 0, at = 0; ByteCharsAround(p, before, at)) {
+      for (uint32_t rest = needs & MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
+        const int bit = __builtin_ctz(rest);
+        if (edge) {
+          TPatternToken* t = MatchDfa->AssertTokens()[size_t(bit)];
+          if (MatchDfa->NotNextTests()[size_t(bit)] != 0 || MatchDfa->LookTests()[size_t(bit)] != 0) continue;
+          if (t->Kind == tkWordBoundary) {
+            const TPatternWordBoundaryKind k = t->WordBoundaryKind;
+            const bool n = at < 256 ? MatchDfaWordClass[size_t(bit)][at] : IsWordClass(t, at);
+            if (!WordBoundaryIsEnd(k) && (WordBoundaryNegated(k) ? !n : n)) mask |= 1u << bit;
+            needs &= ~(1u << bit);
+            continue;
+          }
+          if (t->Kind != tkAnchor) continue;
+        }
+        const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+        const uint32_t cb = before < 256 ? n.Before[before] : MatchDfaHighClass(n, before, true);
+        const uint32_t ca = at < 256 ? n.After[at] : MatchDfaHighClass(n, at, false);
+        if ((n.Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
+        needs &= ~(1u << bit);
+      }
+    }
+  }
   const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
   const std::vector<uint8_t>& notNext = MatchDfa->NotNextTests();
   const std::vector<uint8_t>& look = MatchDfa->LookTests();
@@ -963,6 +1029,39 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             until = untilCheck;
             load();
           };
+          // A loop's scan over a short run: the first offset from o up to
+          // lim (the end skip would scan to) whose byte filter f holds, where
+          // that byte is a character of its own or the offset is lim, and it
+          // lies within kMatchDfaShortRunBytes of o; -1 otherwise (skip then
+          // scans). Every byte before it is then a character of its own that
+          // f does not hold. pass moves o on to `to`, counting the bytes as
+          // skip counts them.
+          // Where the runs have been long of late, the vector scan runs at
+          // once (MatchDfaRunLengths).
+          auto shortRun = [&](const TUnitFilter& f, int32_t lim) -> int32_t {
+            if (MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
+            const int32_t e = std::min(lim, o + kMatchDfaShortRunBytes);
+            int32_t j = o;
+            while (j < e && !f.Low[bytes[j - first]]) ++j;
+            if (j == lim || (j < e && sb.Whole[bytes[j - first]])) {
+              if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
+              return j;
+            }
+            return -1;
+          };
+          // (After skip: how long its run was.)
+          auto noteRun = [&](int32_t from) {
+            if (p.Offset - from > kMatchDfaShortRunBytes)
+              MatchDfaRunLengths = std::min(MatchDfaRunLengths + 1, 2 * kMatchDfaLongRuns);
+            else if (MatchDfaRunLengths > 0)
+              --MatchDfaRunLengths;
+          };
+          auto pass = [&](int32_t to) {
+            const int32_t passed = to - o;
+            o = to;
+            read += passed;
+            until -= uint32_t(std::min<int64_t>(passed, until - 1));
+          };
           load();
           while (o < hi && (cur & D::kCodeDead) == 0) {
             const uint8_t b = bytes[o - first];
@@ -1003,9 +1102,17 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                   if (const TUnitFilter* leave = KnownQuietFilter(state)) {
                     const int32_t index = MatchDfaQuiet[size_t(state)];
                     const TUnitFilter& f = KnownByteFilter(1, index, *leave);
-                    store();
-                    skip(f, *leave, 1, index, SubjectEnd - 1, true);
-                    fetch();
+                    if (const int32_t j = shortRun(f, std::min(hi, SubjectEnd - 1)); j >= 0) {
+                      // (skip's outcome: the last character passed over,
+                      // a byte of its own, is read by the loop.)
+                      if (j > o) pass(j - 1);
+                      load();
+                    } else {
+                      store();
+                      skip(f, *leave, 1, index, SubjectEnd - 1, true);
+                      noteRun(o);
+                      fetch();
+                    }
                   } else {
                     load();
                   }
@@ -1031,9 +1138,15 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 if (const TUnitFilter* leave = d.Accelerator(state)) {
                   const int32_t index = d.State(state).Accel;
                   const TUnitFilter& f = KnownByteFilter(0, index, *leave);
-                  store();
-                  skip(f, *leave, 0, index, SubjectEnd, false);
-                  fetch();
+                  if (const int32_t j = shortRun(f, hi); j >= 0) {
+                    pass(j);
+                    load();
+                  } else {
+                    store();
+                    skip(f, *leave, 0, index, SubjectEnd, false);
+                    noteRun(o);
+                    fetch();
+                  }
                 } else {
                   load();
                 }
@@ -1663,7 +1776,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       if (secondBytes != nullptr && pairsDense())
         MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes,
                           MatchDfaBytePairsByForms ? firstLeads : nullptr);
-      SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
+      // (A start at a byte of its own that the filter holds stays: the scan
+      // would stop there at once.)
+      const uint8_t b = SubjectBytes.Bytes[s.Offset - SubjectBytes.First];
+      if (!(byteFilter->Low[b] && SubjectBytes.Whole[b]))
+        SkipByteNonCandidates(s, std::min(last + 1, SubjectEnd), *byteFilter, firstLeads);
       if (s.Offset > last) return none(s);
     }
     if (deadStarts && s.Offset > SubjectStart) {

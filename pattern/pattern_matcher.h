@@ -584,7 +584,13 @@ class TPatternMatcher : public TPatternMatcherState {
   struct TMatchDfaNeighbor {
     std::array<uint8_t, 256> Before{}, After{};
     uint16_t Holds = 0;
+    // The class of a unit from 256 up on each side (MatchDfaHighClass):
+    // 0 always 0, 1 the word class of Test, 2 whether Test's set holds it,
+    // 3 whether Test (a single-unit test) accepts it.
+    uint8_t HighBefore = 0, HighAfter = 0;
+    const TPatternToken* Test = nullptr;
   };
+  uint8_t MatchDfaHighClass(const TMatchDfaNeighbor& n, char16_t c, bool before) const;
   std::vector<TMatchDfaNeighbor> MatchDfaNeighbors;
   uint32_t MatchDfaNeighborBits = 0;
   // Lookarounds of several characters whose outcome is known from the unit
@@ -724,6 +730,12 @@ class TPatternMatcher : public TPatternMatcherState {
   int64_t MatchDfaCoveredRuns = 0, MatchDfaCoveredJoins = 0;
   // The runs that ended so (for the tests).
   int64_t MatchDfaJoinedRuns = 0;
+  // How long the loops' runs over bytes have been of late: up by one for a
+  // run longer than the byte-by-byte look (MatchDfaRunBytes' shortRun),
+  // down by one for a shorter one; from kMatchDfaLongRuns up the vector
+  // scan runs at once.
+  static constexpr int32_t kMatchDfaLongRuns = 8;
+  int32_t MatchDfaRunLengths = 0;
   // Whether the pairs are looked for (up to offset MatchDfaPairUntil), and
   // the starts the first unit alone found since MatchDfaSampleFrom.
   static constexpr int64_t kMatchDfaPairStretchUnits = 65536;

@@ -814,6 +814,68 @@ TEST(StoreFastPaths, WordAndLineTestsBesideFormsAgreeWithTheGeneralPath) {
   EXPECT_GT(compared, 1500);
 }
 
+// The automaton over bytes where a loop's run of letters ends (read byte by
+// byte over a few bytes, by the vector scan beyond, depending on how long
+// the runs have been of late) and where its tests read a character from
+// U+0100 up beside a position (classes worked out for such characters):
+// runs of 1 to 24 letters, long and short runs in turn, each ended by a
+// blank, a line break, a Latin-1, Greek or CJK letter, U+00D7, U+2028, NEL
+// or a malformed piece; word boundaries (also negated, and at the start of
+// a find after a match, where the search's start is an edge), line
+// anchors, lookarounds of one character and a possessive repetition's way
+// out beside such characters. UTF-8 and Windows-1253 (Greek letters of one
+// byte); small blocks cut the runs and the characters at block edges.
+TEST(StoreFastPaths, AutomatonRunsAndTestsBesideWideCharactersAgreeWithTheGeneralPath) {
+  static const char* const kEnds[] = {" ", "\n", "\t", "\xC3\xA9", "\xCE\xB1", "\xE4\xB8\xAD", "\xC3\x97",
+                                      "\xE2\x80\xA8", "\xC2\x85", " \xCE\xA9", "\xC3", "\x80", "\r\n", ". "};
+  static const char16_t* const regexes[] = {
+      // Loops over a word's letters ended by a word boundary, a line end or
+      // the letter looked for (an optional group at the end keeps them from
+      // the chain runner).
+      u"(?:\\b\\w+\\b\\s+){3}", u"(?m)^.*$", u"(?m)\\w+$", u"\\b\\w+\\b(?:x|;)?", u"[a-z]+\u00E9(?:x|;)?",
+      u"[^ \\n]+\\s(?:x|;)?", u"(?m)[ \\t]+$",
+      // Tests beside characters from U+0100 up.
+      u"\\B\\w{2}(?:x|;)?", u"\\b[a-z]+\\b(?:x|;)?", u"(?m)^\\w+(?:x|;)?", u"(?m)\\w(?:x|;)?$",
+      u"(?<=\\p{Greek})\\w+(?:x|;)?", u"\\w+(?=[\\x{4E2D}\\x{3B1}])(?:x|;)?", u"(?<![\\x{3B1}a])[a-z]+(?:x|;)?",
+      u"[a-z]++\\b(?:x|;)?", u"\\w++(?:x|;)?", u"\\w+\\b\\W(?:x|;)?",
+  };
+  std::mt19937 rng(20261221);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  for (int round = 0; round < 4; ++round) {
+    TBytes bytes;
+    int length = 1;
+    while (bytes.size() < 1500) {
+      // Runs of every length up to 24, and stretches of long ones.
+      length = rng() % 5 == 0 ? 12 + int(rng() % 13) : length % 24 + 1;
+      for (int n = length; n > 0; --n) bytes.push_back(uint8_t(n % 7 == 3 ? 'A' + rng() % 26 : 'a' + rng() % 26));
+      for (const char* b = kEnds[rng() % (sizeof(kEnds) / sizeof(kEnds[0]))]; *b; ++b) bytes.push_back(uint8_t(*b));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1253}) {
+        // (Every other round the search's start is an edge, as in flavors
+        // whose word boundaries see nothing before it.)
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(regex);
+        fast.Pattern->SearchStartIsEdge = general.Pattern->SearchStartIsEdge = round % 2 == 1;
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        fast.MatchDfaMinUnits = 0;
+        fast.UseLiteralPrefilter = false;
+        CompareOnStores(fast, general, 0, bytes, encoding == encUtf8, rng, regex, false, false, compared, differences,
+                        false, encoding);
+        if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Most regexes, over both encodings, on the automaton to the end.)
+  EXPECT_GE(served, 80) << "of " << compared / 12;
+}
+
 // Repetitions of ASCII classes over bytes taken sixteen at a time up to the
 // count they may take (the bytes beyond are read but not taken), and runs of
 // a first step passed over where the step after it refuses the character
