@@ -383,12 +383,16 @@ class TPatternMatcher : public TPatternMatcherState {
   int8_t ChainMadeKnown = 0;
   // What the word-boundary scan (ScanBoundary) works out for the boundary
   // BoundaryScanFor in the current search: the token that must take the
-  // character after it (TokenAfterStartBoundary), and over a UTF-16 string
-  // the boundary's word class and that token's test as filters.
+  // character after it (TokenAfterStartBoundary), and for the scans over
+  // units or bytes in place the boundary's word class and that token's test
+  // as filters.
   const TPatternToken* BoundaryScanFor = nullptr;
   const TPatternToken* BoundaryScanAfter = nullptr;
   const TUnitFilter* BoundaryScanWordClass = nullptr;
   const TUnitFilter* BoundaryScanAfterFilter = nullptr;
+  // Whether the boundary holds between a character of each class (word or
+  // not) and one of each class.
+  bool BoundaryScanBetween[2][2] = {};
   // The token whose character every match contains (see
   // TPattern::RequiredCharCheck); nullptr when there is none.
   const TPatternToken* RequiredChar = nullptr;
