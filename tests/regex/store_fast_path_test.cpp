@@ -978,6 +978,8 @@ TEST(StoreFastPaths, BoundariesAndLookaroundsOverBytesAgreeWithTheGeneralPath) {
       u"\\b(?=\\w*\u00E9)\\w+", u"\\B(?!b)\\w", u"\\b(?<!\\d)\\p{L}{2}", u"\\b\\w+?(?=\\W)",
       u"(?<=the )\\w+", u"(?<!\\w)[A-Z\u00C9]\\w+", u"\\w+(?=,)", u"(?<=\\d)\\s+\\w+", u"(?<=\u00E9)t\\w*",
       u"\\w+(?<!ing)\\b", u"(?<=\u4E2D)\\w", u"\\b(?i)(?!th)\\w{2}",
+      // Texts read backwards before another test of the same lookbehind.
+      u"(?<=\\w the )\\w+", u"(?<=[^ ]ing )\\w", u"(?<![a-z]ab)c", u"(?i)(?<=\\bthe )\\w",
   };
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
