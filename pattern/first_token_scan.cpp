@@ -102,6 +102,7 @@ void TPatternMatcher::StartNewSearch() {
   }
   ChainKnown = -1;
   BoundaryScanFor = nullptr;
+  WordClassFor = nullptr;
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;

@@ -393,6 +393,10 @@ class TPatternMatcher : public TPatternMatcherState {
   // Whether the boundary holds between a character of each class (word or
   // not) and one of each class.
   bool BoundaryScanBetween[2][2] = {};
+  // The last word class WordClassFilter made or found in this search (its
+  // key) and its filter.
+  const void* WordClassFor = nullptr;
+  const TUnitFilter* WordClassOf = nullptr;
   // The token whose character every match contains (see
   // TPattern::RequiredCharCheck); nullptr when there is none.
   const TPatternToken* RequiredChar = nullptr;
@@ -1089,6 +1093,10 @@ class TPatternMatcher : public TPatternMatcherState {
   bool LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos);
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
+  // IsWordClass of the word boundary t as a filter (exact below U+0100),
+  // made once per search for each word class (the default one is shared by
+  // every boundary that has no set of its own).
+  const TUnitFilter& WordClassFilter(TPatternToken* t);
   bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
   bool UnsetBackrefMatchesEmpty(const TPatternToken* t) const;
   bool ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap, bool& levelled);

@@ -163,10 +163,40 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
   return false;
 }
 
+// The key part of a word class as a filter (as the boundary scan's).
+constexpr uint8_t kWordClassFilterPart = 124;
+
+const TUnitFilter& TPatternMatcher::WordClassFilter(TPatternToken* t) {
+  // (The default class depends on the categories alone: one key stands
+  // for it.)
+  static const char kDefaultWordClass = 0;
+  const void* key = WordBoundaryUsesSet(t->WordBoundaryKind) ? static_cast<const void*>(t->CharSet)
+                                                             : static_cast<const void*>(&kDefaultWordClass);
+  if (WordClassFor != key || WordClassOf == nullptr) {
+    WordClassOf = &CachedFilter(key, kWordClassFilterPart, [this, t](char16_t u) { return IsWordClass(t, u); }, true);
+    WordClassFor = key;
+  }
+  return *WordClassOf;
+}
+
 bool TPatternMatcher::WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos) {
   if (pos.Offset <= SubjectStart) return WordBoundaryAtStart();
   if (pos.Offset >= SubjectEnd) return WordBoundaryAtEnd();
   const TPatternWordBoundaryKind k = t->WordBoundaryKind;
+  if (!(Pattern->SearchStartIsEdge && pos.Offset == SearchStart.Offset)) {
+    // The characters around the position read in place (units of the
+    // string, or bytes of their own and whole forms), their classes from
+    // the word class's filter.
+    char16_t before = 0, at = 0;
+    if ((SpanUnits != nullptr && pos.Offset % 2 == 0 &&
+         (before = SpanUnits[pos.Offset / 2 - 1], at = SpanUnits[pos.Offset / 2], true)) ||
+        (SubjectBytes.On && InByteSpan(pos) && ByteCharsAround(pos, before, at))) {
+      const TUnitFilter& wc = WordClassFilter(t);
+      const bool p = before < 256 ? wc.Low[before] : IsWordClass(t, before);
+      const bool n = at < 256 ? wc.Low[at] : IsWordClass(t, at);
+      return WordBoundaryBetween(k, p, n);
+    }
+  }
   bool n = IsWordClass(t, CharAt(pos));
   if (Pattern->SearchStartIsEdge && pos.Offset == SearchStart.Offset) {
     if (WordBoundaryIsEnd(k)) return false;
