@@ -103,6 +103,7 @@ void TPatternMatcher::StartNewSearch() {
   ChainKnown = -1;
   BoundaryScanFor = nullptr;
   WordClassFor = nullptr;
+  QuickLooks.clear();
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;

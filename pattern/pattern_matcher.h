@@ -332,6 +332,18 @@ class TPatternMatcher : public TPatternMatcherState {
   std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
   std::vector<std::array<uint8_t, 257>> RejectCounts;
   uint32_t RejectSearch = 1;
+  // Per lookahead of the current search (a few): whether it is one that its
+  // body's first token decides where that token refuses the unit (see
+  // StateTryToken), and that token's answer for each unit below 256 and
+  // the subject's end (index 256): 1 refuses, 0 not, -1 not asked yet.
+  struct TQuickLook {
+    const TPatternToken* Token;
+    bool Quick;
+    std::array<int8_t, 257> Refuses;
+  };
+  std::vector<TQuickLook> QuickLooks;
+  uint32_t QuickLookTurn = 0;
+  TQuickLook& QuickLookOf(const TPatternToken* t);
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
   // place, or RunByteChain over the bytes of a UTF-8 or single-byte subject
