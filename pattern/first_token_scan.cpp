@@ -102,6 +102,8 @@ void TPatternMatcher::StartNewSearch() {
   }
   ChainKnown = -1;
   BoundaryScanFor = nullptr;
+  WordClassFor = nullptr;
+  QuickLooks.clear();
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;
@@ -654,16 +656,38 @@ bool TPatternMatcher::ScanAnchorPlaces(TPatternToken* t) {
 
 // Kept whole: the scan's loop over the starts, which carries the cursor and the
 // class of the character before it from step to step, through both the
-// character-by-character test and the in-place pass over a byte span.
+// character-by-character test and the in-place passes over units and bytes.
 bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   const bool word = t->WordBoundaryKind != wbNone;
   const TPatternWordBoundaryKind wk = t->WordBoundaryKind;
   const TPatternUnicodeBoundaryKind uk = t->UnicodeBoundaryKind;
   const bool negated = word ? WordBoundaryNegated(wk) : UnicodeBoundaryNegated(uk);
-  auto cls = [&](char16_t c) { return word ? IsWordClass(t, c) : IsUnicodeClass(t, c); };
-  auto table = [&](bool p, bool n) {
-    return word ? WordBoundaryBetween(wk, p, n) : UnicodeBoundaryBetween(uk, p, n);
+  // Worked out once per search: what the boundary answers between a
+  // character of each class and one of each class, the token after it, and
+  // for a word boundary its word class and that token's test as filters
+  // (exact below U+0100).
+  if (BoundaryScanFor != t) {
+    BoundaryScanFor = t;
+    BoundaryScanAfter =
+        BoundaryScanTestsNext && word && t == Pattern->Start ? TokenAfterStartBoundary(t) : nullptr;
+    BoundaryScanWordClass = nullptr;
+    BoundaryScanAfterFilter = nullptr;
+    for (int b = 0; b < 2; ++b)
+      for (int a = 0; a < 2; ++a)
+        BoundaryScanBetween[b][a] =
+            word ? WordBoundaryBetween(wk, b != 0, a != 0) : UnicodeBoundaryBetween(uk, b != 0, a != 0);
+    if (word) {
+      BoundaryScanWordClass =
+          &CachedFilter(t, kWordClassPart, [this, t](char16_t u) { return IsWordClass(t, u); }, true);
+      if (BoundaryScanAfter != nullptr) BoundaryScanAfterFilter = &TokenFilter(BoundaryScanAfter);
+    }
+  }
+  const TUnitFilter* wc = BoundaryScanWordClass;
+  auto cls = [this, t, wc](char16_t c) {
+    if (wc != nullptr) return c < 256 ? wc->Low[c] : IsWordClass(t, c);
+    return IsUnicodeClass(t, c);
   };
+  const auto& between = BoundaryScanBetween;
   auto startRule = [&](bool n) {
     if (word ? WordBoundaryIsEnd(wk) : uk == ubRunEnd) return false;
     if (negated) return !n;
@@ -677,6 +701,50 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
   };
   PosKVEdit pos = TestPos;
   if (pos.Offset >= SubjectEnd) return false;
+  // Where the boundary holds but the token that must take the character
+  // after it refuses that character, the run from there would fail at once:
+  // the scan goes on instead.
+  const TPatternToken* after = BoundaryScanAfter;
+  const TUnitFilter* af = BoundaryScanAfterFilter;
+  // Whether a position inside the subject (not its start, nor a search
+  // start taken as an edge) is tested by the character before it and the
+  // one at it.
+  const bool inside =
+      pos.Offset > SubjectStart && !(word && Pattern->SearchStartIsEdge && pos.Offset <= SearchStart.Offset);
+  if (SpanUnits != nullptr && word && pos.Offset % 2 == 0 && SubjectEnd <= Subject->Size) {
+    // Over the units in place, with the word class and the token after from
+    // the filters for the units below 256.
+    const char16_t* units = SpanUnits;
+    auto takes = [af, after](char16_t u) {
+      return af == nullptr || (u < 256 ? af->Low[u] : SingleUnitAccepts(after, u));
+    };
+    int32_t k = pos.Offset / 2;
+    bool prev = cls(units[k]);
+    // (The position the scan starts at, before any look at the status.)
+    if ((inside ? between[cls(units[k - 1])][prev] : startRule(prev)) && takes(units[k])) return Found1(pos, pos);
+    ++k;
+    // Positions up to SearchEnd are tried; a position at SubjectEnd takes the end rule.
+    const int32_t last = std::min(SearchEnd.Offset / 2, (SubjectEnd - 1) / 2);
+    while (k <= last) {
+      const int32_t stop = std::min(last + 1, k + kBoundaryScanStatusUnits);
+      if (Status != pmsNone) return false;
+      for (; k < stop; ++k) {
+        const char16_t u = units[k];
+        const bool cur = u < 256 ? wc->Low[u] : IsWordClass(t, u);
+        if (between[prev][cur] && takes(u)) {
+          pos.Offset = 2 * k;
+          return Found1(pos, pos);
+        }
+        prev = cur;
+      }
+    }
+    if (Status != pmsNone) return false;
+    pos.Offset = 2 * k;
+    if (pos.Offset > SearchEnd.Offset || pos.Offset < SubjectEnd) return false;
+    MatchStart = pos;
+    if (!endRule(prev)) return false;
+    return Found1(pos, pos);
+  }
   PosKVEdit w = pos;
   auto next = [&](PosKVEdit& c) {
     if (SpanUnits == nullptr || c.Offset % 2 != 0) return ReadNext(c);
@@ -696,70 +764,57 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
     // (Not a group's body: a run that enters the group counts steps.)
     if (Chain.size() > 1 && !Chain[1].Boundary && Chain[1].Min >= 1 && Chain[1].Group == nullptr) chainNext = &Chain[1];
   }
-  // Where the boundary holds but the token that must take the character
-  // after it refuses that character, the run from there would fail at once:
-  // the scan goes on instead.
-  if (BoundaryScanFor != t) {
-    BoundaryScanFor = t;
-    BoundaryScanAfter =
-        BoundaryScanTestsNext && word && t == Pattern->Start ? TokenAfterStartBoundary(t) : nullptr;
-    BoundaryScanWordClass = nullptr;
-    BoundaryScanAfterFilter = nullptr;
-  }
-  const TPatternToken* after = BoundaryScanAfter;
-  auto refused = [chainNext, after](char16_t ch) {
+  auto refused = [chainNext, after, af](char16_t ch) {
     if (chainNext != nullptr) return !(ch < 256 ? chainNext->Low[ch] : SingleUnitAccepts(chainNext->Token, ch));
-    return after != nullptr && !SingleUnitAccepts(after, ch);
+    return after != nullptr && !(ch < 256 && af != nullptr ? af->Low[ch] : SingleUnitAccepts(after, ch));
   };
-  char16_t c = next(w);
-  bool n = cls(c);
-  bool holds;
-  if (pos.Offset <= SubjectStart ||
-      (word && Pattern->SearchStartIsEdge && pos.Offset <= SearchStart.Offset))
-    holds = startRule(n);
-  else
-    holds = table(cls(CharBefore(pos)), n);
-  if (SpanUnits != nullptr && chain == nullptr && word && (!holds || refused(c)) && w.Offset % 2 == 0 &&
-      SubjectEnd <= Subject->Size) {
-    // The loop below over the units in place, with the word class and the
-    // token after from tables for the units below 256.
-    if (BoundaryScanWordClass == nullptr) {
-      BoundaryScanWordClass =
-          &CachedFilter(t, kWordClassPart, [this, t](char16_t u) { return IsWordClass(t, u); }, true);
-      if (after != nullptr) BoundaryScanAfterFilter = &TokenFilter(after);
-    }
-    const TUnitFilter& wc = *BoundaryScanWordClass;
-    const TUnitFilter* af = BoundaryScanAfterFilter;
-    bool between[2][2];
-    for (int b = 0; b < 2; ++b)
-      for (int a = 0; a < 2; ++a) between[b][a] = table(b != 0, a != 0);
-    const char16_t* units = SpanUnits;
-    int32_t k = w.Offset / 2;  // the position after c
-    // Positions up to SearchEnd are tried; a position at SubjectEnd takes the end rule.
-    const int32_t last = std::min(SearchEnd.Offset / 2, (SubjectEnd - 1) / 2);
-    bool prev = n;
-    while (k <= last) {
-      const int32_t stop = std::min(last + 1, k + kBoundaryScanStatusUnits);
-      if (Status != pmsNone) return false;
-      for (; k < stop; ++k) {
-        const char16_t u = units[k];
-        const bool cur = u < 256 ? wc.Low[u] : IsWordClass(t, u);
-        if (between[prev][cur] && (af == nullptr || (u < 256 ? af->Low[u] : SingleUnitAccepts(after, u)))) {
-          pos.Offset = 2 * k;
-          return Found1(pos, pos);
-        }
-        prev = cur;
-      }
-    }
-    if (Status != pmsNone) return false;
-    pos.Offset = 2 * k;
-    if (pos.Offset > SearchEnd.Offset || pos.Offset < SubjectEnd) return false;
-    MatchStart = pos;
-    if (!endRule(prev)) return false;
-    return Found1(pos, pos);
+  char16_t c = 0, before = 0;
+  bool n, holds;
+  if (SubjectBytes.On && inside && InByteSpan(pos) && ByteCharsAround(pos, before, c)) {
+    // The characters around the position read in place, as ReadPrev and
+    // ReadNext read them.
+    const TSubjectBytes& s = SubjectBytes;
+    const int32_t i = pos.Offset - s.First;
+    s.Move(w, s.Whole[s.Bytes[i]] ? 1 : Utf8FormAt(i, c));
+    n = cls(c);
+    holds = between[cls(before)][n];
+  } else {
+    c = next(w);
+    n = cls(c);
+    holds = inside ? between[cls(CharBefore(pos))][n] : startRule(n);
   }
   while (!holds || refused(c)) {
     if (Status != pmsNone) return false;
+    if (chain == nullptr && word && InByteSpan(w)) {
+      // The characters from w on that are read in place (a byte of its own
+      // or a whole UTF-8 form), as the loop below takes them one by one,
+      // with the word class and the token after from the filters below
+      // U+0100; a stretch at a time, between two looks at the status.
+      const TSubjectBytes& s = SubjectBytes;
+      const int32_t from = w.Offset - s.First;
+      const int32_t stop =
+          std::min({s.Hi, SubjectEnd, SearchEnd.Offset + 1, w.Offset + kBoundaryScanStatusUnits}) - s.First;
+      int32_t i = from;
+      bool found = false;
+      while (i < stop) {
+        const uint8_t b = s.Bytes[i];
+        char16_t ch = s.Char[b];
+        int32_t length = 1;
+        if (!s.Whole[b] && (length = Utf8FormAt(i, ch)) == 0) break;
+        const bool cur = ch < 256 ? wc->Low[ch] : IsWordClass(t, ch);
+        if (between[n][cur] && (af == nullptr || (ch < 256 ? af->Low[ch] : SingleUnitAccepts(after, ch)))) {
+          found = true;
+          break;
+        }
+        n = cur;
+        i += length;
+      }
+      s.Move(w, i - from);
+      if (found) {
+        pos = w;
+        return Found1(pos, pos);
+      }
+    }
     if (chain != nullptr && InByteSpan(w)) {
       // The positions from w on whose bytes are characters of their own, as
       // the loop below takes them one by one.
@@ -815,7 +870,7 @@ bool TPatternMatcher::ScanBoundary(TPatternToken* t) {
     }
     c = next(w);
     n = cls(c);
-    holds = table(p, n);
+    holds = between[p][n];
   }
   return Found1(pos, pos);
 }

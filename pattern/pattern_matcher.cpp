@@ -762,6 +762,18 @@ static bool QuickLookahead(const TPatternToken* t) {
          !t->OnMatch && !t->OnFail;
 }
 
+TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t) {
+  for (TQuickLook& q : QuickLooks)
+    if (q.Token == t) return q;
+  // A pattern of many lookaheads keeps the last few (one taken over in turn).
+  constexpr size_t kKept = 8;
+  TQuickLook& q = QuickLooks.size() < kKept ? QuickLooks.emplace_back() : QuickLooks[QuickLookTurn++ % kKept];
+  q.Token = t;
+  q.Quick = QuickLookahead(t);
+  q.Refuses.fill(-1);
+  return q;
+}
+
 // Going straight to the alternative of such a token is the same run when
 // both steps the general path counts for it (pushing the alternative,
 // popping it on the failure) reach no limit and the stack has room; for
@@ -827,12 +839,20 @@ void TPatternMatcher::StateTryToken() {
   // past the ones that fail on the first unit without touching the stack.
   int32_t unit = kNoUnitInPlace;
   if (t->Alternative != nullptr && !SavedStatePending) unit = unitInPlace();
-  if (t->Kind == tkGroup && t->ZeroWidth && t->Alternative == nullptr && !SavedStatePending && QuickLookahead(t)) {
+  if (t->Kind == tkGroup && t->ZeroWidth && t->Alternative == nullptr && !SavedStatePending) {
     // A lookahead whose body fails on the unit at the position: its outcome
     // without entering it, with the two steps the general path counts (the
-    // group's entry pushed, and popped as the body fails).
-    const int32_t at = unitInPlace();
-    if (at != kNoUnitInPlace && AlternativeRejects(t->Child, at) && AlternativeStepsFit()) {
+    // group's entry pushed, and popped as the body fails). (The answers for
+    // units below 256 and the end kept for the search.)
+    TQuickLook& q = QuickLookOf(t);
+    const int32_t at = q.Quick ? unitInPlace() : kNoUnitInPlace;
+    auto refuses = [&q, t](int32_t unit) {
+      if (unit >= 256) return AlternativeRejects(t->Child, unit);
+      int8_t& known = q.Refuses[unit < 0 ? 256 : size_t(unit)];
+      if (known < 0) known = AlternativeRejects(t->Child, unit) ? 1 : 0;
+      return known != 0;
+    };
+    if (at != kNoUnitInPlace && refuses(at) && AlternativeStepsFit()) {
       const int32_t dist = StepDistance(Subject, Position, MatchStart);
       if (dist > BacktrackLimit) BacktrackLimit = dist;
       BacktrackCount += 2;

@@ -332,6 +332,18 @@ class TPatternMatcher : public TPatternMatcherState {
   std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
   std::vector<std::array<uint8_t, 257>> RejectCounts;
   uint32_t RejectSearch = 1;
+  // Per lookahead of the current search (a few): whether it is one that its
+  // body's first token decides where that token refuses the unit (see
+  // StateTryToken), and that token's answer for each unit below 256 and
+  // the subject's end (index 256): 1 refuses, 0 not, -1 not asked yet.
+  struct TQuickLook {
+    const TPatternToken* Token;
+    bool Quick;
+    std::array<int8_t, 257> Refuses;
+  };
+  std::vector<TQuickLook> QuickLooks;
+  uint32_t QuickLookTurn = 0;
+  TQuickLook& QuickLookOf(const TPatternToken* t);
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
   // place, or RunByteChain over the bytes of a UTF-8 or single-byte subject
@@ -383,12 +395,20 @@ class TPatternMatcher : public TPatternMatcherState {
   int8_t ChainMadeKnown = 0;
   // What the word-boundary scan (ScanBoundary) works out for the boundary
   // BoundaryScanFor in the current search: the token that must take the
-  // character after it (TokenAfterStartBoundary), and over a UTF-16 string
-  // the boundary's word class and that token's test as filters.
+  // character after it (TokenAfterStartBoundary), and for the scans over
+  // units or bytes in place the boundary's word class and that token's test
+  // as filters.
   const TPatternToken* BoundaryScanFor = nullptr;
   const TPatternToken* BoundaryScanAfter = nullptr;
   const TUnitFilter* BoundaryScanWordClass = nullptr;
   const TUnitFilter* BoundaryScanAfterFilter = nullptr;
+  // Whether the boundary holds between a character of each class (word or
+  // not) and one of each class.
+  bool BoundaryScanBetween[2][2] = {};
+  // The last word class WordClassFilter made or found in this search (its
+  // key) and its filter.
+  const void* WordClassFor = nullptr;
+  const TUnitFilter* WordClassOf = nullptr;
   // The token whose character every match contains (see
   // TPattern::RequiredCharCheck); nullptr when there is none.
   const TPatternToken* RequiredChar = nullptr;
@@ -1098,6 +1118,10 @@ class TPatternMatcher : public TPatternMatcherState {
   bool LookUnitHolds(const TPatternToken* t, const PosKVEdit& pos);
   bool AnchorHolds(TPatternToken* t, const PosKVEdit& pos);
   bool WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
+  // IsWordClass of the word boundary t as a filter (exact below U+0100),
+  // made once per search for each word class (the default one is shared by
+  // every boundary that has no set of its own).
+  const TUnitFilter& WordClassFilter(TPatternToken* t);
   bool UnicodeBoundaryHolds(TPatternToken* t, const PosKVEdit& pos);
   bool UnsetBackrefMatchesEmpty(const TPatternToken* t) const;
   bool ChooseBackrefCapture(TPatternToken* t, TPatternGroup::TCapture& cap, bool& levelled);

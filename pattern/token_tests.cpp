@@ -163,10 +163,40 @@ bool TPatternMatcher::AnchorHolds(TPatternToken* t, const PosKVEdit& pos) {
   return false;
 }
 
+// The key part of a word class as a filter (as the boundary scan's).
+constexpr uint8_t kWordClassFilterPart = 124;
+
+const TUnitFilter& TPatternMatcher::WordClassFilter(TPatternToken* t) {
+  // (The default class depends on the categories alone: one key stands
+  // for it.)
+  static const char kDefaultWordClass = 0;
+  const void* key = WordBoundaryUsesSet(t->WordBoundaryKind) ? static_cast<const void*>(t->CharSet)
+                                                             : static_cast<const void*>(&kDefaultWordClass);
+  if (WordClassFor != key || WordClassOf == nullptr) {
+    WordClassOf = &CachedFilter(key, kWordClassFilterPart, [this, t](char16_t u) { return IsWordClass(t, u); }, true);
+    WordClassFor = key;
+  }
+  return *WordClassOf;
+}
+
 bool TPatternMatcher::WordBoundaryHolds(TPatternToken* t, const PosKVEdit& pos) {
   if (pos.Offset <= SubjectStart) return WordBoundaryAtStart();
   if (pos.Offset >= SubjectEnd) return WordBoundaryAtEnd();
   const TPatternWordBoundaryKind k = t->WordBoundaryKind;
+  if (!(Pattern->SearchStartIsEdge && pos.Offset == SearchStart.Offset)) {
+    // The characters around the position read in place (units of the
+    // string, or bytes of their own and whole forms), their classes from
+    // the word class's filter.
+    char16_t before = 0, at = 0;
+    if ((SpanUnits != nullptr && pos.Offset % 2 == 0 &&
+         (before = SpanUnits[pos.Offset / 2 - 1], at = SpanUnits[pos.Offset / 2], true)) ||
+        (SubjectBytes.On && InByteSpan(pos) && ByteCharsAround(pos, before, at))) {
+      const TUnitFilter& wc = WordClassFilter(t);
+      const bool p = before < 256 ? wc.Low[before] : IsWordClass(t, before);
+      const bool n = at < 256 ? wc.Low[at] : IsWordClass(t, at);
+      return WordBoundaryBetween(k, p, n);
+    }
+  }
   bool n = IsWordClass(t, CharAt(pos));
   if (Pattern->SearchStartIsEdge && pos.Offset == SearchStart.Offset) {
     if (WordBoundaryIsEnd(k)) return false;
@@ -383,6 +413,29 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
         w.Offset += 2 * m;
         return true;
       }
+      if (SubjectBytes.On && !t->Text.empty()) {
+        // Over bytes that are each a character of their own, in the part of
+        // the span read in place, the text's units against theirs (as the
+        // store's stepping reads them there, either way).
+        const TSubjectBytes& s = SubjectBytes;
+        const int32_t m = int32_t(t->Text.size());
+        const int32_t from = back ? w.Offset - m : w.Offset;
+        if (from >= s.Lo && from + m <= s.Hi && (w.Block == s.Block || !s.TracksBlock) &&
+            (back ? from >= SubjectStart : from + m <= SubjectEnd)) {
+          const uint8_t* b = s.Bytes + (from - s.First);
+          const char16_t* text = t->Text.data();
+          int32_t i = 0;
+          bool same = true;
+          for (; i < m && s.Whole[b[i]]; ++i) {
+            const char16_t c = s.Char[b[i]];
+            same = same && (t->Caseless != 0 ? Fold(c, t->Caseless) : c) == text[i];
+          }
+          if (i == m) {
+            if (same) s.Move(w, back ? -m : m);
+            return same;
+          }
+        }
+      }
       return MatchTextRead(t->Text, w, back ? SubjectStart : SubjectEnd, TCaseMode(t->Caseless));
     case tkGrapheme:
       // A cluster never splits a surrogate pair: its base character is the
@@ -455,7 +508,47 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
     Repeat += done - before;
     return done > 0;
   }
-  if (SubjectBytes.On && t->SingleChar && IsSingleUnitKind(t->Kind) && !back) return BytesRepeatLoop(t, count, done);
+  if (SubjectBytes.On && t->SingleChar && IsSingleUnitKind(t->Kind) && !back) {
+    if ((t->Kind == tkCategory || t->Kind == tkCharClass) && InByteSpan(TestPos)) {
+      // A class or a category over the characters read in place (a byte of
+      // its own or a whole form), with its test alone in the loop; the rest
+      // (the span's end, a form read by the store) as BytesRepeatLoop takes it.
+      const TSubjectBytes& s = SubjectBytes;
+      const int32_t stop = std::min(SubjectEnd, s.Hi) - s.First;
+      const int32_t from = TestPos.Offset - s.First;
+      const int32_t want = count - done;
+      int32_t i = from, taken = 0;
+      bool refused = false;
+      auto run = [&](auto accepts) {
+        while (i < stop && taken < want) {
+          const uint8_t b = s.Bytes[i];
+          char16_t c = s.Char[b];
+          int32_t n = 1;
+          if (!s.Whole[b] && (n = Utf8FormAt(i, c)) == 0) break;
+          if (!accepts(c)) {
+            refused = true;
+            break;
+          }
+          i += n;
+          ++taken;
+        }
+      };
+      if (t->Kind == tkCategory) {
+        const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
+        const TUnicodeCategorySet categories = t->Categories;
+        run([&cats, categories](char16_t c) { return (UnicodeCategoryBit(cats[c]) & categories) != 0; });
+      } else {
+        const TPatternChar* set = t->CharSet;
+        const bool negated = t->Negated;
+        run([set, negated](char16_t c) { return set->Contains(c) != negated; });
+      }
+      s.Move(TestPos, i - from);
+      done += taken;
+      Repeat += taken;
+      if (refused || done >= count || TestPos.Offset >= SubjectEnd) return done > 0;
+    }
+    return BytesRepeatLoop(t, count, done);
+  }
   const bool pushEach = withEntries && !t->SingleChar;
   while (done < count) {
     if (back ? TestPos.Offset <= SubjectStart : TestPos.Offset >= SubjectEnd) break;

@@ -329,6 +329,35 @@ TEST(FastPathSteps, LookaheadsRefusedByTheirFirstUnitAreDecidedExactly) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// The answers kept per lookahead for a search tell the subject's end from
+// the unit U+0000 and from every other unit: greedy runs that reach the end
+// and give characters back test the same lookahead at the end first and at
+// the units before it after.
+TEST(FastPathSteps, LookaheadAnswersKeptForASearchTellTheEndFromEveryUnit) {
+  const char16_t* const regexes[] = {u"a.*(?=[^b]\\x00?)", u"a\\w*(?![^b]\\x00?)", u"a[^x]*(?=\\x00b?)",
+                                     u"a.*(?!\\x00a?|$)", u"(?s)a.*(?=[^b]a?)x?"};
+  const std::u16string subjects[] = {std::u16string(u"a") + u'\0', std::u16string(u"xa") + u'\0' + u"b",
+                                     std::u16string(u"a\0\0", 3), u"ab", u"a", std::u16string(u"a\0a") + u'\0'};
+  TRegexCompiler compiler(false);
+  for (const char16_t* regex : regexes) {
+    for (const std::u16string& text : subjects) {
+      for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+        std::string results[2];
+        for (int fastPaths = 0; fastPaths < 2; ++fastPaths) {
+          TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+          ASSERT_TRUE(m.Pattern) << testing::U8(regex);
+          m.FastPaths = fastPaths == 1;
+          // (The backtracker's run: the match automaton takes lookaheads of fixed width.)
+          m.UseStartDfa = m.UseMatchDfa = false;
+          results[fastPaths] = Trace(m, *store.Data, 0, store.Data->Size, false);
+        }
+        EXPECT_EQ(results[1], results[0]) << testing::U8(regex) << " over " << text.size() << " units in the "
+                                          << store.Name << " store";
+      }
+    }
+  }
+}
+
 // What a caller may change between two finds of a search over a UTF-16
 // string (the text, its length, the bounds, the fast paths): the next find
 // must see it, as the general path does, and never read the units where the

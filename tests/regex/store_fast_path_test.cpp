@@ -1090,5 +1090,71 @@ TEST(StoreFastPaths, AgreeWithTheGeneralPathOnAStreamWindowStore) {
   EXPECT_GT(compared, 600);
 }
 
+// Patterns that begin with a word boundary the backtracker runs (a
+// lookaround after it, or a token that may give characters back), and
+// lookarounds of a few characters before or after a run: over bytes the
+// boundary scan reads the characters in place (a byte of its own, or a whole
+// form of two or three bytes) up to the span's end, and the lookarounds read
+// the characters around the position. Over words with letters outside ASCII
+// (word characters of two and three bytes), malformed pieces and blocks of
+// every size, some searches with an allowance that runs out among the
+// lookarounds' steps, the find-next sequences must be the general path's.
+TEST(StoreFastPaths, BoundariesAndLookaroundsOverBytesAgreeWithTheGeneralPath) {
+  static const char* const kPieces[] = {"the ", "The ", "th\xC3\xA9 ", "ing ", "sing", "th\xC3\xA9", "\xC3\xA9t\xC3\xA9 ",
+                                        "\xCE\xB1\xCE\xB2", "\xE4\xB8\xAD\xE6\x96\x87", "\xC3\x97", "\xC2\xA0",
+                                        "\xE2\x80\xA8", "\x80", "\xC3", "\xE4\xB8", "\xC1\x81", "\xE0\x81\x81",
+                                        "\xF0\x9F\x98\x80", "a,", "_1 ", "  ", "\n", "abc", "ab\xC3\xA9"};
+  static const char16_t* const regexes[] = {
+      u"\\b(?!the\\b)\\w{3}\\b", u"\\b\\w+(?=ing\\b)", u"\\b(?!the\\b)\\w+", u"\\b(?!a)\\w+\\b",
+      u"\\b(?=\\w*\u00E9)\\w+", u"\\B(?!b)\\w", u"\\b(?<!\\d)\\p{L}{2}", u"\\b\\w+?(?=\\W)",
+      u"(?<=the )\\w+", u"(?<!\\w)[A-Z\u00C9]\\w+", u"\\w+(?=,)", u"(?<=\\d)\\s+\\w+", u"(?<=\u00E9)t\\w*",
+      u"\\w+(?<!ing)\\b", u"(?<=\u4E2D)\\w", u"\\b(?i)(?!th)\\w{2}",
+      // Texts read backwards before another test of the same lookbehind.
+      u"(?<=\\w the )\\w+", u"(?<=[^ ]ing )\\w", u"(?<![a-z]ab)c", u"(?i)(?<=\\bthe )\\w",
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 6; ++round) {
+    TBytes bytes;
+    const size_t length = 150 + rng() % 500;
+    while (bytes.size() < length) {
+      if (rng() % 3 == 0) {
+        for (int n = int(rng() % 12); n > 0; --n) bytes.push_back(uint8_t(rng() % 5 == 0 ? ' ' : 'a' + rng() % 26));
+      } else {
+        for (const char* b = kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))]; *b; ++b)
+          bytes.push_back(uint8_t(*b));
+      }
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1252}) {
+        const bool utf8 = encoding == encUtf8;
+        // The backtracker alone (half of its searches may take only a few
+        // hundred steps; the allowance grows by kSearchStepsPerChar a
+        // character), and with the match automaton (the matches alone: it
+        // counts steps of its own).
+        for (const bool automaton : {false, true}) {
+          TRegexOptions options(false, false, false);
+          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+          ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(regex);
+          general.FastPaths = false;
+          general.UseMatchDfa = false;
+          fast.UseMatchDfa = automaton;
+          fast.MatchDfaMinUnits = 0;
+          fast.UseStartDfa = general.UseStartDfa = false;
+          if (!automaton && rng() % 2 == 0)
+            fast.SearchStepBase = general.SearchStepBase =
+                int64_t(rng() % 300) - kSearchStepsPerChar * int64_t(bytes.size());
+          CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, !automaton,
+                          encoding);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(compared, 1000);
+}
+
 }  // namespace
 }  // namespace vtq
