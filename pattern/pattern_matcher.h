@@ -1018,6 +1018,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void NoteFailedRun();
   // literal_prefilter.cpp
   bool PrefilterUsable();
+  bool LeftToAutomaton();
   bool LiteralSkipStarts();
   bool FindLiteralFrom(const PosKVEdit& from);
   // bounded_match.cpp
