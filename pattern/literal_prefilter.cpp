@@ -386,6 +386,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     // there: only their literals may lie at it (0: any literal may).
     int64_t candidateAt = -1;
     uint8_t candidateBuckets = 0;
+    const bool fused = set.ByteFused();
     return scan(
         set.ByteReach(),
         [&](const uint8_t* b, size_t first, size_t last) {
@@ -394,7 +395,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           const std::vector<TLiteralSearch>& literals = set.Literals();
           const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
           size_t i = set.FindByteCandidate(b, first, last, candidateBuckets);
-          while (i <= last && !(set.ByteFused() && set.ByteFormAt(b, i))) {
+          while (i <= last && !(fused && set.ByteFormAt(b, i))) {
             const size_t avail = size_t(end - int64_t(i));
             bool may = false;
             if (candidateBuckets != 0) {
@@ -430,7 +431,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
             if (readsAt(l, at)) return true;
           return false;
         },
-        set.ByteFused(), [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); });
+        fused, [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); });
   }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;

@@ -477,16 +477,6 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
   BytesReady = true;
 }
 
-int TLiteralSearch::MatchesBytesAt(const uint8_t* bytes, size_t avail) const {
-  const size_t m = Units.size();
-  if (ByteAccepts.size() != m || avail < m) return -1;
-  for (size_t k = 0; k < m; ++k) {
-    const uint8_t b = bytes[k];
-    if (!ByteAccepts[k][b]) return ByteWhole[b] ? 0 : -1;
-  }
-  return 1;
-}
-
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
   if (!BytesReady || from > last) return last + 1;
   TByteSetView a, b;

@@ -81,7 +81,15 @@ class TLiteralSearch {
   // own there (after PrepareBytes, with avail bytes readable): 1 it lies
   // there, 0 it does not, -1 not told in place (a byte that is part of a
   // longer character, or too few bytes: the caller reads the characters).
-  int MatchesBytesAt(const uint8_t* bytes, size_t avail) const;
+  int MatchesBytesAt(const uint8_t* bytes, size_t avail) const {
+    const size_t m = Units.size();
+    if (ByteAccepts.size() != m || avail < m) return -1;
+    for (size_t k = 0; k < m; ++k) {
+      const uint8_t b = bytes[k];
+      if (!ByteAccepts[k][b]) return ByteWhole[b] ? 0 : -1;
+    }
+    return 1;
+  }
 
   // The units searched for, for the tests.
   size_t RareIndexA() const { return RareA; }
