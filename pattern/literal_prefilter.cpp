@@ -27,12 +27,9 @@ namespace vtq {
 namespace {
 
 // Every this many calls the prefilter looks at what it passed over, and
-// stands down where the calls passed over fewer than kPassedPerCall units
-// each on average: its starts then lie about where the backtracker's own
-// scans would have found them. It comes back (and counts again) after a
-// stretch of units (TLiteralPrefilter::kFirstResumeUnits, twice as long each
-// time it stands down so): the occurrences in one part of a subject (a
-// header of many short matches) need not tell of the rest.
+// stands down for the rest of the search where the calls passed over fewer
+// than kPassedPerCall units each on average: its starts then lie about where
+// the backtracker's own scans would have found them.
 constexpr int64_t kReviewCalls = 64;
 constexpr int64_t kPassedPerCall = 16;
 // A prefilter whose bounds are found by reading back from each occurrence
@@ -98,14 +95,6 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
   return to;
 }
 
-// The review every kReviewCalls calls, at offset `at` of the subject.
-void ReviewPayoff(TLiteralPrefilter& f, int32_t at, int32_t unitBytes) {
-  if (f.Calls % kReviewCalls != 0 || f.Passed >= kPassedPerCall * f.Calls) return;
-  f.On = false;
-  f.ResumeAt = int32_t(std::min<int64_t>(int64_t(at) + f.ResumeUnits * unitBytes, std::numeric_limits<int32_t>::max()));
-  f.ResumeUnits *= 2;
-}
-
 }  // namespace
 
 bool TLiteralPrefilter::MayBegin(char16_t c) const {
@@ -154,14 +143,8 @@ bool TPatternMatcher::PrefilterUsable() {
   }
   if (PrefilterKnown != 1) return false;
   TLiteralPrefilter& f = *Prefilter;
-  if (!f.On) {
-    // Stood down: for the rest of the search, or (for want of payoff) up to
-    // ResumeAt, where the counts begin again.
-    if (f.ResumeAt < 0 || MatchStart.Offset < f.ResumeAt) return false;
-    f.On = true;
-    f.ResumeAt = -1;
-    f.Calls = f.Passed = 0;
-  }
+  // (Stood down: for the rest of the search.)
+  if (!f.On) return false;
   if (!f.AutomatonAsked) {
     f.AutomatonAsked = true;
     if (LeftToAutomaton()) {
@@ -505,9 +488,8 @@ bool TPatternMatcher::LiteralSkipStarts() {
     }
     if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
-    f.Passed += (f.At.Offset - s.Offset) / unitBytes;
-    ReviewPayoff(f, MatchStart.Offset, unitBytes);
+    f.Passed += (f.At.Offset - s.Offset) / (text ? 2 : std::max(Subject->MinUnitBytes(), 1));
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
     MatchStart = f.At;
     return true;
   }
@@ -549,7 +531,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
-    ReviewPayoff(f, MatchStart.Offset, unitBytes);
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
     MatchStart = start;
     return true;
   }
@@ -718,7 +700,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
-    ReviewPayoff(f, MatchStart.Offset, unitBytes);
+    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
     f.Walked += walked;
     if (f.Walked > kWalkedSlack && f.Walked > f.Passed) f.On = false;
     MatchStart = start;

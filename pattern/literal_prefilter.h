@@ -65,13 +65,6 @@ struct TLiteralPrefilter {
   // stands down.
   int64_t Walked = 0;
   bool On = true;
-  // Where the prefilter stood down for want of payoff: the offset from
-  // which it comes back (-1: it does not), and the stretch of units it
-  // stands down for the next time (from kFirstResumeUnits, doubled each
-  // time).
-  static constexpr int64_t kFirstResumeUnits = 65536;
-  int32_t ResumeAt = -1;
-  int64_t ResumeUnits = kFirstResumeUnits;
   // Whether this search asked yet if the match automaton's own scans find
   // the starts as well (LeftToAutomaton), and the automaton whose first
   // units were compared with the literal's (AutomatonAlike: they were no
@@ -102,8 +95,6 @@ struct TLiteralPrefilter {
     FreeFrom = FreeTo = -1;
     Calls = Passed = Walked = 0;
     On = true;
-    ResumeAt = -1;
-    ResumeUnits = kFirstResumeUnits;
     AutomatonAsked = false;
   }
 };

@@ -758,40 +758,5 @@ TEST(LiteralPrefilter, ByteSearchAmongFormsOfOtherLengths) {
   }
 }
 
-// A prefilter that stood down where its calls passed over few units (a
-// header of many short matches) comes back after a stretch and counts
-// again: over the rest of the subject, where the words lie far apart, it is
-// on. The matches are those of a search without it, on every store.
-TEST(LiteralPrefilter, ComesBackAfterAStretchWhereItDidNotPay) {
-  const char16_t* const regexes[] = {u"copy|free|license", u"(?:lorem|ipsum)+ x", u"\\w+ing\\b"};
-  std::u16string rest;
-  for (int k = 0; rest.size() < 300000; ++k) rest += (k % 40 == 39) ? u"free software, lorem x singing " : u"dolor sit amet, consectetur ";
-  std::u16string header;
-  for (int k = 0; k < 200; ++k) header += u"copy free license lorem ipsum x walking ";
-  TRegexCompiler compiler(false);
-  for (const char16_t* regex : regexes) {
-    // (Without the header it is on throughout.)
-    for (const std::u16string& text : {rest, header + rest})
-    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
-      TPatternMatcher with(compiler.CompileWithOptions(regex, TRegexOptions()));
-      TPatternMatcher without(compiler.CompileWithOptions(regex, TRegexOptions()));
-      ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(regex);
-      without.UseLiteralPrefilter = false;
-      // (Every match: the prefilter comes back far into the subject.)
-      auto every = [&store](TPatternMatcher& m) {
-        std::vector<std::pair<int32_t, int32_t>> spans;
-        for (bool ok = m.FindFrom(0, store.Data->Size, store.Data.get(), false); ok; ok = m.FindNext())
-          spans.emplace_back(m.GroupByNumber(0)->GetStart().Offset, m.GroupByNumber(0)->GetStop().Offset);
-        return spans;
-      };
-      const std::vector<std::pair<int32_t, int32_t>> want = every(without);
-      EXPECT_EQ(every(with), want) << store.Name << " " << testing::U8(regex);
-      EXPECT_GT(want.size(), 100u);
-      EXPECT_TRUE(TPatternMatcherProbe(with).PrefilterOn()) << store.Name << " " << testing::U8(regex) << " over "
-                                                           << text.size();
-    }
-  }
-}
-
 }  // namespace
 }  // namespace vtq
