@@ -9,6 +9,7 @@
 // prefilter leaves, finds the match it would have found trying every start.
 // Where no occurrence is left, no start can match.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -142,6 +143,15 @@ bool TPatternMatcher::PrefilterUsable() {
   }
   if (PrefilterKnown != 1) return false;
   TLiteralPrefilter& f = *Prefilter;
+  // (Stood down: for the rest of the search.)
+  if (!f.On) return false;
+  if (!f.AutomatonAsked) {
+    f.AutomatonAsked = true;
+    if (LeftToAutomaton()) {
+      f.On = false;
+      return false;
+    }
+  }
   // What the last find learnt need not hold for this one (the subject may
   // have changed in between).
   f.Cached = false;
@@ -181,6 +191,44 @@ bool TPatternMatcher::PrefilterUsable() {
     }
   }
   return true;
+}
+
+// A literal of one unit that every match begins with is what a scan for the
+// units a match may begin with looks for. Where the match automaton takes
+// this search's starts and no unit may begin a match that the literal does
+// not accept, its own scans (of those units, of a pair of units, or of the
+// unit before a start with the one at it) pass over at least the starts the
+// literal's search passes over, with no call of the prefilter per find and
+// no find per start that the automaton refuses: the prefilter stands down.
+bool TPatternMatcher::LeftToAutomaton() {
+  TLiteralPrefilter& f = *Prefilter;
+  const TRequiredLiteral* lit = f.Literal.get();
+  if (lit == nullptr || f.SetSearch || !f.Search || lit->Units.size() != 1 || lit->Behind || lit->StartsBefore != 0 ||
+      lit->MinBefore != 0 || lit->MaxBefore != 0)
+    return false;
+  // (What TryStarts asks before it hands the starts to the automaton.)
+  const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
+  if (!UseMatchDfa || MatchDfaKnown == 0 || BoundedOn ||
+      (int64_t(SubjectEnd) - MatchStart.Offset) / unit < MatchDfaMinUnits || !MatchDfaUsable())
+    return false;
+  const TMatchDfa& d = *MatchDfa;
+  if (f.ComparedWith != &d) {
+    f.ComparedWith = &d;
+    bool alike = !d.EntryMayBeEmpty();
+    for (int c = 0; c < 256 && alike; ++c)
+      if (!f.FirstLow[size_t(c)] && d.EntryMayConsume(char16_t(c))) alike = false;
+    if (alike && d.EntryMayConsumeHigh()) {
+      // Units from 256 up: the literal's own unit may be one of them (or
+      // fold to one).
+      std::array<char16_t, TLiteralSearch::kMaxSet> folds{};
+      size_t count = 0;
+      bool high = !UnitsFoldingTo(lit->Units[0], lit->Modes[0], folds.data(), folds.size(), count);
+      for (size_t k = 0; k < count; ++k) high = high || folds[k] >= 0x100;
+      alike = high;
+    }
+    f.AutomatonAlike = alike;
+  }
+  return f.AutomatonAlike;
 }
 
 // The first occurrence of the literal (or of any literal of the set) at or
@@ -321,10 +369,35 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     // there: only their literals may lie at it (0: any literal may).
     int64_t candidateAt = -1;
     uint8_t candidateBuckets = 0;
+    const bool fused = set.ByteFused();
     return scan(
         set.ByteReach(),
         [&](const uint8_t* b, size_t first, size_t last) {
-          const size_t i = set.FindByteCandidate(b, first, last, candidateBuckets);
+          // (As for one literal below: a candidate none of whose literals
+          // lies there as bytes of their own is passed over here.)
+          const std::vector<TLiteralSearch>& literals = set.Literals();
+          const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
+          size_t i = set.FindByteCandidate(b, first, last, candidateBuckets);
+          while (i <= last && !(fused && set.ByteFormAt(b, i))) {
+            const size_t avail = size_t(end - int64_t(i));
+            bool may = false;
+            if (candidateBuckets != 0) {
+              for (uint8_t k = candidateBuckets; k != 0 && !may; k &= uint8_t(k - 1))
+                for (const uint32_t x : set.BucketLiterals(size_t(__builtin_ctz(k))))
+                  if (literals[x].MatchesBytesAt(b + i, avail) != 0) {
+                    may = true;
+                    break;
+                  }
+            } else {
+              for (const TLiteralSearch& l : literals)
+                if (l.MatchesBytesAt(b + i, avail) != 0) {
+                  may = true;
+                  break;
+                }
+            }
+            if (may) break;
+            i = set.FindByteCandidate(b, i + 1, last, candidateBuckets);
+          }
           candidateAt = i <= last ? int64_t(SubjectBytes.First) + int64_t(i) : -1;
           return i;
         },
@@ -341,7 +414,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
             if (readsAt(l, at)) return true;
           return false;
         },
-        set.ByteFused(), [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); });
+        fused, [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); });
   }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
@@ -355,9 +428,34 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     f.At.Offset = int32_t(2 * i);
     return true;
   }
+  // Where at least one character lies between a match's start and the
+  // literal, each one a token before the literal takes (the digits before
+  // the "." of a version), an occurrence right after a byte that is a
+  // character no such token takes is no candidate: the walk back from it
+  // would stop at once (the search begins at least a character after the
+  // start, so that byte lies inside the match it would need). Such
+  // occurrences are passed over in the scan's own loop (but a candidate
+  // given for an overlong form).
+  const TRequiredLiteral* lit = f.Literal.get();
+  const bool refuseAfter = lit != nullptr && !lit->Behind && !lit->BeforeAny && lit->MinBefore >= 1;
+  const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
   return scan(
       search.ByteReach(),
-      [&](const uint8_t* b, size_t first, size_t last) { return search.FindByteCandidate(b, first, last); },
+      [&](const uint8_t* b, size_t first, size_t last) {
+        // A candidate whose bytes are characters of their own that are not
+        // the literal's is passed over here too (the next character begins
+        // a byte on), as reading it would pass over it: the bytes up to the
+        // candidate's reach have been looked at for overlong forms.
+        const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
+        size_t i = search.FindByteCandidate(b, first, last);
+        while (i <= last && !search.ByteFormAt(b, i)) {
+          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused) &&
+              search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) != 0)
+            break;
+          i = search.FindByteCandidate(b, i + 1, last);
+        }
+        return i;
+      },
       [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
       [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); });
 }

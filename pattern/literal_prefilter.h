@@ -65,6 +65,13 @@ struct TLiteralPrefilter {
   // stands down.
   int64_t Walked = 0;
   bool On = true;
+  // Whether this search asked yet if the match automaton's own scans find
+  // the starts as well (LeftToAutomaton), and the automaton whose first
+  // units were compared with the literal's (AutomatonAlike: they were no
+  // more than the literal's).
+  bool AutomatonAsked = false;
+  const void* ComparedWith = nullptr;
+  bool AutomatonAlike = false;
   // The pattern the literal and its searches were made from, and what the
   // matcher's PrefilterKnown was then: a matcher whose pattern is fixed
   // keeps them for its later searches (StartSearch).
@@ -88,6 +95,7 @@ struct TLiteralPrefilter {
     FreeFrom = FreeTo = -1;
     Calls = Passed = Walked = 0;
     On = true;
+    AutomatonAsked = false;
   }
 };
 

@@ -55,15 +55,32 @@ inline bool InSet(const TSet& s, char16_t c) {
   return false;
 }
 
+struct TByteSetView {
+  std::array<uint8_t, TLiteralSearch::kMaxByteSet> Units{};
+  uint8_t Count = 0;
+};
+
+using TByteTests = TLiteralSearch::TByteTests;
+
+inline bool InBytes(const TByteTests& t, size_t k, uint8_t b) {
+  for (uint8_t j = 0; j < t.Counts[k]; ++j)
+    if (t.Bytes[k][j] == b) return true;
+  return false;
+}
+
 // Plain loops: the first i in [from, last] whose units at i + da and i + db
 // are in the sets (b == nullptr: the first alone); last + 1 when none.
 // With leads: also the first i whose unit at i + dr may begin an overlong
-// UTF-8 form (C0, C1, E0).
+// UTF-8 form (C0, C1, E0); with tests, the first i one of whose bytes
+// there is in its set.
 template <class TUnit, class TSet>
 size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db,
-                 size_t dr = 0, bool leads = false) {
+                 size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr) {
   for (size_t i = from; i <= last; ++i) {
     if (leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0)) return i;
+    if (tests != nullptr)
+      for (size_t k = 0; k < tests->Count; ++k)
+        if (InBytes(*tests, k, uint8_t(u[i + tests->At[k]]))) return i;
     if (!InSet(a, char16_t(u[i + da]))) continue;
     if (b == nullptr || InSet(*b, char16_t(u[i + db]))) return i;
   }
@@ -112,20 +129,23 @@ size_t Sse2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView
   return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
 }
 
-struct TByteSetView {
-  std::array<uint8_t, TLiteralSearch::kMaxByteSet> Units{};
-  uint8_t Count = 0;
-};
-
 __attribute__((target("avx2"))) inline __m256i AnyOf32(__m256i v, const TByteSetView& s) {
   __m256i hit = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[0])));
   for (uint8_t k = 1; k < s.Count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[k]))));
   return hit;
 }
 
+// The bytes of test k of t among the 32 at p.
+__attribute__((target("avx2"))) inline __m256i AnyTested32(const uint8_t* p, const TByteTests& t, size_t k) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + t.At[k]));
+  __m256i hit = _mm256_setzero_si256();
+  for (uint8_t j = 0; j < t.Counts[k]; ++j) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(t.Bytes[k][j]))));
+  return hit;
+}
+
 __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
                                                  size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
-                                                 bool leads = false) {
+                                                 bool leads = false, const TByteTests* tests = nullptr) {
   size_t i = from;
   const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
   for (; i + 32 <= last + 1; i += 32) {
@@ -135,10 +155,13 @@ __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, 
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
       hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
     }
+    if (tests != nullptr)
+      for (size_t k = 0; k < tests->Count; ++k)
+        hit = _mm256_or_si256(hit, AnyTested32(u + i, *tests, k));
     const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -147,8 +170,15 @@ inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
   return hit;
 }
 
+inline __m128i AnyTested16(const uint8_t* p, const TByteTests& t, size_t k) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t.At[k]));
+  __m128i hit = _mm_setzero_si128();
+  for (uint8_t j = 0; j < t.Counts[k]; ++j) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(t.Bytes[k][j]))));
+  return hit;
+}
+
 size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a, size_t da, const TByteSetView* b,
-                 size_t db, size_t dr = 0, bool leads = false) {
+                 size_t db, size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr) {
   size_t i = from;
   const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
   for (; i + 16 <= last + 1; i += 16) {
@@ -158,10 +188,13 @@ size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView&
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + dr));
       hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c0), _mm_cmpeq_epi8(v, e0)));
     }
+    if (tests != nullptr)
+      for (size_t k = 0; k < tests->Count; ++k)
+        hit = _mm_or_si128(hit, AnyTested16(u + i, *tests, k));
     const unsigned mask = unsigned(_mm_movemask_epi8(hit));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
 }
 // The first i in [from, last] whose byte and the next are a pair of
 // pairBits, each first tested against the nibble tables; last + 1 when
@@ -199,11 +232,6 @@ __attribute__((target("avx2"))) size_t Avx2BytePairs(const uint8_t* u, size_t fr
     if (pairAt(i)) return i;
   return last + 1;
 }
-#else
-struct TByteSetView {
-  std::array<uint8_t, TLiteralSearch::kMaxByteSet> Units{};
-  uint8_t Count = 0;
-};
 #endif
 
 TLiteralScanLevel Resolve(TLiteralScanLevel level) {
@@ -380,13 +408,24 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
   int bestA = 1 << 20, bestB = 1 << 20;
   bool haveA = false, haveB = false;
   TByteSet setA, setB;
+  // In UTF-8, the units that may be a longer character, up to
+  // kMaxLeadTests of them: the units after one lie a byte further on where
+  // it is spelt in one byte, as in the other units' candidates; where it is
+  // spelt in more, the first such unit of an occurrence lies where the
+  // units before it put it, and the bytes it may begin with there make the
+  // place a candidate (LeadAt, LeadSets).
+  std::array<size_t, kMaxLeadTests> longAt{};
+  std::array<TByteSet, kMaxLeadTests> longBytes{};
+  size_t longCount = 0;
+  Leads = TByteTests();
   for (size_t i = 0; i < Units.size(); ++i) {
     const TUnitSet& s = Sets[i];
     if (s.Count == 0) break;
     bool ascii = true;
     for (uint8_t k = 0; k < s.Count; ++k) ascii = ascii && s.Units[k] < 0x80;
     TByteSet set;
-    if (bytesOf(i, set)) {
+    const bool known = bytesOf(i, set);
+    if (known) {
       int common = 0;
       for (uint8_t k = 0; k < s.Count; ++k) common = std::max(common, UnitCommonness(s.Units[k]));
       common += 2 * int(set.Count - 1);
@@ -408,28 +447,34 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
         haveB = true;
       }
     }
-    // The units after one that may be a longer character lie at distances
-    // not known.
-    if (utf8 && !ascii) break;
+    if (utf8 && !ascii) {
+      // (Past the last such unit looked for, or one whose bytes are not
+      // known, the units lie at distances not known.)
+      TByteSet leads;
+      size_t count = 0;
+      bool told = known && longCount < kMaxLeadTests;
+      for (uint8_t k = 0; k < s.Count && told; ++k)
+        if (s.Units[k] >= 0x80) told = Utf8FirstBytes(s.Units[k], leads.Bytes.data(), kMaxByteSet, count);
+      if (!told) break;
+      leads.Count = uint8_t(count);
+      longAt[longCount] = i;
+      longBytes[longCount++] = leads;
+    }
   }
   if (!haveA) return;
   if (!haveB) {
     ByteIndexB = ByteIndexA;
     setB = setA;
   }
+  for (size_t k = 0; k < longCount; ++k)
+    if (longAt[k] < std::max(ByteIndexA, ByteIndexB)) {
+      Leads.At[Leads.Count] = longAt[k];
+      Leads.Bytes[Leads.Count] = longBytes[k].Bytes;
+      Leads.Counts[Leads.Count++] = longBytes[k].Count;
+    }
   ByteA = setA;
   ByteB = setB;
   BytesReady = true;
-}
-
-int TLiteralSearch::MatchesBytesAt(const uint8_t* bytes, size_t avail) const {
-  const size_t m = Units.size();
-  if (ByteAccepts.size() != m || avail < m) return -1;
-  for (size_t k = 0; k < m; ++k) {
-    const uint8_t b = bytes[k];
-    if (!ByteAccepts[k][b]) return ByteWhole[b] ? 0 : -1;
-  }
-  return 1;
 }
 
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
@@ -440,12 +485,13 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   b.Units = ByteB.Bytes;
   b.Count = ByteB.Count;
   const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
+  const TByteTests* tests = Leads.Count != 0 ? &Leads : nullptr;
   switch (Resolve(level)) {
 #ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
-    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
+    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
+    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
 #endif
-    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8);
+    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
   }
 }
 

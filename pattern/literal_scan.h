@@ -27,6 +27,9 @@ class TLiteralSearch {
   static constexpr size_t kMaxSet = 4;
   // The most bytes a searched unit's candidates may be.
   static constexpr size_t kMaxByteSet = 8;
+  // The most units before the searched ones that may be longer characters
+  // (see PrepareBytes).
+  static constexpr size_t kMaxLeadTests = 2;
   static constexpr size_t npos = size_t(-1);
 
   // The units of a literal and each one's case mode (TCaseMode; 0 exact).
@@ -50,8 +53,12 @@ class TLiteralSearch {
   // before them is found only in bytes that are characters of their own
   // (ASCII in UTF-8; every byte of a single-byte encoding). In UTF-8 a
   // searched unit may also be a longer character: its candidates are then
-  // the bytes such a character may begin with. ByteUsable holds when two
-  // such units (or one) exist.
+  // the bytes such a character may begin with; so may a unit after such
+  // units (up to kMaxLeadTests of them), at the distance where each of them
+  // is one byte: a place where one of them begins as a longer character
+  // (the first such, where the units before put it) is a candidate too
+  // (Leads).
+  // ByteUsable holds when two such units (or one) exist.
   void PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars, bool utf8);
   bool ByteUsable() const { return BytesReady; }
   // The first index i in [from, last] where the bytes at i + the two
@@ -74,11 +81,28 @@ class TLiteralSearch {
   // own there (after PrepareBytes, with avail bytes readable): 1 it lies
   // there, 0 it does not, -1 not told in place (a byte that is part of a
   // longer character, or too few bytes: the caller reads the characters).
-  int MatchesBytesAt(const uint8_t* bytes, size_t avail) const;
+  int MatchesBytesAt(const uint8_t* bytes, size_t avail) const {
+    const size_t m = Units.size();
+    if (ByteAccepts.size() != m || avail < m) return -1;
+    for (size_t k = 0; k < m; ++k) {
+      const uint8_t b = bytes[k];
+      if (!ByteAccepts[k][b]) return ByteWhole[b] ? 0 : -1;
+    }
+    return 1;
+  }
 
   // The units searched for, for the tests.
   size_t RareIndexA() const { return RareA; }
   size_t RareIndexB() const { return RareB; }
+
+  // Bytes at a few distances from a place each of which makes it a
+  // candidate alone (the units that may be longer characters, PrepareBytes).
+  struct TByteTests {
+    std::array<size_t, kMaxLeadTests> At{};
+    std::array<std::array<uint8_t, kMaxByteSet>, kMaxLeadTests> Bytes{};
+    std::array<uint8_t, kMaxLeadTests> Counts{};
+    size_t Count = 0;
+  };
 
  private:
   struct TUnitSet {
@@ -97,6 +121,9 @@ class TLiteralSearch {
   bool BytesReady = false;
   size_t ByteIndexA = 0, ByteIndexB = 0;
   TByteSet ByteA, ByteB;
+  // The units before the farther searched one that may be longer
+  // characters: their distances and the bytes they may begin with.
+  TByteTests Leads;
   // Per unit, the bytes that are a character of their own the unit accepts
   // (empty: the literal is too long to be compared in place).
   std::vector<std::array<bool, 256>> ByteAccepts;

@@ -1051,6 +1051,7 @@ class TPatternMatcher : public TPatternMatcherState {
   void NoteFailedRun();
   // literal_prefilter.cpp
   bool PrefilterUsable();
+  bool LeftToAutomaton();
   bool LiteralSkipStarts();
   bool FindLiteralFrom(const PosKVEdit& from);
   // bounded_match.cpp

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "buffer/block_store.h"
 #include "buffer/contiguous_store.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
@@ -27,6 +28,7 @@
 #include "text/case_conversion.h"
 #include "text/case_folding.h"
 #include "text/encoding_id.h"
+#include "tests/buffer/block_test_support.h"
 #include "tests/pattern/matcher_builder.h"
 
 namespace vtq {
@@ -654,6 +656,104 @@ TEST(LiteralPrefilter, StandsDownWhereReadingBackDoesNotPay) {
       const std::string got = Matches(with, *store.Data, 0, 0, store.Data->Size, false);
       EXPECT_EQ(got, want) << store.Name << " " << testing::U8(c.Regex);
       EXPECT_EQ(TPatternMatcherProbe(with).PrefilterOn(), c.StaysOn) << store.Name << " " << testing::U8(c.Regex);
+    }
+  }
+}
+
+// A literal of one unit that every match begins with is what the match
+// automaton's own scans look for: where no unit may begin a match that the
+// literal does not accept, the prefilter stands down for the search (a
+// longer literal, one away from the start, or a first unit the literal does
+// not take, keep it on). The matches are those of a search without it, on
+// every store.
+TEST(LiteralPrefilter, StandsDownWhereTheAutomatonLooksForTheSameUnit) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+    bool StaysOn;
+  } cases[] = {
+      {u"(?<=[aeiou])n\\w*", false, false},
+      {u"(?<=\\s)\"[^\"]*\"", false, false},
+      // Caseless "k" takes the Kelvin sign too, as a match may begin.
+      {u"(?<=[ ,])k\\w*", true, false},
+      // A match may begin with an "m", which the literal of the lookahead
+      // does not take.
+      {u"(?<=\\s)(?=n)[nm]\\w*", false, true},
+      // ... or with a unit from 256 up.
+      {u"(?<=\\s)(?=n)[n\u0100]\\w*", false, true},
+      {u"(?<=[aeiou])ng\\w*", false, true},
+      {u"(?<=[aeiou])\\w*ng", false, true},
+      {u"\\d+%", false, true},
+  };
+  std::u16string text;
+  for (int k = 0; text.size() < 30000; ++k)
+    text += (k % 7 == 3) ? u"Ein \"kaNne\", K\u212Aappa \u0100nna \u00E9n, song 3% " : u"lorem ipsum dolor sit amet, ";
+  TRegexCompiler compiler(false);
+  for (const auto& c : cases) {
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher with(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+      TPatternMatcher without(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+      ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+      without.UseLiteralPrefilter = false;
+      const std::string want = Matches(without, *store.Data, 0, 0, store.Data->Size, false);
+      const std::string got = Matches(with, *store.Data, 0, 0, store.Data->Size, false);
+      EXPECT_EQ(got, want) << store.Name << " " << testing::U8(c.Regex);
+      EXPECT_NE(want.size(), 0u);
+      EXPECT_EQ(TPatternMatcherProbe(with).PrefilterOn(), c.StaysOn) << store.Name << " " << testing::U8(c.Regex);
+    }
+  }
+}
+
+// Over UTF-8 bytes the literal's search passes over candidates by their
+// bytes in its own loop, reaches past units that may be longer characters
+// (a caseless k may be the Kelvin sign, an s the long s, a sharp s its
+// capital: other lengths in UTF-8 than the forms beside them), and passes
+// over occurrences after a character that no match may have before the
+// literal. Literals and sets of them among such forms, over a text and over
+// the same text cut into blocks of 1 to 40 bytes: the matches are those of
+// a search without the prefilter.
+TEST(LiteralPrefilter, ByteSearchAmongFormsOfOtherLengths) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+  } cases[] = {
+      {u"akqz", true},        {u"license", true},     {u"xs\u00DFq", true},   {u"\u00E9kj", true},
+      {u"\\d+\\.\\d+", false}, {u"\\w+tion\\b", false}, {u"[a-z]+\\.\\d", true}, {u"skqz|akqj|\u00DFqz", true},
+      {u"\\bkj\\w*", true},    {u"q\\w+", false},
+  };
+  // Pieces of the regexes above in forms of every length, and beside them
+  // what may not precede a literal (a dot after a letter, after a dash, after
+  // a character of two bytes).
+  const char16_t* const pieces[] = {
+      u"akqz",      u"A\u212AQZ", u"a\u212Aqz",     u"LICENSE",    u"licen\u017Fe", u"\u212Aqj",
+      u"x\u017F\u1E9Eq", u"XS\u00DFQ", u"xs\u1E9Eq", u"\u00C9\u212Aj", u"\u00E9kJ",  u"12.5",
+      u"v-3.4",     u"\u00E9.7",  u"x.9",           u"nation ",    u"na\u00EFtion", u"\u017Fkqz",
+      u"\u1E9Eqz",  u"akqj",      u" kj ",          u"q\u00E9x ",  u"\u212Aqz",     u"ab.1",
+  };
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  for (int round = 0; round < 6; ++round) {
+    std::u16string text;
+    while (text.size() < 3000) {
+      text += (rng() % 3 == 0) ? std::u16string(pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))]) : u"lorem ipsum ";
+      if (rng() % 5 == 0) text += u"\u00E9t\u00E9 ";
+    }
+    const std::string utf8 = testing::U8(text);
+    const TBytes bytes(utf8.begin(), utf8.end());
+    std::vector<std::pair<std::string, std::unique_ptr<TKVEditorData>>> stores;
+    stores.emplace_back("UTF-8", TKVEditorDataBigBuffer::Create(bytes, encUtf8));
+    stores.emplace_back("UTF-8 in small blocks", testing_support::RandomSmallBlocks(bytes, encUtf8, rng));
+    for (const auto& c : cases) {
+      for (const auto& [name, store] : stores) {
+        TPatternMatcher with(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+        TPatternMatcher without(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+        ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+        without.UseLiteralPrefilter = false;
+        with.LiteralPrefilterMinUnits = 0;
+        const std::string want = Matches(without, *store, 0, 0, store->Size, false);
+        const std::string got = Matches(with, *store, 0, 0, store->Size, false);
+        EXPECT_EQ(got, want) << name << " round " << round << " " << testing::U8(c.Regex);
+      }
     }
   }
 }

@@ -405,7 +405,10 @@ TEST(MatchDfa, FixedRunLookaroundsAgreeWithTheBacktracker) {
 // enough for the literal prefilter: the automaton finds the starts by the
 // unit at each and the unit before it (a class of more ranges than the scan
 // of pairs takes: the units at a start are scanned for and the unit before
-// each tested), with the backtracker's matches on every store.
+// each tested; or, where the prefilter stands down and leaves the starts to
+// the automaton, by the automaton's own scans of the unit at a start, with
+// the lookbehind its run's first test), with the backtracker's matches on
+// every store.
 TEST(MatchDfa, OneUnitLiteralsAfterALookbehindAgree) {
   const char16_t* const regexes[] = {u"(?<=[lhtZ.])a\\w*", u"(?<=[aeiou\u00E9])b\\w?", u"(?<=[^a-z])a",
                                      u"(?<=[\u03B1l-nt])\u03B2\\w*", u"(?<=[ ,;:!])Z\\w+\\.?"};
@@ -426,7 +429,7 @@ TEST(MatchDfa, OneUnitLiteralsAfterALookbehindAgree) {
       const std::string got = AllMatches(m, *store.Data);
       EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(regex) << ": the matches differ (" << got.size()
                                << " and " << want.size() << " characters)";
-      byPairs += TPatternMatcherProbe(m).MatchDfaAroundOn();
+      byPairs += TPatternMatcherProbe(m).MatchDfaAroundOn() || !TPatternMatcherProbe(m).PrefilterOn();
     }
   }
   EXPECT_GE(byPairs, 4);
