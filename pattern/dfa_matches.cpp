@@ -785,7 +785,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   int32_t code = d.CodeOf(cur);
   const int32_t* rows = d.RowData();
   auto step = [&](char16_t c, const PosKVEdit& at) { return MatchDfaAdvance(d, code, rows, c, at); };
-  if (SpanUnits != nullptr) {
+  {
     const char16_t* units = SpanUnits;
     size_t i = size_t(start.Offset / 2);
     const size_t stop = size_t(SubjectEnd / 2);
