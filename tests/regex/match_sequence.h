@@ -10,13 +10,18 @@
 
 namespace vtq::testing {
 
+// A find-next loop stops after this many matches: every match of the
+// random subjects, the first few thousand of a long text (all of them would
+// double the suites' time for little).
+inline constexpr int kMatchesCap = 4096;
+
 // Every match of a find-next loop over [from, to) with every group's span,
 // then the status and where the last find made its last attempt.
 inline std::string Matches(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to,
                            bool limit) {
   std::string out;
   int n = 0;
-  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < 64; ok = m.FindNext(), ++n) {
+  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < kMatchesCap; ok = m.FindNext(), ++n) {
     for (int g = 0; g <= groups; ++g) {
       TPatternGroup* group = m.GroupByNumber(g);
       if (group == nullptr || !group->HasValue())
@@ -34,7 +39,7 @@ inline std::string Matches(TPatternMatcher& m, TKVEditorData& subject, int group
 inline std::string CaptureStacks(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit) {
   std::string out;
   int n = 0;
-  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < 64; ok = m.FindNext(), ++n) {
+  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < kMatchesCap; ok = m.FindNext(), ++n) {
     for (TPatternGroup* g = m.Pattern->Groups; g != nullptr; g = g->Next) {
       out += "[";
       for (int32_t i = 0; i < g->CaptureCount; ++i) {
