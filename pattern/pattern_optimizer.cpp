@@ -184,14 +184,9 @@ class TFirstCharsWalk {
   // shared set it may lie in.
   static constexpr size_t kSmallUnionSet = 256;
 
-  // Kept: whether the pattern keeps the set whatever the walk meets (its
-  // first token may be left out); else only once the walk meets an
-  // alternation, and until then what it would join is noted instead (see
-  // TNote).
-  TFirstCharsWalk(const TPattern& pattern, bool kept) : Pattern(pattern), Noting(!kept) {}
+  explicit TFirstCharsWalk(const TPattern& pattern) : Pattern(pattern) {}
   ~TFirstCharsWalk() {
     if (!Set || !Set->Shared) delete Set;
-    for (size_t i = 0; i < NotedCount; ++i) delete Noted[i].Owned;
   }
 
   const TPattern& Pattern;
@@ -202,10 +197,8 @@ class TFirstCharsWalk {
   bool Complemented = false;
   bool AlternationMet = false;
 
-  // Joins what is still pending; false when the set became useless. (A
-  // walk still noting met no alternation: its set is not kept.)
+  // Joins what is still pending; false when the set became useless.
   bool Finish() {
-    if (Noting) return true;
     FlushCategories();
     return Set == nullptr || !(Complemented && Set->IsEmpty());
   }
@@ -223,10 +216,7 @@ class TFirstCharsWalk {
       // A condition that is a character test (a folded lookaround) may fail
       // and take its else branch: no first character can be told.
       if (t->IsCondition && t->Kind != tkGroupCondition && t->Kind != tkRecursionCondition) return false;
-      if (t->Alternative) {
-        AlternationMet = true;
-        if (Noting && !JoinNoted()) return false;
-      }
+      if (t->Alternative) AlternationMet = true;
       bool passed = false;
       if (!Effect(t, passed, depth)) return false;
       if (passed || t->MinCount == 0) {
@@ -285,59 +275,6 @@ class TFirstCharsWalk {
   };
   TDoneLists Done;
 
-  // A pattern whose first token is always tested keeps no first characters
-  // unless an alternation leads to it, and most patterns have none there:
-  // until the walk meets one, what it would join into the set is noted (a
-  // few steps, in order) and joined only then, so that a walk that meets
-  // none builds no set. A noted step that would have found the set useless
-  // ends the walk when it is joined, as it would have ended it at once (its
-  // outcome is the same: no first characters). Past the room of the notes
-  // the walk joins what it noted and goes on as usual.
-  struct TNote {
-    enum : uint8_t { nkSet, nkOwned, nkFolded, nkCategories } Kind;
-    bool Complemented;
-    uint8_t Mode;
-    char16_t Ch;
-    uint32_t Mask;
-    const TPatternChar* Set;
-    TPatternChar* Owned;
-  };
-  static constexpr size_t kNotes = 8;
-  bool Noting;
-  TNote Noted[kNotes];
-  size_t NotedCount = 0;
-
-  // Notes a step; false when there is no room left.
-  bool Note(const TNote& n) {
-    if (NotedCount == kNotes) return false;
-    Noted[NotedCount++] = n;
-    return true;
-  }
-
-  // Joins the noted steps in order and stops noting; false when one of them
-  // found the set useless.
-  bool JoinNoted() {
-    Noting = false;
-    bool ok = true;
-    for (size_t i = 0; i < NotedCount; ++i) {
-      TNote& n = Noted[i];
-      TPatternChar* owned = n.Owned;
-      n.Owned = nullptr;
-      if (!ok) {
-        delete owned;
-        continue;
-      }
-      switch (n.Kind) {
-        case TNote::nkSet: ok = Add(n.Set, n.Complemented); break;
-        case TNote::nkOwned: ok = AddOwned(owned, n.Complemented); break;
-        case TNote::nkFolded: ok = AddFolded(n.Ch, n.Mode, n.Complemented); break;
-        case TNote::nkCategories: ok = AddCategories(n.Mask, n.Complemented); break;
-      }
-    }
-    NotedCount = 0;
-    return ok;
-  }
-
   // Category sets joined while the set is a plain union, as one mask: each
   // of them covers much of the code space, and a pattern of many
   // alternatives would otherwise join a large set per alternative.
@@ -345,10 +282,6 @@ class TFirstCharsWalk {
   bool CategoriesPending = false;
 
   bool AddCategories(uint32_t mask, bool complemented) {
-    if (Noting) {
-      if (Note({TNote::nkCategories, complemented, 0, 0, mask, nullptr, nullptr})) return true;
-      if (!JoinNoted()) return false;
-    }
     if (!complemented && (Set == nullptr || !Complemented)) {
       PendingCategories |= mask;
       CategoriesPending = true;
@@ -359,10 +292,6 @@ class TFirstCharsWalk {
   }
 
   bool Add(const TPatternChar* s, bool complemented) {
-    if (Noting) {
-      if (Note({TNote::nkSet, complemented, 0, 0, 0, s, nullptr})) return true;
-      if (!JoinNoted()) return false;
-    }
     if (!s) return false;
     if (CategoriesPending && (complemented || (Set != nullptr && Complemented))) FlushCategories();
     if (!Set) {
@@ -416,13 +345,6 @@ class TFirstCharsWalk {
   // Takes a set made for the walk: the first one becomes the walk's set as
   // it is (Add would keep a copy of it).
   bool AddOwned(TPatternChar* s, bool complemented) {
-    if (Noting) {
-      if (Note({TNote::nkOwned, complemented, 0, 0, 0, nullptr, s})) return true;
-      if (!JoinNoted()) {
-        delete s;
-        return false;
-      }
-    }
     if (CategoriesPending && (complemented || (Set != nullptr && Complemented))) FlushCategories();
     if (!Set && s && !s->Shared) {
       Set = s;
@@ -435,10 +357,6 @@ class TFirstCharsWalk {
   }
 
   bool AddFolded(char16_t ch, uint8_t mode, bool complemented) {
-    if (Noting) {
-      if (Note({TNote::nkFolded, complemented, mode, ch, 0, nullptr, nullptr})) return true;
-      if (!JoinNoted()) return false;
-    }
     // A plain character joins a plain union in place: a set made for it
     // would only be merged into the walk's set and freed.
     if (mode == 0 && !complemented && Set != nullptr && !Complemented) {
@@ -1370,6 +1288,13 @@ void TPatternOptimizer::BuildFirstChars() {
     p.FirstCharsSkip = false;
     return;
   }
+  TFirstCharsWalk walk(p);
+  bool end = false;
+  bool ok = p.Start && walk.WalkList(p.Start, end, 0);
+  if (ok) ok = walk.Finish();
+  if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
+  p.FirstChars = nullptr;
+  p.FirstCharsSkip = false;
   // Without a choice at its start the first-token scan finds the starts;
   // it cannot where the first token the attempt tests may be left out.
   bool optionalFirst = false;
@@ -1380,13 +1305,6 @@ void TPatternOptimizer::BuildFirstChars() {
     }
     if (t->Kind != tkGroup || t->ZeroWidth || t->Alternative != nullptr) break;
   }
-  TFirstCharsWalk walk(p, optionalFirst);
-  bool end = false;
-  bool ok = p.Start && walk.WalkList(p.Start, end, 0);
-  if (ok) ok = walk.Finish();
-  if (p.FirstChars && !p.FirstChars->Shared) delete p.FirstChars;
-  p.FirstChars = nullptr;
-  p.FirstCharsSkip = false;
   if (ok && (walk.AlternationMet || optionalFirst) && !end && walk.Set) {
     p.FirstChars = walk.Set;
     p.FirstCharsSkip = walk.Complemented;

@@ -507,10 +507,9 @@ TEST(OptimizerFirstChars, FirstTokenThatMayBeLeftOut) {
 }
 
 // What comes first before the walk meets an alternation (past a boundary,
-// through tokens that may be left out) counts once it meets one, also past
-// the few steps the walk notes before it builds a set, and a step that
-// leaves the set useless still ends in no set; without an alternation there
-// is no set at all.
+// through tokens that may be left out, many of them too) counts once it
+// meets one, and a step that leaves the set useless still ends in no set;
+// without an alternation there is no set at all.
 TEST(OptimizerFirstChars, WhatComesBeforeTheFirstAlternationCounts) {
   struct Case {
     const char* name;
