@@ -1,5 +1,6 @@
 #include "flavors/regex_tree_flavored.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "flavors/flavor_capability_names.h"
@@ -168,7 +169,13 @@ bool TRegexTreeFlavored::HasAny6(TRegexFlavor F, const TAspectSet6& Set) const {
 
 const TRegexOptionsFlavored& TRegexTreeFlavored::FlavoredOptions() const {
   static const TRegexOptionsFlavored defaults;
-  const auto* o = dynamic_cast<const TRegexOptionsFlavored*>(Options.get());
+  // (Asked for by every capability test of a compile: the exact class, the
+  // options the flavored compiler gives its tree, by a test that costs a
+  // fraction of the cast.)
+  const TRegexOptions* options = Options.get();
+  if (options != nullptr && typeid(*options) == typeid(TRegexOptionsFlavored))
+    return static_cast<const TRegexOptionsFlavored&>(*options);
+  const auto* o = dynamic_cast<const TRegexOptionsFlavored*>(options);
   return o ? *o : defaults;
 }
 

@@ -17,10 +17,6 @@ namespace {
 inline bool IsGroupToken(const TPatternToken* t) { return t->Kind == tkGroup; }
 inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t->CallGroup != nullptr; }
 
-// Out of every caller's sight (no inlining, no cloning for a known size), so
-// that the clear is a call to memset.
-VTQ_OUT_OF_SIGHT void ClearBytes(void* p, size_t n) { std::memset(p, 0, n); }
-
 // The memory of the last matcher the thread freed (see operator new). Not
 // kept while the block pool is off, as in builds with the address
 // sanitizer: it then sees every matcher's lifetime.
@@ -71,14 +67,6 @@ void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
 }
 
 TPatternMatcher::~TPatternMatcher() = default;
-
-void TPatternMatcher::ClearTables() {
-  ClearBytes(SubjectBytes.Whole.data(), sizeof SubjectBytes.Whole);
-  ClearBytes(SubjectBytes.Char.data(), sizeof SubjectBytes.Char);
-  ClearBytes(SubjectBytes.Folded.data(), sizeof SubjectBytes.Folded);
-  ClearBytes(DfaWordBits.data(), sizeof DfaWordBits);
-  ClearBytes(MatchDfaAfterKind.data(), sizeof MatchDfaAfterKind);
-}
 
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 

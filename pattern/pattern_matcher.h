@@ -84,8 +84,11 @@ inline constexpr int32_t kSubChainScanPerStep = 16;
 
 class TPatternMatcher : public TPatternMatcherState {
  public:
-  TPatternMatcher() { ClearTables(); }
-  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) { ClearTables(); }
+  // (The byte and automaton tables below are left as the memory held them:
+  // each is written whole, under a flag of its own, before anything reads
+  // it; see the tables' comments.)
+  TPatternMatcher() {}
+  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) {}
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
@@ -258,11 +261,6 @@ class TPatternMatcher : public TPatternMatcherState {
   // state, used only by the matcher's own files (and, step by step, by the
   // tests through TPatternMatcherProbe).
   friend class TPatternMatcherProbe;
-
-  // Clears the byte and automaton tables below (a new matcher's): through
-  // memset calls, not the fixed-size clears g++ would inline for each one
-  // (a slow string store apiece, most of a small regex's matcher set-up).
-  void ClearTables();
 
   int32_t BacktrackCount = 0;
   int32_t BacktrackLimit = 0;
@@ -464,7 +462,8 @@ class TPatternMatcher : public TPatternMatcherState {
     // next find of the same search goes on with the span.
     uint64_t Generation = 0;
     // The bytes that are a character on their own, and that character.
-    std::array<bool, 256> Whole;  // (the matcher's tables start cleared: ClearTables)
+    // (Both written whole where TablesMade is set, before any reader.)
+    std::array<bool, 256> Whole;
     std::array<char16_t, 256> Char;
     bool AllWhole = false;  // every byte is (a single-byte encoding)
     bool AsciiAsIs = false;  // every byte below 128 is the character of its value
@@ -543,7 +542,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // word-boundary tests (bits) for which it is a word character; per pair of
   // classes (before * 2 + after), the tests that hold between them; and all
   // the word-boundary tests.
-  std::array<uint32_t, 256> DfaWordBits;  // cleared by ClearTables
+  std::array<uint32_t, 256> DfaWordBits;  // written whole by DfaUsable with the automaton
   std::array<uint32_t, 4> DfaWordHolds{};
   uint32_t DfaWordTests = 0;
   int64_t DfaUnitsSinceClear = 0;
@@ -624,7 +623,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // A unit below 256 of each kind of unit after under the tests, and each
   // unit's kind.
   std::vector<char16_t> MatchDfaAfterUnits;
-  std::array<uint8_t, 256> MatchDfaAfterKind;  // cleared by ClearTables
+  std::array<uint8_t, 256> MatchDfaAfterKind;  // written whole by SetNeighborTests
   // The codes of the next states of such states, by state, kind of unit
   // after and unit (-1 not known yet), while the table has not been cleared
   // since MatchDfaNeighborClears (MatchDfaNeighborStep).
@@ -670,11 +669,11 @@ class TPatternMatcher : public TPatternMatcherState {
   }
   // The units that may follow a first unit of a match from a start where
   // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
-  TUnitFilter MatchDfaSecond;
+  TUnitFilter MatchDfaSecond{TUnitFilter::kUnfilled};
   int8_t MatchDfaPairKnown = -1;
   // MatchDfaSecond's byte filter, where the starts over the subject's bytes
   // are found as pairs (MatchDfaBytePairKnown 1; 0: they are not).
-  TUnitFilter MatchDfaSecondBytes;
+  TUnitFilter MatchDfaSecondBytes{TUnitFilter::kUnfilled};
   int8_t MatchDfaBytePairKnown = -1;
   // Over UTF-8: whether the pair scan passes over forms by the lead table of
   // the first units (no start may take U+FFFD first), and the narrowing of
@@ -692,7 +691,7 @@ class TPatternMatcher : public TPatternMatcherState {
   TUnitFilter MatchDfaAtUtf8(const TUnitFilter& at);
   // The byte filters of MatchDfaBefore and MatchDfaAt for the around scan
   // over bytes, made once per search (MatchDfaAroundBytesKnown 1).
-  TUnitFilter MatchDfaBeforeBytes, MatchDfaAtBytes;
+  TUnitFilter MatchDfaBeforeBytes{TUnitFilter::kUnfilled}, MatchDfaAtBytes{TUnitFilter::kUnfilled};
   int8_t MatchDfaAroundBytesKnown = -1;
   // Where every test a start reads comes from the units around it: per unit
   // below 256 its kind as a unit before a start (by the classes of those
@@ -765,7 +764,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaSampleFrom = 0;
   // Where a start's tests are read from the units around it: the units
   // before and at a start from which a run may match (MatchDfaAroundKnown 1).
-  TUnitFilter MatchDfaBefore, MatchDfaAt;
+  TUnitFilter MatchDfaBefore{TUnitFilter::kUnfilled}, MatchDfaAt{TUnitFilter::kUnfilled};
   int8_t MatchDfaAroundKnown = -1;
   // The units before are of too many ranges for the vector scan of pairs:
   // the scan looks for the few units at a start and tests the unit before.
@@ -774,7 +773,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
   // first unit of a match) makes every start of a match follow, the first
   // of them MatchDfaBehindAt units before the start (MatchDfaBehindKnown 1).
-  TUnitFilter MatchDfaBehindFirst, MatchDfaBehindSecond;
+  TUnitFilter MatchDfaBehindFirst{TUnitFilter::kUnfilled}, MatchDfaBehindSecond{TUnitFilter::kUnfilled};
   int32_t MatchDfaBehindAt = 0;
   int8_t MatchDfaBehindKnown = -1;
   // The match the automaton found has passed the tests of PostMatch (they

@@ -27,6 +27,11 @@ struct TUnitFilter {
   // memset call; the fixed-size clear g++ inlines is a slow string store in
   // every filter, and a matcher holds several.)
   TUnitFilter() noexcept;
+  // A filter whose Low is left as the memory held it, for one that is
+  // always assigned whole before it is read (the matcher's automaton
+  // filters, each under a flag of its own).
+  enum TUnfilled { kUnfilled };
+  explicit TUnitFilter(TUnfilled) noexcept {}
   // Accepted units below 256.
   std::array<bool, 256> Low;
   // Some unit from 256 up may be accepted.

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "buffer/block_store.h"
 #include "flavor_data.h"
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/flavor_lookups.h"
+#include "pattern/pattern_dump.h"
 #include "flavored_compile_test_util.h"
 #include "flavored_parser_test_util.h"
 #include "text/case_conversion.h"
@@ -514,6 +516,38 @@ TEST(RegexCompilerFlavored, ReferencesCallsAndPreprocessing) {
       // An optional lookaround without a group inside compiles to nothing.
       {perl, u"(?=b)?a", u"a", 0, 1},
   });
+}
+
+// A flavor whose case escapes are interpolated first parses a copy of the
+// regex: a string's copy is a string, a block store's a block store. Both
+// give the same tree (offsets of the caller's text), the same pattern and
+// the same error, over the whole text and over a range inside it (the text
+// before the range is copied as it is, the text after it left out).
+TEST(RegexCompilerFlavored, PreprocessedCopiesOfStringsAndBlockStoresCompileAlike) {
+  const int perl = F(u"perl522");
+  ASSERT_TRUE(RegexFlavorNeedsPreprocessor(perl));
+  const std::u16string regexes[] = {
+      u"\\Uab\\Ec",      u"x\\LAB\\uc\\E+", u"\\Qa.b\\E*\\l\\Ux", u"\\u\\LfOO\\E(\\w)\\1", u"plain[a-z]{2}",
+      u"\\Ua(",          u"\\LA\\p{Lu}",    u"\u00e9\\U\u00e9\\E", u"\\Ua\\",              u"$x\\U${y}z",
+  };
+  TRegexCompilerFlavored c(false);
+  c.Flavor = TRegexFlavor(perl);
+  auto compile = [&c](TKVEditorData& text, int32_t from, int32_t to) {
+    std::unique_ptr<TPattern> p = c.CompileBufferRange(&text, from, to, PlainOptions());
+    std::string out = testing::SerializeTree(*c.Tree) + " | ";
+    out += p ? DumpTokens(p->Start) : "error " + U8(c.ErrorMessage()) + " at " + std::to_string(c.ErrorStart());
+    return out;
+  };
+  for (const std::u16string& r : regexes) {
+    SCOPED_TRACE(U8(r));
+    for (const bool range : {false, true}) {
+      const std::u16string text = range ? u"\\U(" + r + u"\\Lq" : r;
+      const int32_t from = range ? 6 : 0, to = from + int32_t(r.size()) * 2;
+      TKVEditorDataUnicodeString string(text);
+      std::unique_ptr<TKVEditorDataBuffered> blocks = TKVEditorDataBuffered::CreateFromString(text, encUtf16le);
+      EXPECT_EQ(compile(string, from, to), compile(*blocks, from, to)) << "range " << range;
+    }
+  }
 }
 
 }  // namespace

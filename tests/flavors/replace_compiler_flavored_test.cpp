@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
 #include "flavored_compile_test_util.h"
+#include "flavored_parser_test_util.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
+#include "flavors/regex_preprocessor.h"
 #include "flavors/replace_parser_flavored.h"
 #include "pattern/pattern_replace.h"
 #include "platform/utf.h"
@@ -52,6 +55,37 @@ bool HasAnyOf(int flavor, const TAspectSet9& set) {
   for (int i = 0; i < 128; ++i)
     if (set.Contains(uint8_t(i)) && ReplaceFlavorHas(flavor, i)) return true;
   return false;
+}
+
+// A flavor whose case escapes are interpolated first parses a copy of the
+// replacement: a string's copy is a string, a block store's a block store.
+// Both give the same tree, the same replaced text or the same error, over
+// the whole text and over a range inside a larger one.
+TEST(ReplaceCompilerFlavored, PreprocessedCopiesOfStringsAndBlockStoresReplaceAlike) {
+  ASSERT_TRUE(ReplaceFlavorNeedsPreprocessor(rrfPerl522));
+  const std::u16string replacements[] = {u"\\U$1\\Ecd", u"\\u$1", u"x\\LAB\\E<$+{1}>", u"\\Uab\\E\\l$1X",
+                                         u"plain$1", u"\\U\\x{e9}$1", u"x\\"};
+  std::unique_ptr<TPatternMatcher> m = CreateRegexMatcher(u"(ab)", false, false, false);
+  TRegexReplaceCompilerFlavored c(false);
+  c.ReplaceFlavor = rrfPerl522;
+  auto replace = [&](TKVEditorData& text, int32_t from, int32_t to) {
+    std::unique_ptr<TPatternReplacement> r = c.CompileBuffer(m->Pattern.get(), &text, from, to);
+    std::string out = testing::SerializeTree(*c.Tree) + " | ";
+    if (!r) return out + "error " + std::to_string(c.ErrorToken ? c.ErrorToken->Aspect.Index : -1);
+    TKVEditorDataUnicodeString source(u"x ab y"), target;
+    ReplaceAllInto(*m, r.get(), &source, &target);
+    return out + Utf16ToUtf8(target.Text);
+  };
+  for (const std::u16string& r : replacements) {
+    SCOPED_TRACE(Utf16ToUtf8(r));
+    for (const bool range : {false, true}) {
+      const std::u16string text = range ? u"\\U$" + r + u"\\Lq" : r;
+      const int32_t from = range ? 6 : 0, to = from + int32_t(r.size()) * 2;
+      TKVEditorDataUnicodeString string(text);
+      std::unique_ptr<TKVEditorDataBuffered> blocks = TKVEditorDataBuffered::CreateFromString(text, encUtf16le);
+      EXPECT_EQ(replace(string, from, to), replace(*blocks, from, to)) << "range " << range;
+    }
+  }
 }
 
 TEST(ReplaceCompilerFlavored, FlavorSyntaxAndResults) {

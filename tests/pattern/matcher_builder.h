@@ -79,18 +79,15 @@ class TPatternMatcherProbe {
   // Whether the required-literal prefilter is still in use in this search.
   bool PrefilterOn() const { return M.PrefilterKnown == 1 && M.Prefilter != nullptr && M.Prefilter->On; }
   void Backtrack() { M.Backtrack(); }
-  // Whether every byte of the byte and automaton tables is zero (as a new
-  // matcher's are).
-  bool TablesCleared() const {
-    auto zero = [](const auto& table) {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
-      for (size_t i = 0; i < sizeof table; ++i)
-        if (bytes[i] != 0) return false;
-      return true;
-    };
-    return zero(M.SubjectBytes.Whole) && zero(M.SubjectBytes.Char) && zero(M.SubjectBytes.Folded) &&
-           zero(M.DfaWordBits) && zero(M.MatchDfaAfterKind) && zero(M.MatchDfaSecond.Low) &&
-           zero(M.MatchDfaBefore.Low) && zero(M.MatchDfaAt.Low);
+  // Whether none of the byte and automaton tables counts as made (as in a
+  // new matcher, whatever its memory held: each table is written whole
+  // under its flag before it is read).
+  bool TablesUnmade() const {
+    return !M.SubjectBytes.TablesMade && !M.SubjectBytes.On && M.SubjectBytes.FoldMode == M.SubjectBytes.kNoFold &&
+           M.SubjectBytes.For == nullptr && M.DfaKnown < 0 && M.Dfa == nullptr && M.DfaWordTests == 0 &&
+           M.MatchDfaKnown < 0 && M.MatchDfa == nullptr && M.MatchDfaPairKnown < 0 && M.MatchDfaBytePairKnown < 0 &&
+           M.MatchDfaAroundKnown < 0 && M.MatchDfaAroundBytesKnown < 0 && M.MatchDfaBehindKnown < 0 &&
+           M.MatchDfaAfterUnits.empty();
   }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);

@@ -70,16 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                     u"abc aac", {{4, 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The tables a matcher reads before a subject fills them, and a new filter's
-// units, start cleared whatever the memory held before (no member
-// initializer clears them).
+// A new matcher's byte and automaton tables count as not made whatever the
+// memory held before (the tables themselves are left as they were: each is
+// written whole before it is read, which the store tests of the regex
+// compiler check in used memory), and a new filter's units start cleared
+// (no member initializer clears them).
 TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
   alignas(TPatternMatcher) unsigned char storage[sizeof(TPatternMatcher)];
   for (int way = 0; way < 2; ++way) {
     std::memset(storage, 0xA5, sizeof storage);
     TPatternMatcher* m = way == 0 ? new (storage) TPatternMatcher()
                                   : new (storage) TPatternMatcher(std::make_unique<TPattern>());
-    EXPECT_TRUE(TPatternMatcherProbe(*m).TablesCleared()) << "constructor " << way;
+    EXPECT_TRUE(TPatternMatcherProbe(*m).TablesUnmade()) << "constructor " << way;
     m->~TPatternMatcher();
   }
   alignas(TUnitFilter) unsigned char filterStorage[sizeof(TUnitFilter)];
@@ -179,7 +181,7 @@ TEST(MatcherCore, FreedMatcherMemoryServesTheNextMatcherOfItsSizeAlone) {
     auto m = way == 0 ? std::make_unique<TPatternMatcher>()
                       : std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
     EXPECT_EQ(m.get(), kept) << "constructor " << way;
-    EXPECT_TRUE(TPatternMatcherProbe(*m).TablesCleared()) << "constructor " << way;
+    EXPECT_TRUE(TPatternMatcherProbe(*m).TablesUnmade()) << "constructor " << way;
     EXPECT_EQ(m->Subject, nullptr);
     EXPECT_EQ(m->Status, pmsNone);
     EXPECT_EQ(m->FoundOffset, -1);

@@ -506,6 +506,55 @@ TEST(OptimizerFirstChars, FirstTokenThatMayBeLeftOut) {
   EXPECT_EQ(e.Span(), (std::pair<int, int>{2, 3}));
 }
 
+// What comes first before the walk meets an alternation (past a boundary,
+// through tokens that may be left out, many of them too) counts once it
+// meets one, and a step that leaves the set useless still ends in no set;
+// without an alternation there is no set at all.
+TEST(OptimizerFirstChars, WhatComesBeforeTheFirstAlternationCounts) {
+  struct Case {
+    const char* name;
+    TPatternToken* (*make)();
+    const char16_t* in;  // nullptr: no set
+    const char16_t* out;
+  };
+  static const auto boundary = [] { return TPatternToken::CreateWordBoundary(wbBoundary, nullptr); };
+  // A boundary, an optional unit of each of units, then last.
+  static const auto optionals = [](const char16_t* units, TPatternToken* last) {
+    std::vector<TPatternToken*> tokens{boundary()};
+    for (const char16_t* u = units; *u; ++u) tokens.push_back(Rep(Ch(*u), 0, 1));
+    tokens.push_back(last);
+    return test::Chain(tokens);
+  };
+  const Case cases[] = {
+      {"\\bx?(?:a|b)", [] { return Seq({boundary(), Rep(Ch(u'x'), 0, 1), Group(Alt({Ch(u'a'), Ch(u'b')}))}); },
+       u"xab", u"cy"},
+      {"\\ba?b?...k?(?:x|y)",
+       [] { return optionals(u"abcdefghijk", Group(Alt({Ch(u'x'), Ch(u'y')}))); },
+       u"abcdefghijkxy", u"lz"},
+      {"\\b[^a]?a?(?:b|c)",
+       [] {
+         return Seq({boundary(), Rep(TPatternToken::CreateChar(u'a', 0, true), 0, 1), Rep(Ch(u'a'), 0, 1),
+                     Group(Alt({Ch(u'b'), Ch(u'c')}))});
+       },
+       nullptr, nullptr},
+      {"\\bx?y", [] { return Seq({boundary(), Rep(Ch(u'x'), 0, 1), Ch(u'y')}); }, nullptr, nullptr},
+      {"\\ba?b?...k?l", [] { return optionals(u"abcdefghijk", Ch(u'l')); }, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    TPattern p;
+    p.Start = c.make();
+    OptimizePattern(p, Only(popBuildFirstChars));
+    if (c.in == nullptr) {
+      EXPECT_EQ(p.FirstChars, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(p.FirstChars, nullptr) << c.name;
+    EXPECT_FALSE(p.FirstCharsSkip) << c.name;
+    for (const char16_t* u = c.in; *u; ++u) EXPECT_TRUE(p.FirstChars->Contains(*u)) << c.name << " " << char(*u);
+    for (const char16_t* u = c.out; *u; ++u) EXPECT_FALSE(p.FirstChars->Contains(*u)) << c.name << " " << char(*u);
+  }
+}
+
 // Alternatives that start with a few characters and with a shared set: the
 // first characters hold every unit of each, in every order, and the shared
 // sets themselves never change.

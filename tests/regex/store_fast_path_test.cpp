@@ -11,6 +11,7 @@
 // dozen bytes, which move under the spans the matcher holds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -465,6 +466,71 @@ TEST(StoreFastPaths, AutomatonLoopsOverBytesAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
   // Most of them run through the automaton (the chains through the chain runner).
   EXPECT_GT(served, 20);
+}
+
+// A matcher's byte and automaton tables are left as its memory held them
+// (each is written whole before it is read): matchers made in memory filled
+// with zeros, with ones (every byte "a character of its own", every unit
+// U+0101, every word bit set) and with bytes no bool may hold (which the
+// undefined-behaviour checks stop at) find what the general path finds,
+// over UTF-8 and then single-byte text, so that the tables are made, then
+// made again for another encoding, by the same matcher, each way the
+// starts are found: by the match automaton (from the first unit on, and its
+// pairs of units from the first start on), by the start automaton from the
+// first start on, and by the literal prefilter. The regexes go through the
+// byte tables, both automatons with word tests and lookarounds, the scans
+// by the units around a start (some of them do) and by pairs of units, and
+// a leading lookbehind.
+TEST(StoreFastPaths, MatchersInUsedMemoryAgreeWithTheGeneralPath) {
+  static const char16_t* const kRegexes[] = {
+      u"(?:\\b\\w+\\b\\s+){3}", u"\\bthe\\b|\\bof\\b",    u"\\w+(?=ing\\b)",     u"(?<=the )\\w+",
+      u"\"[^\"]*\"",             u"(?m)^[A-Z][a-z]+",      u"(?m)[ \\t]+$",       u"[A-Z][^.!?]*[.!?]",
+      u"(?i)caf\u00C9|stra\u00DFe", u"apple|banana|cherry", u"(\\w+)\\s+\\1",   u"\\d{3}-\\d{4}",
+      u"(?i)\\bK\\w*",           u"[^\\n]*\u00E9[^\\n]*",  u"(?s)T.{0,20}?e\\b", u"\\B\\w{2}\\b",
+      u"(?<=[ ,;:!])K\\w+",       u"(?<=[^a-z])a",
+  };
+  static const char* const kPiece =
+      "The caf\xC3\xA9 of the Stra\xC3\x9F" "e said \"sing \xC3\xA9 ring\" 555-1234.\n  Going  \t\n"
+      "the apple, banana! Cherry? x\xC3\xA9 \xE2\x82\xAC bringing the the K\xC3\xA9lvin \xC3\n";
+  TBytes bytes;
+  while (bytes.size() < 2200)
+    for (const char* b = kPiece; *b; ++b) bytes.push_back(uint8_t(*b));
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  alignas(TPatternMatcher) static unsigned char storage[sizeof(TPatternMatcher)];
+  int compared = 0, differences = 0, around = 0;
+  for (const char16_t* regex : kRegexes) {
+    // The match automaton from the first unit on, its pairs of units from
+    // the first start on; the start automaton from the first start on; the
+    // literal prefilter from the first unit on.
+    for (const int way : {0, 1, 2}) {
+      for (const int fill : {0x00, 0x01, 0xA5}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        std::memset(storage, fill, sizeof storage);
+        TPatternMatcher* used = new (storage) TPatternMatcher(compiler.CompileWithOptions(regex, options));
+        ASSERT_TRUE(used->Pattern && general.Pattern) << testing::U8(regex);
+        used->MatchDfaMinUnits = 0;
+        used->MatchDfaPairAfterStarts = 0;
+        used->UseLiteralPrefilter = way == 2;
+        used->LiteralPrefilterMinUnits = 0;
+        used->UseMatchDfa = way != 1;
+        used->StartDfaAtOnce = way == 1;
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        SCOPED_TRACE("way " + std::to_string(way) + ", memory filled with " + std::to_string(fill));
+        for (const bool utf8 : {true, false})
+          CompareOnStores(*used, general, 1, bytes, utf8, rng, regex, false, false, compared, differences, false);
+        // (The last search, over a UTF-16 string: whether the automaton's
+        // starts came from the units around them.)
+        around += TPatternMatcherProbe(*used).MatchDfaAroundOn();
+        used->~TPatternMatcher();
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(around, 0);
 }
 
 // The automaton's scans over UTF-8 that pass over whole forms of two and
