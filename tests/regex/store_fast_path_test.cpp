@@ -340,14 +340,22 @@ TEST(StoreFastPaths, ChainTailsAfterGreedyRunsAgreeWithTheGeneralPath) {
         else
           bytes.push_back(u < 256 ? uint8_t(u) : u == 0x20AC ? uint8_t(0x80) : uint8_t('?'));
       }
-      // The last round has the literal prefilter give the starts from the
-      // first on (the chain's scan then takes a start it gives in place),
-      // against the general path without it: the matches alone.
-      for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(13), int64_t(300), int64_t(-1)}) {
+      // Round -2 tries every start (no start is passed over as dead, no
+      // run is made again with visited bits), so that the long runs' steps
+      // reach the search's allowance inside the tail's loop and stop it. The last round has the literal prefilter give the
+      // starts from the first on (the chain's scan then takes a start it
+      // gives in place), against the general path without it: the matches
+      // alone.
+      for (int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(13), int64_t(300), int64_t(-2), int64_t(-1)}) {
         TRegexOptions options(false, c.Caseless, false);
         TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
         TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
         general.FastPaths = false;
+        if (allowance == -2) {
+          fast.SkipDeadStarts = general.SkipDeadStarts = false;
+          fast.UseBoundedMatch = general.UseBoundedMatch = false;
+          allowance = 0;
+        }
         const bool prefilter = allowance < 0;
         fast.UseLiteralPrefilter = prefilter;
         general.UseLiteralPrefilter = false;
