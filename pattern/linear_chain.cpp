@@ -1804,7 +1804,9 @@ bool TPatternMatcher::RunByteChainInSpan() {
       }
       if (stopped) break;
       if (lies == 1) {
-        for (int32_t k = 0; k < s.Tail; ++k) starts[step + k] = at + k;
+        // (The steps' starts are read only for the captures.)
+        if (ChainCaptures)
+          for (int32_t k = 0; k < s.Tail; ++k) starts[step + k] = at + k;
         at += s.Tail;
         matchEnd = at;
         step += s.Tail;
