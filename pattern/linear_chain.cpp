@@ -31,6 +31,10 @@ constexpr size_t kChainStepsMax = 24;
 // A token that takes at most this many units below 256 is looked for
 // before the word boundary ahead of it is (ChainScanBoundary).
 constexpr int kFewUnits = 40;
+// The bytes ByteChainScanFirst reads in place from a start that FindMatch
+// gave before the first-token scan takes over (a start seldom lies further
+// on, and the scan's vector loop passes over longer stretches faster).
+constexpr int32_t kOwnStartBytes = 32;
 // The filter cache's parts of the byte filters of ByteChainScanFirst (see
 // first_token_scan.cpp and subject_bytes.cpp for the others).
 constexpr uint8_t kChainFirstBytePart = 125;
@@ -425,6 +429,11 @@ void TPatternMatcher::BuildChain() {
     ChainCaptures = ChainCaptures || s.Capture != nullptr;
     ChainGroups = ChainGroups || s.Group != nullptr;
   }
+  for (size_t k = Chain.size(); k-- > 0;) {
+    TChainStep& s = Chain[k];
+    const bool one = !s.Boundary && s.Group == nullptr && s.Min == 1 && s.Max == 1;
+    s.Tail = !one ? 0 : k + 1 < Chain.size() ? Chain[k + 1].Tail + 1 : 1;
+  }
   ChainStarts.assign(ChainCaptures ? Chain.size() : 0, PosKVEdit{});
   ChainKnown = 1;
 }
@@ -731,6 +740,54 @@ bool TPatternMatcher::ByteChainScanFirst() {
   // prefilter, the start automaton or the visited bits, the start it gives
   // seldom lies so close.)
   const bool ownStarts = DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  // Where it does, the start it gives is most often one itself or lies a
+  // few characters before one (the literal prefilter's walk back from an
+  // occurrence stops at the first character a match may begin with, or at
+  // a word's start): the bytes of their own from there on are read in
+  // place, and the first that the first test takes is the start the
+  // first-token scan finds (it reads such bytes as they are), taken whatever
+  // follows it. At the first byte that is not a character of its own, or
+  // after kOwnStartBytes of them, the scan goes on from there.
+  const PosKVEdit scanFrom = TestPos;
+  if (scansBytes && ownStarts && Status == pmsNone && InByteSpan(TestPos)) {
+    const int32_t i = TestPos.Offset - sb.First;
+    const int32_t end =
+        std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + kOwnStartBytes);
+    int32_t k = i;
+#if defined(__SSE2__)
+    // Sixteen at a time up to the first byte below 128 that the test takes
+    // or the first from 128 up (each byte below 128 is the character of its
+    // value here), which the loop below decides.
+    if (sb.AsciiAsIs && s.AsciiRangeCount >= 0) {
+      while (k + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + k));
+        const unsigned m = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(v, BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges))));
+        if (m != 0) {
+          k += int32_t(__builtin_ctz(m));
+          break;
+        }
+        k += 16;
+      }
+    }
+#endif
+    for (; k < end; ++k) {
+      const uint8_t b = sb.Bytes[k];
+      if (!sb.Whole[b]) break;
+      if (ChainStepAccepts(s, sb.Char[b])) {
+        sb.Move(TestPos, k - i);
+        PosKVEdit w = TestPos;
+        sb.Move(w, 1);
+        return Found1(TestPos, w);
+      }
+    }
+    sb.Move(TestPos, k - i);
+    if (!ScanFirstToken()) {
+      TestPos = scanFrom;
+      return false;
+    }
+    return true;
+  }
   if (scansBytes && !ownStarts && Status == pmsNone && InByteSpan(TestPos)) {
     const int32_t i = TestPos.Offset - sb.First;
     const int32_t end = std::min(std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First, i + 4);
@@ -798,12 +855,13 @@ bool TPatternMatcher::ByteChainScanFirst() {
       }
     }
     if (!ScanFirstToken()) return false;
+    // (Where FindMatch passes over starts of its own, with the literal
+    // prefilter, the start automaton or the visited bits, it goes on,
+    // whatever follows the start.)
+    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
     PosKVEdit after = MatchStart;
     ReadNext(after);
     if (after.Offset >= SubjectEnd || ChainStepAccepts(*next, CharAt(after))) return true;
-    // (Where FindMatch passes over starts of its own, with the literal
-    // prefilter, the start automaton or the visited bits, it goes on.)
-    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
     TestPos = after;
     if (first == nullptr) {
       // (The first byte's filter is the scan's own.)
@@ -1672,6 +1730,24 @@ bool TPatternMatcher::RunByteChainInSpan() {
   int32_t matchEnd = at;
   int32_t starts[kChainStepsMax];
   starts[0] = start;
+  // Whether the steps of the tail that begins at step `first` take the
+  // characters from index i on: 1 all of them, 0 the step after the j
+  // characters taken refuses its character (each a byte of its own inside
+  // the part, before the subject's end), -1 where a character is read
+  // another way or lies beyond the part or the subject (the step loop
+  // decides).
+  auto tailAt = [&](int32_t first, int32_t i, int32_t& j) {
+    const int32_t m = steps[first].Tail;
+    for (j = 0; j < m; ++j) {
+      if (i + j >= stop) return -1;
+      const uint8_t b = bytes[i + j];
+      if (!sb.Whole[b]) return -1;
+      const char16_t c = sb.Char[b];
+      const TChainStep& t = steps[first + j];
+      if (c < 256 ? !t.Low[c] : !SingleUnitAccepts(t.Token, c)) return 0;
+    }
+    return 1;
+  };
   int32_t step = 1;
   while (true) {
     if (step == count) {
@@ -1684,6 +1760,59 @@ bool TPatternMatcher::RunByteChainInSpan() {
     }
     if (Status != pmsNone) break;
     const TChainStep& s = steps[step];
+    // Single characters after a greedy step whose entry is the last: where
+    // they do not lie at `at`, the loop below would take the entry back one
+    // character (a step counted) and try them again, with nothing else
+    // changed (their steps push nothing and count nothing). That is done
+    // here with the characters compared in place, the same entries, steps
+    // and counts; where they lie there, they are taken at once; where one
+    // is read another way, the loop goes on from `at`.
+    if (s.Tail > 0 && top > 0 && stack[top - 1].Count >= 0 && stack[top - 1].Step == step - 1) {
+      int32_t j = 0;
+      int lies = 0;
+      bool stopped = false;
+      while ((lies = tailAt(step, at, j)) == 0) {
+        if (top == 0) {
+          // No entry left: the run fails there (the loop below stops at
+          // the step that refused, after the characters it took).
+          at += j;
+          matchEnd = at;
+          stopped = true;
+          break;
+        }
+        TEntry& e = stack[top - 1];
+        // (Another step's entry, or a group's: the loop below.)
+        if (e.Count < 0 || e.Step != step - 1) break;
+        const int32_t resumeAt = e.Index;
+        if (steps[step - 1].Min < e.Count) {
+          const int32_t shorter = back(resumeAt);
+          if (shorter < 0) return giveBack();
+          e.Index = shorter;
+          --e.Count;
+        } else {
+          --top;
+        }
+        countAt(resumeAt);
+        if (Status != pmsNone) {
+          at += j;
+          matchEnd = at;
+          stopped = true;
+          break;
+        }
+        at = resumeAt;
+        matchEnd = at;
+      }
+      if (stopped) break;
+      if (lies == 1) {
+        // (The steps' starts are read only for the captures.)
+        if (ChainCaptures)
+          for (int32_t k = 0; k < s.Tail; ++k) starts[step + k] = at + k;
+        at += s.Tail;
+        matchEnd = at;
+        step += s.Tail;
+        continue;
+      }
+    }
     starts[step] = at;
     if (s.Group != nullptr) {
       stack[top++] = TEntry{step, -1, at};

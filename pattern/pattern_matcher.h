@@ -359,6 +359,11 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Boundary;  // a word boundary; otherwise a single-unit repetition
     bool Entries;   // greedy: one backtrack entry stands for the shorter runs
     int32_t Min, Max;
+    // The steps from this one on that each take exactly one character (not
+    // a boundary, not a group's first step): the "ing" of \w+ing, which the
+    // runner over bytes tries at once where a greedy step gives characters
+    // back (RunByteChainInSpan); 0 for any other step.
+    int32_t Tail;
     bool Between[2][2];  // a boundary's verdict by the word classes before and after
     bool Low[256];       // the test of the units below 256
     // The test takes every unit from 128 up (a class of ASCII units

@@ -289,6 +289,87 @@ TEST(StoreFastPaths, ChosenCasesAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// Chains whose greedy run is followed by single characters (the "ing" of
+// \w+ing), which the runner over bytes tries in place as the run gives
+// characters back: the characters inside the run (overlapping candidates,
+// "inginging"), forms of two and three bytes around and among them (a euro
+// sign a byte of its own in Windows-1252 whose character lies above
+// U+00FF), the subject's start and end (a piece that begins with the
+// characters, a subject that ends inside them), captures, two tails in one
+// chain, and long runs that give back hundreds of characters, so that the
+// step allowances stop searches inside the tail's loop at every kind of
+// place. Small blocks cut runs and tails at block edges.
+TEST(StoreFastPaths, ChainTailsAfterGreedyRunsAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    bool Caseless;
+    const char16_t* Piece;
+    const char16_t* End;
+    int Groups = 0;
+  };
+  static const std::u16string kLong = std::u16string(120, u'a') + u"inginginging" + std::u16string(90, u'b') + u" ";
+  static const TCase cases[] = {
+      {u"[A-Z][a-z]+ing", false, u"ing Walking Testing Strings matching Xing Ying\u00E9ing \u00C9king Qingx ", u"Kin"},
+      {u"\\w+ing\\b", false, u"inging singing\u00E9 b\u00E9ing \u4E2Ding ing_ing kingdom sing,", u"kin"},
+      {u"\\w+tion\\b", false, u"tion nation stations ac\u00E9tion \u20ACtion tiontion, ", u"tio"},
+      {u"[a-z]+ed\\b", false, u"ed bed feed edited \u00E9ed eded1 ed\u00E9 seeded ", u"e"},
+      {u"\\d+ms\\b", false, u"12ms 3 ms 1msms 99msx 7\u00E9ms ms ", u"4m"},
+      {u"[A-Z]\\w+son", false, u"Johnson Jason son Xsonson \u00C9mson A\u20ACson Bs ", u"Ason"},
+      {u"(\\w+)(ing)", false, u"ringing king ing \u00E9ing xingy ", u"zin", 2},
+      {u"[a-z]+(i)n(g)", false, u"ringing king ing \u00E9ing xingy ", u"zin", 2},
+      {u"[a-z]*ab", false, u"ab aab abab ba xaabab \u00E9ab cab", u"aa"},
+      {u"[ab]+ab\\b", false, u"abab babab aab bba ab\u00E9ab ", u"ba"},
+      {u"[a-z]+ing[a-z]+ing", false, u"singing kingring ringing \u00E9ing ingging ", u"sing"},
+      {u"(?i)\\w+ING", true, u"Walking SINGING \u212Aing xIng ", u"KIN"},
+      {u"[^ ]+\u00E9x", false, u"ab\u00E9x \u00E9\u00E9x x\u00E9 \u00E9x\u00E9x ", u"\u00E9"},
+      {u"\\w+\u20ACa", false, u"b\u20ACa \u20AC\u20ACa a\u20AC \u00E9\u20ACa\u20ACa ", u"\u20AC"},
+      {u"[a-z]+ingq", false, kLong.c_str(), u"ingin"},
+      {u"\\w+ing\\b", false, kLong.c_str(), u"in"},
+  };
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 700) text += c.Piece;
+    text += c.End;
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      for (char16_t u : text) {
+        if (utf8)
+          AppendUtf8(bytes, u);
+        else
+          bytes.push_back(u < 256 ? uint8_t(u) : u == 0x20AC ? uint8_t(0x80) : uint8_t('?'));
+      }
+      // Round -2 tries every start (no start is passed over as dead, no
+      // run is made again with visited bits), so that the long runs' steps
+      // reach the search's allowance inside the tail's loop and stop it. The last round has the literal prefilter give the
+      // starts from the first on (the chain's scan then takes a start it
+      // gives in place), against the general path without it: the matches
+      // alone.
+      for (int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(13), int64_t(300), int64_t(-2), int64_t(-1)}) {
+        TRegexOptions options(false, c.Caseless, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+        general.FastPaths = false;
+        if (allowance == -2) {
+          fast.SkipDeadStarts = general.SkipDeadStarts = false;
+          fast.UseBoundedMatch = general.UseBoundedMatch = false;
+          allowance = 0;
+        }
+        const bool prefilter = allowance < 0;
+        fast.UseLiteralPrefilter = prefilter;
+        general.UseLiteralPrefilter = false;
+        fast.LiteralPrefilterMinUnits = 0;
+        if (!prefilter) fast.SearchStepBase = general.SearchStepBase = allowance;
+        CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, c.Caseless, false, compared,
+                        differences, !prefilter);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // The literal prefilter over bytes (from the first start on) against the
 // general path without it, over pieces of raw bytes repeated: UTF-8 with
 // malformed forms (overlong encodings of ASCII letters, stray continuation
