@@ -918,5 +918,65 @@ TEST(LiteralPrefilter, ComesBackAfterAStretchWhereItDidNotPay) {
   }
 }
 
+// Every match of a find-next loop over the whole subject (Matches stops
+// after 64), as its span.
+std::vector<std::pair<int32_t, int32_t>> AllSpans(TPatternMatcher& m, TKVEditorData& subject) {
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  for (bool ok = m.FindFrom(0, subject.Size, &subject, false); ok; ok = m.FindNext())
+    spans.emplace_back(m.GroupByNumber(0)->GetStart().Offset, m.GroupByNumber(0)->GetStop().Offset);
+  return spans;
+}
+
+// The starts before an occurrence over bytes: read ahead from a start by
+// the least distance, and back from the occurrence sixteen bytes at a time
+// while they are bytes below 128 that may precede it, then character by
+// character (forms of two and three bytes, a character that may not
+// precede). Runs of every length around sixteen, with such characters at
+// every place in them, over UTF-8 in one span and in blocks of 1 to 40
+// bytes, and over a single-byte store: the matches are those of a search
+// without the prefilter.
+TEST(LiteralPrefilter, StartsBeforeOccurrencesOverRunsOfEveryLength) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+  } cases[] = {
+      {u"a[^x]{20}b", false},    {u"a[^x]{15}b", false},     {u"a[^x]{16,17}b", false}, {u"\\w+ing\\b", false},
+      {u"[^\\n]*error", false}, {u"\\w{14,40}tion", false}, {u"(?<=the )\\w+", false}, {u"\\w+(?=ly\\b)", true},
+  };
+  // Pieces of runs: what precedes (letters, digits, a space), characters
+  // of two and three bytes, one that stops a run (x, a line break).
+  const char16_t* const pieces[] = {u"a",      u"b",  u"e", u"ing", u"error", u"tion", u"the ", u"ly ", u"\u00E9",
+                                    u"\u4E2D", u"x",  u"\n", u" ",   u"q",     u"1",    u"_",    u"\u03B1", u"LY"};
+  std::mt19937 rng(20261220);
+  TRegexCompiler compiler(false);
+  size_t matches = 0;
+  for (int round = 0; round < 8; ++round) {
+    std::u16string text;
+    while (text.size() < 6000) {
+      // Mostly runs of plain letters, 10 to 40 long, now and then a piece.
+      for (int k = 8 + int(rng() % 33); k > 0; --k) text += char16_t(u'c' + rng() % 20);
+      for (int k = int(rng() % 3); k > 0; --k) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+    const std::string utf8 = testing::U8(text);
+    stores.push_back({"UTF-8 in small blocks",
+                      testing_support::RandomSmallBlocks(TBytes(utf8.begin(), utf8.end()), encUtf8, rng)});
+    for (const auto& c : cases) {
+      for (testing::TSubjectStore& store : stores) {
+        TPatternMatcher with(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+        TPatternMatcher without(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+        ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+        without.UseLiteralPrefilter = false;
+        with.LiteralPrefilterMinUnits = 0;
+        const std::vector<std::pair<int32_t, int32_t>> want = AllSpans(without, *store.Data);
+        EXPECT_EQ(AllSpans(with, *store.Data), want) << store.Name << " round " << round << " " << testing::U8(c.Regex);
+        EXPECT_EQ(with.Status, without.Status) << store.Name << " " << testing::U8(c.Regex);
+        matches += want.size();
+      }
+    }
+  }
+  EXPECT_GT(matches, 1000u);
+}
+
 }  // namespace
 }  // namespace vtq
