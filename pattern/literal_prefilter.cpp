@@ -100,9 +100,10 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
   return to;
 }
 
-// The review after each call; `at` is the offset the call was made at.
+// The review every kReviewCalls calls; `at` is the offset the call was
+// made at.
 void ReviewPayoff(TLiteralPrefilter& f, int32_t at, int32_t unitBytes) {
-  if (f.Calls % kReviewCalls != 0 || f.Passed >= kPassedPerCall * f.Calls) return;
+  if (f.Passed >= kPassedPerCall * f.Calls) return;
   f.On = false;
   f.ResumeUnits = f.Calls == kReviewCalls && f.ResumeUnits > 0 ? 2 * f.ResumeUnits : kFirstResumeUnits;
   f.ResumeAt = int32_t(std::min<int64_t>(int64_t(at) + f.ResumeUnits * unitBytes, std::numeric_limits<int32_t>::max()));
@@ -555,7 +556,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     ++f.Calls;
     const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
     f.Passed += (f.At.Offset - s.Offset) / unitBytes;
-    ReviewPayoff(f, s.Offset, unitBytes);
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = f.At;
     return true;
   }
@@ -626,7 +627,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
-    ReviewPayoff(f, s.Offset, unitBytes);
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = start;
     return true;
   }
@@ -820,7 +821,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
-    ReviewPayoff(f, s.Offset, unitBytes);
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     f.Walked += walked;
     if (f.Walked > kWalkedSlack && f.Walked > f.Passed) {
       // (For the rest of the search.)
