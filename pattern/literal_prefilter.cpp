@@ -26,12 +26,17 @@ namespace vtq {
 
 namespace {
 
-// Every this many calls the prefilter looks at what it passed over, and
-// stands down for the rest of the search where the calls passed over fewer
+// Every this many calls the prefilter looks at what its calls since it
+// (last) came on passed over, and stands down where they passed over fewer
 // than kPassedPerCall units each on average: its starts then lie about where
-// the backtracker's own scans would have found them.
+// the backtracker's own scans would have found them. It comes back after a
+// stretch of units (kFirstResumeUnits; twice the last stretch where it stood
+// down again at its first review after coming back): the occurrences in one
+// part of a subject (a header of many short matches) need not tell of the
+// rest, and a subject that is alike throughout costs a review per doubling.
 constexpr int64_t kReviewCalls = 64;
 constexpr int64_t kPassedPerCall = 16;
+constexpr int64_t kFirstResumeUnits = 65536;
 // A prefilter whose bounds are found by reading back from each occurrence
 // (a literal after a run of any length, as "]" in "\[[^\]]*\]") reads those
 // characters once more than the search from the start would: once it has
@@ -95,6 +100,38 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
   return to;
 }
 
+// The review every kReviewCalls calls; `at` is the offset the call was
+// made at.
+void ReviewPayoff(TLiteralPrefilter& f, int32_t at, int32_t unitBytes) {
+  if (f.Passed >= kPassedPerCall * f.Calls) return;
+  f.On = false;
+  f.ResumeUnits = f.Calls == kReviewCalls && f.ResumeUnits > 0 ? 2 * f.ResumeUnits : kFirstResumeUnits;
+  f.ResumeAt = int32_t(std::min<int64_t>(int64_t(at) + f.ResumeUnits * unitBytes, std::numeric_limits<int32_t>::max()));
+}
+
+#if defined(__x86_64__)
+// The number of bytes right before index o of bytes, back to index low at
+// most and up to about limit (at least limit where so many are), that are
+// below 128 and marked in nibbles (bit h of entry l: the byte 16h + l).
+__attribute__((target("ssse3"))) int32_t AsciiRunBefore(const uint8_t* bytes, int32_t low, int32_t o, int64_t limit,
+                                                       const uint8_t* nibbles) {
+  const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+  const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i fifteen = _mm_set1_epi8(15);
+  int32_t n = 0;
+  while (n < limit && o - n - 16 >= low) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o - n - 16));
+    const __m128i rows = _mm_shuffle_epi8(table, _mm_and_si128(x, fifteen));
+    const __m128i bit = _mm_shuffle_epi8(bits, _mm_and_si128(_mm_srli_epi16(x, 4), fifteen));
+    const unsigned refused =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(rows, bit), _mm_setzero_si128())));
+    if (refused != 0) return int32_t(std::min<int64_t>(n + 15 - (31 - __builtin_clz(refused)), limit));
+    n += 16;
+  }
+  return int32_t(std::min<int64_t>(n, limit));
+}
+#endif
+
 }  // namespace
 
 bool TLiteralPrefilter::MayBegin(char16_t c) const {
@@ -143,8 +180,14 @@ bool TPatternMatcher::PrefilterUsable() {
   }
   if (PrefilterKnown != 1) return false;
   TLiteralPrefilter& f = *Prefilter;
-  // (Stood down: for the rest of the search.)
-  if (!f.On) return false;
+  if (!f.On) {
+    // Stood down: for the rest of the search, or (for want of payoff) up to
+    // ResumeAt, where it comes back and its counts begin again.
+    if (f.ResumeAt < 0 || MatchStart.Offset < f.ResumeAt) return false;
+    f.On = true;
+    f.ResumeAt = -1;
+    f.Calls = f.Passed = f.Walked = 0;
+  }
   if (!f.AutomatonAsked) {
     f.AutomatonAsked = true;
     if (LeftToAutomaton()) {
@@ -179,6 +222,11 @@ bool TPatternMatcher::PrefilterUsable() {
                            : (c < 256 ? f.BeforeLow[c] : f.Literal->MayPrecede(c)) ? TLiteralPrefilter::kBytePrecedes
                                                                                    : TLiteralPrefilter::kByteRefused;
       }
+      f.PrecedesNibbles.fill(0);
+      for (size_t b = 0; b < 128; ++b)
+        if (f.BeforeBytes[b] == TLiteralPrefilter::kBytePrecedes)
+          f.PrecedesNibbles[b & 15] = uint8_t(f.PrecedesNibbles[b & 15] | (1u << (b >> 4)));
+      f.PrecedesNibbled = PackedScanRuns(lslSse2);
     }
     if (!made && (utf8 || s.AllWhole)) {
       if (f.Search) {
@@ -250,7 +298,8 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   // looks no further for such forms.
   // A search whose candidates name such forms itself (fused; formAt tells a
   // candidate given for one) is not looked at apart.
-  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt, bool fused, const auto& formAt) {
+  auto scan = [&](size_t reach, const auto& candidate, const auto& matchesAt, bool fused, const auto& formAt,
+                  const auto& liesAt) {
     const bool bytes = SubjectBytes.On && f.BytesSearch;
     const bool utf8 = stepping::StepFamily(Subject->Encoding) == stepping::sfUtf8;
     PosKVEdit cur = from;
@@ -328,6 +377,12 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           cur.Offset += delta;
           if (s.TracksBlock) cur.BlockOffset += delta;
           if (i > last) continue;
+          // (A candidate whose bytes, characters of their own, are the
+          // literal's is one, with no character read.)
+          if (cur.Offset > slowTo && liesAt(s.Bytes, i)) {
+            f.At = cur;
+            return true;
+          }
         }
       }
       if (++steps % kAbortCheckChars == 0 && AbortRequested.load(std::memory_order_relaxed)) {
@@ -369,6 +424,8 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
     // there: only their literals may lie at it (0: any literal may).
     int64_t candidateAt = -1;
     uint8_t candidateBuckets = 0;
+    // Whether a literal lies at that candidate as bytes of its own.
+    bool candidateLies = false;
     const bool fused = set.ByteFused();
     return scan(
         set.ByteReach(),
@@ -378,22 +435,29 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           const std::vector<TLiteralSearch>& literals = set.Literals();
           const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
           size_t i = set.FindByteCandidate(b, first, last, candidateBuckets);
+          candidateLies = false;
           while (i <= last && !(fused && set.ByteFormAt(b, i))) {
             const size_t avail = size_t(end - int64_t(i));
             bool may = false;
             if (candidateBuckets != 0) {
               for (uint8_t k = candidateBuckets; k != 0 && !may; k &= uint8_t(k - 1))
-                for (const uint32_t x : set.BucketLiterals(size_t(__builtin_ctz(k))))
-                  if (literals[x].MatchesBytesAt(b + i, avail) != 0) {
+                for (const uint32_t x : set.BucketLiterals(size_t(__builtin_ctz(k)))) {
+                  const int lies = literals[x].MatchesBytesAt(b + i, avail);
+                  if (lies != 0) {
                     may = true;
+                    candidateLies = lies == 1;
                     break;
                   }
+                }
             } else {
-              for (const TLiteralSearch& l : literals)
-                if (l.MatchesBytesAt(b + i, avail) != 0) {
+              for (const TLiteralSearch& l : literals) {
+                const int lies = l.MatchesBytesAt(b + i, avail);
+                if (lies != 0) {
                   may = true;
+                  candidateLies = lies == 1;
                   break;
                 }
+              }
             }
             if (may) break;
             i = set.FindByteCandidate(b, i + 1, last, candidateBuckets);
@@ -414,7 +478,10 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
             if (readsAt(l, at)) return true;
           return false;
         },
-        fused, [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); });
+        fused, [&set](const uint8_t* b, size_t i) { return set.ByteFormAt(b, i); },
+        [&](const uint8_t*, size_t i) {
+          return candidateLies && candidateAt == int64_t(SubjectBytes.First) + int64_t(i);
+        });
   }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
@@ -443,21 +510,20 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
       search.ByteReach(),
       [&](const uint8_t* b, size_t first, size_t last) {
         // A candidate whose bytes are characters of their own that are not
-        // the literal's is passed over here too (the next character begins
-        // a byte on), as reading it would pass over it: the bytes up to the
-        // candidate's reach have been looked at for overlong forms.
+        // the literal's is passed over in the search's own loop too (the
+        // next character begins a byte on), as reading it would pass over
+        // it: the bytes up to the candidate's reach have been looked at for
+        // overlong forms.
         const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
-        size_t i = search.FindByteCandidate(b, first, last);
-        while (i <= last && !search.ByteFormAt(b, i)) {
-          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused) &&
-              search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) != 0)
-            break;
-          i = search.FindByteCandidate(b, i + 1, last);
-        }
-        return i;
+        return search.FindByteOccurrence(b, first, last, size_t(end), refuseAfter ? kinds.data() : nullptr,
+                                         TLiteralPrefilter::kByteRefused);
       },
       [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
-      [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); });
+      [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); },
+      [&](const uint8_t* b, size_t i) {
+        const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
+        return search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) == 1;
+      });
 }
 
 bool TPatternMatcher::LiteralSkipStarts() {
@@ -488,8 +554,9 @@ bool TPatternMatcher::LiteralSkipStarts() {
     }
     if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    f.Passed += (f.At.Offset - s.Offset) / (text ? 2 : std::max(Subject->MinUnitBytes(), 1));
-    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
+    f.Passed += (f.At.Offset - s.Offset) / unitBytes;
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = f.At;
     return true;
   }
@@ -506,7 +573,22 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (text) {
       from.Offset = int32_t(std::max<int64_t>(SubjectStart, int64_t(s.Offset) - 2 * back));
     } else {
-      for (int64_t k = 0; k < back && from.Offset > SubjectStart; ++k) ReadPrev(from);
+      int64_t k = 0;
+      const TSubjectBytes& sb = SubjectBytes;
+      if (sb.On && from.Offset > sb.Lo && from.Offset <= sb.Hi && (from.Block == sb.Block || !sb.TracksBlock)) {
+        // Bytes that are characters of their own, read back in place (as
+        // ReadPrev reads them).
+        const uint8_t* const bytes = sb.Bytes - sb.First;
+        const int32_t low = std::max(sb.Lo, SubjectStart);
+        int32_t o = from.Offset;
+        while (k < back && o > low && sb.Whole[bytes[o - 1]]) {
+          --o;
+          ++k;
+        }
+        if (sb.TracksBlock) from.BlockOffset -= from.Offset - o;
+        from.Offset = o;
+      }
+      for (; k < back && from.Offset > SubjectStart; ++k) ReadPrev(from);
     }
     if (!(f.Cached && f.From <= from.Offset && (!f.Found || f.At.Offset >= from.Offset))) {
       f.Cached = true;
@@ -522,7 +604,21 @@ bool TPatternMatcher::LiteralSkipStarts() {
       if (text) {
         b.Offset = int32_t(std::min<int64_t>(int64_t(f.At.Offset) + 2 * ahead, SubjectEnd));
       } else {
-        for (int64_t k = 0; k < ahead && b.Offset < SubjectEnd; ++k) ReadNext(b);
+        int64_t k = 0;
+        if (InByteSpan(b)) {
+          // (In place, as ReadNext reads them.)
+          const TSubjectBytes& sb = SubjectBytes;
+          const uint8_t* const bytes = sb.Bytes - sb.First;
+          const int32_t high = std::min(sb.Hi, SubjectEnd);
+          int32_t o = b.Offset;
+          while (k < ahead && o < high && sb.Whole[bytes[o]]) {
+            ++o;
+            ++k;
+          }
+          if (sb.TracksBlock) b.BlockOffset += o - b.Offset;
+          b.Offset = o;
+        }
+        for (; k < ahead && b.Offset < SubjectEnd; ++k) ReadNext(b);
       }
       f.Bound = b.Offset;
       f.BoundPos = b;
@@ -531,7 +627,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
-    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = start;
     return true;
   }
@@ -572,6 +668,21 @@ bool TPatternMatcher::LiteralSkipStarts() {
       }
       from.Offset += k;
       if (sb.TracksBlock) from.BlockOffset += k;
+      if (sb.Utf8 && k < ahead) {
+        // Then whole forms of two or three bytes too, read in place as
+        // ReadNext reads them (Utf8FormAt), and bytes of their own.
+        const int32_t high = std::min(sb.Hi, SubjectEnd);
+        int32_t o = from.Offset;
+        while (k < ahead && o < high) {
+          char16_t c = 0;
+          const int32_t n = sb.Whole[sb.Bytes[o - sb.First]] ? 1 : Utf8FormAt(o - sb.First, c);
+          if (n == 0) break;
+          o += n;
+          ++k;
+        }
+        if (sb.TracksBlock) from.BlockOffset += o - from.Offset;
+        from.Offset = o;
+      }
     }
     for (; k < ahead && from.Offset < SubjectEnd; ++k) ReadNext(from);
   }
@@ -631,6 +742,16 @@ bool TPatternMatcher::LiteralSkipStarts() {
           const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
           int32_t o = b.Offset;
           int64_t k = 0;
+#if defined(__x86_64__)
+          if (f.PrecedesNibbled) {
+            // Sixteen bytes at a time first, while they are bytes below 128
+            // that precede.
+            const int32_t run = AsciiRunBefore(bytes, low, o, std::min<int64_t>(maxBack - counted, o - low),
+                                               f.PrecedesNibbles.data());
+            o -= run;
+            k += run;
+          }
+#endif
           while (o > low && counted + k < maxBack) {
             const uint8_t byte = bytes[o - 1];
             const uint8_t kind = kinds[byte];
@@ -700,9 +821,13 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     f.Passed += (start.Offset - s.Offset) / unitBytes;
-    if (f.Calls % kReviewCalls == 0 && f.Passed < kPassedPerCall * f.Calls) f.On = false;
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     f.Walked += walked;
-    if (f.Walked > kWalkedSlack && f.Walked > f.Passed) f.On = false;
+    if (f.Walked > kWalkedSlack && f.Walked > f.Passed) {
+      // (For the rest of the search.)
+      f.On = false;
+      f.ResumeAt = -1;
+    }
     MatchStart = start;
     return true;
   }

@@ -29,6 +29,11 @@ struct TLiteralPrefilter {
   // precede the literal, one that may not, or a byte read otherwise.
   static constexpr uint8_t kByteRead = 0, kBytePrecedes = 1, kByteRefused = 2;
   std::array<uint8_t, 256> BeforeBytes{};
+  // The bytes below 128 that precede, per low half the high halves (bit h),
+  // for the walk back sixteen bytes at a time (where the processor has the
+  // byte shuffles: PrecedesNibbled).
+  std::array<uint8_t, 16> PrecedesNibbles{};
+  bool PrecedesNibbled = false;
   // Whether the literal (or a literal of the set) may begin with unit c;
   // FirstLow holds it for the units below 256.
   std::array<bool, 256> FirstLow{};
@@ -50,21 +55,27 @@ struct TLiteralPrefilter {
   PosKVEdit At;
   int32_t Bound = -1;
   PosKVEdit BoundPos;
-  // Calls in this search and the units they passed over; the prefilter
-  // stands down for the rest of the search when they pass over too little.
   // Over UTF-8 bytes: the span (its bytes) in which no overlong form begins
   // from offset FreeFrom up to FreeTo, as this find has seen.
   const uint8_t* FreeIn = nullptr;
   int32_t FreeSpanFirst = -1;
   int64_t FreeFrom = -1;
   int64_t FreeTo = -1;
+  // Calls since the prefilter (last) came on in this search and the units
+  // they passed over; it stands down for a stretch when they pass over too
+  // little.
   int64_t Calls = 0;
   int64_t Passed = 0;
-  // Characters read backwards from the occurrences to their bounds, in this
-  // search: where they outgrow what the starts passed over, the prefilter
-  // stands down.
+  // Characters read backwards from the occurrences to their bounds, since
+  // then: where they outgrow what the starts passed over, the prefilter
+  // stands down for the rest of the search.
   int64_t Walked = 0;
   bool On = true;
+  // Where it stood down for want of payoff: the offset from which it comes
+  // back (-1: it does not), and the stretch of units it stood down for then
+  // (0: none yet in this search).
+  int32_t ResumeAt = -1;
+  int64_t ResumeUnits = 0;
   // Whether this search asked yet if the match automaton's own scans find
   // the starts as well (LeftToAutomaton), and the automaton whose first
   // units were compared with the literal's (AutomatonAlike: they were no
@@ -95,6 +106,8 @@ struct TLiteralPrefilter {
     FreeFrom = FreeTo = -1;
     Calls = Passed = Walked = 0;
     On = true;
+    ResumeAt = -1;
+    ResumeUnits = 0;
     AutomatonAsked = false;
   }
 };

@@ -68,21 +68,25 @@ inline bool InBytes(const TByteTests& t, size_t k, uint8_t b) {
   return false;
 }
 
+// Every candidate is kept (see Avx2Bytes' keep).
+struct TKeepAll {
+  bool operator()(size_t) const { return true; }
+};
+
 // Plain loops: the first i in [from, last] whose units at i + da and i + db
 // are in the sets (b == nullptr: the first alone); last + 1 when none.
 // With leads: also the first i whose unit at i + dr may begin an overlong
 // UTF-8 form (C0, C1, E0); with tests, the first i one of whose bytes
-// there is in its set.
-template <class TUnit, class TSet>
+// there is in its set. Only candidates that keep takes count.
+template <class TUnit, class TSet, class TKeep = TKeepAll>
 size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db,
-                 size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr) {
+                 size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr, const TKeep& keep = TKeep()) {
   for (size_t i = from; i <= last; ++i) {
-    if (leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0)) return i;
-    if (tests != nullptr)
-      for (size_t k = 0; k < tests->Count; ++k)
-        if (InBytes(*tests, k, uint8_t(u[i + tests->At[k]]))) return i;
-    if (!InSet(a, char16_t(u[i + da]))) continue;
-    if (b == nullptr || InSet(*b, char16_t(u[i + db]))) return i;
+    bool hit = leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0);
+    if (!hit && tests != nullptr)
+      for (size_t k = 0; k < tests->Count && !hit; ++k) hit = InBytes(*tests, k, uint8_t(u[i + tests->At[k]]));
+    if (!hit) hit = InSet(a, char16_t(u[i + da])) && (b == nullptr || InSet(*b, char16_t(u[i + db])));
+    if (hit && keep(i)) return i;
   }
   return last + 1;
 }
@@ -143,9 +147,13 @@ __attribute__((target("avx2"))) inline __m256i AnyTested32(const uint8_t* p, con
   return hit;
 }
 
+// keep(i) tells whether candidate i counts: the candidates of each step
+// that it refuses are passed over there.
+template <class TKeep = TKeepAll>
 __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
                                                  size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
-                                                 bool leads = false, const TByteTests* tests = nullptr) {
+                                                 bool leads = false, const TByteTests* tests = nullptr,
+                                                 const TKeep& keep = TKeep()) {
   size_t i = from;
   const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
   for (; i + 32 <= last + 1; i += 32) {
@@ -158,10 +166,10 @@ __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, 
     if (tests != nullptr)
       for (size_t k = 0; k < tests->Count; ++k)
         hit = _mm256_or_si256(hit, AnyTested32(u + i, *tests, k));
-    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
-    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+    for (unsigned mask = unsigned(_mm256_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
+      if (keep(i + size_t(__builtin_ctz(mask)))) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests, keep);
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -177,8 +185,10 @@ inline __m128i AnyTested16(const uint8_t* p, const TByteTests& t, size_t k) {
   return hit;
 }
 
+template <class TKeep = TKeepAll>
 size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a, size_t da, const TByteSetView* b,
-                 size_t db, size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr) {
+                 size_t db, size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr,
+                 const TKeep& keep = TKeep()) {
   size_t i = from;
   const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
   for (; i + 16 <= last + 1; i += 16) {
@@ -191,10 +201,10 @@ size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView&
     if (tests != nullptr)
       for (size_t k = 0; k < tests->Count; ++k)
         hit = _mm_or_si128(hit, AnyTested16(u + i, *tests, k));
-    const unsigned mask = unsigned(_mm_movemask_epi8(hit));
-    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+    for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
+      if (keep(i + size_t(__builtin_ctz(mask)))) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests, keep);
 }
 // The first i in [from, last] whose byte and the next are a pair of
 // pairBits, each first tested against the nibble tables; last + 1 when
@@ -368,6 +378,30 @@ bool Utf8FirstBytes(char16_t c, uint8_t* out, size_t room, size_t& count) {
   return add(uint8_t(0xE0 | (c >> 12)));
 }
 
+// The byte sequences such a decoder reads as character c: its own form, and
+// c alone where it is a lone byte from C0 up (what Utf8FirstBytes gives the
+// first bytes of); false where Utf8FirstBytes is. (Overlong forms are left
+// to the callers, which read the starts near one character by character.)
+struct TUtf8Spelling {
+  std::array<uint8_t, 3> Bytes{};
+  uint8_t Length = 0;
+};
+
+bool Utf8Spellings(char16_t c, std::array<TUtf8Spelling, 2>& out, size_t& count) {
+  count = 0;
+  if (c < 0x80) {
+    out[count++] = {{uint8_t(c), 0, 0}, 1};
+    return true;
+  }
+  if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFD || c <= 0xBF) return false;
+  if (c <= 0xFF) out[count++] = {{uint8_t(c), 0, 0}, 1};
+  if (c < 0x800)
+    out[count++] = {{uint8_t(0xC0 | (c >> 6)), uint8_t(0x80 | (c & 0x3F)), 0}, 2};
+  else
+    out[count++] = {{uint8_t(0xE0 | (c >> 12)), uint8_t(0x80 | ((c >> 6) & 0x3F)), uint8_t(0x80 | (c & 0x3F))}, 3};
+  return true;
+}
+
 }  // namespace
 
 void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars,
@@ -475,6 +509,29 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
   ByteA = setA;
   ByteB = setB;
   BytesReady = true;
+}
+
+size_t TLiteralSearch::FindByteOccurrence(const uint8_t* bytes, size_t from, size_t last, size_t end,
+                                          const uint8_t* kinds, uint8_t refused, TLiteralScanLevel level) const {
+  if (!BytesReady || from > last) return last + 1;
+  TByteSetView a, b;
+  a.Units = ByteA.Bytes;
+  a.Count = ByteA.Count;
+  b.Units = ByteB.Bytes;
+  b.Count = ByteB.Count;
+  const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
+  const TByteTests* tests = Leads.Count != 0 ? &Leads : nullptr;
+  const auto keep = [&](size_t i) {
+    return ByteFormAt(bytes, i) ||
+           (!(kinds != nullptr && i > 0 && kinds[bytes[i - 1]] == refused) && MatchesBytesAt(bytes + i, end - i) != 0);
+  };
+  switch (Resolve(level)) {
+#ifdef VTQ_LITERAL_VECTORS
+    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests, keep);
+    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests, keep);
+#endif
+    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests, keep);
+  }
 }
 
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
@@ -585,65 +642,99 @@ void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const s
   constexpr size_t kMaxInPlace = 64;
   if (Each.size() <= kMaxInPlace)
     for (TLiteralSearch& l : Each) l.PrepareBytes(whole, chars, utf8);
-  // The bytes that are a character of their own which literal unit k may
-  // be; false when the unit may also lie in a longer character.
-  auto bytesOf = [&](const TLiteralSearch& l, size_t k, TUnitFilter& out) {
+  constexpr size_t kWidth = TPackedLiterals::kWidth;
+  // Per bucket and distance from a place, the bytes there that an
+  // occurrence of one of the bucket's literals may have, as far as every
+  // spelling of the units before is known (Reach: up to there; past it any
+  // byte passes). In a single-byte encoding each unit is one byte that is a
+  // character of its own. In UTF-8 a unit may be a longer character (a
+  // caseless k the Kelvin sign, an s the long s): each of its spellings
+  // puts its own bytes at its place and moves the units after it on.
+  std::array<std::array<std::array<bool, 256>, kWidth>, TPackedLiterals::kBuckets> accepted{};
+  std::array<size_t, TPackedLiterals::kBuckets> reach{};
+  // Whether some literal may begin with a longer character (its first
+  // bytes then pair with any second byte).
+  bool longFirst = false;
+  auto spell = [&](const TLiteralSearch& l, size_t b, auto& self, size_t unit, size_t at) -> void {
+    if (at >= kWidth) return;
+    if (unit == l.Length()) {
+      reach[b] = std::min(reach[b], at);
+      return;
+    }
     std::array<char16_t, TLiteralSearch::kMaxSet> units{};
     size_t count = 0;
-    if (!UnitsFoldingTo(l.UnitAt(k), l.ModeAt(k), units.data(), units.size(), count)) return false;
-    for (size_t j = 0; j < count; ++j)
-      if (utf8 && units[j] >= 0x80) return false;
-    for (int b = 0; b < 256; ++b)
-      if (whole[size_t(b)] && l.UnitMatches(k, chars[size_t(b)])) out.Low[size_t(b)] = true;
-    return true;
+    if (!UnitsFoldingTo(l.UnitAt(unit), l.ModeAt(unit), units.data(), units.size(), count)) {
+      reach[b] = std::min(reach[b], at);
+      return;
+    }
+    if (!utf8) {
+      for (int x = 0; x < 256; ++x)
+        if (whole[size_t(x)] && l.UnitMatches(unit, chars[size_t(x)])) accepted[b][at][size_t(x)] = true;
+      self(l, b, self, unit + 1, at + 1);
+      return;
+    }
+    for (size_t j = 0; j < count; ++j) {
+      std::array<TUtf8Spelling, 2> forms;
+      size_t n = 0;
+      if (!Utf8Spellings(units[j], forms, n)) {
+        reach[b] = std::min(reach[b], at);
+        return;
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const TUtf8Spelling& f = forms[k];
+        for (size_t d = 0; d < f.Length && at + d < kWidth; ++d) accepted[b][at + d][f.Bytes[d]] = true;
+        if (unit == 0 && f.Length > 1) longFirst = true;
+        self(l, b, self, unit + 1, at + f.Length);
+      }
+    }
   };
+  for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b) {
+    reach[b] = Buckets[b].empty() ? 0 : kWidth;
+    for (const uint32_t k : Buckets[b]) spell(Each[k], b, spell, 0, 0);
+    // (A bucket with no byte known at a place where one of its literals
+    // begins finds every place.)
+    if (!Buckets[b].empty() && reach[b] == 0) return;
+  }
   ByteFirst = TUnitFilter();
   ByteSecond = TUnitFilter();
   ByteFirst.Low.fill(false);
   ByteSecond.Low.fill(false);
   ByteFirst.High = ByteSecond.High = false;
-  bool pairs = true;
-  for (const TLiteralSearch& l : Each) {
-    if (!bytesOf(l, 0, ByteFirst)) return;
-    if (pairs && !bytesOf(l, 1, ByteSecond)) pairs = false;
+  bool pairs = !longFirst;
+  for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b) {
+    if (Buckets[b].empty()) continue;
+    for (size_t x = 0; x < 256; ++x) {
+      ByteFirst.Low[x] = ByteFirst.Low[x] || accepted[b][0][x];
+      ByteSecond.Low[x] = ByteSecond.Low[x] || accepted[b][1][x];
+    }
+    pairs = pairs && reach[b] > 1;
   }
   ByteFirst.FindRanges();
   ByteSecond.FindRanges();
   // A pair scan pays where its vector loop runs.
   BytePairs = pairs && ByteFirst.RangeCount >= 0 && ByteSecond.RangeCount >= 0;
   BytesReady = true;
-  // The packed search over bytes: each literal's first units up to the
-  // first one that is not always a byte of its own (any byte from there on
-  // passes its bucket).
+  // The packed search over bytes: each bucket's bytes up to its reach (any
+  // byte from there on passes it).
   PackedBytes = TPackedLiterals();
-  std::array<size_t, TPackedLiterals::kBuckets> widths{};
   size_t width = 1;
   for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b) {
     if (Buckets[b].empty()) continue;
-    widths[b] = TPackedLiterals::kWidth;
-    for (const uint32_t k : Buckets[b]) {
-      const TLiteralSearch& l = Each[k];
-      size_t d = 0;
-      for (; d < std::min(l.Length(), TPackedLiterals::kWidth); ++d) {
-        TUnitFilter accepted;
-        accepted.Low.fill(false);
-        if (!bytesOf(l, d, accepted)) break;
-        for (size_t x = 0; x < 256; ++x)
-          if (accepted.Low[x]) PackedBytes.Accept(b, d, uint8_t(x));
+    for (size_t d = 0; d < kWidth; ++d) {
+      if (d >= reach[b]) {
+        PackedBytes.AcceptAll(b, d);
+        continue;
       }
-      widths[b] = std::min(widths[b], d);
+      for (size_t x = 0; x < 256; ++x)
+        if (accepted[b][d][x]) PackedBytes.Accept(b, d, uint8_t(x));
     }
-    width = std::max(width, widths[b]);
+    width = std::max(width, reach[b]);
   }
-  // A bucket whose literals are bytes over fewer places than the search
-  // reads passes any byte at the rest.
-  for (size_t b = 0; b < TPackedLiterals::kBuckets; ++b)
-    if (!Buckets[b].empty())
-      for (size_t d = widths[b]; d < TPackedLiterals::kWidth; ++d) PackedBytes.AcceptAll(b, d);
   PackedBytes.SetWidth(width);
   BytesPacked = true;
   // The pairs: a first byte of a literal and a second byte that is its
-  // second unit, or part of a longer character.
+  // second unit, or part of a longer character (after a first byte that
+  // begins a longer character: any).
   NibbleScan = false;
   if (BestLiteralScanLevel() != lslAvx2) return;
   BytePairBits.assign(size_t(1) << 10, 0);
@@ -657,6 +748,14 @@ void TLiteralSetSearch::PrepareBytes(const std::array<bool, 256>& whole, const s
         BytePairBits[key >> 6] |= uint64_t(1) << (key & 63);
         second[b] = true;
       }
+    }
+  }
+  for (size_t a = 0; a < 256; ++a) {
+    if (whole[a] || !ByteFirst.Low[a]) continue;
+    for (size_t b = 0; b < 256; ++b) {
+      const size_t key = (a << 8) | b;
+      BytePairBits[key >> 6] |= uint64_t(1) << (key & 63);
+      second[b] = true;
     }
   }
   BuildNibbleTables(ByteFirst.Low, FirstNibbles);

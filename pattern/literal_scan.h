@@ -69,6 +69,13 @@ class TLiteralSearch {
   // the starts from there up to that byte are read character by character
   // (ByteFormAt tells it).
   size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const;
+  // FindByteCandidate, passing over in its own loop the candidates whose
+  // bytes tell in place that the literal does not lie there (MatchesBytesAt
+  // 0, with the bytes up to index end readable) and, with kinds, those
+  // after a byte whose kind there is `refused` (at an index from 1): the
+  // first candidate left, or one given for an overlong form (ByteFormAt).
+  size_t FindByteOccurrence(const uint8_t* bytes, size_t from, size_t last, size_t end, const uint8_t* kinds,
+                            uint8_t refused, TLiteralScanLevel level = lslAuto) const;
   // The distance after a candidate that its second searched byte lies at.
   size_t ByteReach() const { return std::max(ByteIndexA, ByteIndexB); }
   // Whether FindByteCandidate gave candidate i for the overlong form whose
@@ -213,13 +220,16 @@ class TLiteralSetSearch {
   size_t Find(const char16_t* units, size_t from, size_t end, TLiteralScanLevel level = lslAuto) const;
 
   // Byte candidates, as TLiteralSearch::PrepareBytes makes them: usable when
-  // every unit any literal may begin with is found only in bytes that are
-  // characters of their own. The byte after a candidate and the candidate
-  // together are a pair some literal may begin with: the two are each
-  // tested against the bytes of their place by their low and high halves,
-  // thirty-two at a time (AVX2), and the pairs left looked up in a table
-  // of every pair (a second byte that is part of a longer character is
-  // always taken).
+  // the bytes of every unit any literal may begin with are known. In UTF-8
+  // a unit may be a longer character than its other forms (a caseless k the
+  // Kelvin sign): each spelling of a literal's first units puts its own
+  // bytes at their distances in the packed search's tables (and its first
+  // byte among the first bytes). The byte after a candidate and the
+  // candidate together are a pair some literal may begin with: the two are
+  // each tested against the bytes of their place by their low and high
+  // halves, thirty-two at a time (AVX2), and the pairs left looked up in a
+  // table of every pair (a second byte that is part of a longer character,
+  // or any after a first byte that begins one, is always taken).
   void PrepareBytes(const std::array<bool, 256>& whole, const std::array<char16_t, 256>& chars, bool utf8);
   bool ByteUsable() const { return BytesReady; }
   // The first index i in [from, last] whose byte may begin one of the

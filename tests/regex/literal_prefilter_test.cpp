@@ -405,9 +405,31 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
   }
 }
 
-// A set of literals over bytes: usable where every unit a literal may begin
-// with is a byte of its own (ASCII in UTF-8, any byte of a single-byte
-// encoding); every place a literal lies is a candidate, and every candidate
+// The low and high halves of every byte a literal of the set may begin with
+// in UTF-8 (the first byte of each form of a unit its first unit takes, and
+// such a unit from C0 up alone): a packed search's nibble tables take every
+// byte whose halves both lie there, no other.
+struct TFirstByteHalves {
+  std::array<bool, 16> Low{}, High{};
+  bool Any = false;  // a first unit may be a character from U+0080 up
+  bool Takes(uint8_t b) const { return Low[b & 15] && High[b >> 4]; }
+};
+TFirstByteHalves FirstByteHalves(const TLiteralSetSearch& set) {
+  TFirstByteHalves h;
+  for (const TLiteralSearch& l : set.Literals())
+    for (uint32_t c = 1; c < 0x10000; ++c) {
+      if ((c >= 0xD800 && c <= 0xDFFF) || !l.UnitMatches(0, char16_t(c))) continue;
+      std::vector<uint8_t> firsts{uint8_t(testing::U8(std::u16string(1, char16_t(c)))[0])};
+      if (c >= 0xC0 && c < 0x100) firsts.push_back(uint8_t(c));
+      h.Any = h.Any || c >= 0x80;
+      for (const uint8_t b : firsts) h.Low[b & 15] = h.High[b >> 4] = true;
+    }
+  return h;
+}
+
+// A set of literals over bytes: usable where the bytes every unit a literal
+// may begin with is spelt in are known (not a lone continuation byte in
+// UTF-8); every place a literal lies is a candidate, and every candidate
 // begins with a byte the literals may begin with, or (a UTF-8 search that
 // finds them in the same pass) has a byte that may begin an overlong form
 // ByteReach() on, as every such place does.
@@ -426,10 +448,11 @@ TEST(LiteralSearch, SetByteCandidates) {
   } cases[] = {
       {{u"ab", u"cd", u"a1"}, {{0, 0}, {0, 0}, {0, 0}}, true, true},
       {{u"ok", u"xa"}, {{cmUnicode, cmUnicode}, {0, cmUnicode}}, true, true},  // the Kelvin sign after "o"
-      {{u"\u00E9x", u"ab"}, {{0, 0}, {0, 0}}, false, true},
+      {{u"\u00E9x", u"ab"}, {{0, 0}, {0, 0}}, true, true},
       // A caseless "k" first may be the Kelvin sign, a longer character in
-      // UTF-8 (and none of a Latin-1 byte).
-      {{u"k1"}, {{cmUnicode, 0}}, false, true},
+      // UTF-8 (and none of a Latin-1 byte): its first byte is a candidate
+      // too (SetByteCandidatesAmongLongerForms).
+      {{u"k1"}, {{cmUnicode, 0}}, true, true},
       // More literals than buckets: a bucket's candidates may begin with
       // other bytes than its literals do (below), never miss one.
       {{u"ab", u"ba", u"cd", u"dc", u"a1", u"1a", u"bx", u"xb", u"ko", u"ok", u"d ", u" d"},
@@ -452,6 +475,11 @@ TEST(LiteralSearch, SetByteCandidates) {
       set.PrepareBytes(utf8 ? utf8Whole : latinWhole, chars, utf8);
       EXPECT_EQ(set.ByteUsable(), utf8 ? c.Utf8Usable : c.LatinUsable) << testing::U8(c.Units[0]) << " utf8 " << utf8;
       if (!set.ByteUsable()) continue;
+      // (Where a first unit may be a longer character in UTF-8, its first
+      // bytes share the nibble tables with single bytes: a candidate's byte
+      // then has the halves of bytes a literal may begin with.)
+      const TFirstByteHalves halves = FirstByteHalves(set);
+      const bool byHalves = utf8 && halves.Any;
       for (int round = 0; round < 30; ++round) {
         std::string text;
         for (int k = int(rng() % 200) + 2; k > 0; --k) text += alphabet[rng() % (sizeof(alphabet) - 1)];
@@ -476,13 +504,92 @@ TEST(LiteralSearch, SetByteCandidates) {
             EXPECT_TRUE(candidate || !form) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
             EXPECT_EQ(form, candidate && set.ByteFused(level) && set.ByteFormAt(bytes, i));
             if (c.Units.size() <= TPackedLiterals::kBuckets || level == lslPlain) {
-              EXPECT_TRUE(begins || form || !candidate) << "level " << int(level) << " at " << i << " in \"" << text << "\"";
+              EXPECT_TRUE(begins || form || !candidate || (byHalves && halves.Takes(bytes[i])))
+                  << "level " << int(level) << " at " << i << " in \"" << text << "\"";
             }
           }
         }
       }
     }
   }
+}
+
+// A caseless set over UTF-8 whose units may be longer characters than their
+// ASCII forms (a k the Kelvin sign, an s the long s, a sharp s its capital,
+// an i the dotted capital) at a literal's first place or further on: every
+// place where a literal lies in any spelling is a candidate at every level,
+// and (with no more literals than buckets) every candidate's byte has the
+// halves of bytes a literal's first unit may begin with.
+TEST(LiteralSearch, SetByteCandidatesAmongLongerForms) {
+  std::array<bool, 256> whole{};
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    whole[size_t(b)] = b < 0x80;
+    chars[size_t(b)] = char16_t(b);
+  }
+  const std::vector<std::u16string> sets[] = {
+      {u"kelvin", u"sigma"},
+      {u"ok", u"ks", u"sk"},
+      {u"is", u"it", u"\u00E9t\u00E9"},
+      {u"\u00DFq", u"ab"},
+      {u"kx", u"ax", u"bx", u"cx", u"dx", u"ex", u"fx", u"gx", u"hx", u"sx", u"jx"},
+  };
+  const char16_t* const pieces[] = {u"KELVIN ", u"\u212Aelvin", u"\u017Figma", u"\u212A\u017F", u"o\u212A", u"\u1E9Eq",
+                                    u"\u00C9T\u00C9", u"\u0130s", u"I\u017F", u"\u0131t", u"\u212AX", u"\u017Fx",
+                                    u"sk", u"\u00DFQ", u"\u00E9", u"\u4E2D", u"lorem ", u"ab"};
+  std::mt19937 rng(20261218);
+  int occurrences = 0;
+  for (const std::vector<std::u16string>& set : sets) {
+    std::vector<std::vector<uint8_t>> modes;
+    std::vector<std::u16string> units;
+    for (const std::u16string& u : set) {
+      units.push_back(FoldCaseString(u, cmUnicode));
+      modes.emplace_back(u.size(), uint8_t(cmUnicode));
+    }
+    TLiteralSetSearch search(units, modes);
+    ASSERT_TRUE(search.Usable()) << testing::U8(units[0]);
+    search.PrepareBytes(whole, chars, true);
+    ASSERT_TRUE(search.ByteUsable()) << testing::U8(units[0]);
+    const TFirstByteHalves halves = FirstByteHalves(search);
+    for (int round = 0; round < 40; ++round) {
+      std::u16string text;
+      for (int k = int(rng() % 30) + 2; k > 0; --k) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+      // Each character's byte offset in the text's UTF-8.
+      std::vector<size_t> at;
+      std::string utf8;
+      for (const char16_t c : text) {
+        at.push_back(utf8.size());
+        utf8 += testing::U8(std::u16string(1, c));
+      }
+      const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+      if (utf8.size() < search.ByteReach() + 1) continue;
+      const size_t last = utf8.size() - 1 - search.ByteReach();
+      std::vector<size_t> want;
+      for (size_t i = 0; i < text.size(); ++i) {
+        bool lies = false;
+        for (const TLiteralSearch& l : search.Literals())
+          lies = lies || (i + l.Length() <= text.size() && l.MatchesAt(text.data() + i));
+        if (lies && at[i] <= last) want.push_back(at[i]);
+      }
+      occurrences += int(want.size());
+      for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2}) {
+        std::vector<size_t> got;
+        for (size_t i = search.FindByteCandidate(bytes, 0, last, level); i <= last;
+             i = search.FindByteCandidate(bytes, i + 1, last, level))
+          got.push_back(i);
+        for (const size_t w : want) {
+          EXPECT_TRUE(std::find(got.begin(), got.end(), w) != got.end())
+              << testing::U8(units[0]) << " level " << int(level) << ": " << w << " in \"" << utf8 << "\"";
+        }
+        if (set.size() > TPackedLiterals::kBuckets) continue;
+        for (const size_t g : got) {
+          EXPECT_TRUE(halves.Takes(bytes[g]) || (search.ByteFused(level) && search.ByteFormAt(bytes, g)))
+              << testing::U8(units[0]) << " level " << int(level) << ": " << g << " in \"" << utf8 << "\"";
+        }
+      }
+    }
+  }
+  EXPECT_GT(occurrences, 300);
 }
 
 // Regexes whose matches need a literal somewhere: before, inside or after a
@@ -756,6 +863,119 @@ TEST(LiteralPrefilter, ByteSearchAmongFormsOfOtherLengths) {
       }
     }
   }
+}
+
+// A prefilter that stood down where its calls passed over few units (a
+// header of many short matches) comes back after a stretch and counts again:
+// where the rest of the subject holds its literals far apart it is on at the
+// end, where the rest is as dense as the header it is off. Caseless sets
+// whose words may begin with a longer character in UTF-8 (the Kelvin sign,
+// the long s) come back over UTF-8 too, in one span and in blocks of 1 to 40
+// bytes. Every match is that of a search without the prefilter.
+TEST(LiteralPrefilter, ComesBackAfterAStretchWhereItDidNotPay) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+    const char16_t* Header;  // repeated 300 times
+    const char16_t* Filler;  // the rest, with Piece every 40 fillers
+    const char16_t* Piece;
+    bool OnAtEnd;
+  } cases[] = {
+      {u"copy|free|license", false, u"copy free license walking ", u"dolor sit amet, consectetur ",
+       u"free software ", true},
+      {u"kelvin|sigma|free", true, u"KELVIN sigma \u212Aelvin \u017Figma ", u"dolor amet, consectetur ",
+       u"\u212AELVIN, \u017FIGMA, FREE ", true},
+      {u"\\w+ing\\b", false, u"singing walking ", u"dolor sit amet, consectetur ", u"lorem x singing ", true},
+      {u"copy|free", false, u"copy free ", u"copy free free ", u"copy ", false},
+  };
+  std::mt19937 rng(20261219);
+  TRegexCompiler compiler(false);
+  for (const auto& c : cases) {
+    std::u16string text;
+    for (int k = 0; k < 300; ++k) text += c.Header;
+    for (int k = 0; text.size() < 400000; ++k) text += (k % 40 == 39) ? c.Piece : c.Filler;
+    std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+    const std::string utf8 = testing::U8(text);
+    stores.push_back({"UTF-8 in small blocks",
+                      testing_support::RandomSmallBlocks(TBytes(utf8.begin(), utf8.end()), encUtf8, rng)});
+    for (testing::TSubjectStore& store : stores) {
+      TPatternMatcher with(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+      TPatternMatcher without(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+      ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+      without.UseLiteralPrefilter = false;
+      // (Every match: the prefilter comes back far into the subject.)
+      auto every = [&store](TPatternMatcher& m) {
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        for (bool ok = m.FindFrom(0, store.Data->Size, store.Data.get(), false); ok; ok = m.FindNext())
+          spans.emplace_back(m.GroupByNumber(0)->GetStart().Offset, m.GroupByNumber(0)->GetStop().Offset);
+        return spans;
+      };
+      const std::vector<std::pair<int32_t, int32_t>> want = every(without);
+      EXPECT_EQ(every(with), want) << store.Name << " " << testing::U8(c.Regex);
+      EXPECT_GT(want.size(), 500u) << store.Name << " " << testing::U8(c.Regex);
+      EXPECT_EQ(TPatternMatcherProbe(with).PrefilterOn(), c.OnAtEnd) << store.Name << " " << testing::U8(c.Regex);
+    }
+  }
+}
+
+// Every match of a find-next loop over the whole subject (Matches stops
+// after 64), as its span.
+std::vector<std::pair<int32_t, int32_t>> AllSpans(TPatternMatcher& m, TKVEditorData& subject) {
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  for (bool ok = m.FindFrom(0, subject.Size, &subject, false); ok; ok = m.FindNext())
+    spans.emplace_back(m.GroupByNumber(0)->GetStart().Offset, m.GroupByNumber(0)->GetStop().Offset);
+  return spans;
+}
+
+// The starts before an occurrence over bytes: read ahead from a start by
+// the least distance, and back from the occurrence sixteen bytes at a time
+// while they are bytes below 128 that may precede it, then character by
+// character (forms of two and three bytes, a character that may not
+// precede). Runs of every length around sixteen, with such characters at
+// every place in them, over UTF-8 in one span and in blocks of 1 to 40
+// bytes, and over a single-byte store: the matches are those of a search
+// without the prefilter.
+TEST(LiteralPrefilter, StartsBeforeOccurrencesOverRunsOfEveryLength) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+  } cases[] = {
+      {u"a[^x]{20}b", false},    {u"a[^x]{15}b", false},     {u"a[^x]{16,17}b", false}, {u"\\w+ing\\b", false},
+      {u"[^\\n]*error", false}, {u"\\w{14,40}tion", false}, {u"(?<=the )\\w+", false}, {u"\\w+(?=ly\\b)", true},
+  };
+  // Pieces of runs: what precedes (letters, digits, a space), characters
+  // of two and three bytes, one that stops a run (x, a line break).
+  const char16_t* const pieces[] = {u"a",      u"b",  u"e", u"ing", u"error", u"tion", u"the ", u"ly ", u"\u00E9",
+                                    u"\u4E2D", u"x",  u"\n", u" ",   u"q",     u"1",    u"_",    u"\u03B1", u"LY"};
+  std::mt19937 rng(20261220);
+  TRegexCompiler compiler(false);
+  size_t matches = 0;
+  for (int round = 0; round < 8; ++round) {
+    std::u16string text;
+    while (text.size() < 6000) {
+      // Mostly runs of plain letters, 10 to 40 long, now and then a piece.
+      for (int k = 8 + int(rng() % 33); k > 0; --k) text += char16_t(u'c' + rng() % 20);
+      for (int k = int(rng() % 3); k > 0; --k) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+    const std::string utf8 = testing::U8(text);
+    stores.push_back({"UTF-8 in small blocks",
+                      testing_support::RandomSmallBlocks(TBytes(utf8.begin(), utf8.end()), encUtf8, rng)});
+    for (const auto& c : cases) {
+      for (testing::TSubjectStore& store : stores) {
+        TPatternMatcher with(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+        TPatternMatcher without(compiler.CompileWithOptions(c.Regex, TRegexOptions(false, c.Caseless, false)));
+        ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+        without.UseLiteralPrefilter = false;
+        with.LiteralPrefilterMinUnits = 0;
+        const std::vector<std::pair<int32_t, int32_t>> want = AllSpans(without, *store.Data);
+        EXPECT_EQ(AllSpans(with, *store.Data), want) << store.Name << " round " << round << " " << testing::U8(c.Regex);
+        EXPECT_EQ(with.Status, without.Status) << store.Name << " " << testing::U8(c.Regex);
+        matches += want.size();
+      }
+    }
+  }
+  EXPECT_GT(matches, 1000u);
 }
 
 }  // namespace
