@@ -1144,8 +1144,77 @@ void TPatternMatcher::StateAttemptStart() {
   }
 }
 
+// The part under which LazyRunAhead keeps its filter (key: the token).
+constexpr uint8_t kLazyStopPart = 140;
+
+// A lazy repetition of a single-character token without a capture, an event
+// or balancing of its own, followed in its chain by a token without an
+// alternative that fails on one unit without a side effect
+// (AlternativeRejects): each further repetition whose unit the token takes
+// and after which the next token refuses the unit is, on the general path,
+// one push, one failed try of the next token and one pop. Over the units in
+// place those repetitions are taken at once, with the two steps each counts
+// (the push at the unit taken, the pop after it), as long as all of them
+// fit the run's and the search's limits; the general step then goes on from
+// the last of them, where the next token may take the unit (or the token
+// refuses its own, or the subject or the count ends). A few units are tested
+// one by one, then a scan of the units neither test stops at (a filter kept
+// for the search) passes over the rest. Returns the repetitions taken.
+int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
+  if (SpanUnits == nullptr || t->Backward || !t->SingleChar || !IsSingleUnitKind(t->Kind) ||
+      t->CaptureGroup != nullptr || t->BalanceGroup != nullptr || t->OnMatch || t->Parent != nullptr)
+    return 0;
+  const TPatternToken* c = t->Next;
+  if (c == nullptr || c->Alternative != nullptr || Repeat >= t->MaxCount) return 0;
+  const char16_t* const u = SpanUnits;
+  const size_t end = size_t(SubjectEnd / 2);
+  const size_t from = size_t(Position.Offset / 2);
+  // (Each repetition needs the unit after its own: the next token's try at
+  // the subject's end is the general path's.)
+  if (Position.Offset % 2 != 0 || from + 1 >= end) return 0;
+  auto takes = [t](char16_t x) { return SingleUnitAccepts(t, x); };
+  auto refuses = [c](char16_t x) { return AlternativeRejects(c, x); };
+  if (!takes(u[from]) || !refuses(u[from + 1])) return 0;
+  // The repetitions the count allows and whose steps fit: two a repetition,
+  // each checked (as CountBacktrack does) against a run limit that only
+  // grows with the distance.
+  const int64_t limit = std::max<int64_t>(BacktrackLimit, StepDistance(Subject, Position, MatchStart));
+  const int64_t most = std::min({int64_t(t->MaxCount) - Repeat, (4 * limit + 3 - BacktrackCount) / 2,
+                                 (SearchBacktrackLimit - SearchBacktrackCount) / 2, int64_t(end - 1 - from)});
+  if (most <= 0) return 0;
+  // Repetition i takes u[i] and leaves the next token u[i + 1]; they are
+  // taken while both tests pass, up to `to`.
+  const size_t to = from + size_t(most);
+  size_t i = from;
+  const TUnitFilter* stop = nullptr;
+  while (i < to) {
+    const size_t oneByOne = std::min(to, i + 16);
+    while (i < oneByOne && takes(u[i]) && refuses(u[i + 1])) ++i;
+    if (i < oneByOne || i >= to) break;
+    // u[i] is refused by the next token (the last repetition's test): the
+    // units from i on that the token takes and the next token refuses are
+    // passed over, all but the last, whose repetition needs the unit after.
+    if (stop == nullptr)
+      stop = &CachedFilter(t, kLazyStopPart, [&](char16_t x) { return !takes(x) || !refuses(x); }, true);
+    const size_t j = FindUnitCandidate(u, i, to, *stop);
+    if (j > i + 1) i = j - 1;
+  }
+  const int32_t n = int32_t(i - from);
+  if (n == 0) return 0;
+  BacktrackCount += 2 * n;
+  SearchBacktrackCount += 2 * n;
+  Position.Offset += 2 * n;
+  const int32_t dist = StepDistance(Subject, Position, MatchStart);
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  Repeat += n;
+  MatchEnd = Position;
+  LazyRepeatsAhead += n;
+  return n;
+}
+
 void TPatternMatcher::StateResumeRepeat() {
   TPatternToken* t = Token;
+  if (t->Lazy) LazyRunAhead(t);
   TestPos = Position;
   if (t->Lazy) {
     // A further repetition that consumes nothing (a zero-width test, a

@@ -848,6 +848,10 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t PassInterchangeableStarts(int32_t hint);
   int32_t PassInterchangeableChars(int32_t hint);
   void StateResumeRepeat();
+  int32_t LazyRunAhead(TPatternToken* t);
+  // The repetitions LazyRunAhead took in this matcher's life (the tests
+  // read it to know that they reach it).
+  int64_t LazyRepeatsAhead = 0;
   void StateIterationFailed();
   void StateSubChainEnded();
   void StateLookbehindStep();

@@ -1,0 +1,238 @@
+// Lazy repetitions: what they match (a few subjects written out), and the
+// repetitions of a lazy single-character token that the matcher takes at
+// once over a UTF-16 string's units, which must leave every observable
+// result as the general path's one repetition at a time leaves it: the
+// find-next sequence with every group's span, the steps each find counted,
+// the status and where the last find made its last attempt, also where the
+// step allowance runs out in the middle of such a run.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffer/contiguous_store.h"
+#include "buffer/unicode_string_data.h"
+#include "compiler_test_util.h"
+#include "match_sequence.h"
+#include "regex/regex_compiler.h"
+#include "tests/buffer/block_test_support.h"
+#include "tests/pattern/matcher_builder.h"
+#include "text/encoding_id.h"
+
+namespace vtq {
+namespace {
+
+// Lazy repetitions of every shape the fast path looks at, and of some it
+// must leave alone: bounds of 0, 1 and more, unbounded, classes and
+// categories, caseless next tokens (the Kelvin sign folds to "k"), nested
+// lazy repetitions, lazy ones inside captures that matching backtracks
+// into, next tokens that are texts, line breaks, groups, anchors and
+// backreferences, supplementary characters before and after.
+const char16_t* const kLazyRegexes[] = {
+    u"a.{0,3}?b",
+    u"a.{1,3}?b",
+    u"a.{0,1}?b",
+    u"a.{1}?b",
+    u"a.*?b",
+    u"a.+?b",
+    u"a.{0,40}?b",
+    u"(?s)a.{0,5}?b",
+    u"(?s)a.*?bb",
+    u"a[^b]{0,4}?b",
+    u"a\\w*?1",
+    u"a\\D{1,6}?1",
+    u"(?i)k.{0,4}?a",
+    u"(?i)a.*?K",
+    u"(?i)a[^ ]*?bK",
+    u"a.*?b.*?c",
+    u"a.{0,3}?b\\w*?1",
+    u"(?:a.*?b)+?c",
+    u"(?:a.{0,2}?b){2}",
+    u"(a.*?)b",
+    u"(a).*?(b)\\1",
+    u"a(.*?)b(?=1)",
+    u"(a.*?b|a)c",
+    u"a.*?b(c|1)",
+    u"(?:a.{0,3}?b)*c",
+    u"a.*?(?:b|1)",
+    u"(?s)a.*?\\n",
+    u"a.*?\\R",
+    u"a.*?$",
+    u"(?m)a.*?$",
+    u"a.*?",
+    u"(a)\\w*?\\1",
+    u"(?>a.*?b)c",
+    u"(?<=a).*?b",
+    u"a.{0,3}?\U0001F600",
+    u"\U0001F600.*?a",
+    u"(?s)\U0001F600.{0,2}?b",
+    u"[a\u00E9].*?\u03B1",
+    u"\\s.*?\\s",
+    u"(?s)1.{2,9}?1",
+};
+
+// Letters that the regexes name, others, spaces and line breaks, characters
+// outside ASCII (one folds to "k") and a supplementary character.
+std::u16string LazySubject(std::mt19937& rng, int length) {
+  static const std::u16string letters = {u'a', u'a', u'b', u'b', u'c', u'1', u'k', u'K', 0x212A, 0x00E9,
+                                         0x03B1, u' ',  u' ',  u'\n', u'\r', u'x', u'y', u'z'};
+  std::u16string text;
+  for (int k = 0; k < length; ++k) {
+    if (rng() % 25 == 0)
+      text += u"\U0001F600";
+    else
+      text += letters[rng() % letters.size()];
+  }
+  return text;
+}
+
+// Every find of a find-next loop: the spans of groups 0 to 2 and the steps
+// the find counted; then the status and where the last find made its last
+// attempt.
+std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int32_t to, bool limit) {
+  std::string out;
+  int n = 0;
+  bool ok = m.FindFrom(from, to, &subject, limit);
+  for (;; ok = m.FindNext(), ++n) {
+    out += "steps " + std::to_string(TPatternMatcherProbe(m).SearchBacktrackCount()) + " ";
+    if (!ok || n >= 400) break;
+    for (int g = 0; g <= 2; ++g) {
+      TPatternGroup* group = m.GroupByNumber(g);
+      if (group == nullptr || !group->HasValue())
+        out += "(-)";
+      else
+        out += "(" + std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + ")";
+    }
+    out += ";";
+  }
+  return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
+}
+
+std::unique_ptr<TPatternMatcher> Backtracker(const std::u16string& regex, bool fastPaths, int64_t stepBase) {
+  TRegexCompiler compiler(false);
+  auto m = std::make_unique<TPatternMatcher>(compiler.CompileWithOptions(regex, TRegexOptions()));
+  if (!m->Pattern) return nullptr;
+  m->FastPaths = fastPaths;
+  // The backtracker's own steps: no automaton or program takes the starts.
+  m->UseStartDfa = false;
+  m->UseMatchDfa = false;
+  m->UseProgramRunner = false;
+  m->SearchStepBase = stepBase;
+  return m;
+}
+
+TEST(LazyRepeat, RepetitionsTakenAtOnceLeaveResultsStepsAndStatusAsTheGeneralPath) {
+  std::mt19937 rng(20261217);
+  int compared = 0, differences = 0;
+  int64_t ahead = 0;
+  for (const char16_t* regex : kLazyRegexes) {
+    for (int s = 0; s < 24; ++s) {
+      // Short subjects, and long ones with long lazy runs; every fourth
+      // search with an allowance that runs out within them.
+      const int length = s % 3 == 2 ? 300 + int(rng() % 900) : int(rng() % 60);
+      const std::u16string text = LazySubject(rng, length);
+      const int64_t base = s % 4 == 3 ? int64_t(rng() % 200) : kSearchStepBase;
+      TKVEditorDataUnicodeString subject(text);
+      int32_t from = 0, to = subject.Size;
+      if (s % 2 == 1 && length > 0) {
+        from = 2 * int32_t(rng() % uint32_t(length + 1));
+        to = from + 2 * int32_t(rng() % uint32_t(length - from / 2 + 1));
+      }
+      std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, base);
+      std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, base);
+      ASSERT_TRUE(general && fast) << testing::U8(regex);
+      const std::string want = Trace(*general, subject, from, to, s % 5 == 4);
+      const std::string got = Trace(*fast, subject, from, to, s % 5 == 4);
+      ahead += TPatternMatcherProbe(*fast).LazyRepeatsAhead();
+      ++compared;
+      if (got != want && ++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" on \"" << testing::U8(text) << "\" from " << from
+                      << " to " << to << ":\n fast    " << got << "\n general " << want;
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (The table reaches the repetitions taken at once, and many of them.)
+  EXPECT_GT(ahead, 5000);
+}
+
+// The matched texts of a find-next loop over a UTF-16 string, joined by "|".
+std::string MatchedTexts(const std::u16string& regex, const std::u16string& text, bool fastPaths) {
+  std::unique_ptr<TPatternMatcher> m = Backtracker(regex, fastPaths, kSearchStepBase);
+  if (!m) return "(no pattern)";
+  TKVEditorDataUnicodeString subject(text);
+  std::string out;
+  for (bool ok = m->FindInData(&subject); ok; ok = m->FindNext()) {
+    TPatternGroup* g = m->GroupByNumber(0);
+    const int32_t a = g->GetStart().Offset / 2, b = g->GetStop().Offset / 2;
+    out += (out.empty() ? "" : "|") + testing::U8(text.substr(size_t(a), size_t(b - a)));
+  }
+  return out;
+}
+
+TEST(LazyRepeat, MatchesTheShortestRunThatLetsTheRestMatch) {
+  struct Case {
+    const char16_t* Regex;
+    const char16_t* Text;
+    const char* Want;
+  };
+  const Case cases[] = {
+      // The count's bounds: too many characters before the "b", the least
+      // the minimum allows, none at all.
+      {u"a.{0,3}?b", u"a1234b a12b abb", "a12b|ab"},
+      {u"a.{1,2}?b", u"ab a1b a12b a123b", "a1b|a12b"},
+      {u"a.{0,1}?b", u"ab a1b a12b", "ab|a1b"},
+      // Unbounded: the first "b" after each "a", across a long run.
+      {u"a.*?b", u"a0123456789012345678901234567890123456789b_ab", "a0123456789012345678901234567890123456789b|ab"},
+      // Caseless next token: the Kelvin sign folds to "k".
+      {u"(?i)a.*?k", u"a__\u212A_k a_K", "a__\u212A|a_K"},
+      // Backtracking into the lazy run: the first "b" is not followed by a
+      // digit, so the run goes on past it.
+      {u"(a.*?)b\\d", u"a_b_b1 ab2", "a_b_b1|ab2"},
+      // Nested: each lazy run ends at the first character that lets the
+      // rest match.
+      {u"a.*?b.*?c", u"a_b_b_c_c", "a_b_b_c"},
+      // The run stops at a line break "." does not take.
+      {u"a.*?b", u"a__\n_b a_b", "a_b"},
+      {u"(?s)a.{0,4}?b", u"a_\n_b", "a_\n_b"},
+  };
+  for (const Case& c : cases) {
+    for (bool fastPaths : {false, true}) {
+      EXPECT_EQ(MatchedTexts(c.Regex, c.Text, fastPaths), c.Want)
+          << testing::U8(c.Regex) << " on \"" << testing::U8(c.Text) << "\", fast paths " << fastPaths;
+    }
+  }
+}
+
+// The same regexes over UTF-8 in one block and in blocks of 1 to 40 bytes
+// (lazy runs across block ends, supplementary characters as 4-byte forms
+// split between blocks), each with the fast paths on and off: the same
+// matches and groups everywhere.
+TEST(LazyRepeat, Utf8InSmallBlocksMatchesAsOneBlock) {
+  std::mt19937 rng(20261218);
+  int differences = 0;
+  for (const char16_t* regex : kLazyRegexes) {
+    for (int s = 0; s < 6; ++s) {
+      const std::u16string text = LazySubject(rng, s < 3 ? int(rng() % 60) : 200 + int(rng() % 300));
+      const std::string utf8 = testing::U8(text);
+      const TBytes bytes(utf8.begin(), utf8.end());
+      std::unique_ptr<TKVEditorData> whole = TKVEditorDataBigBuffer::Create(bytes, encUtf8);
+      std::unique_ptr<TKVEditorData> blocks = testing_support::RandomSmallBlocks(bytes, encUtf8, rng);
+      std::string results[3];
+      int k = 0;
+      for (auto [store, fastPaths] : {std::pair{whole.get(), false}, {whole.get(), true}, {blocks.get(), true}}) {
+        std::unique_ptr<TPatternMatcher> m = Backtracker(regex, fastPaths, kSearchStepBase);
+        ASSERT_TRUE(m) << testing::U8(regex);
+        results[k++] = testing::Matches(*m, *store, 2, 0, store->Size, false);
+      }
+      if ((results[1] != results[0] || results[2] != results[0]) && ++differences <= 20)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" on \"" << utf8 << "\":\n general     " << results[0]
+                      << "\n fast        " << results[1] << "\n small blocks " << results[2];
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+}  // namespace
+}  // namespace vtq
