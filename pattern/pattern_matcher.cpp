@@ -1146,6 +1146,21 @@ void TPatternMatcher::StateAttemptStart() {
 
 // The part under which LazyRunAhead keeps its filter (key: the token).
 constexpr uint8_t kLazyStopPart = 140;
+// The units a lazy token's runs test one by one in a search before its
+// filter (256 tests of both tokens) is built for the vector scan.
+constexpr int64_t kLazyUnitsBeforeFilter = 4096;
+
+TPatternMatcher::TLazyStop& TPatternMatcher::LazyStopOf(const TPatternToken* t) {
+  for (TLazyStop& s : LazyStops)
+    if (s.Token == t) return s;
+  // A pattern of many lazy tokens keeps the last few (one taken over in turn).
+  constexpr size_t kKept = 8;
+  TLazyStop& s = LazyStops.size() < kKept ? LazyStops.emplace_back() : LazyStops[LazyStopTurn++ % kKept];
+  s.Token = t;
+  s.Passes.fill(-1);
+  s.Units = 0;
+  return s;
+}
 
 // A lazy repetition of a single-character token without a capture, an event
 // or balancing of its own, followed in its chain by a token without an
@@ -1157,9 +1172,12 @@ constexpr uint8_t kLazyStopPart = 140;
 // (the push at the unit taken, the pop after it), as long as all of them
 // fit the run's and the search's limits; the general step then goes on from
 // the last of them, where the next token may take the unit (or the token
-// refuses its own, or the subject or the count ends). A few units are tested
-// one by one, then a scan of the units neither test stops at (a filter kept
-// for the search) passes over the rest. Returns the repetitions taken.
+// refuses its own, or the subject or the count ends). Past the first
+// repetition a unit lets the run on where the token takes it and the next
+// token refuses it: read for units below 256 from a table the search fills
+// as it meets them, and once the token's runs have read many units, found by
+// a vector scan for the first unit that does not (a filter kept for the
+// search). Returns the repetitions taken.
 int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
   if (SpanUnits == nullptr || t->Backward || !t->SingleChar || !IsSingleUnitKind(t->Kind) ||
       t->CaptureGroup != nullptr || t->BalanceGroup != nullptr || t->OnMatch || t->Parent != nullptr)
@@ -1171,7 +1189,7 @@ int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
   const size_t from = size_t(Position.Offset / 2);
   // (Each repetition needs the unit after its own: the next token's try at
   // the subject's end is the general path's.)
-  if (Position.Offset % 2 != 0 || from + 1 >= end) return 0;
+  if (Position.Offset % 2 != 0 || from + 2 >= end) return 0;
   auto takes = [t](char16_t x) { return SingleUnitAccepts(t, x); };
   auto refuses = [c](char16_t x) { return AlternativeRejects(c, x); };
   if (!takes(u[from]) || !refuses(u[from + 1])) return 0;
@@ -1181,25 +1199,35 @@ int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
   const int64_t limit = std::max<int64_t>(BacktrackLimit, StepDistance(Subject, Position, MatchStart));
   const int64_t most = std::min({int64_t(t->MaxCount) - Repeat, (4 * limit + 3 - BacktrackCount) / 2,
                                  (SearchBacktrackLimit - SearchBacktrackCount) / 2, int64_t(end - 1 - from)});
-  if (most <= 0) return 0;
-  // Repetition i takes u[i] and leaves the next token u[i + 1]; they are
-  // taken while both tests pass, up to `to`.
+  if (most <= 1) return 0;
+  // Repetition i takes u[i] and leaves the next token u[i + 1]. The first
+  // one holds; the one ending at j holds where u[j] passes (the token takes
+  // it, the next token refuses it: then the next repetition's unit is
+  // taken too). At the first unit j that does not pass, the repetitions
+  // before the one ending at j are taken, up to `to`: the rest is the
+  // general path's.
+  TLazyStop& s = LazyStopOf(t);
+  auto passes = [&](char16_t x) {
+    if (x >= 256) return takes(x) && refuses(x);
+    int8_t& known = s.Passes[x];
+    if (known < 0) known = takes(x) && refuses(x) ? 1 : 0;
+    return known != 0;
+  };
   const size_t to = from + size_t(most);
-  size_t i = from;
-  const TUnitFilter* stop = nullptr;
-  while (i < to) {
-    const size_t oneByOne = std::min(to, i + 16);
-    while (i < oneByOne && takes(u[i]) && refuses(u[i + 1])) ++i;
-    if (i < oneByOne || i >= to) break;
-    // u[i] is refused by the next token (the last repetition's test): the
-    // units from i on that the token takes and the next token refuses are
-    // passed over, all but the last, whose repetition needs the unit after.
-    if (stop == nullptr)
-      stop = &CachedFilter(t, kLazyStopPart, [&](char16_t x) { return !takes(x) || !refuses(x); }, true);
-    const size_t j = FindUnitCandidate(u, i, to, *stop);
-    if (j > i + 1) i = j - 1;
+  size_t j = from + 1;
+  while (j < to) {
+    const size_t oneByOne = s.Units < kLazyUnitsBeforeFilter ? to : std::min(to, j + 16);
+    const size_t first = j;
+    while (j < oneByOne && passes(u[j])) ++j;
+    s.Units += int64_t(j - first);
+    if (j < oneByOne || j >= to) break;
+    const TUnitFilter& stop =
+        CachedFilter(t, kLazyStopPart, [&](char16_t x) { return !(takes(x) && refuses(x)); }, true);
+    j = FindUnitCandidate(u, j, to, stop);
+    // (A unit from 256 up is the filter's candidate: the loop above tests it.)
+    if (j < to && u[j] < 256) break;
   }
-  const int32_t n = int32_t(i - from);
+  const int32_t n = int32_t(j - 1 - from);
   if (n == 0) return 0;
   BacktrackCount += 2 * n;
   SearchBacktrackCount += 2 * n;
