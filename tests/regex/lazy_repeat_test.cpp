@@ -71,6 +71,12 @@ const char16_t* const kLazyRegexes[] = {
     u"[a\u00E9].*?\u03B1",
     u"\\s.*?\\s",
     u"(?s)1.{2,9}?1",
+    // A rest that never matches (no subject holds five digits in a row):
+    // every run goes to the subject's end (or the count's), and the long
+    // subjects run out of the search's allowance in the middle of such a run.
+    u"(?s)a.*?[bc]\\d{5}",
+    u"(?s)b.{0,900}?[ac]\\d{5}",
+    u"\\s[^\\n]*?[bc]\\d{5}",
 };
 
 // Letters that the regexes name, others, spaces and line breaks, characters
@@ -110,7 +116,10 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int3
   return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
 }
 
-std::unique_ptr<TPatternMatcher> Backtracker(const std::u16string& regex, bool fastPaths, int64_t stepBase) {
+// everyStart: no start passed over and no change to the visited bits, so
+// that every step is the backtracker's and a small allowance runs out.
+std::unique_ptr<TPatternMatcher> Backtracker(const std::u16string& regex, bool fastPaths, int64_t stepBase,
+                                             bool everyStart = false) {
   TRegexCompiler compiler(false);
   auto m = std::make_unique<TPatternMatcher>(compiler.CompileWithOptions(regex, TRegexOptions()));
   if (!m->Pattern) return nullptr;
@@ -120,6 +129,7 @@ std::unique_ptr<TPatternMatcher> Backtracker(const std::u16string& regex, bool f
   m->UseMatchDfa = false;
   m->UseProgramRunner = false;
   m->SearchStepBase = stepBase;
+  if (everyStart) m->SkipDeadStarts = m->UseBoundedMatch = false;
   return m;
 }
 
@@ -134,14 +144,15 @@ TEST(LazyRepeat, RepetitionsTakenAtOnceLeaveResultsStepsAndStatusAsTheGeneralPat
       const int length = s % 3 == 2 ? 300 + int(rng() % 900) : int(rng() % 60);
       const std::u16string text = LazySubject(rng, length);
       const int64_t base = s % 4 == 3 ? int64_t(rng() % 200) : kSearchStepBase;
+      // (Every fourth search also tries every start with the backtracker.)
       TKVEditorDataUnicodeString subject(text);
       int32_t from = 0, to = subject.Size;
       if (s % 2 == 1 && length > 0) {
         from = 2 * int32_t(rng() % uint32_t(length + 1));
         to = from + 2 * int32_t(rng() % uint32_t(length - from / 2 + 1));
       }
-      std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, base);
-      std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, base);
+      std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, base, s % 4 == 3);
+      std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, base, s % 4 == 3);
       ASSERT_TRUE(general && fast) << testing::U8(regex);
       const std::string want = Trace(*general, subject, from, to, s % 5 == 4);
       const std::string got = Trace(*fast, subject, from, to, s % 5 == 4);
@@ -155,6 +166,77 @@ TEST(LazyRepeat, RepetitionsTakenAtOnceLeaveResultsStepsAndStatusAsTheGeneralPat
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
   // (The table reaches the repetitions taken at once, and many of them.)
   EXPECT_GT(ahead, 5000);
+}
+
+// Every start tried by the backtracker, with a rest that never matches and
+// a small allowance: the search runs out of it in the middle of a lazy run,
+// and must stop at the very step, status and last attempt the general path
+// stops at.
+TEST(LazyRepeat, AllowanceRunningOutInsideALazyRunStopsAtTheSameStep) {
+  const char16_t* const regexes[] = {u"(?s)a.*?[bc]\\d{5}", u"a.{0,300}?[bc]\\d{5}", u"\\s[^\\n]*?[bc]\\d{5}"};
+  std::mt19937 rng(20261220);
+  int stopped = 0;
+  for (const char16_t* regex : regexes) {
+    for (int s = 0; s < 8; ++s) {
+      const std::u16string text = LazySubject(rng, 400 + int(rng() % 800));
+      TKVEditorDataUnicodeString subject(text);
+      const int64_t base = int64_t(rng() % 200);
+      std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, base, true);
+      std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, base, true);
+      ASSERT_TRUE(general && fast) << testing::U8(regex);
+      const std::string want = Trace(*general, subject, 0, subject.Size, false);
+      EXPECT_EQ(Trace(*fast, subject, 0, subject.Size, false), want) << testing::U8(regex) << " on " << testing::U8(text);
+      if (general->Status.load() == pmsCatastrophicBacktracking) ++stopped;
+    }
+  }
+  // (Many of these searches do run out of their allowance.)
+  EXPECT_GT(stopped, 4);
+}
+
+// Long lazy runs over long subjects, where a search's runs read enough
+// units for the vector scan to take over: the units the token takes and the
+// next token refuses include characters from U+0100 up (CJK, Greek, halves
+// of surrogate pairs), which the scan stops at and tests one by one; a few
+// units end the runs (the next token's, and for "." line breaks).
+TEST(LazyRepeat, LongRunsOverLongSubjectsAsTheGeneralPath) {
+  const char16_t* const regexes[] = {u"a.*?z",          u"(?s)a.{0,3000}?z", u"a[^\\n]*?Z",           u"(?i)a.*?z",
+                                     u"a.{100,}?z",     u"a\\D*?\\d",         u"a.*?\u03A9", u"(?s)a.*?\U0001F601",
+                                     u"a.{0,700}?z"};
+  std::mt19937 rng(20261219);
+  int differences = 0;
+  int64_t ahead = 0;
+  for (const char16_t* regex : regexes) {
+    for (int s = 0; s < 3; ++s) {
+      std::u16string text;
+      const int length = 20000 + int(rng() % 20000);
+      for (int k = 0; k < length; ++k) {
+        const uint32_t r = rng() % 1000;
+        if (r < 3) text += u'z';
+        else if (r < 5) text += u'Z';
+        else if (r < 7) text += u'\n';
+        else if (r < 9) text += u'7';
+        else if (r < 10) text += 0x03A9;
+        else if (r < 11) text += u"\U0001F601";
+        else if (r < 60) text += u"\U0001F600";
+        else if (r < 120) text += 0x4E2D;
+        else if (r < 160) text += 0x03C9;
+        else if (r < 200) text += u'a';
+        else text += char16_t(u'b' + r % 20);
+      }
+      TKVEditorDataUnicodeString subject(text);
+      std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, kSearchStepBase);
+      std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, kSearchStepBase);
+      ASSERT_TRUE(general && fast) << testing::U8(regex);
+      const std::string want = Trace(*general, subject, 0, subject.Size, false);
+      const std::string got = Trace(*fast, subject, 0, subject.Size, false);
+      ahead += TPatternMatcherProbe(*fast).LazyRepeatsAhead();
+      if (got != want && ++differences <= 5)
+        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\", subject " << s << ":\n fast    " << got.substr(0, 600)
+                      << "\n general " << want.substr(0, 600);
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(ahead, 100000);
 }
 
 // The matched texts of a find-next loop over a UTF-16 string, joined by "|".
