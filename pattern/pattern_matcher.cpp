@@ -1179,11 +1179,12 @@ TPatternMatcher::TLazyStop& TPatternMatcher::LazyStopOf(const TPatternToken* t) 
 // a vector scan for the first unit that does not (a filter kept for the
 // search). Returns the repetitions taken.
 int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
-  if (SpanUnits == nullptr || t->Backward || !t->SingleChar || !IsSingleUnitKind(t->Kind) ||
+  if ((SpanUnits == nullptr && !SubjectBytes.On) || t->Backward || !t->SingleChar || !IsSingleUnitKind(t->Kind) ||
       t->CaptureGroup != nullptr || t->BalanceGroup != nullptr || t->OnMatch || t->Parent != nullptr)
     return 0;
   const TPatternToken* c = t->Next;
   if (c == nullptr || c->Alternative != nullptr || Repeat >= t->MaxCount) return 0;
+  if (SpanUnits == nullptr) return LazyRunAheadBytes(t, c);
   const char16_t* const u = SpanUnits;
   const size_t end = size_t(SubjectEnd / 2);
   const size_t from = size_t(Position.Offset / 2);
@@ -1238,6 +1239,70 @@ int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
   MatchEnd = Position;
   LazyRepeatsAhead += n;
   return n;
+}
+
+// LazyRunAhead over the characters of a UTF-8 or single-byte subject read in
+// place (bytes of their own, forms of two or three bytes), one by one; a
+// character read another way (a longer form, the span's end) is the general
+// path's.
+int32_t TPatternMatcher::LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c) {
+  const TSubjectBytes& sb = SubjectBytes;
+  if (!InByteSpan(Position)) return 0;
+  const int32_t stop = std::min(SubjectEnd, sb.Hi) - sb.First;
+  const int32_t endAt = SubjectEnd - sb.First;
+  // The character at index `at` of the span and its length; 0 where it is
+  // not read in place inside the subject.
+  auto read = [&](int32_t at, char16_t& ch) -> int32_t {
+    if (at >= stop) return 0;
+    const uint8_t b = sb.Bytes[at];
+    int32_t n = 1;
+    if (sb.Whole[b])
+      ch = sb.Char[b];
+    else
+      n = Utf8FormAt(at, ch);
+    return n > 0 && at + n <= endAt ? n : 0;
+  };
+  auto takes = [t](char16_t x) { return SingleUnitAccepts(t, x); };
+  auto refuses = [c](char16_t x) { return AlternativeRejects(c, x); };
+  const int32_t from = Position.Offset - sb.First;
+  char16_t x = 0;
+  const int32_t first = read(from, x);
+  if (first == 0 || !takes(x)) return 0;
+  // (As over units: two steps a repetition, under both limits.)
+  const int64_t limit = std::max<int64_t>(BacktrackLimit, StepDistance(Subject, Position, MatchStart));
+  const int64_t most = std::min({int64_t(t->MaxCount) - Repeat, (4 * limit + 3 - BacktrackCount) / 2,
+                                 (SearchBacktrackLimit - SearchBacktrackCount) / 2});
+  TLazyStop& s = LazyStopOf(t);
+  auto passes = [&](char16_t y) {
+    if (y >= 256) return takes(y) && refuses(y);
+    int8_t& known = s.Passes[y];
+    if (known < 0) known = takes(y) && refuses(y) ? 1 : 0;
+    return known != 0;
+  };
+  // Repetition k takes the character at i (the token takes it) and leaves
+  // the next token the one after it, which must be refused; where that one
+  // passes, the next repetition's character is taken too.
+  int32_t i = from, n = first;
+  int64_t k = 0;
+  while (k < most) {
+    char16_t y = 0;
+    const int32_t next = read(i + n, y);
+    if (next == 0 || !(k == 0 ? refuses(y) : passes(y))) break;
+    ++k;
+    i += n;
+    n = next;
+    if (k == 1 && !takes(y)) break;
+  }
+  if (k == 0) return 0;
+  BacktrackCount += int32_t(2 * k);
+  SearchBacktrackCount += 2 * k;
+  sb.Move(Position, i - from);
+  const int32_t dist = StepDistance(Subject, Position, MatchStart);
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  Repeat += int32_t(k);
+  MatchEnd = Position;
+  LazyRepeatsAhead += k;
+  return int32_t(k);
 }
 
 void TPatternMatcher::StateResumeRepeat() {

@@ -849,6 +849,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t PassInterchangeableChars(int32_t hint);
   void StateResumeRepeat();
   int32_t LazyRunAhead(TPatternToken* t);
+  int32_t LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c);
   // Per lazy token of the current search (a few): for each unit below 256,
   // whether the token takes it and the token after it refuses it (1), not
   // (0), or not asked yet (-1); and the units its runs read one by one.

@@ -288,32 +288,42 @@ TEST(LazyRepeat, MatchesTheShortestRunThatLetsTheRestMatch) {
 }
 
 // The same regexes over UTF-8 in one block and in blocks of 1 to 40 bytes
-// (lazy runs across block ends, supplementary characters as 4-byte forms
+// (lazy runs across block ends, characters of two, three and four bytes
 // split between blocks), each with the fast paths on and off: the same
-// matches and groups everywhere.
-TEST(LazyRepeat, Utf8InSmallBlocksMatchesAsOneBlock) {
+// matches, groups, steps and statuses everywhere, also where a small
+// allowance runs out.
+TEST(LazyRepeat, Utf8InOneBlockAndInSmallBlocksAsTheGeneralPath) {
   std::mt19937 rng(20261218);
   int differences = 0;
+  int64_t ahead = 0;
   for (const char16_t* regex : kLazyRegexes) {
-    for (int s = 0; s < 6; ++s) {
-      const std::u16string text = LazySubject(rng, s < 3 ? int(rng() % 60) : 200 + int(rng() % 300));
+    for (int s = 0; s < 8; ++s) {
+      const std::u16string text = LazySubject(rng, s < 4 ? int(rng() % 60) : 200 + int(rng() % 600));
       const std::string utf8 = testing::U8(text);
       const TBytes bytes(utf8.begin(), utf8.end());
       std::unique_ptr<TKVEditorData> whole = TKVEditorDataBigBuffer::Create(bytes, encUtf8);
       std::unique_ptr<TKVEditorData> blocks = testing_support::RandomSmallBlocks(bytes, encUtf8, rng);
-      std::string results[3];
+      const bool small = s % 2 == 1;
+      const int64_t base = small ? int64_t(rng() % 200) : kSearchStepBase;
+      std::string results[4];
       int k = 0;
-      for (auto [store, fastPaths] : {std::pair{whole.get(), false}, {whole.get(), true}, {blocks.get(), true}}) {
-        std::unique_ptr<TPatternMatcher> m = Backtracker(regex, fastPaths, kSearchStepBase);
-        ASSERT_TRUE(m) << testing::U8(regex);
-        results[k++] = testing::Matches(*m, *store, 2, 0, store->Size, false);
+      for (TKVEditorData* store : {whole.get(), blocks.get()}) {
+        for (bool fastPaths : {false, true}) {
+          std::unique_ptr<TPatternMatcher> m = Backtracker(regex, fastPaths, base, small);
+          ASSERT_TRUE(m) << testing::U8(regex);
+          results[k++] = Trace(*m, *store, 0, store->Size, false);
+          ahead += TPatternMatcherProbe(*m).LazyRepeatsAhead();
+        }
       }
-      if ((results[1] != results[0] || results[2] != results[0]) && ++differences <= 20)
-        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" on \"" << utf8 << "\":\n general     " << results[0]
-                      << "\n fast        " << results[1] << "\n small blocks " << results[2];
+      for (int r = 1; r < 4; ++r) {
+        if (results[r] != results[0] && ++differences <= 20)
+          ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\" on \"" << utf8 << "\" (" << (r < 2 ? "one block" : "small blocks")
+                        << ", fast paths " << (r % 2) << "):\n got  " << results[r] << "\n want " << results[0];
+      }
     }
   }
   EXPECT_EQ(differences, 0);
+  EXPECT_GT(ahead, 2000);
 }
 
 }  // namespace
