@@ -1144,8 +1144,10 @@ void TPatternMatcher::StateAttemptStart() {
   }
 }
 
-// The part under which LazyRunAhead keeps its filter (key: the token).
+// The parts under which LazyRunAhead keeps its filters (key: the token):
+// of units, and of the bytes of the subject's encoding.
 constexpr uint8_t kLazyStopPart = 140;
+constexpr uint8_t kLazyStopBytePart = 141;
 // The units a lazy token's runs test one by one in a search before its
 // filter (256 tests of both tokens) is built for the vector scan.
 constexpr int64_t kLazyUnitsBeforeFilter = 4096;
@@ -1242,9 +1244,12 @@ int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
 }
 
 // LazyRunAhead over the characters of a UTF-8 or single-byte subject read in
-// place (bytes of their own, forms of two or three bytes), one by one; a
-// character read another way (a longer form, the span's end) is the general
-// path's.
+// place (bytes of their own, forms of two or three bytes); a character read
+// another way (a longer form, the span's end) is the general path's. Once
+// the token's runs have read many characters in the search, a byte scan
+// passes over the bytes of their own that let the run on (a byte filter
+// kept for the search: every other byte is its candidate), and the
+// characters it stops at are read one by one.
 int32_t TPatternMatcher::LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c) {
   const TSubjectBytes& sb = SubjectBytes;
   if (!InByteSpan(Position)) return 0;
@@ -1284,11 +1289,29 @@ int32_t TPatternMatcher::LazyRunAheadBytes(TPatternToken* t, const TPatternToken
   // passes, the next repetition's character is taken too.
   int32_t i = from, n = first;
   int64_t k = 0;
+  const TUnitFilter* stops = nullptr;
   while (k < most) {
+    if (s.Units >= kLazyUnitsBeforeFilter) {
+      // Each byte from i + n on that the scan passes over is a character
+      // that lets the run on: the one at i and all of them but the last are
+      // taken (the last one's repetition needs the character after it).
+      if (stops == nullptr)
+        stops = &ByteFilter(t, kLazyStopBytePart, [&](char16_t x) { return !(takes(x) && refuses(x)); });
+      const int32_t j = i + n;
+      const int32_t cap = int32_t(std::min<int64_t>(stop, int64_t(j) + (most - k)));
+      const int32_t at = j < cap ? int32_t(FindByteCandidate(sb.Bytes, size_t(j), size_t(cap), *stops)) : j;
+      if (at > j) {
+        k += at - j;
+        i = at - 1;
+        n = 1;
+        continue;
+      }
+    }
     char16_t y = 0;
     const int32_t next = read(i + n, y);
     if (next == 0 || !(k == 0 ? refuses(y) : passes(y))) break;
     ++k;
+    ++s.Units;
     i += n;
     n = next;
     if (k == 1 && !takes(y)) break;

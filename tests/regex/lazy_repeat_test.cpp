@@ -223,20 +223,29 @@ TEST(LazyRepeat, LongRunsOverLongSubjectsAsTheGeneralPath) {
         else if (r < 200) text += u'a';
         else text += char16_t(u'b' + r % 20);
       }
+      // The text as a UTF-16 string, and as UTF-8 in one block and in small
+      // blocks (the byte scan over ASCII, stopping at the longer forms).
+      const std::string utf8 = testing::U8(text);
+      const TBytes bytes(utf8.begin(), utf8.end());
       TKVEditorDataUnicodeString subject(text);
-      std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, kSearchStepBase);
-      std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, kSearchStepBase);
-      ASSERT_TRUE(general && fast) << testing::U8(regex);
-      const std::string want = Trace(*general, subject, 0, subject.Size, false);
-      const std::string got = Trace(*fast, subject, 0, subject.Size, false);
-      ahead += TPatternMatcherProbe(*fast).LazyRepeatsAhead();
-      if (got != want && ++differences <= 5)
-        ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\", subject " << s << ":\n fast    " << got.substr(0, 600)
-                      << "\n general " << want.substr(0, 600);
+      std::unique_ptr<TKVEditorData> whole = TKVEditorDataBigBuffer::Create(bytes, encUtf8);
+      std::unique_ptr<TKVEditorData> blocks = testing_support::RandomSmallBlocks(bytes, encUtf8, rng);
+      for (auto [store, name] : {std::pair<TKVEditorData*, const char*>{&subject, "UTF-16"}, {whole.get(), "UTF-8"},
+                                 {blocks.get(), "UTF-8 in small blocks"}}) {
+        std::unique_ptr<TPatternMatcher> general = Backtracker(regex, false, kSearchStepBase);
+        std::unique_ptr<TPatternMatcher> fast = Backtracker(regex, true, kSearchStepBase);
+        ASSERT_TRUE(general && fast) << testing::U8(regex);
+        const std::string want = Trace(*general, *store, 0, store->Size, false);
+        const std::string got = Trace(*fast, *store, 0, store->Size, false);
+        ahead += TPatternMatcherProbe(*fast).LazyRepeatsAhead();
+        if (got != want && ++differences <= 5)
+          ADD_FAILURE() << "regex \"" << testing::U8(regex) << "\", subject " << s << ", " << name << ":\n fast    "
+                        << got.substr(0, 600) << "\n general " << want.substr(0, 600);
+      }
     }
   }
   EXPECT_EQ(differences, 0);
-  EXPECT_GT(ahead, 100000);
+  EXPECT_GT(ahead, 300000);
 }
 
 // The matched texts of a find-next loop over a UTF-16 string, joined by "|".
