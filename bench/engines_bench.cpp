@@ -498,8 +498,12 @@ void BM_EnginesBroadExtra(benchmark::State& state) {
 void RunBroadCase(benchmark::State& state, const BroadCase& b, BroadRatios& results) {
   const bool accented = state.range(1) != 0;
   state.SetLabel(std::string(b.name) + (accented ? "/accented" : "/english"));
-  const std::u16string& text = BroadCorpus(accented);
-  TKVEditorDataUnicodeString data(text);
+  TKVEditorDataUnicodeString data(BroadCorpus(accented));
+  // PCRE2 reads the very units our matcher reads in place (the store's own
+  // copy, made for this case): the same memory, as old and as cached, for
+  // both. (A scan as fast as the JIT's is bound by where its 4 MiB come
+  // from.)
+  const std::u16string& text = data.Text;
   const Case c{b.name, b.regex.c_str(), b.caseless, b.anyCrLf};
   int64_t ours = 0, everyStart = 0, noAutomaton = 0, noPrefilter = 0, noMatchDfa = 0, pcre = 0, jit = 0;
   std::vector<double> ourRounds, everyStartRounds, noAutomatonRounds, noPrefilterRounds, noMatchDfaRounds, pcreRounds,

@@ -104,6 +104,7 @@ void TPatternMatcher::StartNewSearch() {
   BoundaryScanFor = nullptr;
   WordClassFor = nullptr;
   QuickLooks.clear();
+  LazyStops.clear();
   RequiredKnown = -1;
   VisitedKnown = -1;
   VisitedOn = false;

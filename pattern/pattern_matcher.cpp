@@ -1132,8 +1132,193 @@ void TPatternMatcher::StateAttemptStart() {
   }
 }
 
+// The parts under which LazyRunAhead keeps its filters (key: the token):
+// of units, and of the bytes of the subject's encoding.
+constexpr uint8_t kLazyStopPart = 140;
+constexpr uint8_t kLazyStopBytePart = 141;
+// The units a lazy token's runs test one by one in a search before its
+// filter (256 tests of both tokens) is built for the vector scan.
+constexpr int64_t kLazyUnitsBeforeFilter = 4096;
+
+TPatternMatcher::TLazyStop& TPatternMatcher::LazyStopOf(const TPatternToken* t) {
+  for (TLazyStop& s : LazyStops)
+    if (s.Token == t) return s;
+  // A pattern of many lazy tokens keeps the last few (one taken over in turn).
+  constexpr size_t kKept = 8;
+  TLazyStop& s = LazyStops.size() < kKept ? LazyStops.emplace_back() : LazyStops[LazyStopTurn++ % kKept];
+  s.Token = t;
+  s.Passes.fill(-1);
+  s.Units = 0;
+  return s;
+}
+
+// A lazy repetition of a single-character token without a capture, an event
+// or balancing of its own, followed in its chain by a token without an
+// alternative that fails on one unit without a side effect
+// (AlternativeRejects): each further repetition whose unit the token takes
+// and after which the next token refuses the unit is, on the general path,
+// one push, one failed try of the next token and one pop. Over the units in
+// place those repetitions are taken at once, with the two steps each counts
+// (the push at the unit taken, the pop after it), as long as all of them
+// fit the run's and the search's limits; the general step then goes on from
+// the last of them, where the next token may take the unit (or the token
+// refuses its own, or the subject or the count ends). Past the first
+// repetition a unit lets the run on where the token takes it and the next
+// token refuses it: read for units below 256 from a table the search fills
+// as it meets them, and once the token's runs have read many units, found by
+// a vector scan for the first unit that does not (a filter kept for the
+// search). Returns the repetitions taken.
+int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
+  if ((SpanUnits == nullptr && !SubjectBytes.On) || t->Backward || !t->SingleChar || !IsSingleUnitKind(t->Kind) ||
+      t->CaptureGroup != nullptr || t->BalanceGroup != nullptr || t->OnMatch || t->Parent != nullptr)
+    return 0;
+  const TPatternToken* c = t->Next;
+  if (c == nullptr || c->Alternative != nullptr || Repeat >= t->MaxCount) return 0;
+  if (SpanUnits == nullptr) return LazyRunAheadBytes(t, c);
+  const char16_t* const u = SpanUnits;
+  const size_t end = size_t(SubjectEnd / 2);
+  const size_t from = size_t(Position.Offset / 2);
+  // (Each repetition needs the unit after its own: the next token's try at
+  // the subject's end is the general path's.)
+  if (Position.Offset % 2 != 0 || from + 2 >= end) return 0;
+  auto takes = [t](char16_t x) { return SingleUnitAccepts(t, x); };
+  auto refuses = [c](char16_t x) { return AlternativeRejects(c, x); };
+  if (!takes(u[from]) || !refuses(u[from + 1])) return 0;
+  // The repetitions the count allows and whose steps fit: two a repetition,
+  // each checked (as CountBacktrack does) against a run limit that only
+  // grows with the distance.
+  const int64_t limit = std::max<int64_t>(BacktrackLimit, StepDistance(Subject, Position, MatchStart));
+  const int64_t most = std::min({int64_t(t->MaxCount) - Repeat, (4 * limit + 3 - BacktrackCount) / 2,
+                                 (SearchBacktrackLimit - SearchBacktrackCount) / 2, int64_t(end - 1 - from)});
+  if (most <= 1) return 0;
+  // Repetition i takes u[i] and leaves the next token u[i + 1]. The first
+  // one holds; the one ending at j holds where u[j] passes (the token takes
+  // it, the next token refuses it: then the next repetition's unit is
+  // taken too). At the first unit j that does not pass, the repetitions
+  // before the one ending at j are taken, up to `to`: the rest is the
+  // general path's.
+  TLazyStop& s = LazyStopOf(t);
+  auto passes = [&](char16_t x) {
+    if (x >= 256) return takes(x) && refuses(x);
+    int8_t& known = s.Passes[x];
+    if (known < 0) known = takes(x) && refuses(x) ? 1 : 0;
+    return known != 0;
+  };
+  const size_t to = from + size_t(most);
+  size_t j = from + 1;
+  while (j < to) {
+    const size_t oneByOne = s.Units < kLazyUnitsBeforeFilter ? to : std::min(to, j + 16);
+    const size_t first = j;
+    while (j < oneByOne && passes(u[j])) ++j;
+    s.Units += int64_t(j - first);
+    if (j < oneByOne || j >= to) break;
+    const TUnitFilter& stop =
+        CachedFilter(t, kLazyStopPart, [&](char16_t x) { return !(takes(x) && refuses(x)); }, true);
+    j = FindUnitCandidate(u, j, to, stop);
+    // (A unit from 256 up is the filter's candidate: the loop above tests it.)
+    if (j < to && u[j] < 256) break;
+  }
+  const int32_t n = int32_t(j - 1 - from);
+  if (n == 0) return 0;
+  BacktrackCount += 2 * n;
+  SearchBacktrackCount += 2 * n;
+  Position.Offset += 2 * n;
+  const int32_t dist = StepDistance(Subject, Position, MatchStart);
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  Repeat += n;
+  MatchEnd = Position;
+  LazyRepeatsAhead += n;
+  return n;
+}
+
+// LazyRunAhead over the characters of a UTF-8 or single-byte subject read in
+// place (bytes of their own, forms of two or three bytes); a character read
+// another way (a longer form, the span's end) is the general path's. Once
+// the token's runs have read many characters in the search, a byte scan
+// passes over the bytes of their own that let the run on (a byte filter
+// kept for the search: every other byte is its candidate), and the
+// characters it stops at are read one by one.
+int32_t TPatternMatcher::LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c) {
+  const TSubjectBytes& sb = SubjectBytes;
+  if (!InByteSpan(Position)) return 0;
+  const int32_t stop = std::min(SubjectEnd, sb.Hi) - sb.First;
+  const int32_t endAt = SubjectEnd - sb.First;
+  // The character at index `at` of the span and its length; 0 where it is
+  // not read in place inside the subject.
+  auto read = [&](int32_t at, char16_t& ch) -> int32_t {
+    if (at >= stop) return 0;
+    const uint8_t b = sb.Bytes[at];
+    int32_t n = 1;
+    if (sb.Whole[b])
+      ch = sb.Char[b];
+    else
+      n = Utf8FormAt(at, ch);
+    return n > 0 && at + n <= endAt ? n : 0;
+  };
+  auto takes = [t](char16_t x) { return SingleUnitAccepts(t, x); };
+  auto refuses = [c](char16_t x) { return AlternativeRejects(c, x); };
+  const int32_t from = Position.Offset - sb.First;
+  char16_t x = 0;
+  const int32_t first = read(from, x);
+  if (first == 0 || !takes(x)) return 0;
+  // (As over units: two steps a repetition, under both limits.)
+  const int64_t limit = std::max<int64_t>(BacktrackLimit, StepDistance(Subject, Position, MatchStart));
+  const int64_t most = std::min({int64_t(t->MaxCount) - Repeat, (4 * limit + 3 - BacktrackCount) / 2,
+                                 (SearchBacktrackLimit - SearchBacktrackCount) / 2});
+  TLazyStop& s = LazyStopOf(t);
+  auto passes = [&](char16_t y) {
+    if (y >= 256) return takes(y) && refuses(y);
+    int8_t& known = s.Passes[y];
+    if (known < 0) known = takes(y) && refuses(y) ? 1 : 0;
+    return known != 0;
+  };
+  // Repetition k takes the character at i (the token takes it) and leaves
+  // the next token the one after it, which must be refused; where that one
+  // passes, the next repetition's character is taken too.
+  int32_t i = from, n = first;
+  int64_t k = 0;
+  const TUnitFilter* stops = nullptr;
+  while (k < most) {
+    if (s.Units >= kLazyUnitsBeforeFilter) {
+      // Each byte from i + n on that the scan passes over is a character
+      // that lets the run on: the one at i and all of them but the last are
+      // taken (the last one's repetition needs the character after it).
+      if (stops == nullptr)
+        stops = &ByteFilter(t, kLazyStopBytePart, [&](char16_t x) { return !(takes(x) && refuses(x)); });
+      const int32_t j = i + n;
+      const int32_t cap = int32_t(std::min<int64_t>(stop, int64_t(j) + (most - k)));
+      const int32_t at = j < cap ? int32_t(FindByteCandidate(sb.Bytes, size_t(j), size_t(cap), *stops)) : j;
+      if (at > j) {
+        k += at - j;
+        i = at - 1;
+        n = 1;
+        continue;
+      }
+    }
+    char16_t y = 0;
+    const int32_t next = read(i + n, y);
+    if (next == 0 || !(k == 0 ? refuses(y) : passes(y))) break;
+    ++k;
+    ++s.Units;
+    i += n;
+    n = next;
+    if (k == 1 && !takes(y)) break;
+  }
+  if (k == 0) return 0;
+  BacktrackCount += int32_t(2 * k);
+  SearchBacktrackCount += 2 * k;
+  sb.Move(Position, i - from);
+  const int32_t dist = StepDistance(Subject, Position, MatchStart);
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  Repeat += int32_t(k);
+  MatchEnd = Position;
+  LazyRepeatsAhead += k;
+  return int32_t(k);
+}
+
 void TPatternMatcher::StateResumeRepeat() {
   TPatternToken* t = Token;
+  if (t->Lazy) LazyRunAhead(t);
   TestPos = Position;
   if (t->Lazy) {
     // A further repetition that consumes nothing (a zero-width test, a

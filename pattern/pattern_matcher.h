@@ -852,6 +852,22 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t PassInterchangeableStarts(int32_t hint);
   int32_t PassInterchangeableChars(int32_t hint);
   void StateResumeRepeat();
+  int32_t LazyRunAhead(TPatternToken* t);
+  int32_t LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c);
+  // Per lazy token of the current search (a few): for each unit below 256,
+  // whether the token takes it and the token after it refuses it (1), not
+  // (0), or not asked yet (-1); and the units its runs read one by one.
+  struct TLazyStop {
+    const TPatternToken* Token;
+    std::array<int8_t, 256> Passes;
+    int64_t Units;
+  };
+  std::vector<TLazyStop> LazyStops;
+  uint32_t LazyStopTurn = 0;
+  TLazyStop& LazyStopOf(const TPatternToken* t);
+  // The repetitions LazyRunAhead took in this matcher's life (the tests
+  // read it to know that they reach it).
+  int64_t LazyRepeatsAhead = 0;
   void StateIterationFailed();
   void StateSubChainEnded();
   void StateLookbehindStep();

@@ -74,6 +74,8 @@ class TPatternMatcherProbe {
   int64_t RunnerRuns() const { return M.Runner != nullptr ? M.Runner->Runs : 0; }
   int64_t RunnerByteRuns() const { return M.Runner != nullptr ? M.Runner->ByteRuns : 0; }
   bool RunnerInUse() const { return M.RunnerKnown == 1; }
+  // The repetitions of lazy single-character tokens taken at once.
+  int64_t LazyRepeatsAhead() const { return M.LazyRepeatsAhead; }
   // Whether the pattern runs through the chain runners (linear_chain.cpp).
   bool RunsAsChain() { return M.ChainUsable(); }
   // Whether the required-literal prefilter is still in use in this search.
