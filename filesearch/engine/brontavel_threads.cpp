@@ -448,7 +448,8 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
     }
     first = false;
     if (found == 0) continue;
-    if (m.PassCount == 1)
+    // (The starts ascend: when the last reports nothing, none does.)
+    if (m.PassCount == 1 && !decoded_ && starts[found - 1] - reported_bytes_ > kProgressStep)
       for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
     CountTermMatch(m.TermIndex, found);
     source_->MatchCount += found;
