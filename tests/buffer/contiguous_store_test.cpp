@@ -296,20 +296,33 @@ TEST(ContiguousStore, FindsBytesWithoutCaseAsAFoldedFind) {
     }
 }
 
-// A needle of one byte: every match in stretches, a batch of 1 to 64 at a
+// A needle of one byte: every match in stretches, a batch of 1 to 256 at a
 // time from a few starts, and one search per match from the end of the one
 // before, against a plain scan of the data (folded to upper case without
 // case). The data put matches on the first and last places of blocks of 16
-// and 32 bytes, runs of them across block ends and in the last bytes no
-// block reaches; malformed UTF-8 bytes as data and as needle; without case a
-// letter in both forms beside the bytes one case bit away from it ("@" and
-// "`", "[" and "{"), and a lower-case letter, which no folded byte equals.
+// and 32 bytes, every count of them into a block, runs of them across block
+// ends and in the last bytes no block reaches; malformed UTF-8 bytes as data
+// and as needle; without case a letter in both forms beside the bytes one
+// case bit away from it ("@" and "`", "[" and "{"), and a lower-case letter,
+// which no folded byte equals.
 TEST(ContiguousStore, FindsEveryPlaceOfOneByte) {
   auto placed = [](size_t Size, std::initializer_list<size_t> At, char Byte) {
     std::string data(Size, 'x');
     for (size_t a : At) data[a] = Byte;
     return data;
   };
+  auto repeated = [](const std::string& Piece, int Times) {
+    std::string data;
+    for (int i = 0; i < Times; ++i) data += Piece;
+    return data;
+  };
+  // Blocks of 32 bytes holding 0 to 32 places each, spread over the block.
+  std::string counts;
+  for (int n = 0; n <= 32; ++n) {
+    std::string block(32, 'x');
+    for (int j = 0; j < n; ++j) block[size_t(j * 7 % 32)] = 'a';
+    counts += block;
+  }
   struct TCase {
     const char* Name;
     std::string Data;
@@ -317,6 +330,7 @@ TEST(ContiguousStore, FindsEveryPlaceOfOneByte) {
     bool NoCase;
   };
   const TCase cases[] = {
+      {"every count of places in a block", counts, 'a', false},
       {"block ends", placed(130, {0, 15, 16, 31, 32, 63, 64, 95, 96, 127, 128, 129}, 'a'), 'a', false},
       {"every place", std::string(100, 'e'), 'e', false},
       {"only the last bytes", placed(70, {65, 69}, ','), ',', false},
@@ -326,7 +340,7 @@ TEST(ContiguousStore, FindsEveryPlaceOfOneByte) {
       {"empty", "", 'a', false},
       {"malformed UTF-8", std::string(40, '\x80') + "\xC3\xA9\xFF\xE2\x82" + std::string(33, '\x80'), '\x80', false},
       {"a byte no UTF-8 holds", "\xC3\xA9\xFF" + placed(64, {31, 32}, '\xFF') + "\xFF", '\xFF', false},
-      {"without case, both forms", "aA`@ Aa" + placed(60, {0, 31, 32, 59}, 'A') + std::string(33, 'a'), 'A', true},
+      {"without case, both forms", "aA`@ Aa" + placed(60, {0, 31, 32, 59}, 'A') + repeated("Aa", 17), 'A', true},
       {"without case, a lower-case needle", std::string(50, 'a') + "A", 'a', true},
       {"without case, not a letter", placed(70, {3, 40}, '@') + std::string(40, '`'), '@', true},
       {"without case, the case bit beside a bracket", std::string(40, '{') + "[" + std::string(40, '{'), '[', true},
@@ -342,11 +356,11 @@ TEST(ContiguousStore, FindsEveryPlaceOfOneByte) {
     const std::string needle(1, c.Byte);
     auto d = Store(c.Data, 10);
     for (const int32_t from : {0, 1, 17, 33})
-      for (const int32_t max : {1, 3, 32, 64}) {
+      for (const int32_t max : {1, 3, 32, 64, 256}) {
         const std::string label = std::string(c.Name) + " from " + std::to_string(from) + " by " + std::to_string(max);
         std::vector<int32_t> got;
         PosKVEdit q = d->PosAt(std::min(from, d->Size));
-        int32_t starts[64];
+        int32_t starts[256];
         for (int guard = 0; guard < 1000 && q.Offset < d->Size; ++guard) {
           const int32_t n = d->FindManyBytes(needle, q, d->Size, c.NoCase, starts, max);
           ASSERT_GE(n, 0) << label;
