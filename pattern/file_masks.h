@@ -128,6 +128,19 @@ struct TMaskLiteral {
   uint8_t Caseless = 0;
 };
 
+// The literals of one mask pattern, with what an ASCII subject must hold
+// for any of them to be found in it: a unit that, read as a literal's
+// reading reads it, is a literal of one unit, or two units in a row that
+// are a longer literal's first two. Made once when the matchers are built;
+// a subject without either is answered without searching for each literal.
+struct TMaskLiteralSet {
+  std::vector<TMaskLiteral> Items;
+  uint64_t Single[2] = {};   // bit u: unit u may be a one-unit literal
+  uint64_t Pairs[256] = {};  // bit u * 128 + v: units u, v may begin a longer one
+  bool Unfiltered = false;   // an empty literal: every subject is searched
+  void Prepare();
+};
+
 class TFileMasks {
  public:
   TFileMasks();
@@ -174,7 +187,7 @@ class TFileMasks {
   TPatternTokenVerdict MatchEvent(TPatternMatcherState* State);
   // The literals of each pattern, and the pattern they were read from (nil
   // when none is known: every subject is searched).
-  std::vector<TMaskLiteral> name_literals_, path_literals_;
+  TMaskLiteralSet name_literals_, path_literals_;
   const TPattern* name_literals_for_ = nullptr;
   const TPattern* path_literals_for_ = nullptr;
 };
