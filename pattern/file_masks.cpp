@@ -546,36 +546,36 @@ bool HoldsLiteral(const std::u16string& Subject, const std::vector<TMaskLiteral>
   return false;
 }
 
-// Whether an ASCII subject may hold one of the set's literals: it holds a
-// unit or a pair of units that begins one (else none is in it).
-bool MayHoldLiteral(const std::u16string& Subject, const TMaskLiteralSet& Set) {
-  const size_t n = Subject.size();
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned u = Subject[i];
-    if ((Set.Single[u >> 6] >> (u & 63)) & 1) return true;
-    if (i + 1 < n) {
-      const unsigned pair = u * 128 + Subject[i + 1];
-      if ((Set.Pairs[pair >> 6] >> (pair & 63)) & 1) return true;
-    }
-  }
-  return false;
-}
-
 bool HoldsLiteralOf(const std::u16string& Subject, const TMaskLiteralSet& Set) {
-  unsigned any = 0;
-  for (const char16_t c : Subject) any |= c;
-  if (!Set.Unfiltered && any < 0x80 && !MayHoldLiteral(Subject, Set)) return false;
+  if (!Set.Unfiltered) {
+    // Each unit with the one after it (the last one with the string's
+    // closing 0); a unit outside ASCII leaves the answer to the search.
+    const char16_t* s = Subject.data();
+    const size_t n = Subject.size();
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const unsigned u = s[i], v = s[i + 1];
+      if ((u | v) >= 0x80) break;
+      const unsigned pair = u * 128 + v;
+      if ((Set.Pairs[pair >> 6] >> (pair & 63)) & 1) break;
+    }
+    if (i == n) return false;
+  }
   return HoldsLiteral(Subject, Set.Items);
 }
 
 }  // namespace
 
 void TMaskLiteralSet::Prepare() {
-  std::fill(std::begin(Single), std::end(Single), 0);
   std::fill(std::begin(Pairs), std::end(Pairs), 0);
   Unfiltered = false;
-  // The ASCII units that a literal's reading takes for its unit k.
+  // The ASCII units that a literal's reading takes for its unit k (a
+  // literal of one unit goes with whatever follows it, the closing 0 too).
   const auto readsAs = [](const TMaskLiteral& l, size_t k, bool (&out)[128]) {
+    if (k == l.Text.size()) {
+      std::fill(std::begin(out), std::end(out), true);
+      return;
+    }
     const char16_t* fold = l.Caseless != 0 ? AsciiFoldTable(TCaseMode(l.Caseless)) : nullptr;
     for (char16_t u = 0; u < 128; ++u) out[u] = (fold != nullptr ? fold[u] : u) == l.Text[k];
   };
@@ -586,11 +586,6 @@ void TMaskLiteralSet::Prepare() {
       continue;
     }
     readsAs(l, 0, first);
-    if (l.Text.size() == 1) {
-      for (unsigned u = 0; u < 128; ++u)
-        if (first[u]) Single[u >> 6] |= uint64_t(1) << (u & 63);
-      continue;
-    }
     readsAs(l, 1, second);
     for (unsigned u = 0; u < 128; ++u) {
       if (!first[u]) continue;

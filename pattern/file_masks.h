@@ -129,14 +129,14 @@ struct TMaskLiteral {
 };
 
 // The literals of one mask pattern, with what an ASCII subject must hold
-// for any of them to be found in it: a unit that, read as a literal's
-// reading reads it, is a literal of one unit, or two units in a row that
-// are a longer literal's first two. Made once when the matchers are built;
-// a subject without either is answered without searching for each literal.
+// for any of them to be found in it: two units in a row (the last one and
+// the closing 0) that a literal's reading may take for its first two units,
+// or for its one unit and whatever follows. Made once when the matchers are
+// built; a subject without such a pair is answered without searching for
+// each literal.
 struct TMaskLiteralSet {
   std::vector<TMaskLiteral> Items;
-  uint64_t Single[2] = {};   // bit u: unit u may be a one-unit literal
-  uint64_t Pairs[256] = {};  // bit u * 128 + v: units u, v may begin a longer one
+  uint64_t Pairs[256] = {};  // bit u * 128 + v: units u, v may begin a literal
   bool Unfiltered = false;   // an empty literal: every subject is searched
   void Prepare();
 };

@@ -209,7 +209,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
   split_targets_.clear();
   reported_bytes_ = 0;
   source_ = core_.Results->CreateSourceFile(File);
-  const auto* file = dynamic_cast<const TFSFile*>(File);
+  const TFSFile* file = AsFile(File);
   current_size_ = file ? file->FileSize : 0;
   const TBrontavelAction& action = core_.Action;
   if (!core_.HasTerms && !FilterMatcher && action.ActionType == TActionType::Find) {

@@ -280,7 +280,9 @@ TEST(RegexFileMasks, LiteralFilterTakesEveryUnitAndPairOfAName) {
     ASSERT_TRUE(filtered.HasMasks()) << Utf16ToUtf8(masks);
     searched.LiteralFilter = false;
     const bool expected = searched.Matches(name, name);
-    if (c.match != kAsSearched) EXPECT_EQ(expected, c.match != 0) << Utf16ToUtf8(masks) << " '" << Utf16ToUtf8(name) << "'";
+    if (c.match != kAsSearched) {
+      EXPECT_EQ(expected, c.match != 0) << Utf16ToUtf8(masks) << " '" << Utf16ToUtf8(name) << "'";
+    }
     EXPECT_EQ(filtered.Matches(name, name), expected) << Utf16ToUtf8(masks) << " '" << Utf16ToUtf8(name) << "'";
   }
 }
