@@ -97,20 +97,21 @@ bool LocalFields(int64_t Seconds, tm& Out) {
 
 }  // namespace
 
-// The second a thread converted last: its day and its time of day in
-// milliseconds (Valid false where the second has no date). The files of a
-// folder or a tree written together mostly share their second, and only
-// their milliseconds differ.
+// Seconds a thread converted: each one's day and time of day in
+// milliseconds (Valid false where the second has no date), one place for
+// each second modulo 8. The files of a folder or a tree written together
+// share a few seconds, met in the listing's order (not the times' order),
+// and differ mostly in their milliseconds.
 struct TLocalSecond {
   int64_t Seconds = INT64_MIN;
   bool Valid = false;
   TDateTime Day = 0;
   int Millisecond = 0;
 };
-thread_local TLocalSecond t_local_second;
+thread_local TLocalSecond t_local_seconds[8];
 
 TDateTime LocalFileDate(int64_t Seconds, int64_t Nanoseconds) {
-  TLocalSecond& s = t_local_second;
+  TLocalSecond& s = t_local_seconds[static_cast<uint64_t>(Seconds) & 7];
   if (Seconds != s.Seconds || Seconds == INT64_MIN) {
     s.Seconds = Seconds;
     s.Valid = false;
