@@ -182,7 +182,80 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+bool HasAvx2Bmi() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+// The places in Bytes[X, Count) where the byte ORed with M equals B, while
+// X + 32 <= Count, into Out from Found on until it holds Max; answers the
+// count, X the first place not looked at (its block's start when Max was
+// reached within it). While Out has room for a whole block, a block's
+// places are written eight at a time without a test each (those past its
+// count are written over by the next block, or lie past what is answered),
+// which spares the branch per place that a text full of the byte mispredicts.
+__attribute__((target("avx2,bmi,popcnt"))) int32_t ByteScanManyAvx2(const uint8_t* Bytes, size_t Count, uint8_t B,
+                                                                     uint8_t M, size_t& X, int32_t* Out, int32_t Found,
+                                                                     int32_t Max) {
+  const __m256i b = _mm256_set1_epi8(static_cast<char>(B)), m = _mm256_set1_epi8(static_cast<char>(M));
+  size_t x = X;
+  for (; x + 32 <= Count; x += 32) {
+    const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + x)), m);
+    unsigned bits = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, b)));
+    if (!bits) continue;
+    if (Max - Found >= 32) {
+      const int32_t n = __builtin_popcount(bits), base = static_cast<int32_t>(x);
+      int32_t* out = Out + Found;
+      for (int i = 0; i < 8; ++i, bits = _blsr_u32(bits)) out[i] = base + static_cast<int32_t>(_tzcnt_u32(bits));
+      if (n > 8)
+        for (int i = 8; i < 16; ++i, bits = _blsr_u32(bits)) out[i] = base + static_cast<int32_t>(_tzcnt_u32(bits));
+      for (int i = 16; i < n; ++i, bits = _blsr_u32(bits)) out[i] = base + static_cast<int32_t>(_tzcnt_u32(bits));
+      Found += n;
+      continue;
+    }
+    for (; bits; bits &= bits - 1) {
+      if (Found == Max) {
+        X = x;
+        return Found;
+      }
+      Out[Found++] = static_cast<int32_t>(x + size_t(__builtin_ctz(bits)));
+    }
+  }
+  X = x;
+  return Found;
+}
 #endif
+
+// FindManyInMemory for a needle of one byte: its matches are the places the
+// byte lies (one-byte matches cannot overlap), taken from a block's compare
+// thirty-two (or sixteen) places at a time instead of one memchr per match.
+// Without case a letter's byte is compared with its case bit set, which
+// takes its two forms and no other byte; a lower-case letter, which no
+// folded byte equals, is never found.
+int32_t FindByteMany(const uint8_t* Bytes, int32_t Count, uint8_t Byte, bool NoCase, int32_t* Out, int32_t Max) {
+  if (NoCase && Byte >= 'a' && Byte <= 'z') return 0;
+  const bool fold = NoCase && Byte >= 'A' && Byte <= 'Z';
+  const uint8_t b = fold ? uint8_t(Byte | 0x20) : Byte, mask = fold ? 0x20 : 0;
+  const size_t count = Count > 0 ? size_t(Count) : 0;
+  int32_t found = 0;
+  size_t x = 0;
+#if defined(__x86_64__)
+  if (count >= 32 && HasAvx2Bmi()) found = ByteScanManyAvx2(Bytes, count, b, mask, x, Out, found, Max);
+#endif
+#if defined(__SSE2__)
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b)), vm = _mm_set1_epi8(static_cast<char>(mask));
+  for (; x + 16 <= count && found < Max; x += 16) {
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + x)), vm);
+    for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vb))); bits && found < Max; bits &= bits - 1)
+      Out[found++] = static_cast<int32_t>(x + size_t(__builtin_ctz(bits)));
+  }
+#endif
+  for (; x < count && found < Max; ++x)
+    if (uint8_t(Bytes[x] | mask) == b) Out[found++] = static_cast<int32_t>(x);
+  return found;
+}
 
 // The anchors of a needle: the offsets of its rarest byte (K) and of the
 // next rarest (K2). Those of the needle searched last on this thread are
@@ -354,6 +427,7 @@ int32_t FindInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, 
 int32_t FindManyInMemory(const uint8_t* Bytes, int32_t Count, const std::string& S, bool NoCase, int32_t* Out,
                          int32_t Max) {
   const int32_t length = static_cast<int32_t>(S.size());
+  if (length == 1) return FindByteMany(Bytes, Count, static_cast<uint8_t>(S[0]), NoCase, Out, Max);
   int32_t found = 0, from = 0;
 #if defined(__SSE2__)
   if (length >= 2 && (NoCase || length <= kAnchoredNeedle)) {

@@ -501,10 +501,11 @@ class TMaskLiteralReader {
   }
 };
 
-void ReadMaskLiterals(const TPattern* Pattern, std::vector<TMaskLiteral>& Out, const TPattern*& For) {
-  Out.clear();
+void ReadMaskLiterals(const TPattern* Pattern, TMaskLiteralSet& Out, const TPattern*& For) {
+  Out.Items.clear();
   For = nullptr;
-  if (Pattern != nullptr && TMaskLiteralReader().Read(Pattern->Start, Out)) For = Pattern;
+  if (Pattern != nullptr && TMaskLiteralReader().Read(Pattern->Start, Out.Items)) For = Pattern;
+  Out.Prepare();
 }
 
 // The calling thread's fold of the ASCII units under one case mode, made
@@ -545,7 +546,54 @@ bool HoldsLiteral(const std::u16string& Subject, const std::vector<TMaskLiteral>
   return false;
 }
 
+bool HoldsLiteralOf(const std::u16string& Subject, const TMaskLiteralSet& Set) {
+  if (!Set.Unfiltered) {
+    // Each unit with the one after it (the last one with the string's
+    // closing 0); a unit outside ASCII leaves the answer to the search.
+    const char16_t* s = Subject.data();
+    const size_t n = Subject.size();
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const unsigned u = s[i], v = s[i + 1];
+      if ((u | v) >= 0x80) break;
+      const unsigned pair = u * 128 + v;
+      if ((Set.Pairs[pair >> 6] >> (pair & 63)) & 1) break;
+    }
+    if (i == n) return false;
+  }
+  return HoldsLiteral(Subject, Set.Items);
+}
+
 }  // namespace
+
+void TMaskLiteralSet::Prepare() {
+  std::fill(std::begin(Pairs), std::end(Pairs), 0);
+  Unfiltered = false;
+  // The ASCII units that a literal's reading takes for its unit k (a
+  // literal of one unit goes with whatever follows it, the closing 0 too).
+  const auto readsAs = [](const TMaskLiteral& l, size_t k, bool (&out)[128]) {
+    if (k == l.Text.size()) {
+      std::fill(std::begin(out), std::end(out), true);
+      return;
+    }
+    const char16_t* fold = l.Caseless != 0 ? AsciiFoldTable(TCaseMode(l.Caseless)) : nullptr;
+    for (char16_t u = 0; u < 128; ++u) out[u] = (fold != nullptr ? fold[u] : u) == l.Text[k];
+  };
+  bool first[128], second[128];
+  for (const TMaskLiteral& l : Items) {
+    if (l.Text.empty()) {
+      Unfiltered = true;  // (never read: found in every subject)
+      continue;
+    }
+    readsAs(l, 0, first);
+    readsAs(l, 1, second);
+    for (unsigned u = 0; u < 128; ++u) {
+      if (!first[u]) continue;
+      for (unsigned v = 0; v < 128; ++v)
+        if (second[v]) Pairs[(u * 128 + v) >> 6] |= uint64_t(1) << ((u * 128 + v) & 63);
+    }
+  }
+}
 
 void TFileMasks::BuildMatchers() {
   std::unique_ptr<TPattern> name;
@@ -591,9 +639,9 @@ bool TFileMasks::Matches(const std::u16string& FullPath, const std::u16string& F
   MatchedData = nullptr;
   // Whether the subject has to be searched: it may hold a match, or (an
   // aborted matcher) the search's status has to be heard.
-  const auto searched = [this](TPatternMatcher& Matcher, const TPattern* For, const std::vector<TMaskLiteral>& Literals,
+  const auto searched = [this](TPatternMatcher& Matcher, const TPattern* For, const TMaskLiteralSet& Literals,
                                const std::u16string& Subject) {
-    return !LiteralFilter || Matcher.Pattern.get() != For || Matcher.IsAborted() || HoldsLiteral(Subject, Literals);
+    return !LiteralFilter || Matcher.Pattern.get() != For || Matcher.IsAborted() || HoldsLiteralOf(Subject, Literals);
   };
   if (NameMatcher->Pattern && searched(*NameMatcher, name_literals_for_, name_literals_, FileName) &&
       FindMask(*NameMatcher, FileName))

@@ -128,6 +128,19 @@ struct TMaskLiteral {
   uint8_t Caseless = 0;
 };
 
+// The literals of one mask pattern, with what an ASCII subject must hold
+// for any of them to be found in it: two units in a row (the last one and
+// the closing 0) that a literal's reading may take for its first two units,
+// or for its one unit and whatever follows. Made once when the matchers are
+// built; a subject without such a pair is answered without searching for
+// each literal.
+struct TMaskLiteralSet {
+  std::vector<TMaskLiteral> Items;
+  uint64_t Pairs[256] = {};  // bit u * 128 + v: units u, v may begin a literal
+  bool Unfiltered = false;   // an empty literal: every subject is searched
+  void Prepare();
+};
+
 class TFileMasks {
  public:
   TFileMasks();
@@ -174,7 +187,7 @@ class TFileMasks {
   TPatternTokenVerdict MatchEvent(TPatternMatcherState* State);
   // The literals of each pattern, and the pattern they were read from (nil
   // when none is known: every subject is searched).
-  std::vector<TMaskLiteral> name_literals_, path_literals_;
+  TMaskLiteralSet name_literals_, path_literals_;
   const TPattern* name_literals_for_ = nullptr;
   const TPattern* path_literals_for_ = nullptr;
 };

@@ -97,15 +97,41 @@ bool LocalFields(int64_t Seconds, tm& Out) {
 
 }  // namespace
 
+// Seconds a thread converted: each one's day and time of day in
+// milliseconds (Valid false where the second has no date), one place for
+// each second modulo 8. The files of a folder or a tree written together
+// share a few seconds, met in the listing's order (not the times' order),
+// and differ mostly in their milliseconds.
+struct TLocalSecond {
+  int64_t Seconds = INT64_MIN;
+  bool Valid = false;
+  TDateTime Day = 0;
+  int Millisecond = 0;
+};
+thread_local TLocalSecond t_local_seconds[8];
+
 TDateTime LocalFileDate(int64_t Seconds, int64_t Nanoseconds) {
-  tm local{};
-  if (!LocalFields(Seconds, local)) return 0;
-  TDateTime date = 0;
-  // A leap second (60) is read as the last second of its minute.
-  if (!TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                         local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(Nanoseconds / 1000000), date))
-    return 0;
-  return date;
+  TLocalSecond& s = t_local_seconds[static_cast<uint64_t>(Seconds) & 7];
+  if (Seconds != s.Seconds || Seconds == INT64_MIN) {
+    s.Seconds = Seconds;
+    s.Valid = false;
+    tm local{};
+    if (!LocalFields(Seconds, local)) return 0;
+    // A leap second (60) is read as the last second of its minute.
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    TDateTime time = 0;
+    if (!TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, s.Day) ||
+        !TryEncodeTime(local.tm_hour, local.tm_min, second, 0, time))
+      return 0;
+    s.Millisecond = ((local.tm_hour * 60 + local.tm_min) * 60 + second) * 1000;
+    s.Valid = true;
+  }
+  if (!s.Valid) return 0;
+  // As TryEncodeDateTime adds the time of day to the day.
+  const int64_t ms = Nanoseconds / 1000000;
+  if (ms < 0 || ms > 999) return 0;
+  const TDateTime time = static_cast<double>(s.Millisecond + static_cast<int>(ms)) / 86400000;
+  return s.Day >= 0 ? s.Day + time : s.Day - time;
 }
 
 namespace {

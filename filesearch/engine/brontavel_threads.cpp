@@ -209,7 +209,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
   split_targets_.clear();
   reported_bytes_ = 0;
   source_ = core_.Results->CreateSourceFile(File);
-  const auto* file = dynamic_cast<const TFSFile*>(File);
+  const TFSFile* file = AsFile(File);
   current_size_ = file ? file->FileSize : 0;
   const TBrontavelAction& action = core_.Action;
   if (!core_.HasTerms && !FilterMatcher && action.ActionType == TActionType::Find) {
@@ -448,7 +448,8 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
     }
     first = false;
     if (found == 0) continue;
-    if (m.PassCount == 1)
+    // (The starts ascend: when the last reports nothing, none does.)
+    if (m.PassCount == 1 && !decoded_ && starts[found - 1] - reported_bytes_ > kProgressStep)
       for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
     CountTermMatch(m.TermIndex, found);
     source_->MatchCount += found;

@@ -176,7 +176,7 @@ size_t TBrontavelResults::PendingCount() {
 }
 
 void TBrontavelResults::AddOne(std::unique_ptr<TResultsFile> File) {
-  if (dynamic_cast<TResultsFileSource*>(File.get()))
+  if (File != nullptr && File->AsSource() != nullptr)
     AddSource(std::unique_ptr<TResultsFileSource>(static_cast<TResultsFileSource*>(File.release())));
   else
     AddTarget(std::unique_ptr<TResultsFileTarget>(static_cast<TResultsFileTarget*>(File.release())));

@@ -62,7 +62,7 @@ void AddListed(TFSFolder::TNodeList& List, TFSFolder::TNodeList& Listed) {
   size_t kept = 0;
   for (size_t i = 0; i < Listed.size(); ++i) {
     if (kept > 0 && Listed[kept - 1]->Name == Listed[i]->Name) {
-      if (auto* file = dynamic_cast<TFSFile*>(Listed[kept - 1].get())) {
+      if (TFSFile* file = AsFile(Listed[kept - 1].get())) {
         const auto& later = static_cast<const TFSFile&>(*Listed[i]);
         file->FileDate = later.FileDate;
         file->FileSize = later.FileSize;

@@ -103,7 +103,7 @@ bool TFSFolder::PathBelowRoot(bool TrailingSeparator, std::u16string& Path) cons
   const TFSFolder* n = this;
   for (; n != nullptr && n != root; n = n->Parent) below += n->Name.size() + 1;
   if (n == nullptr) return false;
-  const auto* drive = root->Parent == nullptr ? dynamic_cast<const TFSDrive*>(root) : nullptr;
+  const TFSDrive* drive = root->Parent == nullptr ? root->AsDrive() : nullptr;
   if (drive != nullptr) {
     Path.clear();
     Path.reserve(drive->Name.size() + 1 + below);

@@ -30,6 +30,7 @@
 namespace vtq {
 
 class TBrontavelFileSelection;
+class TFSDrive;
 class TFSDriveBase;
 class TFSFile;
 class TFolderChangeWatcher;
@@ -108,6 +109,8 @@ class TFSFolder : public TObject {
   virtual std::u16string GetFullPath(bool TrailingSeparator) const;
   virtual bool IsArchive() const { return false; }
   virtual bool IsFile() const { return false; }
+  // The node as a drive, or nil (cheaper than asking the node's type).
+  virtual const TFSDrive* AsDrive() const { return nullptr; }
   virtual bool IsSearchItem() const { return false; }
   virtual bool IsFileEntry() const { return false; }
   virtual bool IsContainer() const { return true; }
@@ -198,6 +201,15 @@ class TFSFile : public TFSFolder {
   void SetDate(TDateTime Date, int64_t Size);
 };
 
+// The node as a file, or nil: only a file answers IsFile (cheaper, once per
+// file searched, than asking the node's type).
+inline TFSFile* AsFile(TFSFolder* Node) {
+  return Node != nullptr && Node->IsFile() ? static_cast<TFSFile*>(Node) : nullptr;
+}
+inline const TFSFile* AsFile(const TFSFolder* Node) {
+  return Node != nullptr && Node->IsFile() ? static_cast<const TFSFile*>(Node) : nullptr;
+}
+
 // The root of one lockable subtree.
 class TFSDriveBase : public TFSFolder {
  public:
@@ -219,6 +231,7 @@ class TFSDrive : public TFSDriveBase {
   TFSDrive(TFSFolder* Parent, TBrontavelFileSelection* Selection);
   ~TFSDrive() override;
   std::u16string ClassName() const override { return u"TFSDrive"; }
+  const TFSDrive* AsDrive() const override { return this; }
 
   std::u16string Label;
 

@@ -20,7 +20,7 @@ void ResultsIndexError(int64_t Index) { throw EListError(Format(msg::kListIndexE
 // ---- TResultsFile ----
 
 TDateTime TResultsFile::GetFileDate() const {
-  if (const auto* file = dynamic_cast<const TFSFile*>(FileNode)) return file->FileDate;
+  if (const TFSFile* file = AsFile(FileNode)) return file->FileDate;
   return 0;
 }
 

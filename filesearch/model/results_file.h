@@ -64,6 +64,8 @@ class TResultsFile : public TObject {
   // Moves the stored positions through the changes of the replacements.
   virtual void CorrectOffsets(TOffsetCorrector& Corrector) = 0;
   virtual bool HasResults() const = 0;
+  // The results as a searched file's, or nil (cheaper than asking the type).
+  virtual TResultsFileSource* AsSource() { return nullptr; }
   virtual int32_t GetResultCount() const = 0;
   // Estimated bytes held, counted against the run's memory budget.
   virtual int64_t GetMemoryUsage() const = 0;
@@ -208,6 +210,7 @@ class TResultsFileSource : public TResultsFile {
   TResultsFileSource() {}    // (not cleared first: see TResultsContext)
   ~TResultsFileSource() override;
   std::u16string ClassName() const override { return u"TResultsFileSource"; }
+  TResultsFileSource* AsSource() override { return this; }
 
   TResultsFileTarget* Target = nullptr;
   bool Skipped = false;

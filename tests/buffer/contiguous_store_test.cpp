@@ -2,6 +2,8 @@
 // the Base64 and hexadecimal writers and decoder, copies and clipboard memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 
 #include <string>
@@ -292,6 +294,94 @@ TEST(ContiguousStore, FindsBytesWithoutCaseAsAFoldedFind) {
       }
       EXPECT_EQ(got, all) << label;
     }
+}
+
+// A needle of one byte: every match in stretches, a batch of 1 to 256 at a
+// time from a few starts, and one search per match from the end of the one
+// before, against a plain scan of the data (folded to upper case without
+// case). The data put matches on the first and last places of blocks of 16
+// and 32 bytes, every count of them into a block, runs of them across block
+// ends and in the last bytes no block reaches; malformed UTF-8 bytes as data
+// and as needle; without case a letter in both forms beside the bytes one
+// case bit away from it ("@" and "`", "[" and "{"), and a lower-case letter,
+// which no folded byte equals.
+TEST(ContiguousStore, FindsEveryPlaceOfOneByte) {
+  auto placed = [](size_t Size, std::initializer_list<size_t> At, char Byte) {
+    std::string data(Size, 'x');
+    for (size_t a : At) data[a] = Byte;
+    return data;
+  };
+  auto repeated = [](const std::string& Piece, int Times) {
+    std::string data;
+    for (int i = 0; i < Times; ++i) data += Piece;
+    return data;
+  };
+  // Blocks of 32 bytes holding 0 to 32 places each, spread over the block.
+  std::string counts;
+  for (int n = 0; n <= 32; ++n) {
+    std::string block(32, 'x');
+    for (int j = 0; j < n; ++j) block[size_t(j * 7 % 32)] = 'a';
+    counts += block;
+  }
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    char Byte;
+    bool NoCase;
+  };
+  const TCase cases[] = {
+      {"every count of places in a block", counts, 'a', false},
+      {"block ends", placed(130, {0, 15, 16, 31, 32, 63, 64, 95, 96, 127, 128, 129}, 'a'), 'a', false},
+      {"every place", std::string(100, 'e'), 'e', false},
+      {"only the last bytes", placed(70, {65, 69}, ','), ',', false},
+      {"shorter than a block", placed(31, {0, 30}, 'a'), 'a', false},
+      {"one byte", "a", 'a', false},
+      {"none", std::string(99, 'b'), 'a', false},
+      {"empty", "", 'a', false},
+      {"malformed UTF-8", std::string(40, '\x80') + "\xC3\xA9\xFF\xE2\x82" + std::string(33, '\x80'), '\x80', false},
+      {"a byte no UTF-8 holds", "\xC3\xA9\xFF" + placed(64, {31, 32}, '\xFF') + "\xFF", '\xFF', false},
+      {"without case, both forms", "aA`@ Aa" + placed(60, {0, 31, 32, 59}, 'A') + repeated("Aa", 17), 'A', true},
+      {"without case, a lower-case needle", std::string(50, 'a') + "A", 'a', true},
+      {"without case, not a letter", placed(70, {3, 40}, '@') + std::string(40, '`'), '@', true},
+      {"without case, the case bit beside a bracket", std::string(40, '{') + "[" + std::string(40, '{'), '[', true},
+      {"without case, malformed UTF-8", std::string(34, '\xE9') + "\xC9" + std::string(34, '\xC9'), '\xC9', true},
+  };
+  for (const TCase& c : cases) {
+    std::vector<int32_t> want;
+    for (size_t i = 0; i < c.Data.size(); ++i) {
+      char b = c.Data[i];
+      if (c.NoCase && b >= 'a' && b <= 'z') b = char(b - 32);
+      if (b == c.Byte) want.push_back(int32_t(i));
+    }
+    const std::string needle(1, c.Byte);
+    auto d = Store(c.Data, 10);
+    for (const int32_t from : {0, 1, 17, 33})
+      for (const int32_t max : {1, 3, 32, 64, 256}) {
+        const std::string label = std::string(c.Name) + " from " + std::to_string(from) + " by " + std::to_string(max);
+        std::vector<int32_t> got;
+        PosKVEdit q = d->PosAt(std::min(from, d->Size));
+        int32_t starts[256];
+        for (int guard = 0; guard < 1000 && q.Offset < d->Size; ++guard) {
+          const int32_t n = d->FindManyBytes(needle, q, d->Size, c.NoCase, starts, max);
+          ASSERT_GE(n, 0) << label;
+          ASSERT_LE(n, max) << label;
+          got.insert(got.end(), starts, starts + n);
+        }
+        std::vector<int32_t> expected;
+        for (const int32_t w : want)
+          if (w >= from) expected.push_back(w);
+        EXPECT_EQ(got, expected) << label;
+        EXPECT_EQ(q.Offset, d->Size) << label;
+      }
+    std::vector<int32_t> oneByOne;
+    PosKVEdit p = d->PosAt(0);
+    for (int guard = 0; guard < 1000; ++guard) {
+      const int32_t r = c.NoCase ? d->FindBytesNoCase(needle, p, d->Size) : d->FindBytes(needle, p, d->Size);
+      if (r < 0) break;
+      oneByOne.push_back(r);
+    }
+    EXPECT_EQ(oneByOne, want) << c.Name;
+  }
 }
 
 TEST(ContiguousStore, ComparesRangesAndData) {

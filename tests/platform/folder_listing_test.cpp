@@ -229,5 +229,38 @@ TEST(FolderListing, LocalDatesFollowTheZoneAcrossItsChanges) {
   tzset();
 }
 
+// A second met again with other nanoseconds (the files of a folder written
+// together): each time its own milliseconds, and no date where the second
+// or the nanoseconds have none. Times on the edges of a zone's change, of a
+// leap second, of the day that dates count from and of the years a date
+// holds, each met with every count of nanoseconds in turn and then again.
+TEST(FolderListing, ASecondMetAgainKeepsEachTimesMilliseconds) {
+  const char* const zones[] = {"UTC", "Europe/Berlin", "right/UTC", "America/St_Johns"};
+  // 2026-03-29 01:00 UTC (Berlin springs forward), 2026-10-25 01:00 UTC
+  // (back), the leap second at the end of 2016, 1899-12-30 and the day
+  // before, the first and the last seconds that hold a date.
+  const int64_t times[] = {0,           1774746000 - 1, 1774746000,   1792890000 - 1,  1792890000,
+                           1483228800,  1483228826,     -2209161600,  -2209161600 - 1, -2209161600 + 86399,
+                           -62135596800, -62135596800 - 1, 253402300799, 253402300800, 1};
+  const int64_t nanoseconds[] = {0, 1, 999999, 1000000, 250000000, 999000000, 999999999, 1000000000, -1, 0};
+  const char* const before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    std::thread([&] {
+      for (int round = 0; round < 2; ++round)
+        for (int64_t t : times)
+          for (int64_t ns : nanoseconds) {
+            const TDateTime got = LocalFileDate(t, ns), want = ReferenceDate(t, ns);
+            EXPECT_EQ(got, want) << zone << ": " << t << " s " << ns << " ns";
+          }
+    }).join();
+  }
+  if (before) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
 }  // namespace
 }  // namespace vtq

@@ -247,5 +247,45 @@ TEST(RegexFileMasks, LiteralFilterAnswersAsTheSearch) {
   }
 }
 
+// The filter's test of an ASCII name takes each unit and each pair of units
+// in a row: literals of one unit and of more, at a name's first and last
+// units, read with case and without (where a fold takes other units to
+// them), with a unit outside ASCII in the literal or in the name. Each
+// answer is the search's own, and the expected one (where the fold's
+// reading of a unit outside ASCII is not this test's business: any).
+TEST(RegexFileMasks, LiteralFilterTakesEveryUnitAndPairOfAName) {
+  InstallFileMaskRegexCompiler();
+  constexpr int kAsSearched = -1;
+  const struct {
+    const char16_t* masks;
+    const char16_t* name;
+    int match;
+  } cases[] = {
+      {u"q", u"q", true},          {u"q", u"abq", true},          {u"q", u"qab", true},
+      {u"q", u"abQ", false},       {u"(?i)q", u"abQ", true},      {u"(?i)Q", u"Qx", true},
+      {u"(?i)q", u"ab", false},    {u"yz", u"yz", true},          {u"yz", u"abyz", true},
+      {u"yz", u"yzab", true},      {u"yz", u"aby", false},        {u"yz", u"zyab", false},
+      {u"yz", u"y", false},        {u"(?i)yz", u"xxYZ", true},    {u"(?i)yz", u"xYx", false},
+      {u"(?i)YZ", u"yZ", true},    {u"(?i)k", u"\u212a", kAsSearched}, {u"(?i)k", u"K", true},
+      {u"(?i)ss", u"S\u017f", kAsSearched}, {u"(?i)ss", u"sS", true},  {u"\u00e9", u"abc", false},
+      {u"\u00e9", u"caf\u00e9", true}, {u"\u00e9t", u"\u00e9t\u00e9", true}, {u"bak", u"\u00e9bak", true},
+      {u"bak", u"\u00e9bax", false}, {u"b;yz", u"ayz", true},     {u"b;yz", u"ay", false},
+      {u"b|yz", u"xb", true},      {u"x\\.bak", u"x.bak", true}, {u"x\\.bak", u"x.ba", false},
+      {u"~\\$", u"~$a.doc", true}, {u"~\\$", u"$~", false},
+  };
+  for (const auto& c : cases) {
+    const std::u16string masks = c.masks, name = c.name;
+    TFileMasks filtered(masks, true);
+    TFileMasks searched(masks, true);
+    ASSERT_TRUE(filtered.HasMasks()) << Utf16ToUtf8(masks);
+    searched.LiteralFilter = false;
+    const bool expected = searched.Matches(name, name);
+    if (c.match != kAsSearched) {
+      EXPECT_EQ(expected, c.match != 0) << Utf16ToUtf8(masks) << " '" << Utf16ToUtf8(name) << "'";
+    }
+    EXPECT_EQ(filtered.Matches(name, name), expected) << Utf16ToUtf8(masks) << " '" << Utf16ToUtf8(name) << "'";
+  }
+}
+
 }  // namespace
 }  // namespace vtq

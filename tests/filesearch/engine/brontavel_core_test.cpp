@@ -749,6 +749,7 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       {{u"walking"}, true, true},            // whole words: match by match
       {{u"aa", u"walking"}, true, false},    // a pass per term, no progress per match
       {{u"a"}, true, false},                 // one byte
+      {{u"W"}, false, false},                // one byte without case
   };
   struct TRun {
     std::map<std::string, int64_t> Counts;

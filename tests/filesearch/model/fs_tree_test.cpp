@@ -523,6 +523,12 @@ TEST(FSNetwork, FullPathsOfEveryNodeOnTheWayToAFile) {
       TFSFolder* file = sel.FindNode(full, false, false, true, false, false);
       ASSERT_NE(file, nullptr);
       ASSERT_TRUE(file->IsFile());
+      // Each node on the way tells its kind as its type does.
+      for (TFSFolder* n = file; n != nullptr; n = n->Parent) {
+        EXPECT_EQ(AsFile(n), dynamic_cast<TFSFile*>(n)) << Utf16ToUtf8(n->Name);
+        EXPECT_EQ(AsFile(static_cast<const TFSFolder*>(n)), dynamic_cast<const TFSFile*>(n)) << Utf16ToUtf8(n->Name);
+        EXPECT_EQ(n->AsDrive(), dynamic_cast<const TFSDrive*>(n)) << Utf16ToUtf8(n->Name);
+      }
       EXPECT_EQ(file->GetFullPath(false), full);
       EXPECT_EQ(file->GetFullPath(true), full);
       // Each folder above it down to its root: the path up to its name, with
