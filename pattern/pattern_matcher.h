@@ -636,6 +636,9 @@ class TPatternMatcher : public TPatternMatcherState {
   // not been cleared since (MatchDfaQuietClears).
   std::vector<int32_t> MatchDfaQuiet;
   std::vector<TUnitFilter> MatchDfaQuietFilters;
+  // By the same index: the kind of unit after that the filter's units stay
+  // under (MatchDfaAfterUnits).
+  std::vector<uint8_t> MatchDfaQuietKinds;
   int64_t MatchDfaQuietClears = -1;
   const TUnitFilter* MatchDfaQuietFilter(int32_t state);
   // The same, read in place where it is worked out already (the loops ask
@@ -650,15 +653,21 @@ class TPatternMatcher : public TPatternMatcherState {
   const TUnitFilter& KnownByteFilter(int kind, int32_t index, const TUnitFilter& units);
   // Over UTF-8, the lead tables of those byte scans (by kind and index as
   // the filters, kept and dropped with them), each with a copy of the units
-  // it answers for: forms whose character the units do not hold are passed
-  // over with the bytes (FindUtf8Candidate). Made only for scans whose
-  // filter takes every byte from 128 up.
+  // it answers for and the loop's state: forms whose character the loop
+  // stays on are passed over with the bytes (FindUtf8Candidate); below 256
+  // the units tell, from 256 up the automaton's step (MatchDfaLoopLeaves).
+  // Made only for scans whose filter takes every byte from 128 up.
   struct TMatchDfaLoopLeads {
     TUnitFilter Units;
     TUtf8Leads Leads;
+    TPatternMatcher* Matcher = nullptr;
+    int Kind = 0;
+    int32_t State = 0;
   };
   std::array<std::vector<std::unique_ptr<TMatchDfaLoopLeads>>, 2> MatchDfaLoopLeads;
-  TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, const TUnitFilter& bytes, const TUnitFilter& units);
+  TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, int32_t state, const TUnitFilter& bytes,
+                                  const TUnitFilter& units);
+  bool MatchDfaLoopLeaves(int kind, int32_t state, char16_t c);
   uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
