@@ -688,6 +688,37 @@ bool TPatternMatcher::MatchDfaLoopLeaves(int kind, int32_t state, char16_t c) {
   return d.Step(state, c, mask) != state;
 }
 
+// shortRun's look (MatchDfaRunBytes) on from j, the lead of a form below e:
+// forms that the lead table of the loop's scan (of kind and index, where
+// skip has made it) passes over and bytes of their own that f does not hold
+// are passed up to the first byte of its own that f holds, or e (lim where a
+// form ends there); lastBytes: the bytes of the last character passed over.
+// -1 at any other byte, or a form the table does not pass.
+int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e,
+                                               int32_t lim, int32_t& lastBytes) {
+  const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+  if (size_t(index) >= v.size() || v[size_t(index)] == nullptr) return -1;
+  TUtf8Leads& leads = v[size_t(index)]->Leads;
+  const TSubjectBytes& sb = SubjectBytes;
+  const uint8_t* const bytes = sb.Bytes - sb.First;
+  while (j < e) {
+    const uint8_t* const at = bytes + j;
+    if (!f.Low[at[0]]) {
+      ++j;
+      lastBytes = 1;
+      continue;
+    }
+    if (sb.Whole[at[0]]) return j;
+    // (A whole form that cannot be overlong, as the lead table reads them.)
+    const int32_t n = at[0] >= 0xC2 && at[0] < 0xE0 ? 2 : at[0] > 0xE0 && at[0] < 0xF0 ? 3 : 0;
+    if (n == 0 || j + n > lim || (at[1] & 0xC0) != 0x80 || (n == 3 && (at[2] & 0xC0) != 0x80) || leads.MayTake(at))
+      return -1;
+    j += n;
+    lastBytes = n;
+  }
+  return j == lim ? j : -1;
+}
+
 // The next state of cur after unit c; a full table is cleared once it has
 // paid for itself, else the automaton gives up (-1).
 int32_t TPatternMatcher::MatchDfaStep(int32_t cur, char16_t c, uint32_t mask) {
@@ -952,7 +983,9 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
   int32_t code = d.CodeOf(cur);
   const int32_t* rows = d.RowData();
-  auto step = [&](char16_t c, const PosKVEdit& at) { return MatchDfaAdvance(d, code, rows, c, at); };
+  auto step = [&](char16_t c, const PosKVEdit& at) __attribute__((always_inline)) {
+    return MatchDfaAdvance(d, code, rows, c, at);
+  };
   {
     // Over a store's bytes: a byte that is a character of its own is read
     // in place, others through ReadNext; the tests read between two such
@@ -1075,16 +1108,21 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // lim (the end skip would scan to) whose byte filter f holds, where
           // that byte is a character of its own or the offset is lim, and it
           // lies within kMatchDfaShortRunBytes of o; -1 otherwise (skip then
-          // scans). Every byte before it is then a character of its own that
-          // f does not hold. pass moves o on to `to`, counting the bytes as
+          // scans). Every character before it is then a byte of its own that
+          // f does not hold or a form the loop's lead table (of kind and
+          // index, where skip has made it) passes over, the last of them of
+          // lastBytes bytes. pass moves o on to `to`, counting the bytes as
           // skip counts them.
           // Where the runs have been long of late, the vector scan runs at
           // once (MatchDfaRunLengths).
-          auto shortRun = [&](const TUnitFilter& f, int32_t lim) -> int32_t {
+          auto shortRun = [&](const TUnitFilter& f, int kind, int32_t index, int32_t lim,
+                              int32_t& lastBytes) -> int32_t {
             if (MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
             const int32_t e = std::min(lim, o + kMatchDfaShortRunBytes);
             int32_t j = o;
             while (j < e && !f.Low[bytes[j - first]]) ++j;
+            if (j < e && !sb.Whole[bytes[j - first]] && (j = MatchDfaShortRunForms(f, kind, index, j, e, lim, lastBytes)) < 0)
+              return -1;
             if (j == lim || (j < e && sb.Whole[bytes[j - first]])) {
               if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
               return j;
@@ -1144,10 +1182,11 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                   if (const TUnitFilter* leave = KnownQuietFilter(state)) {
                     const int32_t index = MatchDfaQuiet[size_t(state)];
                     const TUnitFilter& f = KnownByteFilter(1, index, *leave);
-                    if (const int32_t j = shortRun(f, std::min(hi, SubjectEnd - 1)); j >= 0) {
-                      // (skip's outcome: the last character passed over,
-                      // a byte of its own, is read by the loop.)
-                      if (j > o) pass(j - 1);
+                    int32_t lastBytes = 1;
+                    if (const int32_t j = shortRun(f, 1, index, std::min(hi, SubjectEnd - 1), lastBytes); j >= 0) {
+                      // (skip's outcome: the last character passed over is
+                      // read by the loop.)
+                      if (j > o) pass(j - lastBytes);
                       load();
                     } else {
                       store();
@@ -1180,7 +1219,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 if (const TUnitFilter* leave = d.Accelerator(state)) {
                   const int32_t index = d.State(state).Accel;
                   const TUnitFilter& f = KnownByteFilter(0, index, *leave);
-                  if (const int32_t j = shortRun(f, hi); j >= 0) {
+                  int32_t lastBytes = 1;
+                  if (const int32_t j = shortRun(f, 0, index, hi, lastBytes); j >= 0) {
                     pass(j);
                     load();
                   } else {
