@@ -691,11 +691,11 @@ bool TPatternMatcher::MatchDfaLoopLeaves(int kind, int32_t state, char16_t c) {
 // shortRun's look (MatchDfaRunBytes) on from j, the lead of a form below e:
 // forms that the lead table of the loop's scan (of kind and index, where
 // skip has made it) passes over and bytes of their own that f does not hold
-// are passed up to the first byte of its own that f holds, or e (lim where a
-// form ends there); lastBytes: the bytes of the last character passed over.
-// -1 at any other byte, or a form the table does not pass.
+// are passed up to the first byte of its own that f holds, below e, or to
+// lim where a form ends there. -1 at any other byte, or a form the table
+// does not pass.
 int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e,
-                                               int32_t lim, int32_t& lastBytes) {
+                                               int32_t lim) {
   const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
   if (size_t(index) >= v.size() || v[size_t(index)] == nullptr) return -1;
   TUtf8Leads& leads = v[size_t(index)]->Leads;
@@ -705,7 +705,6 @@ int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, i
     const uint8_t* const at = bytes + j;
     if (!f.Low[at[0]]) {
       ++j;
-      lastBytes = 1;
       continue;
     }
     if (sb.Whole[at[0]]) return j;
@@ -714,7 +713,6 @@ int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, i
     if (n == 0 || j + n > lim || (at[1] & 0xC0) != 0x80 || (n == 3 && (at[2] & 0xC0) != 0x80) || leads.MayTake(at))
       return -1;
     j += n;
-    lastBytes = n;
   }
   return j == lim ? j : -1;
 }
@@ -1109,25 +1107,27 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // that byte is a character of its own or the offset is lim, and it
           // lies within kMatchDfaShortRunBytes of o; -1 otherwise (skip then
           // scans). Every character before it is then a byte of its own that
-          // f does not hold or a form the loop's lead table (of kind and
-          // index, where skip has made it) passes over, the last of them of
-          // lastBytes bytes. pass moves o on to `to`, counting the bytes as
-          // skip counts them.
+          // f does not hold or a form that the loop's lead table (of kind and
+          // index) passes over (MatchDfaShortRunForms). pass moves o on to
+          // `to`, counting the bytes as skip counts them.
           // Where the runs have been long of late, the vector scan runs at
           // once (MatchDfaRunLengths).
-          auto shortRun = [&](const TUnitFilter& f, int kind, int32_t index, int32_t lim,
-                              int32_t& lastBytes) -> int32_t {
+          auto shortRun = [&](const TUnitFilter& f, int kind, int32_t index, int32_t lim) -> int32_t {
             if (MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
             const int32_t e = std::min(lim, o + kMatchDfaShortRunBytes);
             int32_t j = o;
             while (j < e && !f.Low[bytes[j - first]]) ++j;
-            if (j < e && !sb.Whole[bytes[j - first]] && (j = MatchDfaShortRunForms(f, kind, index, j, e, lim, lastBytes)) < 0)
+            if (j != lim && !(j < e && sb.Whole[bytes[j - first]]) &&
+                (j >= e || (j = MatchDfaShortRunForms(f, kind, index, j, e, lim)) < 0))
               return -1;
-            if (j == lim || (j < e && sb.Whole[bytes[j - first]])) {
-              if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
-              return j;
-            }
-            return -1;
+            if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
+            return j;
+          };
+          // The offset of the last character before j > o that shortRun
+          // passed over (a byte of its own or a whole form).
+          auto lastStart = [&](int32_t j) {
+            const uint8_t* const at = bytes + (j - first);
+            return sb.Whole[at[-1]] ? j - 1 : at[-2] >= 0xC0 ? j - 2 : j - 3;
           };
           // (After skip: how long its run was.)
           auto noteRun = [&](int32_t from) {
@@ -1182,11 +1182,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                   if (const TUnitFilter* leave = KnownQuietFilter(state)) {
                     const int32_t index = MatchDfaQuiet[size_t(state)];
                     const TUnitFilter& f = KnownByteFilter(1, index, *leave);
-                    int32_t lastBytes = 1;
-                    if (const int32_t j = shortRun(f, 1, index, std::min(hi, SubjectEnd - 1), lastBytes); j >= 0) {
+                    if (const int32_t j = shortRun(f, 1, index, std::min(hi, SubjectEnd - 1)); j >= 0) {
                       // (skip's outcome: the last character passed over is
                       // read by the loop.)
-                      if (j > o) pass(j - lastBytes);
+                      if (j > o) pass(lastStart(j));
                       load();
                     } else {
                       store();
@@ -1219,8 +1218,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 if (const TUnitFilter* leave = d.Accelerator(state)) {
                   const int32_t index = d.State(state).Accel;
                   const TUnitFilter& f = KnownByteFilter(0, index, *leave);
-                  int32_t lastBytes = 1;
-                  if (const int32_t j = shortRun(f, 0, index, hi, lastBytes); j >= 0) {
+                  if (const int32_t j = shortRun(f, 0, index, hi); j >= 0) {
                     pass(j);
                     load();
                   } else {

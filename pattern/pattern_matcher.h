@@ -668,8 +668,7 @@ class TPatternMatcher : public TPatternMatcherState {
   TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, int32_t state, const TUnitFilter& bytes,
                                   const TUnitFilter& units);
   bool MatchDfaLoopLeaves(int kind, int32_t state, char16_t c);
-  int32_t MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e, int32_t lim,
-                                int32_t& lastBytes);
+  int32_t MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e, int32_t lim);
   uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
