@@ -423,6 +423,7 @@ void TPatternMatcher::SetNeighborTests() {
   }
   MatchDfaQuiet.clear();
   MatchDfaQuietFilters.clear();
+  MatchDfaQuietKinds.clear();
   MatchDfaQuietClears = -1;
   MatchDfaNeighborCodes.clear();
   MatchDfaNeighborClears = -1;
@@ -442,6 +443,7 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
   if (MatchDfaQuietClears != d.Clears()) {
     MatchDfaQuiet.clear();
     MatchDfaQuietFilters.clear();
+    MatchDfaQuietKinds.clear();
     MatchDfaQuietClears = d.Clears();
   }
   if (size_t(state) >= MatchDfaQuiet.size()) MatchDfaQuiet.resize(size_t(state) + 1, -2);
@@ -482,6 +484,7 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
   }
   if (stay < 16) return nullptr;
   MatchDfaQuietFilters.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
+  MatchDfaQuietKinds.push_back(uint8_t(best));
   MatchDfaQuiet[size_t(state)] = int32_t(MatchDfaQuietFilters.size()) - 1;
   return &MatchDfaQuietFilters.back();
 }
@@ -630,11 +633,11 @@ inline const TUnitFilter& TPatternMatcher::KnownByteFilter(int kind, int32_t ind
 }
 
 // The lead table of a loop's byte scan bytes (of kind and index as
-// MatchDfaByteFilter's, asked for after it) over UTF-8, where bytes takes
-// every byte from 128 up: a form of two bytes is passed over where units
-// does not hold its character, one of three where units holds no unit from
-// 256 up (every character of three bytes is one). nullptr elsewhere.
-TUtf8Leads* TPatternMatcher::MatchDfaLoopLeadsOf(int kind, int32_t index, const TUnitFilter& bytes,
+// MatchDfaByteFilter's, asked for after it) in state over UTF-8, where bytes
+// takes every byte from 128 up: a form of two or three bytes is passed over
+// where the loop stays on its character (MatchDfaLoopLeaves from 256 up).
+// nullptr elsewhere.
+TUtf8Leads* TPatternMatcher::MatchDfaLoopLeadsOf(int kind, int32_t index, int32_t state, const TUnitFilter& bytes,
                                                  const TUnitFilter& units) {
   if (!SubjectBytes.Utf8 || !bytes.Low[0xC3] || !bytes.Low[0xE4]) return nullptr;
   std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
@@ -643,16 +646,75 @@ TUtf8Leads* TPatternMatcher::MatchDfaLoopLeadsOf(int kind, int32_t index, const 
   if (l == nullptr) {
     l = std::make_unique<TMatchDfaLoopLeads>();
     l->Units = units;
-    l->Leads.Context = &l->Units;
+    l->Matcher = this;
+    l->Kind = kind;
+    l->State = state;
+    l->Leads.Context = l.get();
     l->Leads.Takes = [](const void* context, char16_t first, char16_t last) {
-      const auto* f = static_cast<const TUnitFilter*>(context);
-      if (last >= 256 && f->High) return true;
+      const auto* x = static_cast<const TMatchDfaLoopLeads*>(context);
       for (char32_t c = first; c <= last && c < 256; ++c)
-        if (f->Low[c]) return true;
+        if (x->Units.Low[c]) return true;
+      if (last < 256 || !x->Units.High) return false;
+      for (char32_t c = std::max<char32_t>(first, 256); c <= last; ++c)
+        if (x->Matcher->MatchDfaLoopLeaves(x->Kind, x->State, char16_t(c))) return true;
       return false;
     };
   }
   return &l->Leads;
+}
+
+// Whether the loop in state, whose run a byte scan of kind passes over
+// (0 Accelerator's, 1 MatchDfaQuietFilter's), may leave on the character c
+// from 256 up: for a loop that reads no test, unless the state stays itself
+// on c; for a quiet loop, unless c is of the kind of unit after that the
+// filter's units stay under and the state stays itself on c when such a
+// unit follows (the tests' outcomes from the classes of c and of that
+// kind, as MatchDfaMask reads them). True where unsure (a lookaround whose
+// outcome may need its whole body, a full table).
+bool TPatternMatcher::MatchDfaLoopLeaves(int kind, int32_t state, char16_t c) {
+  TMatchDfa& d = *MatchDfa;
+  if (kind == 0) return d.Step(state, c, 0) != state;
+  if (MatchDfaPartialBits != 0 || size_t(MatchDfaQuiet[size_t(state)]) >= MatchDfaQuietKinds.size()) return true;
+  const char16_t after = MatchDfaAfterUnits[MatchDfaQuietKinds[size_t(MatchDfaQuiet[size_t(state)])]];
+  const uint32_t needs = d.State(state).Needs;
+  uint32_t mask = 0;
+  for (uint32_t rest = MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
+    const int bit = __builtin_ctz(rest);
+    const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+    if (MatchDfaHighClass(n, c, false) != n.After[after]) return true;
+    if ((needs >> bit & 1u) != 0 && (n.Holds >> (MatchDfaHighClass(n, c, true) * 3 + n.After[after]) & 1u) != 0)
+      mask |= 1u << bit;
+  }
+  return d.Step(state, c, mask) != state;
+}
+
+// shortRun's look (MatchDfaRunBytes) on from j, the lead of a form below e:
+// forms that the lead table of the loop's scan (of kind and index, where
+// skip has made it) passes over and bytes of their own that f does not hold
+// are passed up to the first byte of its own that f holds, below e, or to
+// lim where a form ends there. -1 at any other byte, or a form the table
+// does not pass.
+int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e,
+                                               int32_t lim) {
+  const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+  if (size_t(index) >= v.size() || v[size_t(index)] == nullptr) return -1;
+  TUtf8Leads& leads = v[size_t(index)]->Leads;
+  const TSubjectBytes& sb = SubjectBytes;
+  const uint8_t* const bytes = sb.Bytes - sb.First;
+  while (j < e) {
+    const uint8_t* const at = bytes + j;
+    if (!f.Low[at[0]]) {
+      ++j;
+      continue;
+    }
+    if (sb.Whole[at[0]]) return j;
+    // (A whole form that cannot be overlong, as the lead table reads them.)
+    const int32_t n = at[0] >= 0xC2 && at[0] < 0xE0 ? 2 : at[0] > 0xE0 && at[0] < 0xF0 ? 3 : 0;
+    if (n == 0 || j + n > lim || (at[1] & 0xC0) != 0x80 || (n == 3 && (at[2] & 0xC0) != 0x80) || leads.MayTake(at))
+      return -1;
+    j += n;
+  }
+  return j == lim ? j : -1;
 }
 
 // The next state of cur after unit c; a full table is cleared once it has
@@ -919,7 +981,9 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
   int32_t code = d.CodeOf(cur);
   const int32_t* rows = d.RowData();
-  auto step = [&](char16_t c, const PosKVEdit& at) { return MatchDfaAdvance(d, code, rows, c, at); };
+  auto step = [&](char16_t c, const PosKVEdit& at) __attribute__((always_inline)) {
+    return MatchDfaAdvance(d, code, rows, c, at);
+  };
   {
     // Over a store's bytes: a byte that is a character of its own is read
     // in place, others through ReadNext; the tests read between two such
@@ -935,8 +999,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     // is, the scan goes on with the filter's lead table (MatchDfaLoopLeadsOf,
     // of the filter's kind and index), which passes over such forms where it
     // sees them whole.
-    auto skip = [&](const TUnitFilter& f, const TUnitFilter& units, int kind, int32_t index, int32_t to,
-                    bool keepLast) {
+    auto skip = [&](const TUnitFilter& f, const TUnitFilter& units, int kind, int32_t index, int32_t state,
+                    int32_t to, bool keepLast) {
       const int32_t from = p.Offset;
       int32_t last = 0;  // the bytes of the last character passed over (-1: see below)
       TUtf8Leads* leads = nullptr;
@@ -946,11 +1010,20 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         if (p.Offset > at) last = leads != nullptr ? -1 : 1;
         char16_t c = 0;
         const int32_t n = p.Offset < to && InByteSpan(p) ? Utf8FormAt(p.Offset - sb.First, c) : 0;
-        if (n == 0 || p.Offset + n > to || units.Candidate(c)) break;
+        if (n == 0 || p.Offset + n > to) break;
+        if (c >= 256 && units.High) {
+          // (From 256 up the lead table tells, for the forms it reads.)
+          const uint8_t* const form = sb.Bytes + (p.Offset - sb.First);
+          if (form[0] < 0xC2 || form[0] == 0xE0) break;
+          if (leads == nullptr && (leads = MatchDfaLoopLeadsOf(kind, index, state, f, units)) == nullptr) break;
+          if (leads->MayTake(form)) break;
+        } else if (units.Candidate(c)) {
+          break;
+        }
         p.Offset += n;
         if (sb.TracksBlock) p.BlockOffset += n;
         last = n;
-        if (leads == nullptr) leads = MatchDfaLoopLeadsOf(kind, index, f, units);
+        if (leads == nullptr) leads = MatchDfaLoopLeadsOf(kind, index, state, f, units);
       }
       int32_t passed = p.Offset - from;
       if (keepLast && passed > 0 && last < 0) {
@@ -1033,21 +1106,28 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // lim (the end skip would scan to) whose byte filter f holds, where
           // that byte is a character of its own or the offset is lim, and it
           // lies within kMatchDfaShortRunBytes of o; -1 otherwise (skip then
-          // scans). Every byte before it is then a character of its own that
-          // f does not hold. pass moves o on to `to`, counting the bytes as
-          // skip counts them.
+          // scans). Every character before it is then a byte of its own that
+          // f does not hold or a form that the loop's lead table (of kind and
+          // index) passes over (MatchDfaShortRunForms). pass moves o on to
+          // `to`, counting the bytes as skip counts them.
           // Where the runs have been long of late, the vector scan runs at
           // once (MatchDfaRunLengths).
-          auto shortRun = [&](const TUnitFilter& f, int32_t lim) -> int32_t {
+          auto shortRun = [&](const TUnitFilter& f, int kind, int32_t index, int32_t lim) -> int32_t {
             if (MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
             const int32_t e = std::min(lim, o + kMatchDfaShortRunBytes);
             int32_t j = o;
             while (j < e && !f.Low[bytes[j - first]]) ++j;
-            if (j == lim || (j < e && sb.Whole[bytes[j - first]])) {
-              if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
-              return j;
-            }
-            return -1;
+            if (j != lim && !(j < e && sb.Whole[bytes[j - first]]) &&
+                (j >= e || (j = MatchDfaShortRunForms(f, kind, index, j, e, lim)) < 0))
+              return -1;
+            if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
+            return j;
+          };
+          // The offset of the last character before j > o that shortRun
+          // passed over (a byte of its own or a whole form).
+          auto lastStart = [&](int32_t j) {
+            const uint8_t* const at = bytes + (j - first);
+            return sb.Whole[at[-1]] ? j - 1 : at[-2] >= 0xC0 ? j - 2 : j - 3;
           };
           // (After skip: how long its run was.)
           auto noteRun = [&](int32_t from) {
@@ -1102,14 +1182,14 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                   if (const TUnitFilter* leave = KnownQuietFilter(state)) {
                     const int32_t index = MatchDfaQuiet[size_t(state)];
                     const TUnitFilter& f = KnownByteFilter(1, index, *leave);
-                    if (const int32_t j = shortRun(f, std::min(hi, SubjectEnd - 1)); j >= 0) {
-                      // (skip's outcome: the last character passed over,
-                      // a byte of its own, is read by the loop.)
-                      if (j > o) pass(j - 1);
+                    if (const int32_t j = shortRun(f, 1, index, std::min(hi, SubjectEnd - 1)); j >= 0) {
+                      // (skip's outcome: the last character passed over is
+                      // read by the loop.)
+                      if (j > o) pass(lastStart(j));
                       load();
                     } else {
                       store();
-                      skip(f, *leave, 1, index, SubjectEnd - 1, true);
+                      skip(f, *leave, 1, index, state, SubjectEnd - 1, true);
                       noteRun(o);
                       fetch();
                     }
@@ -1138,12 +1218,12 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 if (const TUnitFilter* leave = d.Accelerator(state)) {
                   const int32_t index = d.State(state).Accel;
                   const TUnitFilter& f = KnownByteFilter(0, index, *leave);
-                  if (const int32_t j = shortRun(f, hi); j >= 0) {
+                  if (const int32_t j = shortRun(f, 0, index, hi); j >= 0) {
                     pass(j);
                     load();
                   } else {
                     store();
-                    skip(f, *leave, 0, index, SubjectEnd, false);
+                    skip(f, *leave, 0, index, state, SubjectEnd, false);
                     noteRun(o);
                     fetch();
                   }
@@ -1232,7 +1312,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             // the first character the filter holds.
             if (const TUnitFilter* leave = KnownQuietFilter(state)) {
               const int32_t index = MatchDfaQuiet[size_t(state)];
-              skip(KnownByteFilter(1, index, *leave), *leave, 1, index, SubjectEnd - 1, true);
+              skip(KnownByteFilter(1, index, *leave), *leave, 1, index, state, SubjectEnd - 1, true);
             }
           }
           rows = d.RowData();
@@ -1244,7 +1324,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           const int32_t state = code >> D::kCodeShift;
           if (const TUnitFilter* leave = d.Accelerator(state)) {
             const int32_t index = d.State(state).Accel;
-            skip(KnownByteFilter(0, index, *leave), *leave, 0, index, SubjectEnd, false);
+            skip(KnownByteFilter(0, index, *leave), *leave, 0, index, state, SubjectEnd, false);
           }
           rows = d.RowData();
         }

@@ -654,15 +654,22 @@ class TPatternMatcher : public TPatternMatcherState {
   const TUnitFilter& KnownByteFilter(int kind, int32_t index, const TUnitFilter& units);
   // Over UTF-8, the lead tables of those byte scans (by kind and index as
   // the filters, kept and dropped with them), each with a copy of the units
-  // it answers for: forms whose character the units do not hold are passed
-  // over with the bytes (FindUtf8Candidate). Made only for scans whose
-  // filter takes every byte from 128 up.
+  // it answers for and the loop's state: forms whose character the loop
+  // stays on are passed over with the bytes (FindUtf8Candidate); below 256
+  // the units tell, from 256 up the automaton's step (MatchDfaLoopLeaves).
+  // Made only for scans whose filter takes every byte from 128 up.
   struct TMatchDfaLoopLeads {
     TUnitFilter Units;
     TUtf8Leads Leads;
+    TPatternMatcher* Matcher = nullptr;
+    int Kind = 0;
+    int32_t State = 0;
   };
   std::array<std::vector<std::unique_ptr<TMatchDfaLoopLeads>>, 2> MatchDfaLoopLeads;
-  TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, const TUnitFilter& bytes, const TUnitFilter& units);
+  TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, int32_t state, const TUnitFilter& bytes,
+                                  const TUnitFilter& units);
+  bool MatchDfaLoopLeaves(int kind, int32_t state, char16_t c);
+  int32_t MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e, int32_t lim);
   uint32_t MatchDfaNeighborMask(uint32_t needs, char16_t before, char16_t after) const {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
@@ -1163,6 +1170,12 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ScanBoundary(TPatternToken* t);
   bool EndRule();
   bool Found1(const PosKVEdit& at, const PosKVEdit& after);
+
+  // By the index of MatchDfaQuietFilters: the kind of unit after that the
+  // filter's units stay under (MatchDfaAfterUnits). (The last member: the
+  // members before it keep their places, which the automaton's run over
+  // units was measured slower without: 14 % in (?m)^.*$ over accented text.)
+  std::vector<uint8_t> MatchDfaQuietKinds;
 };
 
 inline char16_t TPatternMatcher::ReadNext(PosKVEdit& p) {

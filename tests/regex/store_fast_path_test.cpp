@@ -1023,6 +1023,77 @@ TEST(StoreFastPaths, AutomatonRunsAndTestsBesideWideCharactersAgreeWithTheGenera
   EXPECT_GE(served, 80) << "of " << compared / 12;
 }
 
+// The automaton's loops over runs of characters from U+0100 up, which its
+// byte scans pass over where the loop stays on them and stop at where it
+// may leave: runs of Greek and CJK letters long enough for the scans' wide
+// loads (and short ones, read byte by byte), inside words of ASCII letters
+// and after them, ended or broken by characters from U+0100 up that end a
+// line (U+2028, U+2029, NEL), end a word or are blanks (U+2014, U+3000,
+// U+3001), by the letters looked for, by characters of four bytes, malformed
+// pieces, an overlong space, a letter whose lead is E0 and characters of two
+// bytes below 256; a single-byte code page beside.
+// Loops with no test (a class and its complement), with a word boundary, a
+// line end or a line start after them, with a lookaround of one character
+// and of two, and a possessive repetition's way out.
+TEST(StoreFastPaths, AutomatonLoopsOverWideCharactersAgreeWithTheGeneralPath) {
+  static const char* const kWide[] = {"\xCE\xB1", "\xCE\xA9", "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE5\xAD\x97",
+                                      "\xC3\xA9", "\xD0\x96"};
+  static const char* const kBreaks[] = {" ",    "\n",   "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\x94", "\xE3\x80\x80",
+                                        "\xE3\x80\x81", "\xF0\x9F\x98\x80", "\xC3\x97", "\xC3", "\x80\x80",
+                                        "\xE4\xB8", "\r\n", "\xC2\xA0", "\xEF\xBF\xBD", "\xC2\x85",
+                                        "\xE0\x80\xA0", "\xE0\xA4\x96"};
+  static const char16_t* const regexes[] = {
+      // No test in the loop: it stays on a class from 256 up, or on all but
+      // one character.
+      u"[\\p{Greek}\\p{Han}a-z ]+\\x{3001}(?:x|;)?", u"[^\\n\\x{2014}]+\\x{2014}(?:x|;)?", u"\\p{Han}{2,}\\s(?:x|;)?",
+      u"[^\\x{6587}\\n]*\\x{6587}(?:x|;)?",
+      // A line end, a line start or a word boundary read in the loop.
+      u"(?m)^.*$", u"(?m)\\w+$", u"(?m)[^\\x{3000}]+$", u"(?:\\b\\w+\\b\\s+){3}", u"\\w+\\b(?:x|;)?",
+      u"(?m)\\p{L}+$", u"\\b\\p{Han}+\\b(?:x|;)?", u"(?m)[^a]+^a(?:x|;)?",
+      // Lookarounds and a possessive repetition.
+      u"\\w+(?=\\x{4E2D})(?:x|;)?", u"\\w+(?=[\\x{4E2D}\\x{3A9}]\\w)(?:x|;)?", u"(?<=\\p{Han})\\w+(?:x|;)?",
+      u"\\w+(?!\\x{5B57})\\s(?:x|;)?", u"\\w++\\x{2014}(?:x|;)?", u"[\\w\\x{3001}]++\\b(?:x|;)?",
+  };
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  for (int round = 0; round < 3; ++round) {
+    TBytes bytes;
+    while (bytes.size() < 2000) {
+      // A run: ASCII letters, wide letters or both, 1 to 40 characters.
+      const int n = rng() % 4 == 0 ? 12 + int(rng() % 29) : 1 + int(rng() % 8);
+      const uint32_t kind = rng() % 3;
+      for (int i = 0; i < n; ++i) {
+        if (kind == 0 || (kind == 2 && rng() % 2 == 0))
+          bytes.push_back(uint8_t('a' + rng() % 26));
+        else
+          for (const char* b = kWide[rng() % (sizeof(kWide) / sizeof(kWide[0]))]; *b; ++b) bytes.push_back(uint8_t(*b));
+      }
+      for (const char* b = kBreaks[rng() % (sizeof(kBreaks) / sizeof(kBreaks[0]))]; *b; ++b)
+        bytes.push_back(uint8_t(*b));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1253}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(regex);
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        fast.MatchDfaMinUnits = 0;
+        fast.UseLiteralPrefilter = false;
+        CompareOnStores(fast, general, 0, bytes, encoding == encUtf8, rng, regex, false, false, compared, differences,
+                        false, encoding);
+        if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Most regexes, over both encodings, on the automaton to the end.)
+  EXPECT_GE(served, 60) << "of " << compared / 12;
+}
+
 // Repetitions of ASCII classes over bytes taken sixteen at a time up to the
 // count they may take (the bytes beyond are read but not taken), and runs of
 // a first step passed over where the step after it refuses the character
