@@ -104,14 +104,7 @@ std::string Trace(TPatternMatcher& m, TKVEditorData& subject, int32_t from, int3
   for (;; ok = m.FindNext(), ++n) {
     out += "steps " + std::to_string(TPatternMatcherProbe(m).SearchBacktrackCount()) + " ";
     if (!ok || n >= 400) break;
-    for (int g = 0; g <= 2; ++g) {
-      TPatternGroup* group = m.GroupByNumber(g);
-      if (group == nullptr || !group->HasValue())
-        out += "(-)";
-      else
-        out += "(" + std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + ")";
-    }
-    out += ";";
+    out += testing::GroupSpans(m, 2) + ";";
   }
   return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
 }

@@ -15,22 +15,28 @@ namespace vtq::testing {
 // double the suites' time for little).
 inline constexpr int kMatchesCap = 4096;
 
+// The spans of groups 0 to `groups` after a find, "(-)" for a group without
+// a value.
+inline std::string GroupSpans(TPatternMatcher& m, int groups) {
+  std::string out;
+  for (int g = 0; g <= groups; ++g) {
+    TPatternGroup* group = m.GroupByNumber(g);
+    if (group == nullptr || !group->HasValue())
+      out += "(-)";
+    else
+      out += "(" + std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + ")";
+  }
+  return out;
+}
+
 // Every match of a find-next loop over [from, to) with every group's span,
 // then the status and where the last find made its last attempt.
 inline std::string Matches(TPatternMatcher& m, TKVEditorData& subject, int groups, int32_t from, int32_t to,
                            bool limit) {
   std::string out;
   int n = 0;
-  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < kMatchesCap; ok = m.FindNext(), ++n) {
-    for (int g = 0; g <= groups; ++g) {
-      TPatternGroup* group = m.GroupByNumber(g);
-      if (group == nullptr || !group->HasValue())
-        out += "(-)";
-      else
-        out += "(" + std::to_string(group->GetStart().Offset) + "," + std::to_string(group->GetStop().Offset) + ")";
-    }
-    out += ";";
-  }
+  for (bool ok = m.FindFrom(from, to, &subject, limit); ok && n < kMatchesCap; ok = m.FindNext(), ++n)
+    out += GroupSpans(m, groups) + ";";
   return out + "status " + std::to_string(int(m.Status.load())) + " last attempt " + std::to_string(m.FoundOffset);
 }
 
