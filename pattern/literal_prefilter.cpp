@@ -510,13 +510,21 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
       search.ByteReach(),
       [&](const uint8_t* b, size_t first, size_t last) {
         // A candidate whose bytes are characters of their own that are not
-        // the literal's is passed over in the search's own loop too (the
-        // next character begins a byte on), as reading it would pass over
-        // it: the bytes up to the candidate's reach have been looked at for
-        // overlong forms.
+        // the literal's is passed over here too (the next character begins
+        // a byte on), as reading it would pass over it: the bytes up to the
+        // candidate's reach have been looked at for overlong forms. (A loop
+        // out here, not a test inside the search's vector loop: a literal's
+        // candidates are rare and mostly occurrences, and the search's loop
+        // runs faster without the test.)
         const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
-        return search.FindByteOccurrence(b, first, last, size_t(end), refuseAfter ? kinds.data() : nullptr,
-                                         TLiteralPrefilter::kByteRefused);
+        size_t i = search.FindByteCandidate(b, first, last);
+        while (i <= last && !search.ByteFormAt(b, i)) {
+          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused) &&
+              search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) != 0)
+            break;
+          i = search.FindByteCandidate(b, i + 1, last);
+        }
+        return i;
       },
       [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
       [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); },
