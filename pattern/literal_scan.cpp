@@ -511,29 +511,6 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
   BytesReady = true;
 }
 
-size_t TLiteralSearch::FindByteOccurrence(const uint8_t* bytes, size_t from, size_t last, size_t end,
-                                          const uint8_t* kinds, uint8_t refused, TLiteralScanLevel level) const {
-  if (!BytesReady || from > last) return last + 1;
-  TByteSetView a, b;
-  a.Units = ByteA.Bytes;
-  a.Count = ByteA.Count;
-  b.Units = ByteB.Bytes;
-  b.Count = ByteB.Count;
-  const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
-  const TByteTests* tests = Leads.Count != 0 ? &Leads : nullptr;
-  const auto keep = [&](size_t i) {
-    return ByteFormAt(bytes, i) ||
-           (!(kinds != nullptr && i > 0 && kinds[bytes[i - 1]] == refused) && MatchesBytesAt(bytes + i, end - i) != 0);
-  };
-  switch (Resolve(level)) {
-#ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests, keep);
-    case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests, keep);
-#endif
-    default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests, keep);
-  }
-}
-
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
   if (!BytesReady || from > last) return last + 1;
   TByteSetView a, b;

@@ -69,13 +69,6 @@ class TLiteralSearch {
   // the starts from there up to that byte are read character by character
   // (ByteFormAt tells it).
   size_t FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level = lslAuto) const;
-  // FindByteCandidate, passing over in its own loop the candidates whose
-  // bytes tell in place that the literal does not lie there (MatchesBytesAt
-  // 0, with the bytes up to index end readable) and, with kinds, those
-  // after a byte whose kind there is `refused` (at an index from 1): the
-  // first candidate left, or one given for an overlong form (ByteFormAt).
-  size_t FindByteOccurrence(const uint8_t* bytes, size_t from, size_t last, size_t end, const uint8_t* kinds,
-                            uint8_t refused, TLiteralScanLevel level = lslAuto) const;
   // The distance after a candidate that its second searched byte lies at.
   size_t ByteReach() const { return std::max(ByteIndexA, ByteIndexB); }
   // Whether FindByteCandidate gave candidate i for the overlong form whose
