@@ -7,10 +7,8 @@
 #include "flavors/regex_compiler_flavored.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "buffer/block_store.h"
-#include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_lookups.h"
@@ -161,18 +159,7 @@ TRegexTreeToken* TRegexCompilerFlavored::ParseRange(int32_t StartPos, int32_t En
   if (RegexFlavorNeedsPreprocessor(Flavor) && Source) {
     if (!Preprocessor) Preprocessor = std::make_unique<TRegexPreprocessor>();
     Preprocessor->Enabled = true;
-    std::unique_ptr<TKVEditorData> copy;
-    if (typeid(*Source) == typeid(TKVEditorDataUnicodeString)) {
-      // A string's copy is a string too (the same offsets: two bytes a
-      // unit), which the parser reads in place; a block store's first block
-      // alone would cost more than a short regex's whole compile.
-      const std::u16string& text = static_cast<TKVEditorDataUnicodeString*>(Source)->Text;
-      copy = std::make_unique<TKVEditorDataUnicodeString>(
-          Preprocessor->Execute(text, size_t(std::max(StartPos, 0)) / 2, size_t(std::max(EndPos, 0)) / 2));
-    } else {
-      copy = TKVEditorDataBuffered::CreateFromString(u"", Source->Encoding);
-      Preprocessor->Execute(*Source, *copy, StartPos, EndPos);
-    }
+    std::unique_ptr<TKVEditorData> copy = Preprocessor->ProcessedCopy(*Source, StartPos, EndPos);
     OriginalSource = Source;
     Source = copy.release();
   }

@@ -1,7 +1,9 @@
 #include "flavors/regex_preprocessor.h"
 
 #include <algorithm>
+#include <typeinfo>
 
+#include "buffer/block_store.h"
 #include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
@@ -231,6 +233,17 @@ std::u16string TRegexPreprocessor::Process(std::u16string_view source) {
   // A backslash that ends the range escapes nothing: it is copied as it is.
   Out += ReadTo(buffer.Size);
   return std::move(Out);
+}
+
+std::unique_ptr<TKVEditorData> TRegexPreprocessor::ProcessedCopy(TKVEditorData& source, int32_t from, int32_t to) {
+  if (typeid(source) == typeid(TKVEditorDataUnicodeString)) {
+    const std::u16string& text = static_cast<TKVEditorDataUnicodeString&>(source).Text;
+    return std::make_unique<TKVEditorDataUnicodeString>(
+        Execute(text, size_t(std::max(from, 0)) / 2, size_t(std::max(to, 0)) / 2));
+  }
+  std::unique_ptr<TKVEditorData> copy = TKVEditorDataBuffered::CreateFromString(u"", source.Encoding);
+  Execute(source, *copy, from, to);
+  return copy;
 }
 
 }  // namespace vtq

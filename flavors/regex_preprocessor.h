@@ -55,6 +55,11 @@ class TRegexPreprocessor {
   // from..to (offsets clamped to the source). The caller then parses the
   // target over the same range.
   void Execute(TKVEditorData& source, TKVEditorData& target, int32_t from, int32_t to);
+  // A processed copy of `source` to parse over the same range: a string's
+  // copy is a string too (the same offsets, two bytes a unit), which the
+  // parser reads in place; a block store's first block alone would cost more
+  // than a short regex's whole compile. Other sources get a block store.
+  std::unique_ptr<TKVEditorData> ProcessedCopy(TKVEditorData& source, int32_t from, int32_t to);
 
  private:
   bool IsCasedLetter(char16_t c) const;   // Lu, Ll, Lt

@@ -1,11 +1,7 @@
 // The flavored replacement compiler.
 #include "flavors/replace_compiler_flavored.h"
 
-#include <algorithm>
-#include <typeinfo>
-
 #include "buffer/block_store.h"
-#include "buffer/unicode_string_data.h"
 #include "flavors/flavor_capability_names.h"
 #include "flavors/flavor_capabilities.h"
 #include "flavors/regex_options_flavored.h"
@@ -57,17 +53,7 @@ void TRegexReplaceCompilerFlavored::ParseAndCompile(int32_t From, int32_t To) {
   }
   if (!Preprocessor) Preprocessor = std::make_unique<TRegexPreprocessor>();
   Preprocessor->Enabled = true;
-  // (A string's copy is a string, read in place by the parser, as for a
-  // regex: see TRegexCompilerFlavored::ParseRange.)
-  std::unique_ptr<TKVEditorData> copy;
-  if (typeid(*Source) == typeid(TKVEditorDataUnicodeString)) {
-    const std::u16string& text = static_cast<TKVEditorDataUnicodeString*>(Source)->Text;
-    copy = std::make_unique<TKVEditorDataUnicodeString>(
-        Preprocessor->Execute(text, size_t(std::max(From, 0)) / 2, size_t(std::max(To, 0)) / 2));
-  } else {
-    copy = TKVEditorDataBuffered::CreateFromString(u"", Source->Encoding);
-    Preprocessor->Execute(*Source, *copy, From, To);
-  }
+  std::unique_ptr<TKVEditorData> copy = Preprocessor->ProcessedCopy(*Source, From, To);
   SavedSource = Source;
   Source = copy.get();
   // The copy has the same length as the text, so the range stays the same.
