@@ -68,25 +68,21 @@ inline bool InBytes(const TByteTests& t, size_t k, uint8_t b) {
   return false;
 }
 
-// Every candidate is kept (see Avx2Bytes' keep).
-struct TKeepAll {
-  bool operator()(size_t) const { return true; }
-};
-
 // Plain loops: the first i in [from, last] whose units at i + da and i + db
 // are in the sets (b == nullptr: the first alone); last + 1 when none.
 // With leads: also the first i whose unit at i + dr may begin an overlong
 // UTF-8 form (C0, C1, E0); with tests, the first i one of whose bytes
-// there is in its set. Only candidates that keep takes count.
-template <class TUnit, class TSet, class TKeep = TKeepAll>
+// there is in its set.
+template <class TUnit, class TSet>
 size_t PlainPair(const TUnit* u, size_t from, size_t last, const TSet& a, size_t da, const TSet* b, size_t db,
-                 size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr, const TKeep& keep = TKeep()) {
+                 size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr) {
   for (size_t i = from; i <= last; ++i) {
-    bool hit = leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0);
-    if (!hit && tests != nullptr)
-      for (size_t k = 0; k < tests->Count && !hit; ++k) hit = InBytes(*tests, k, uint8_t(u[i + tests->At[k]]));
-    if (!hit) hit = InSet(a, char16_t(u[i + da])) && (b == nullptr || InSet(*b, char16_t(u[i + db])));
-    if (hit && keep(i)) return i;
+    if (leads && ((u[i + dr] & 0xFE) == 0xC0 || u[i + dr] == 0xE0)) return i;
+    if (tests != nullptr)
+      for (size_t k = 0; k < tests->Count; ++k)
+        if (InBytes(*tests, k, uint8_t(u[i + tests->At[k]]))) return i;
+    if (!InSet(a, char16_t(u[i + da]))) continue;
+    if (b == nullptr || InSet(*b, char16_t(u[i + db]))) return i;
   }
   return last + 1;
 }
@@ -147,13 +143,9 @@ __attribute__((target("avx2"))) inline __m256i AnyTested32(const uint8_t* p, con
   return hit;
 }
 
-// keep(i) tells whether candidate i counts: the candidates of each step
-// that it refuses are passed over there.
-template <class TKeep = TKeepAll>
 __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
                                                  size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
-                                                 bool leads = false, const TByteTests* tests = nullptr,
-                                                 const TKeep& keep = TKeep()) {
+                                                 bool leads = false, const TByteTests* tests = nullptr) {
   size_t i = from;
   const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
   for (; i + 32 <= last + 1; i += 32) {
@@ -166,10 +158,10 @@ __attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, 
     if (tests != nullptr)
       for (size_t k = 0; k < tests->Count; ++k)
         hit = _mm256_or_si256(hit, AnyTested32(u + i, *tests, k));
-    for (unsigned mask = unsigned(_mm256_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
-      if (keep(i + size_t(__builtin_ctz(mask)))) return i + size_t(__builtin_ctz(mask));
+    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests, keep);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -185,10 +177,8 @@ inline __m128i AnyTested16(const uint8_t* p, const TByteTests& t, size_t k) {
   return hit;
 }
 
-template <class TKeep = TKeepAll>
 size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a, size_t da, const TByteSetView* b,
-                 size_t db, size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr,
-                 const TKeep& keep = TKeep()) {
+                 size_t db, size_t dr = 0, bool leads = false, const TByteTests* tests = nullptr) {
   size_t i = from;
   const __m128i c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0)), fe = _mm_set1_epi8(char(0xFE));
   for (; i + 16 <= last + 1; i += 16) {
@@ -201,10 +191,10 @@ size_t Sse2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView&
     if (tests != nullptr)
       for (size_t k = 0; k < tests->Count; ++k)
         hit = _mm_or_si128(hit, AnyTested16(u + i, *tests, k));
-    for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
-      if (keep(i + size_t(__builtin_ctz(mask)))) return i + size_t(__builtin_ctz(mask));
+    const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests, keep);
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
 }
 // The first i in [from, last] whose byte and the next are a pair of
 // pairBits, each first tested against the nibble tables; last + 1 when
