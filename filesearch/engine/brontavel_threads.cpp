@@ -40,9 +40,9 @@ constexpr size_t kKeptReadBuffer = size_t(256) << 20;
 // answers fewer bytes than asked only at its end) and one close, without
 // asking the size or whether the name is a folder now. The bytes read, or -1
 // when anything failed (the caller opens the file again to tell why).
-int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t* Buffer, int64_t Want,
-                       int64_t Listed) {
-  const int fd = Folder.OpenFile(Path);
+int64_t ReadListedFile(TOpenFolder& Folder, const TFSFolder& Node, const std::u16string& Path, uint8_t* Buffer,
+                       int64_t Want, int64_t Listed) {
+  const int fd = Folder.OpenFile(Node, Path);
   if (fd < 0) return -1;
   int64_t got = 0;
   while (got < Want) {
@@ -62,24 +62,53 @@ int64_t ReadListedFile(TOpenFolder& Folder, const std::u16string& Path, uint8_t*
 
 }  // namespace
 
-TOpenFolder::~TOpenFolder() {
+TOpenFolder::~TOpenFolder() { Forget(); }
+
+void TOpenFolder::Forget() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  folder_ = nullptr;
+  path_.clear();
 }
 
-int TOpenFolder::OpenFile(const std::u16string& Path) {
-  const size_t slash = Path.rfind(u'/');
-  if (slash == std::u16string::npos || slash == 0) return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
-  const std::u16string_view folder(Path.data(), slash);
-  if (fd_ < 0 || folder != path_) {
-    if (fd_ >= 0) ::close(fd_);
-    path_.assign(folder);
-    fd_ = ::open(Utf16ToUtf8(path_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-      path_.clear();
-      return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
-    }
+std::u16string TOpenFolder::PathOf(const TFSFolder& Node) {
+  if (Node.IsFolder()) return Node.GetFullPath(true);
+  const std::u16string& name = Node.Name;
+  if (Node.Parent != nullptr && Node.Parent == folder_) {
+    std::u16string path;
+    path.reserve(path_.size() + name.size());
+    path.append(path_).append(name);
+    return path;
   }
-  return ::openat(fd_, Utf16ToUtf8(std::u16string_view(Path).substr(slash + 1)).c_str(), O_RDONLY | O_CLOEXEC);
+  std::u16string path = Node.GetFullPath(false);
+  Forget();
+  // (Siblings share every name above their own.)
+  if (Node.Parent != nullptr && path.size() > name.size() &&
+      std::u16string_view(path).substr(path.size() - name.size()) == name) {
+    folder_ = Node.Parent;
+    path_.assign(path, 0, path.size() - name.size());
+  }
+  return path;
+}
+
+int TOpenFolder::OpenFile(const TFSFolder& Node, const std::u16string& Path) {
+  // A file of the folder kept whose path is the folder's and a name below
+  // it (a local path, not the drive's root) opens relative to the folder.
+  const bool relative = folder_ != nullptr && Node.Parent == folder_ && path_.size() > 1 && path_.back() == u'/' &&
+                        Path.size() == path_.size() + Node.Name.size();
+  if (!relative) return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    fd_ = ::open(Utf16ToUtf8(std::u16string_view(path_).substr(0, path_.size() - 1)).c_str(),
+                 O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  // The name in UTF-8, into the string kept: an ASCII name unit by unit.
+  const std::u16string& name = Node.Name;
+  name_.resize(name.size());
+  size_t i = 0;
+  for (; i < name.size() && name[i] < 0x80; ++i) name_[i] = char(name[i]);
+  if (i < name.size()) name_ = Utf16ToUtf8(name);
+  return ::openat(fd_, name_.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 // ---- listing ----
@@ -208,7 +237,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
   measuring_ = false;
   split_targets_.clear();
   reported_bytes_ = 0;
-  source_ = core_.Results->CreateSourceFile(File);
+  source_ = core_.Results->CreateSourceFile(File, open_folder_.PathOf(*File));
   const TFSFile* file = AsFile(File);
   current_size_ = file ? file->FileSize : 0;
   const TBrontavelAction& action = core_.Action;
@@ -239,7 +268,7 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
         // asking the size again; one byte more tells that it grew since.
         const size_t want = size_t(file->FileSize) + 1;
         buffer.Reserve(want);  // grows only
-        const int64_t got = ReadListedFile(open_folder_, source_->Path, buffer.data(), int64_t(want), file->FileSize);
+        const int64_t got = ReadListedFile(open_folder_, *File, source_->Path, buffer.data(), int64_t(want), file->FileSize);
         if (got >= 0 && got <= file->FileSize) {
           size = got;
           length = size_t(got);

@@ -48,22 +48,33 @@ class TBrontavelGlobbingThread : public TThread {
   TFSDriveBase* drive_;
 };
 
-// The folder of the files a worker reads, held open while its files follow
-// one another: each opens relative to it (one name looked up, not every
-// folder of its path).
+// The folder of the files a worker reads, kept while its files follow one
+// another: its full path, made from its first file's, so that each file's
+// path is the folder's and its name (not every name up to the drive again),
+// and the folder held open, so that each file opens relative to it (one
+// name looked up, not every folder of its path). The folder is known by its
+// node: the nodes of a drive's tree stay what they are while its files are
+// searched (the drive's listing ended before its first file was given out;
+// targets written add nodes, and deleted files leave when the run ends).
 class TOpenFolder {
  public:
   TOpenFolder() = default;
   TOpenFolder(const TOpenFolder&) = delete;
   TOpenFolder& operator=(const TOpenFolder&) = delete;
   ~TOpenFolder();
-  // Opens the file at the full path Path for reading; -1 when that fails,
-  // the reason in errno.
-  int OpenFile(const std::u16string& Path);
+  // The full path of Node as its GetFullPath(IsFolder()) makes it; a file's
+  // folder becomes the folder kept.
+  std::u16string PathOf(const TFSFolder& Node);
+  // Opens the file Node at the full path Path (PathOf's answer) for
+  // reading; -1 when that fails, the reason in errno.
+  int OpenFile(const TFSFolder& Node, const std::u16string& Path);
 
  private:
-  int fd_ = -1;
-  std::u16string path_;
+  const TFSFolder* folder_ = nullptr;  // the node whose files follow
+  std::u16string path_;                // its full path, with its separator
+  int fd_ = -1;                        // the folder opened, or -1
+  std::string name_;                   // a file's name in UTF-8 (kept: no allocation per file)
+  void Forget();
 };
 
 class TBrontavelThread : public TThread, public TScheduledWorker {

@@ -129,10 +129,14 @@ void TBrontavelResults::Configure(const TBrontavelAction& Action) {
 }
 
 std::unique_ptr<TResultsFileSource> TBrontavelResults::CreateSourceFile(TFSFolder* Node) {
+  return CreateSourceFile(Node, Node ? Node->GetFullPath(Node->IsFolder()) : std::u16string());
+}
+
+std::unique_ptr<TResultsFileSource> TBrontavelResults::CreateSourceFile(TFSFolder* Node, std::u16string Path) {
   auto source = std::make_unique<TResultsFileSource>();
   source->FileNode = Node;
   if (Node) {
-    source->Path = Node->GetFullPath(Node->IsFolder());
+    source->Path = std::move(Path);
     Node->SourceResults = source.get();
   }
   return source;

@@ -106,6 +106,9 @@ class TBrontavelResults {
   // A new source for a node (its full path, a folder's with a trailing
   // separator); the node points to it. Not yet added.
   std::unique_ptr<TResultsFileSource> CreateSourceFile(TFSFolder* Node);
+  // The same with the node's full path made by the caller (a worker makes
+  // each file's from its folder's).
+  std::unique_ptr<TResultsFileSource> CreateSourceFile(TFSFolder* Node, std::u16string Path);
   // Hands over a finished source or target (ownership passes here).
   // Reported is what the worker already counted against the budget.
   void AddResultsFile(std::unique_ptr<TResultsFile> File, int64_t Reported);

@@ -576,6 +576,125 @@ TEST_F(BrontavelCoreTest, FilesChangedSinceTheirListingAreReadWhole) {
   EXPECT_EQ(errors, 1);
 }
 
+// Files of many folders read one after another by one worker and by
+// three: each read from its own folder (files of one name in several
+// folders, with and without the term, one folder's files between another's
+// and its subfolder's), whatever its name (outside ASCII, beyond the basic
+// plane, long) and depth, and recorded under the path its node makes.
+TEST_F(BrontavelCoreTest, EachFileIsReadFromItsOwnFolderUnderItsOwnPath) {
+  if (!test::HasProgram("grep")) GTEST_SKIP() << "no grep";
+  std::string deep;
+  for (int i = 0; i < 12; ++i) deep += "level" + std::to_string(i) + "/";
+  std::string longEastAsian;
+  for (int i = 0; i < 83; ++i) longEastAsian += "\xE6\x9D\xB1";  // 249 bytes
+  const struct {
+    std::string Path;
+    bool Holds;
+  } files[] = {
+      {"top.txt", true},
+      {"a.txt", false},
+      {"a/same.txt", true},
+      {"a/b/same.txt", true},
+      {"a/b/other.txt", false},
+      {"b/same.txt", false},
+      {"c/same.txt", true},
+      {"c/\xC3\xA9.txt", true},
+      {"c/Stra\xC3\x9F" "e \xC3\xBC.txt", false},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC/\xE6\x9D\xB1\xE4\xBA\xAC.txt", true},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC/\xF0\x9F\x98\x80 x.txt", true},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC/" + longEastAsian + ".txt", true},
+      {"long/" + std::string(250, 'n') + ".txt", true},
+      {"long/" + std::string(250, 'n') + ".tx", false},
+      {deep + "same.txt", true},
+      {deep + "none.txt", false},
+  };
+  std::set<std::string> expected;
+  for (const auto& f : files) {
+    File(f.Path, f.Holds ? "hay needle hay\n" : "hay hay\n");
+    if (f.Holds) expected.insert(f.Path);
+  }
+  ASSERT_EQ(Grep("-lZ -F", "needle"), expected);
+  for (int workers : {1, 3})
+    for (TActionType type : {TActionType::Find, TActionType::Search}) {
+      Search(type, TSearchType::Literal, u"needle");
+      Run(workers);
+      EXPECT_EQ(Listed(), expected) << workers << " " << int(type);
+      EXPECT_EQ(R().GetErrorCount(), 0);
+      EXPECT_EQ(R().Files.GetCount(), int32_t(std::size(files)));
+      for (TResultsFileSource* f : R().Files) {
+        ASSERT_NE(f->FileNode, nullptr);
+        EXPECT_EQ(f->Path, f->FileNode->GetFullPath(false));
+        EXPECT_EQ(f->ErrorType, bqeNone) << Utf16ToUtf8(f->Path);
+      }
+    }
+}
+
+// Files whose folder was renamed or removed, or which went themselves,
+// between the listing and the search fail with the system's reason; the
+// others are searched.
+TEST_F(BrontavelCoreTest, FilesGoneSinceTheirListingFailAlone) {
+  File("keep/k.txt", "needle");
+  File("moved/m.txt", "needle");
+  File("moved/sub/m.txt", "needle");
+  File("gone.txt", "needle");
+  File("removed/r.txt", "needle");
+  File("removed/s.txt", "needle");
+  File("z.txt", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  Sel = std::make_unique<TBrontavelFileSelection>(false);  // no watcher: the listing is reused as it is
+  Sel->IncludeFileItems = true;
+  TFSFolder* drive = Sel->FindNode(U16(dir_), true, false, false, false, true);
+  ASSERT_NE(drive, nullptr);
+  drive->Mark = TFSMark::Recurse;
+  drive->Refresh(true, false);
+  ASSERT_TRUE(drive->ListingComplete);
+  fs::rename(dir_ + "/moved", dir_ + "/moved2");
+  fs::remove(dir_ + "/gone.txt");
+  fs::remove_all(dir_ + "/removed");
+  core_.SetFileSelection(Sel.get());
+  core_.Prepare();
+  core_.Threads = {1, false, false};
+  core_.Execute(0);
+  core_.WaitUntilFinished();
+  EXPECT_EQ(Listed(), (std::set<std::string>{"keep/k.txt", "z.txt"}));
+  std::set<std::string> failed;
+  for (TResultsFileSource* f : R().Files)
+    if (f->ErrorType != bqeNone) {
+      EXPECT_EQ(f->ErrorType, bqeFileOpen);
+      EXPECT_FALSE(f->ErrorDetail.empty());
+      failed.insert(Utf16ToUtf8(f->Path).substr(dir_.size() + 1));
+    }
+  EXPECT_EQ(failed, (std::set<std::string>{"gone.txt", "moved/m.txt", "moved/sub/m.txt", "removed/r.txt",
+                                           "removed/s.txt"}));
+  EXPECT_EQ(core_.FilesGrepped.load(), 7);
+}
+
+// A folder renamed while its files are searched: its files read after the
+// rename are read from the folder held open, under the paths listed; its
+// subfolder's, opened by their listed path, fail; the run goes on.
+TEST_F(BrontavelCoreTest, AFolderRenamedDuringTheRunKeepsItsListedPaths) {
+  File("live/1.txt", "needle");
+  File("live/2.txt", "needle");
+  File("live/sub/3.txt", "needle");
+  File("other/4.txt", "needle");
+  Search(TActionType::Search, TSearchType::Literal, u"needle");
+  bool renamed = false;
+  core_.OnFileLoaded = [&](bool) {
+    if (renamed) return;
+    renamed = true;
+    fs::rename(dir_ + "/live", dir_ + "/live2");
+  };
+  Run(1);
+  core_.OnFileLoaded = nullptr;
+  EXPECT_TRUE(renamed);
+  EXPECT_EQ(Listed(), (std::set<std::string>{"live/1.txt", "live/2.txt", "other/4.txt"}));
+  EXPECT_EQ(R().TotalMatchCount, 3);
+  for (TResultsFileSource* f : R().Files)
+    EXPECT_EQ(f->ErrorType, Utf16ToUtf8(f->Path).ends_with("sub/3.txt") ? bqeFileOpen : bqeNone)
+        << Utf16ToUtf8(f->Path);
+  EXPECT_EQ(core_.FilesGrepped.load(), 4);
+}
+
 // Every match of a regex, one after another through a file, as python3's
 // finditer finds them (patterns that cannot match empty, which both engines
 // read alike).
