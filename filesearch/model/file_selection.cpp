@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <ctime>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/file_search_prefs.h"
@@ -24,12 +27,72 @@ TDateTime TodayAt(int Hour, int Minute, int Second) {
   return date;
 }
 
-// The hidden-entry masks of one thread, rebuilt when the thread asks another
-// selection or a changed configuration.
+// What hidden-entry masks are compiled from.
+struct THideMaskSource {
+  bool HideHidden = false;
+  bool RegexMasks = false;
+  std::u16string FileMasks, FolderMasks;
+  explicit THideMaskSource(const TConfigHideFormats& Config)
+      : HideHidden(Config.HideHidden), RegexMasks(Config.RegexMasks), FileMasks(Config.FileMasks),
+        FolderMasks(Config.FolderMasks) {}
+  bool operator==(const THideMaskSource&) const = default;
+};
+
+// Compiled hidden-entry masks that no thread uses now, by what they were
+// compiled from. Every run lists its drives on threads of its own, and
+// compiling the default masks costs as much as listing some hundreds of
+// files; a thread takes the masks (a match keeps state: one thread at a time)
+// and gives them back when it ends or asks other masks. A few are kept.
+class THideMaskPool {
+ public:
+  std::unique_ptr<THideMasks> Take(const THideMaskSource& Source) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (size_t i = kept_.size(); i-- > 0;)
+      if (kept_[i].first == Source) {
+        std::unique_ptr<THideMasks> masks = std::move(kept_[i].second);
+        kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+        return masks;
+      }
+    return nullptr;
+  }
+  void Give(THideMaskSource Source, std::unique_ptr<THideMasks> Masks) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+    kept_.emplace_back(std::move(Source), std::move(Masks));
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::mutex lock_;
+  std::vector<std::pair<THideMaskSource, std::unique_ptr<THideMasks>>> kept_;
+};
+
+THideMaskPool& HideMaskPool() {
+  // Never destroyed: threads give their masks back as they end, the main
+  // thread's after the statics are gone.
+  static THideMaskPool* pool = new THideMaskPool;
+  return *pool;
+}
+
+// The hidden-entry masks of one thread, taken anew when the thread asks
+// another selection or a changed configuration.
 struct THideMaskCache {
   const TBrontavelFileSelection* Selection = nullptr;
   uint64_t Stamp = 0;
+  std::unique_ptr<THideMaskSource> Source;
   std::unique_ptr<THideMasks> Masks;
+  THideMaskCache() = default;
+  THideMaskCache(const THideMaskCache&) = delete;
+  THideMaskCache& operator=(const THideMaskCache&) = delete;
+  ~THideMaskCache() { Release(); }
+  // The masks go back to the pool; the cache is empty.
+  void Release() {
+    if (Masks && Source) HideMaskPool().Give(std::move(*Source), std::move(Masks));
+    Masks.reset();
+    Source.reset();
+    Selection = nullptr;
+    Stamp = 0;
+  }
 };
 thread_local THideMaskCache t_hide_masks;
 
@@ -122,7 +185,7 @@ TBrontavelFileSelection::~TBrontavelFileSelection() {
   UseDriveLocks = false;
   Network.reset();
   Drives.clear();
-  if (t_hide_masks.Selection == this) t_hide_masks = THideMaskCache();
+  if (t_hide_masks.Selection == this) t_hide_masks.Release();
   if (t_data_masks.Selection == this) t_data_masks.Reset();
 }
 
@@ -288,7 +351,11 @@ bool TBrontavelFileSelection::PassesDate(TDateTime Date) const {
 THideMasks& TBrontavelFileSelection::ThreadHideMasks() {
   THideMaskCache& cache = t_hide_masks;
   if (cache.Selection != this || cache.Stamp != hide_stamp_ || !cache.Masks) {
-    cache.Masks = std::make_unique<THideMasks>(*HideFormats);
+    cache.Release();
+    auto source = std::make_unique<THideMaskSource>(*HideFormats);
+    cache.Masks = HideMaskPool().Take(*source);
+    if (!cache.Masks) cache.Masks = std::make_unique<THideMasks>(*HideFormats);
+    cache.Source = std::move(source);
     cache.Selection = this;
     cache.Stamp = hide_stamp_;
   }
@@ -308,7 +375,7 @@ bool TBrontavelFileSelection::IsHiddenFolder(const std::u16string& FullPath, con
 }
 
 void TBrontavelFileSelection::FreeThreadFileMasks() {
-  t_hide_masks = THideMaskCache();
+  t_hide_masks.Release();
   t_data_masks.Reset();
 }
 

@@ -108,7 +108,8 @@ class TBrontavelFileSelection : public TObject {
   // IsHiddenFile of the entry Name of the folder FolderPath (with its
   // trailing separator), without making its full path where no mask reads it.
   bool IsHiddenFileIn(const std::u16string& FolderPath, const std::u16string& Name);
-  // Frees the calling thread's hidden-mask caches.
+  // Lets go of the calling thread's mask caches (its hidden-entry masks go
+  // back to the compiled masks kept for the next thread that asks the same).
   static void FreeThreadFileMasks();
 
   // --- Operations ---

@@ -2,10 +2,15 @@
 // thread, the item flags an action asks for.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "filesearch/model/brontavel_action.h"
 #include "filesearch/model/file_selection.h"
+#include "filesearch/model/hide_formats.h"
 #include "platform/date_time.h"
 #include "platform/drives.h"
 #include "regex/file_mask_compiler.h"
@@ -132,6 +137,75 @@ TEST_F(FileSelectionTest, DataFormatsByMasksOnAnyThread) {
   sel.SetDataFormats(u"plain", plain);
   EXPECT_FALSE(sel.DataFormatsUseMasks());
   EXPECT_EQ(sel.GetDataFormat({}, {}).Encoding, encWin1252);
+}
+
+// Hidden entries by the selection's hide configuration, asked on thread
+// after thread (each ends with its masks given back for the next): each
+// configuration is answered by its own masks, as masks compiled for it
+// alone answer, also when another configuration differing in one field only
+// was asked just before, and a changed configuration on the same thread.
+TEST_F(FileSelectionTest, HiddenEntriesByEachConfigurationOnAnyThread) {
+  auto config = [](bool Regex, bool HideHidden, const char16_t* Files, const char16_t* Folders) {
+    auto c = std::make_unique<TConfigHideFormats>();
+    c->RegexMasks = Regex;
+    c->HideHidden = HideHidden;
+    c->FileMasks = Files;
+    c->FolderMasks = Folders;
+    return c;
+  };
+  std::vector<std::unique_ptr<TConfigHideFormats>> configs;
+  // (Each differs from the one before in one field.)
+  configs.push_back(config(false, false, u"a.b;*.bak", u"tmp"));
+  configs.push_back(config(false, false, u"a.b", u"tmp"));
+  configs.push_back(config(true, false, u"a.b", u"tmp"));  // "axb" too
+  configs.push_back(config(true, true, u"a.b", u"tmp"));
+  configs.push_back(config(true, true, u"a.b", u"tmp2"));
+  configs.push_back(TConfigHideFormats::CreateDefault());
+  const std::u16string names[] = {u"a.b", u"axb", u".x", u"y.bak", u"tmp", u"tmp2", u"x.txt", u"Backup of x.txt"};
+  auto answers = [&](const std::function<bool(const std::u16string&, bool)>& Hides) {
+    std::string out;
+    for (const std::u16string& n : names)
+      for (bool folder : {false, true}) out += Hides(n, folder) ? 'h' : '-';
+    return out;
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : configs) {
+    THideMasks own(*c);
+    expected.push_back(answers([&](const std::u16string& N, bool Folder) {
+      return Folder ? own.HidesFolder(u"/d/" + N, N) : own.HidesFile(u"/d/" + N, N);
+    }));
+  }
+  // Each configuration's answers differ from the one before it.
+  for (size_t i = 1; i < expected.size(); ++i) EXPECT_NE(expected[i], expected[i - 1]) << i;
+  std::vector<std::unique_ptr<TBrontavelFileSelection>> selections;
+  for (const auto& c : configs) {
+    selections.push_back(std::make_unique<TBrontavelFileSelection>(false));
+    selections.back()->SetHideFormats(u"test", *c);
+  }
+  auto ask = [&](TBrontavelFileSelection& Sel) {
+    return answers([&](const std::u16string& N, bool Folder) {
+      return Folder ? Sel.IsHiddenFolder(u"/d/" + N, N) : Sel.IsHiddenFileIn(u"/d/", N);
+    });
+  };
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < configs.size(); ++i) {
+      std::string got;
+      std::thread t([&] { got = ask(*selections[i]); });
+      t.join();
+      EXPECT_EQ(got, expected[i]) << round << " " << i;
+    }
+  // One thread, one selection, its configuration changed between the asks.
+  std::thread t([&] {
+    TBrontavelFileSelection sel(false);
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < configs.size(); ++i) {
+        sel.SetHideFormats(u"test", *configs[i]);
+        EXPECT_EQ(ask(sel), expected[i]) << round << " " << i;
+      }
+    TBrontavelFileSelection::FreeThreadFileMasks();
+    EXPECT_EQ(ask(sel), expected.back());
+  });
+  t.join();
 }
 
 TEST_F(FileSelectionTest, AdaptToActionSetsTheItemFlags) {
