@@ -593,6 +593,7 @@ TEST_F(BrontavelCoreTest, EachFileIsReadFromItsOwnFolderUnderItsOwnPath) {
   } files[] = {
       {"top.txt", true},
       {"a.txt", false},
+      {"same.txt", false},
       {"a/same.txt", true},
       {"a/b/same.txt", true},
       {"a/b/other.txt", false},
