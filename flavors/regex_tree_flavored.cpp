@@ -161,8 +161,6 @@ bool TRegexTreeTokenFlavored::IsInRepeatedAlternation(const TRegexTreeToken* Tok
 
 // --- The tree ---
 
-bool TRegexTreeFlavored::Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
-
 bool TRegexTreeFlavored::HasAny6(TRegexFlavor F, const TAspectSet6& Set) const {
   return IsValidRegexFlavor(F) && !(RegexFlavorAspects6[F] * Set).Empty();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"
@@ -120,7 +121,7 @@ class TRegexTreeFlavored : public TRegexTree {
   bool CanRepeatZeroLength(const TRegexTreeToken* Token) const;
 
  private:
-  bool Has(int Kind, int Index) const;
+  bool Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
   bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
   // Whether the flavor has any of the kind-6 indices of Set.
   bool HasAny6(TRegexFlavor F, const TAspectSet6& Set) const;
