@@ -27,8 +27,25 @@ extern const TAspectSet9 RegexReplaceFlavorAspects[kRegexReplaceFlavorCount];
 extern const uint32_t PCRE2VersionNumbers[2];
 
 // Guarded membership: false for a flavor outside the table, a kind other
-// than 0 to 8, or an index beyond the kind's width.
-bool RegexFlavorHas(int flavor, int kind, int index);
+// than 0 to 8, or an index beyond the kind's width. (In the header: a
+// flavored compile asks it hundreds of times, mostly of a named aspect,
+// whose kind then picks its row at compile time and leaves a load and a
+// bit test.)
+inline bool RegexFlavorHas(int flavor, int kind, int index) {
+  if (!IsValidRegexFlavor(flavor)) return false;
+  switch (kind) {
+    case 0: return RegexFlavorAspects0[flavor].Contains(index);
+    case 1: return RegexFlavorAspects1[flavor].Contains(index);
+    case 2: return RegexFlavorAspects2[flavor].Contains(index);
+    case 3: return RegexFlavorAspects3[flavor].Contains(index);
+    case 4: return RegexFlavorAspects4[flavor].Contains(index);
+    case 5: return RegexFlavorAspects5[flavor].Contains(index);
+    case 6: return RegexFlavorAspects6[flavor].Contains(index);
+    case 7: return RegexFlavorAspects7[flavor].Contains(index);
+    case 8: return RegexFlavorAspects8[flavor].Contains(index);
+    default: return false;
+  }
+}
 bool ReplaceFlavorHas(int flavor, int index);
 
 }  // namespace vtq

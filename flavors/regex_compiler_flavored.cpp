@@ -137,12 +137,6 @@ TRegexParserFlavored* TRegexCompilerFlavored::FlavoredParser() const {
   return static_cast<TRegexParserFlavored*>(Parser.get());
 }
 
-bool TRegexCompilerFlavored::Has(int Kind, int Index) const {
-  const TRegexTreeFlavored* tree = FlavoredTree();
-  const TRegexFlavor f = FlavorForChoice(tree->Flavor, tree->FlavoredOptions().FlavorChoice);
-  return RegexFlavorHas(f, Kind, Index);
-}
-
 bool TRegexCompilerFlavored::Stacked() const {
   return Has(faQuantifierAfterQuantifier) || Has(faIntervalAfterQuantifier) || Has(faStarAfterQuantifier);
 }

@@ -124,8 +124,17 @@ class TRegexCompilerFlavored : public TRegexCompiler {
   explicit TRegexCompilerFlavored(TDeferParts);
 
  private:
-  bool Has(int Kind, int Index) const;
+  // (In the header, as the flavor's own test: a compile asks it of a named
+  // aspect hundreds of times.)
+  bool Has(int Kind, int Index) const { return RegexFlavorHas(CapabilityFlavor(), Kind, Index); }
   bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
+  // The flavor whose capabilities the compile follows: the tree's, or the one
+  // its options' flavor choice picks.
+  TRegexFlavor CapabilityFlavor() const {
+    const TRegexTreeFlavored* tree = FlavoredTree();
+    const TRegexOptionsFlavorChoice choice = tree->FlavoredOptions().FlavorChoice;
+    return choice == rofcDefault ? tree->Flavor : FlavorForChoice(tree->Flavor, choice);
+  }
   bool Stacked() const;
   // The stacked-quantifier step before a token that is not a quantifier.
   void OpenStackedNestings(TRegexTreeToken* Token);

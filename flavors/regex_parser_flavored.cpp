@@ -32,8 +32,6 @@ TRegexParserFlavored::TRegexParserFlavored(bool Placeholders) : TRegexParser(Pla
 
 TRegexParserFlavored::~TRegexParserFlavored() = default;
 
-bool TRegexParserFlavored::Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
-
 bool TRegexParserFlavored::ExtraModeAt(const TRegexTreeToken* Token) const {
   return FlavoredTree()->ExtraModeAt(Token);
 }

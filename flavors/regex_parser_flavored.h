@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/regex_tree_flavored.h"
 #include "pattern/literal_list.h"
@@ -148,7 +149,7 @@ class TRegexParserFlavored : public TRegexParser {
 
   // The flavored tree being filled (nil between parses).
   TRegexTreeFlavored* FlavoredTree() const { return static_cast<TRegexTreeFlavored*>(Tree); }
-  bool Has(int Kind, int Index) const;
+  bool Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
   bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
 
  protected:

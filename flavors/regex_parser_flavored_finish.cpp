@@ -75,11 +75,31 @@ constexpr int kMaxRecursionCheckDepth = 1500;
 
 bool IsValid(const TRegexTreeToken* t) { return t->TokenType == rttToken; }
 
+// The tokens a pass visits, gathered before the first visit (a visit may
+// change what the walk would read). The room is the thread's and stays for
+// the next pass, so that the passes of a compile take no memory of the
+// heap; a pass inside a visit gathers after the outer pass's tokens.
+std::vector<TRegexTreeToken*>& GatheredTokens() {
+  thread_local std::vector<TRegexTreeToken*> all;
+  return all;
+}
+
 template <class Visit>
 void ForEachIn(TRegexTreeToken* First, Visit&& visit) {
-  std::vector<TRegexTreeToken*> all;
+  std::vector<TRegexTreeToken*>& all = GatheredTokens();
+  // (The pass's tokens leave the room on every exit; a tree far larger than
+  // usual leaves no large room behind.)
+  struct TDone {
+    std::vector<TRegexTreeToken*>& All;
+    size_t From;
+    ~TDone() {
+      All.resize(From);
+      if (From == 0 && All.capacity() > 4096) std::vector<TRegexTreeToken*>().swap(All);
+    }
+  } done{all, all.size()};
   TRegexTree::ForEachToken(First, [&all](TRegexTreeToken* t) { all.push_back(t); });
-  for (TRegexTreeToken* t : all) visit(t);
+  const size_t to = all.size();
+  for (size_t i = done.From; i < to; ++i) visit(all[i]);
 }
 
 }  // namespace

@@ -161,21 +161,13 @@ bool TRegexTreeTokenFlavored::IsInRepeatedAlternation(const TRegexTreeToken* Tok
 
 // --- The tree ---
 
-bool TRegexTreeFlavored::Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
-
 bool TRegexTreeFlavored::HasAny6(TRegexFlavor F, const TAspectSet6& Set) const {
   return IsValidRegexFlavor(F) && !(RegexFlavorAspects6[F] * Set).Empty();
 }
 
-const TRegexOptionsFlavored& TRegexTreeFlavored::FlavoredOptions() const {
+const TRegexOptionsFlavored& TRegexTreeFlavored::FlavoredOptionsOfOtherClass() const {
   static const TRegexOptionsFlavored defaults;
-  // (Asked for by every capability test of a compile: the exact class, the
-  // options the flavored compiler gives its tree, by a test that costs a
-  // fraction of the cast.)
-  const TRegexOptions* options = Options.get();
-  if (options != nullptr && typeid(*options) == typeid(TRegexOptionsFlavored))
-    return static_cast<const TRegexOptionsFlavored&>(*options);
-  const auto* o = dynamic_cast<const TRegexOptionsFlavored*>(options);
+  const auto* o = dynamic_cast<const TRegexOptionsFlavored*>(Options.get());
   return o ? *o : defaults;
 }
 

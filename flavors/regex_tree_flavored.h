@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
+#include "flavors/flavor_capabilities.h"
 #include "flavors/flavor_catalogue.h"
 #include "flavors/flavor_lookups.h"
 #include "flavors/flavor_options.h"
@@ -91,7 +93,15 @@ class TRegexTreeFlavored : public TRegexTree {
   bool HasLineAnchors() const override;
 
   // The options as flavored options (defaults when the owner set none).
-  const TRegexOptionsFlavored& FlavoredOptions() const;
+  // (In the header: asked by every capability test of a compile. The exact
+  // class, the options the flavored compiler gives its tree, is recognised
+  // at a fraction of the cast's cost; anything else goes to the cast.)
+  const TRegexOptionsFlavored& FlavoredOptions() const {
+    const TRegexOptions* options = Options.get();
+    if (options != nullptr && typeid(*options) == typeid(TRegexOptionsFlavored))
+      return static_cast<const TRegexOptionsFlavored&>(*options);
+    return FlavoredOptionsOfOtherClass();
+  }
 
   TRegexFlavor FlavorAt(const TRegexTreeToken* Token) const;
   TRegexFlavor FlavorNameAt(const TRegexTreeToken* Token, std::u16string& Name) const;
@@ -120,8 +130,11 @@ class TRegexTreeFlavored : public TRegexTree {
   bool CanRepeatZeroLength(const TRegexTreeToken* Token) const;
 
  private:
-  bool Has(int Kind, int Index) const;
+  bool Has(int Kind, int Index) const { return RegexFlavorHas(Flavor, Kind, Index); }
   bool Has(TRegexAspect Aspect) const { return Has(Aspect.Kind, Aspect.Index); }
+  // FlavoredOptions for options of another class than the flavored one (or
+  // none): their flavored part, or the defaults.
+  const TRegexOptionsFlavored& FlavoredOptionsOfOtherClass() const;
   // Whether the flavor has any of the kind-6 indices of Set.
   bool HasAny6(TRegexFlavor F, const TAspectSet6& Set) const;
   bool DotAllSetting(const TRegexTreeToken* Token, TRegexFlavor F, bool ResetValue, bool& Value) const;

@@ -9,39 +9,40 @@
 #include <new>
 #include <vector>
 
-// The address sanitizer as gcc and clang tell of it.
-#if defined(__SANITIZE_ADDRESS__)
-#define VTQ_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VTQ_POOL_ASAN 1
-#endif
-#endif
-
+// (The address sanitizer's poisoning is block_pool.h's.)
 #if defined(VTQ_POOL_ASAN)
-#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
-
-#include <cstring>
-// A freed block is wiped before it is poisoned, and every chunk the pool
-// takes is a root region of the leak checker: what a live block points to
-// (the heap storage of a set that a pooled object holds, kept to the end)
-// is reachable, and a freed block keeps no stale pointer that would hide a
-// leak.
-#define VTQ_POOL_POISON(p, n) (std::memset(p, 0, n), ASAN_POISON_MEMORY_REGION(p, n))
-#define VTQ_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// Every chunk the pool takes is a root region of the leak checker: what a
+// live block points to (the heap storage of a set that a pooled object
+// holds, kept to the end) is reachable, and a freed block (wiped before it
+// is poisoned) keeps no stale pointer that would hide a leak.
 #define VTQ_POOL_ROOT(p, n) __lsan_register_root_region(p, n)
 constexpr bool kPoolStartsEnabled = false;
 #else
-#define VTQ_POOL_POISON(p, n) ((void)(p), (void)(n))
-#define VTQ_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #define VTQ_POOL_ROOT(p, n) ((void)(p), (void)(n))
 constexpr bool kPoolStartsEnabled = true;
 #endif
 
 namespace vtq {
 
+namespace pool_detail {
+
+std::atomic<bool> Enabled{kPoolStartsEnabled};
+constinit thread_local THotState Hot{};
+
+}  // namespace pool_detail
+
 namespace {
+
+using pool_detail::kGrain;
+using pool_detail::kClasses;
+using pool_detail::kChunk;
+using pool_detail::kHotBlocks;
+using pool_detail::ClassOf;
+using pool_detail::BlockBytes;
+using pool_detail::Enabled;
+using pool_detail::Hot;
+using pool_detail::THotState;
 
 // How the pool works. The range is cut into chunks; a thread takes a chunk
 // for one block size at a time and hands out its blocks in address order.
@@ -52,10 +53,8 @@ namespace {
 // with the memory). A block freed while its chunk still holds others goes
 // on the freeing thread's stack of its size, tagged with its chunk's
 // generation; the generation changes when the chunk goes back, so that a
-// stack entry of a chunk that was taken again is passed over.
-constexpr size_t kGrain = 16;
-constexpr size_t kClasses = kPoolMaxBlock / kGrain;
-constexpr size_t kChunk = size_t(64) << 10;
+// stack entry of a chunk that was taken again is passed over. (The sizes,
+// the classes and the short stacks are block_pool.h's.)
 // Address space reserved for the pool; only pages that blocks use are ever
 // touched.
 constexpr size_t kRangeBytes = size_t(512) << 20;
@@ -65,18 +64,7 @@ constexpr size_t kChunks = kRangeBytes / kChunk;
 constexpr size_t kKeptFreeChunks = (size_t(48) << 20) / kChunk;
 // The count of a chunk that is free.
 constexpr int32_t kChunkFree = -1;
-// A block freed into the chunk its thread is carving from stays counted in
-// the chunk (which the thread keeps anyway) and waits on a short stack of
-// its size, the first block that thread hands out next: a compile after
-// the first then takes and gives back its blocks without an atomic step.
-// The stack goes back to the chunk when the thread leaves it.
-constexpr uint32_t kHotBlocks = 128;
-
-size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
-size_t BlockBytes(size_t cls) { return (cls + 1) * kGrain; }
-
 std::atomic<char*> RangeBase{nullptr};
-std::atomic<bool> Enabled{kPoolStartsEnabled};
 // VTQ_BLOCK_POOL=1 or 0 overrides the build's choice (a sanitizer run with the
 // pool on checks the pooled types' own frees).
 const bool EnabledFromEnvironment = [] {
@@ -158,7 +146,7 @@ struct TShared {
   std::vector<uint32_t> FreeChunks;
   TFreeStack Free[kClasses] = {};
   int64_t EndedInUse = 0;
-  std::vector<TThreadLists*> Threads;
+  std::vector<THotState*> Threads;  // (each thread's in-use count lives there)
 };
 
 TShared& Shared() {
@@ -180,15 +168,11 @@ void Reserve() {
 // One thread's state, trivially destroyed: a block freed by a thread_local
 // object's destructor after the thread handed its blocks over still finds
 // it (Ended then sends the block to the shared stacks).
+// (Its short stacks, carving positions and in-use count are the THotState
+// of block_pool.h, Hot.)
 struct TThreadLists {
   TFreeStack Free[kClasses];
-  char* Bump[kClasses];
   char* BumpEnd[kClasses];
-  // The blocks freed into the chunk of Bump (kHotBlocks places, made on
-  // first use).
-  void** Hot[kClasses];
-  uint32_t HotCount[kClasses];
-  std::atomic<int64_t> InUse;
   bool Registered;
   bool Ended;
 };
@@ -213,15 +197,15 @@ void DropCount(size_t chunk) {
 // Ends the thread's use of its chunk of the class; the blocks waiting on
 // its short stack go on the free stack of their size.
 void LeaveChunk(size_t cls) {
-  if (!Lists.Bump[cls]) return;
-  const size_t chunk = ChunkOf(Lists.Bump[cls] - 1);
-  for (uint32_t i = 0; i < Lists.HotCount[cls]; ++i) {
+  if (!Hot.Bump[cls]) return;
+  const size_t chunk = ChunkOf(Hot.Bump[cls] - 1);
+  for (uint32_t i = 0; i < Hot.Count[cls]; ++i) {
     // (The thread's own count keeps the chunk from going back here.)
-    Lists.Free[cls].Push(Entry(Lists.Hot[cls][i], ChunkGeneration[chunk].load()));
+    Lists.Free[cls].Push(Entry(Hot.Blocks[cls][i], ChunkGeneration[chunk].load()));
     ChunkLive[chunk].fetch_sub(1);
   }
-  Lists.HotCount[cls] = 0;
-  Lists.Bump[cls] = Lists.BumpEnd[cls] = nullptr;
+  Hot.Count[cls] = 0;
+  Hot.Bump[cls] = Lists.BumpEnd[cls] = nullptr;
   DropCount(chunk);
 }
 
@@ -233,14 +217,14 @@ void HandOver() {
     if (Lists.Free[c].Count > 0) HasFree[c].store(true, std::memory_order_relaxed);
     s.Free[c].Take(Lists.Free[c]);
   }
-  s.EndedInUse += Lists.InUse.load(std::memory_order_relaxed);
-  Lists.InUse.store(0, std::memory_order_relaxed);
+  s.EndedInUse += Hot.InUse.load(std::memory_order_relaxed);
+  Hot.InUse.store(0, std::memory_order_relaxed);
   Lists.Ended = true;
   for (size_t c = 0; c < kClasses; ++c) {
-    std::free(static_cast<void*>(Lists.Hot[c]));
-    Lists.Hot[c] = nullptr;
+    std::free(static_cast<void*>(Hot.Blocks[c]));
+    Hot.Blocks[c] = nullptr;
   }
-  std::erase(s.Threads, &Lists);
+  std::erase(s.Threads, &Hot);
 }
 
 // Registers the thread's state on first use; its destructor hands it over.
@@ -248,7 +232,7 @@ struct TThreadEnd {
   TThreadEnd() {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
-    s.Threads.push_back(&Lists);
+    s.Threads.push_back(&Hot);
   }
   ~TThreadEnd() { HandOver(); }
 };
@@ -259,7 +243,7 @@ void Register() {
 }
 
 void AddInUse(int64_t bytes) {
-  Lists.InUse.store(Lists.InUse.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  Hot.InUse.store(Hot.InUse.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
 // A block of a stack entry whose chunk is still the one the entry was made
@@ -305,7 +289,7 @@ void* FromStack(size_t cls) {
 // is used up; nil when the range is used up or was never reserved.
 void* Carve(size_t cls) {
   const size_t bytes = BlockBytes(cls);
-  if (size_t(Lists.BumpEnd[cls] - Lists.Bump[cls]) < bytes) {
+  if (size_t(Lists.BumpEnd[cls] - Hot.Bump[cls]) < bytes) {
     TShared& s = Shared();
     std::call_once(s.Reserved, Reserve);
     char* base = RangeBase.load(std::memory_order_acquire);
@@ -325,11 +309,11 @@ void* Carve(size_t cls) {
       }
     }
     ChunkLive[chunk].store(1);  // the thread's own count while it carves
-    Lists.Bump[cls] = base + chunk * kChunk;
-    Lists.BumpEnd[cls] = Lists.Bump[cls] + kChunk / bytes * bytes;
+    Hot.Bump[cls] = base + chunk * kChunk;
+    Lists.BumpEnd[cls] = Hot.Bump[cls] + kChunk / bytes * bytes;
   }
-  void* p = Lists.Bump[cls];
-  Lists.Bump[cls] += bytes;
+  void* p = Hot.Bump[cls];
+  Hot.Bump[cls] += bytes;
   ChunkLive[ChunkOf(p)].fetch_add(1);
   return p;
 }
@@ -340,16 +324,20 @@ namespace {
 
 // A block of the class from the thread's short stack; nullptr when it is empty.
 inline void* FromHot(size_t cls) {
-  if (Lists.HotCount[cls] == 0) return nullptr;
-  void* hot = Lists.Hot[cls][--Lists.HotCount[cls]];
+  if (Hot.Count[cls] == 0) return nullptr;
+  void* hot = Hot.Blocks[cls][--Hot.Count[cls]];
   VTQ_POOL_UNPOISON(hot, BlockBytes(cls));
   AddInUse(int64_t(BlockBytes(cls)));
   return hot;
 }
 
+}  // namespace
+
+namespace pool_detail {
+
 // What BlockPoolAllocate does when the thread has no block of the size on
 // its short stack (or the pool is off).
-__attribute__((noinline)) void* AllocateFurther(size_t size) {
+void* AllocateFurther(size_t size) {
   if (size > kPoolMaxBlock || !Enabled.load(std::memory_order_relaxed) || Lists.Ended) return ::operator new(size);
   if (!Lists.Registered) Register();
   const size_t cls = ClassOf(size);
@@ -364,7 +352,7 @@ __attribute__((noinline)) void* AllocateFurther(size_t size) {
 
 // What BlockPoolFree does with a block that does not go on the thread's
 // short stack.
-__attribute__((noinline)) void FreeFurther(void* block, size_t size) noexcept {
+void FreeFurther(void* block, size_t size) noexcept {
   if (!InBlockPool(block)) {
     ::operator delete(block);  // unsized: not every compiler declares the sized form
     return;
@@ -372,12 +360,12 @@ __attribute__((noinline)) void FreeFurther(void* block, size_t size) noexcept {
   const size_t cls = ClassOf(size);
   VTQ_POOL_POISON(block, BlockBytes(cls));
   const size_t chunk = ChunkOf(block);
-  if (Lists.Registered && !Lists.Ended && Lists.Bump[cls] && chunk == ChunkOf(Lists.Bump[cls] - 1) &&
-      Lists.HotCount[cls] < kHotBlocks) {
-    if (!Lists.Hot[cls]) Lists.Hot[cls] = static_cast<void**>(std::malloc(kHotBlocks * sizeof(void*)));
-    if (Lists.Hot[cls]) {
+  if (Lists.Registered && !Lists.Ended && Hot.Bump[cls] && chunk == ChunkOf(Hot.Bump[cls] - 1) &&
+      Hot.Count[cls] < kHotBlocks) {
+    if (!Hot.Blocks[cls]) Hot.Blocks[cls] = static_cast<void**>(std::malloc(kHotBlocks * sizeof(void*)));
+    if (Hot.Blocks[cls]) {
       AddInUse(-int64_t(BlockBytes(cls)));
-      Lists.Hot[cls][Lists.HotCount[cls]++] = block;
+      Hot.Blocks[cls][Hot.Count[cls]++] = block;
       return;
     }
   }
@@ -407,41 +395,13 @@ __attribute__((noinline)) void FreeFurther(void* block, size_t size) noexcept {
   Lists.Free[cls].Push(entry);
 }
 
-}  // namespace
-
-// The two calls of every token: the short stack of the block's size in a few
-// steps, anything else in the functions above.
-void* BlockPoolAllocate(size_t size) {
-  if (size <= kPoolMaxBlock && Lists.Registered && !Lists.Ended && Enabled.load(std::memory_order_relaxed)) {
-    if (void* hot = FromHot(ClassOf(size))) return hot;
-  }
-  return AllocateFurther(size);
-}
-
-void BlockPoolFree(void* block, size_t size) noexcept {
-  if (size <= kPoolMaxBlock && Lists.Registered && !Lists.Ended) {
-    const size_t cls = ClassOf(size);
-    // Chunks are aligned to their size: a block in the same aligned 64 KiB
-    // as the last block carved (Bump - 1, inside the chunk the thread is
-    // carving from whenever Bump is set) is in that chunk, and so in the
-    // pool. (Without a chunk, Bump - 1 is all ones and never matches.)
-    const uintptr_t carving = reinterpret_cast<uintptr_t>(Lists.Bump[cls]) - 1;
-    if (((reinterpret_cast<uintptr_t>(block) ^ carving) & ~uintptr_t(kChunk - 1)) == 0 && Lists.Hot[cls] &&
-        Lists.HotCount[cls] < kHotBlocks) {
-      VTQ_POOL_POISON(block, BlockBytes(cls));
-      AddInUse(-int64_t(BlockBytes(cls)));
-      Lists.Hot[cls][Lists.HotCount[cls]++] = block;
-      return;
-    }
-  }
-  FreeFurther(block, size);
-}
+}  // namespace pool_detail
 
 int64_t BlockPoolBytesInUse() {
   TShared& s = Shared();
   std::lock_guard<std::mutex> g(s.Lock);
   int64_t n = s.EndedInUse;
-  for (const TThreadLists* t : s.Threads) n += t->InUse.load(std::memory_order_relaxed);
+  for (const THotState* t : s.Threads) n += t->InUse.load(std::memory_order_relaxed);
   return n;
 }
 

@@ -1399,7 +1399,16 @@ void TRegexParser::FinishTree() {
     }
     DuplicateNames.clear();
   }
-  ValidateConditions(Tree->Root.get(), TAspectSet6{152, 153, 154, 156});
+  const TAspectSet6 recursionConditions{152, 153, 154, 156};
+  // (The exact class: both checks are this class's own, and one walk makes
+  // them both. A condition that becomes a name test changes nothing the
+  // reference checks of other tokens read, so each token may have both at
+  // once.)
+  if (typeid(*this) == typeid(TRegexParser)) {
+    ValidateConditionsAndReferences(Tree->Root.get(), recursionConditions);
+    return;
+  }
+  ValidateConditions(Tree->Root.get(), recursionConditions);
   ValidateReferences(Tree->Root.get());
 }
 
@@ -1481,6 +1490,20 @@ void TRegexParser::ValidateReferences(TRegexTreeToken* First) {
   // Only group tokens and placeholders are checked.
   if (!ChainHoldsGroup(First, true)) return;
   WalkGroupsPostOrder(First, true, [&](TRegexTreeToken* t) { ValidateReference(t); });
+}
+
+void TRegexParser::ValidateConditionsAndReferences(TRegexTreeToken* First, const TAspectSet6& Indices) {
+  // Only group tokens and placeholders are checked.
+  if (!ChainHoldsGroup(First, true)) return;
+  WalkGroupsPostOrder(First, true, [&](TRegexTreeToken* t) {
+    // (Only group tokens and placeholders have anything to check.)
+    if (t->Aspect.Kind == rakGroups) {
+      ValidateCondition(t, Indices);
+      ValidateReference(t);
+    } else if (t->TokenType == rttPlaceholder) {
+      ValidateReference(t);
+    }
+  });
 }
 
 void TRegexParser::ValidateReference(TRegexTreeToken* T) {

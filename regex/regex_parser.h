@@ -568,6 +568,9 @@ class TRegexParser {
   TRegexTreeToken* SplitOffLastChar(TRegexTreeToken* T);
   void ValidateReference(TRegexTreeToken* T);
   void ValidateCondition(TRegexTreeToken* T, const TAspectSet6& Indices);
+  // ValidateConditions and then ValidateReferences of this class, in one
+  // walk of the tree.
+  void ValidateConditionsAndReferences(TRegexTreeToken* First, const TAspectSet6& Indices);
 };
 
 // What a backslash and one character stand for: the token type, the

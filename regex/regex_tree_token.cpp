@@ -90,34 +90,6 @@ void ClearKeptText(std::u16string& s) {
     s.clear();
 }
 
-// Keeps a token that has neither children nor following siblings, as a new
-// token would be, or frees it. Pool: whether the block pool is on (read
-// once per release).
-void KeepOrFree(std::unique_ptr<TRegexTreeToken> t, bool Pool) {
-  TSpareTreeTokens& spare = SpareTreeTokens;
-  // (The exact class: a derived token is freed.)
-  // (Not while the block pool is off, as in builds with the address
-  // sanitizer: it then sees every token's lifetime.)
-  const TRegexTreeToken& token = *t;
-  if (!Pool || spare.Ended || spare.Count >= kMaxSpareTreeTokens || typeid(token) != typeid(TRegexTreeToken))
-    return;
-  if (!spare.Registered) {
-    thread_local TSpareTreeTokensRelease release;
-    spare.Registered = true;
-  }
-  TRegexTreeToken* raw = t.release();
-  // What a new token holds: the plain values of a new one (one copy, not a
-  // field at a time), empty strings, and no links (Release took the children
-  // and the followers away already).
-  CopyValues(static_cast<TRegexTreeTokenValues*>(raw), &kNewTokenValues);
-  ClearKeptText(raw->Text);
-  ClearKeptText(raw->GroupName);
-  ClearKeptText(raw->OtherGroupName);
-  raw->Parent = spare.First;
-  spare.First = raw;
-  ++spare.Count;
-}
-
 }  // namespace
 
 std::unique_ptr<TRegexTreeToken> TRegexTreeToken::Make() {
@@ -133,19 +105,51 @@ std::unique_ptr<TRegexTreeToken> TRegexTreeToken::Make() {
 
 void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
   // The walk of the destructor: children spliced in before their parent
-  // goes, so each token leaves with neither children nor siblings.
-  std::unique_ptr<TRegexTreeToken> chain = std::move(First);
-  const bool pool = BlockPoolEnabled();
+  // goes, so each token leaves with neither children nor siblings. The
+  // links are taken over as plain pointers (each token is owned by the walk
+  // from the moment its link is cleared).
+  TRegexTreeToken* chain = First.release();
+  if (!chain) return;
+  TSpareTreeTokens& spare = SpareTreeTokens;
+  // Tokens are kept only while the block pool is on (builds with the address
+  // sanitizer keep it off, so that the sanitizer sees every token's lifetime)
+  // and until the thread's end has freed the kept ones; up to the bound.
+  // (Decided once per release; the kept list is carried in locals.)
+  const bool keep = BlockPoolEnabled() && !spare.Ended;
+  if (keep && !spare.Registered) {
+    thread_local TSpareTreeTokensRelease release;
+    spare.Registered = true;
+  }
+  TRegexTreeToken* kept = spare.First;
+  const int32_t room = keep ? kMaxSpareTreeTokens - spare.Count : 0;
+  int32_t added = 0;
   while (chain) {
-    std::unique_ptr<TRegexTreeToken> t = std::move(chain);
-    chain = std::move(t->Next);
-    if (t->FirstChild) {
-      TRegexTreeToken* last = t->FirstChild.get();
+    TRegexTreeToken* t = chain;
+    chain = t->Next.release();
+    if (TRegexTreeToken* child = t->FirstChild.release()) {
+      TRegexTreeToken* last = child;
       while (last->Next) last = last->Next.get();
-      last->Next = std::move(chain);
-      chain = std::move(t->FirstChild);
+      last->Next.reset(chain);
+      chain = child;
     }
-    KeepOrFree(std::move(t), pool);
+    // (The exact class: a derived token is freed.)
+    if (added >= room || typeid(*t) != typeid(TRegexTreeToken)) {
+      delete t;
+      continue;
+    }
+    // What a new token holds: the plain values of a new one (one copy, not a
+    // field at a time), empty strings, and no links (taken away above).
+    CopyValues(static_cast<TRegexTreeTokenValues*>(t), &kNewTokenValues);
+    ClearKeptText(t->Text);
+    ClearKeptText(t->GroupName);
+    ClearKeptText(t->OtherGroupName);
+    t->Parent = kept;
+    kept = t;
+    ++added;
+  }
+  if (added > 0) {
+    spare.First = kept;
+    spare.Count += added;
   }
 }
 

@@ -452,6 +452,56 @@ TEST(RegexParserTrees, KeptTokensComeBackAsNewTokens) {
   SetBlockPoolEnabled(was);
 }
 
+// The thread keeps at most 512 tokens of cleared trees (their blocks stay in
+// use); the further tokens of a large tree are freed, and so is every token
+// of the next tree while the kept ones are all still there.
+TEST(RegexParserTrees, KeptTokensAreBoundedAndTheRestFreed) {
+  const bool was = SetBlockPoolEnabled(true);
+  {
+    std::vector<std::unique_ptr<TRegexTreeToken>> drain;
+    for (int i = 0; i < 600; ++i) drain.push_back(TRegexTreeToken::Make());
+  }
+  // A tree of 350 top-level tokens, each with a child: 700 tokens.
+  auto build = [] {
+    auto tree = std::make_unique<TRegexTree>(true);
+    std::unique_ptr<TRegexTreeToken>* slot = &tree->Root;
+    TRegexTreeToken* prev = nullptr;
+    for (int i = 0; i < 350; ++i) {
+      *slot = std::make_unique<TRegexTreeToken>();
+      TRegexTreeToken* t = slot->get();
+      t->Prev = prev;
+      t->FirstChild = std::make_unique<TRegexTreeToken>();
+      t->FirstChild->Parent = t;
+      t->Text = u"kept";
+      prev = t;
+      slot = &t->Next;
+    }
+    return tree;
+  };
+  const int64_t before = BlockPoolBytesInUse();
+  std::unique_ptr<TRegexTree> first = build();
+  const int64_t built = BlockPoolBytesInUse();
+  const int64_t perToken = (built - before) / 700;
+  ASSERT_GT(perToken, 0);
+  first->Clear();
+  EXPECT_EQ(BlockPoolBytesInUse() - before, 512 * perToken);
+  std::unique_ptr<TRegexTree> second = build();
+  second->Clear();
+  EXPECT_EQ(BlockPoolBytesInUse() - before, 512 * perToken);
+  // The kept tokens come back one by one, as new tokens.
+  std::vector<std::unique_ptr<TRegexTreeToken>> back;
+  for (int i = 0; i < 512; ++i) back.push_back(TRegexTreeToken::Make());
+  EXPECT_EQ(BlockPoolBytesInUse() - before, 512 * perToken);
+  for (const std::unique_ptr<TRegexTreeToken>& k : back) {
+    EXPECT_TRUE(k->Text.empty());
+    EXPECT_EQ(k->Parent, nullptr);
+    EXPECT_EQ(k->FirstChild.get(), nullptr);
+  }
+  back.clear();
+  EXPECT_EQ(BlockPoolBytesInUse(), before);
+  SetBlockPoolEnabled(was);
+}
+
 // A tree cleared for the next parse keeps its tokens for that parse (while
 // the block pool is on): the trees come out as from fresh tokens, whatever
 // the kept tokens held, and tokens of a derived class are never reused.
@@ -561,6 +611,30 @@ TEST(RegexParserTrees, ReferencesAndConditionsAreCheckedAtTheEnd) {
   };
   TRegexParser parser(false);
   for (const TreeCase& c : cases) EXPECT_EQ(Dump(parser, c.Regex), c.Tree) << c.Regex;
+}
+
+// The parser of this exact class checks conditions and references in one
+// walk; a derived parser (whose checks may be its own) walks for each. Both
+// give the same trees, also where a recursion condition becomes a test of a
+// group's name next to references of every kind, at depth.
+TEST(RegexParserTrees, OneWalkOfTheChecksGivesTheTreesOfTwo) {
+  struct TDerivedParser : TRegexParser {
+    using TRegexParser::TRegexParser;
+  };
+  const char* const regexes[] = {
+      "(?<R>a)(?(R)b)\\k<R>(?1)",
+      "(?(R)b)(?<R1>x)(?(R1)y|z)\\2(c)",
+      "((?(R0)a)(?(R2)b))(?<R2>c)(?(R2)d)",
+      "(?(R&name)a)(?<name>b)(?&name)(?(R&nope)c)",
+      "(?<R1>z)(((\\k<no>(?(R1)x))))\\k<R1>(?(R1)y)(?(+1)q)(r)",
+      "(?(<n>)a|b)(?<n>c)(?(1)d)(?(3)e)(?-1)(?+1)(f)",
+      "(?<a-b>x)(?<b>y)(?<c-9>z)(?'d-b'w)\\k'd'",
+      "(?(DEFINE)(?<w>\\w+))(?&w)(?(R&w)v)(?P>w)(?P=w)",
+      "[(?(R)a)]\\1(?(R)(?(R1)(?(R&x)b)))(?<x>c)(?<R1>d)",
+  };
+  TRegexParser exact(false);
+  TDerivedParser derived(false);
+  for (const char* r : regexes) EXPECT_EQ(Dump(exact, r), Dump(derived, r)) << r;
 }
 
 // The checks at the end reach references and conditions at every depth and
