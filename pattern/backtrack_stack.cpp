@@ -117,6 +117,9 @@ void TPatternMatcher::Backtrack() {
       ReplayUndo(copy);
       continue;
     }
+    // (The places a greedy repetition gives back where the token after it
+    // fails at once are passed over first.)
+    if (e.Kind == bkRepeat && GiveBackRefused(e)) continue;
     State = e.Kind;
     Token = e.Token;
     Position = e.Position;

@@ -331,6 +331,8 @@ bool TPatternMatcher::FindMatch() {
   // byte span kept: AttachSpan dropped it then).
   if (SpanKeptHolds())
     SpanUnits = SpanKeptUnits;
+  else if (Subject != nullptr && Subject == SpanSubject && SpanText == nullptr && SpanKeptSubject == nullptr)
+    SpanUnits = nullptr;  // (what AttachSpan finds again for a subject that is no UTF-16 string)
   else
     AttachSpan();
   // (Over a UTF-16 string with no byte span kept there is nothing to drop.)
@@ -342,7 +344,8 @@ bool TPatternMatcher::FindMatch() {
   } else if (Pattern->SkipZeroLength && Pattern->Start == nullptr) {
     MatchEnd = MatchStart;
   } else if (Pattern->RequiredCharCheck && !(RequiredKnown == 1 && RequiredChar == nullptr) &&
-             RequiredCharMissing()) {
+             // (A subject read as bytes is no UTF-16 string: the check would answer no.)
+             !SubjectBytes.On && RequiredCharMissing()) {
     // No start from here on can match.
     MatchStart.Offset = -1;
   } else {
@@ -660,7 +663,7 @@ bool TPatternMatcher::RunTokens() {
     }
   }
   bool result = Matched && Status == pmsNone;
-  RestoreLongestMatch();
+  if (LongestSaved != nullptr) RestoreLongestMatch();
   // A run that failed after the possessive run of its first token: the
   // starts inside that run reach its end in the same state and fail the same
   // way, each counting the steps this run counted (fewer than the smallest
@@ -760,6 +763,114 @@ TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t
   q.Quick = QuickLookahead(t);
   q.Refuses.fill(-1);
   return q;
+}
+
+TPatternMatcher::TGiveBack& TPatternMatcher::GiveBackOf(const TPatternToken* t) {
+  // (Mostly the one token asked last.)
+  TGiveBack* last = GiveBackLast;
+  if (last != nullptr && last->Token == t && last->Search == RejectSearch) return *last;
+  for (TGiveBack& g : GiveBacks)
+    if (g.Token == t && g.Search == RejectSearch) return *(GiveBackLast = &g);
+  constexpr size_t kKept = 4;
+  GiveBacks.reserve(kKept);  // (GiveBackLast stays where it points)
+  TGiveBack& g = GiveBacks.size() < kKept ? GiveBacks.emplace_back() : GiveBacks[GiveBackTurn++ % kKept];
+  GiveBackLast = &g;
+  g.Token = t;
+  g.Search = RejectSearch;
+  g.NextKind = 0;
+  g.Fails.fill(-1);
+  // The repetition as StateResumeRepeat and TokenMatched take it back: to
+  // the next token at once, nothing recorded, no event.
+  const TPatternToken* c = t->Next;
+  if (t->Lazy || !t->SingleChar || !IsSingleUnitKind(t->Kind) || t->Backward || t->ZeroWidth ||
+      t->CaptureGroup != nullptr || t->BalanceGroup != nullptr || t->OpensCapture || t->OnMatch ||
+      t->Parent != nullptr || c == nullptr || c->Alternative != nullptr)
+    return g;
+  if (c->Kind == tkGroup && c->ZeroWidth && !c->Negative && QuickLookahead(c))
+    g.NextKind = 2;
+  else if (IsSingleUnitKind(c->Kind) || c->Kind == tkText || c->Kind == tkLineBreak)
+    g.NextKind = 1;
+  return g;
+}
+
+// A greedy repetition of a single character gives its characters back one
+// at a time from the entry e on top of the stack (Backtrack). Where the
+// token after it fails at once at the place given back, the general path
+// pops the entry (one step), goes on to that token and has it fail: with no
+// step where it refuses the unit (AlternativeRejects), with two where it is
+// a lookahead its body's first token decides (StateTryToken), and
+// backtracks to the same entry again. Those places are passed over here,
+// each counting its steps, as long as they fit the run's and the search's
+// limits; the units are read in place as the general path reads them (the
+// lookahead only where StateTryToken reads them in place). Returns true
+// where the entry is used up (popped), false where the general path pops it
+// next.
+bool TPatternMatcher::GiveBackRefused(TBackTrackInfo& e) {
+  const TPatternToken* t = e.Token;
+  if (t->Lazy || !t->SingleChar || (SpanUnits == nullptr && !SubjectBytes.On) ||
+      (SpanUnits != nullptr && Subject->MinCharBytes != 2))
+    return false;
+  TGiveBack& g = GiveBackOf(t);
+  if (g.NextKind == 0) return false;
+  const TPatternToken* test = g.NextKind == 2 ? t->Next->Child : t->Next;
+  const int32_t steps = g.NextKind == 2 ? 3 : 1;
+  auto fails = [&](int32_t unit) {
+    if (unit >= 256) return AlternativeRejects(test, unit);
+    int8_t& known = g.Fails[unit < 0 ? 256 : size_t(unit)];
+    if (known < 0) known = AlternativeRejects(test, unit) ? 1 : 0;
+    return known != 0;
+  };
+  const TSubjectBytes& sb = SubjectBytes;
+  bool passed = false, usedUp = false;
+  while (true) {
+    const PosKVEdit& q = e.Position;
+    int32_t unit;
+    if (q.Offset >= SubjectEnd) {
+      unit = -1;
+    } else if (SpanUnits != nullptr) {
+      unit = SpanUnits[q.Offset / 2];
+    } else if (InByteSpan(q)) {
+      const int32_t i = q.Offset - sb.First;
+      const uint8_t b = sb.Bytes[i];
+      char16_t ch = 0;
+      if (sb.Whole[b])
+        unit = sb.Char[b];
+      else if (g.NextKind == 1 && Utf8FormAt(i, ch) != 0)
+        unit = ch;
+      else
+        break;
+    } else {
+      break;
+    }
+    if (!fails(unit)) break;
+    const int32_t dist = StepDistance(Subject, q, MatchStart);
+    const int64_t limit = std::max(BacktrackLimit, dist);
+    // (The lookahead's pair of steps is the general path's only where the
+    // stack has room for its entry once this one is popped or rewritten.)
+    const bool popped = t->MinCount >= e.Count;
+    if ((int64_t(BacktrackCount) + steps) / 4 > limit || SearchBacktrackCount + steps > SearchBacktrackLimit ||
+        (g.NextKind == 2 && StackTop - (popped ? 1 : 0) >= StackCapacity))
+      break;
+    BacktrackCount += steps;
+    SearchBacktrackCount += steps;
+    if (dist > BacktrackLimit) BacktrackLimit = dist;
+    // Where the general path leaves the cursors after the failure.
+    Position = TestPos = MatchEnd = q;
+    passed = true;
+    ++GivenBackAtOnce;
+    if (popped) {
+      --StackTop;
+      usedUp = true;
+      break;
+    }
+    if (SpanUnits != nullptr)
+      e.Position.Offset -= 2;
+    else
+      ReadPrev(e.Position);
+    --e.Count;
+  }
+  if (passed) Repeat = 0;
+  return usedUp;
 }
 
 // Going straight to the alternative of such a token is the same run when
@@ -1149,6 +1260,7 @@ TPatternMatcher::TLazyStop& TPatternMatcher::LazyStopOf(const TPatternToken* t) 
   s.Token = t;
   s.Passes.fill(-1);
   s.Units = 0;
+  s.StopLeads.reset();
   return s;
 }
 
@@ -1231,6 +1343,33 @@ int32_t TPatternMatcher::LazyRunAhead(TPatternToken* t) {
   return n;
 }
 
+// Over UTF-8, the lead table of the characters that stop a lazy token's runs
+// (the token refuses them, or the token after it takes them), for the byte
+// scan with the filter stops of the same characters; nullptr where that
+// filter does not take every byte from 128 up.
+TUtf8Leads* TPatternMatcher::LazyStopLeads(TLazyStop& s, const TUnitFilter& stops) {
+  if (!SubjectBytes.Utf8 || !stops.Low[0xC3] || !stops.Low[0xE4]) return nullptr;
+  if (s.StopLeads == nullptr) {
+    s.StopLeads = std::make_unique<TUtf8Leads>();
+    s.StopLeads->Context = s.Token;
+    s.StopLeads->Takes = [](const void* context, char16_t first, char16_t last) {
+      const auto* t = static_cast<const TPatternToken*>(context);
+      for (char32_t x = first; x <= last; ++x)
+        if (!(SingleUnitAccepts(t, char16_t(x)) && AlternativeRejects(t->Next, int32_t(x)))) return true;
+      return false;
+    };
+  }
+  return s.StopLeads.get();
+}
+
+// The characters of n bytes of whole UTF-8 forms: the bytes that are no
+// continuation byte.
+static int64_t CharsInWholeForms(const uint8_t* b, int32_t n) {
+  int64_t chars = 0;
+  for (int32_t i = 0; i < n; ++i) chars += (b[i] & 0xC0) != 0x80;
+  return chars;
+}
+
 // LazyRunAhead over the characters of a UTF-8 or single-byte subject read in
 // place (bytes of their own, forms of two or three bytes); a character read
 // another way (a longer form, the span's end) is the general path's. Once
@@ -1278,20 +1417,36 @@ int32_t TPatternMatcher::LazyRunAheadBytes(TPatternToken* t, const TPatternToken
   int32_t i = from, n = first;
   int64_t k = 0;
   const TUnitFilter* stops = nullptr;
+  TUtf8Leads* leads = nullptr;
   while (k < most) {
     if (s.Units >= kLazyUnitsBeforeFilter) {
       // Each byte from i + n on that the scan passes over is a character
       // that lets the run on: the one at i and all of them but the last are
       // taken (the last one's repetition needs the character after it).
-      if (stops == nullptr)
+      if (stops == nullptr) {
         stops = &ByteFilter(t, kLazyStopBytePart, [&](char16_t x) { return !(takes(x) && refuses(x)); });
+        leads = LazyStopLeads(s, *stops);
+      }
       const int32_t j = i + n;
+      // (Characters are at most as many as bytes: the cap keeps to most.)
       const int32_t cap = int32_t(std::min<int64_t>(stop, int64_t(j) + (most - k)));
-      const int32_t at = j < cap ? int32_t(FindByteCandidate(sb.Bytes, size_t(j), size_t(cap), *stops)) : j;
+      const int32_t at = j >= cap            ? j
+                         : leads != nullptr ? int32_t(FindUtf8Candidate(sb.Bytes, size_t(j), size_t(cap), *stops, *leads))
+                                            : int32_t(FindByteCandidate(sb.Bytes, size_t(j), size_t(cap), *stops));
       if (at > j) {
-        k += at - j;
-        i = at - 1;
-        n = 1;
+        // The lead table's scan passes over whole forms of two and three
+        // bytes: the characters are the bytes that are no continuation byte,
+        // and the last one begins at the last of them.
+        if (leads == nullptr) {
+          k += at - j;
+          i = at - 1;
+          n = 1;
+        } else {
+          k += CharsInWholeForms(sb.Bytes + j, at - j);
+          i = at - 1;
+          while ((sb.Bytes[i] & 0xC0) == 0x80) --i;
+          n = at - i;
+        }
         continue;
       }
     }

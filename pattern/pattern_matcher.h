@@ -342,6 +342,28 @@ class TPatternMatcher : public TPatternMatcherState {
   std::vector<TQuickLook> QuickLooks;
   uint32_t QuickLookTurn = 0;
   TQuickLook& QuickLookOf(const TPatternToken* t);
+  // Per greedy single-character repetition of the current search (a few,
+  // valid while Search is RejectSearch): how the token after it fails at a
+  // place the repetition gives back (see GiveBackRefused), and for each unit
+  // below 256 and the subject's end (index 256) whether it fails there at
+  // once: 1 yes, 0 no, -1 not asked yet.
+  struct TGiveBack {
+    const TPatternToken* Token = nullptr;
+    uint32_t Search = 0;
+    // 0 none of these; 1 a token that refuses the unit (AlternativeRejects),
+    // which fails counting no step; 2 a lookahead its body's first token
+    // decides (StateTryToken), which fails counting two.
+    uint8_t NextKind = 0;
+    std::array<int8_t, 257> Fails;
+  };
+  std::vector<TGiveBack> GiveBacks;
+  TGiveBack* GiveBackLast = nullptr;
+  uint32_t GiveBackTurn = 0;
+  TGiveBack& GiveBackOf(const TPatternToken* t);
+  bool GiveBackRefused(TBackTrackInfo& e);
+  // The places GiveBackRefused passed over in this matcher's life (the
+  // tests read it to know that they reach it).
+  int64_t GivenBackAtOnce = 0;
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
   // place, or RunByteChain over the bytes of a UTF-8 or single-byte subject
@@ -864,14 +886,18 @@ class TPatternMatcher : public TPatternMatcherState {
   // Per lazy token of the current search (a few): for each unit below 256,
   // whether the token takes it and the token after it refuses it (1), not
   // (0), or not asked yet (-1); and the units its runs read one by one.
+  // Over UTF-8, the lead table of the characters that stop its runs (made
+  // when the byte scan first needs it).
   struct TLazyStop {
     const TPatternToken* Token;
     std::array<int8_t, 256> Passes;
     int64_t Units;
+    std::unique_ptr<TUtf8Leads> StopLeads;
   };
   std::vector<TLazyStop> LazyStops;
   uint32_t LazyStopTurn = 0;
   TLazyStop& LazyStopOf(const TPatternToken* t);
+  TUtf8Leads* LazyStopLeads(TLazyStop& s, const TUnitFilter& stops);
   // The repetitions LazyRunAhead took in this matcher's life (the tests
   // read it to know that they reach it).
   int64_t LazyRepeatsAhead = 0;

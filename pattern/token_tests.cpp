@@ -509,10 +509,12 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
     return done > 0;
   }
   if (SubjectBytes.On && t->SingleChar && IsSingleUnitKind(t->Kind) && !back) {
-    if ((t->Kind == tkCategory || t->Kind == tkCharClass) && InByteSpan(TestPos)) {
+    if (InByteSpan(TestPos)) {
       // A class or a category over the characters read in place (a byte of
-      // its own or a whole form), with its test alone in the loop; the rest
-      // (the span's end, a form read by the store) as BytesRepeatLoop takes it.
+      // its own or a whole form), with its test alone in the loop, and any
+      // other single character by its own test (a character of a text
+      // repeated once, as in a lookahead's body); the rest (the span's end, a
+      // form read by the store) as BytesRepeatLoop takes it.
       const TSubjectBytes& s = SubjectBytes;
       const int32_t stop = std::min(SubjectEnd, s.Hi) - s.First;
       const int32_t from = TestPos.Offset - s.First;
@@ -537,10 +539,12 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
         const TUnicodeCategoryTable& cats = UnicodeCategoryTable();
         const TUnicodeCategorySet categories = t->Categories;
         run([&cats, categories](char16_t c) { return (UnicodeCategoryBit(cats[c]) & categories) != 0; });
-      } else {
+      } else if (t->Kind == tkCharClass) {
         const TPatternChar* set = t->CharSet;
         const bool negated = t->Negated;
         run([set, negated](char16_t c) { return set->Contains(c) != negated; });
+      } else {
+        run([t](char16_t c) { return SingleUnitAccepts(t, c); });
       }
       s.Move(TestPos, i - from);
       done += taken;

@@ -76,6 +76,7 @@ class TPatternMatcherProbe {
   bool RunnerInUse() const { return M.RunnerKnown == 1; }
   // The repetitions of lazy single-character tokens taken at once.
   int64_t LazyRepeatsAhead() const { return M.LazyRepeatsAhead; }
+  int64_t GivenBackAtOnce() const { return M.GivenBackAtOnce; }
   // Whether the pattern runs through the chain runners (linear_chain.cpp).
   bool RunsAsChain() { return M.ChainUsable(); }
   // Whether the required-literal prefilter is still in use in this search.

@@ -189,12 +189,17 @@ TEST(LazyRepeat, AllowanceRunningOutInsideALazyRunStopsAtTheSameStep) {
 // Long lazy runs over long subjects, where a search's runs read enough
 // units for the vector scan to take over: the units the token takes and the
 // next token refuses include characters from U+0100 up (CJK, Greek, halves
-// of surrogate pairs), which the scan stops at and tests one by one; a few
-// units end the runs (the next token's, and for "." line breaks).
+// of surrogate pairs), which the scan over units stops at and tests one by
+// one, and which the scan over UTF-8 passes over where their lead and
+// second byte tell; a few units end the runs (the next token's, and for "."
+// line breaks).
 TEST(LazyRepeat, LongRunsOverLongSubjectsAsTheGeneralPath) {
   const char16_t* const regexes[] = {u"a.*?z",          u"(?s)a.{0,3000}?z", u"a[^\\n]*?Z",           u"(?i)a.*?z",
                                      u"a.{100,}?z",     u"a\\D*?\\d",         u"a.*?\u03A9", u"(?s)a.*?\U0001F601",
-                                     u"a.{0,700}?z"};
+                                     u"a.{0,700}?z",
+                                     // Stops that share a form's lead (and its second byte) with
+                                     // characters the run passes, and a run that stops at a form.
+                                     u"a.*?\u4E2E",     u"a[^\u03C9]*?z",    u"a[\x01-\u4E2D]*?\u03A9"};
   std::mt19937 rng(20261219);
   int differences = 0;
   int64_t ahead = 0;

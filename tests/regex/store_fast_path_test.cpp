@@ -1374,5 +1374,83 @@ TEST(StoreFastPaths, BoundariesAndLookaroundsOverBytesAgreeWithTheGeneralPath) {
   EXPECT_GT(compared, 1000);
 }
 
+// A greedy run of single characters that gives them back one at a time to a
+// token that refuses them at once: a lookahead its body's first character
+// decides, or a character, class or text without an alternative. The
+// backtracker passes over such places without resuming the run at each;
+// the cases put those places at the run's minimum (where the entry is used
+// up and the one below it, an alternative or a group's, takes over), at the
+// subject's end, at forms of two and three bytes (read in place for a
+// character, through the general path for a lookahead), at block edges and
+// under allowances that run out among them, in the main chain, inside a
+// repeated group and inside a lookahead's body, over UTF-8, Windows-1252 and
+// UTF-16. Steps, status and last attempt must be the general path's.
+TEST(StoreFastPaths, GreedyRunsGivingBackToARefusingTokenAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Piece;
+    int Groups = 0;
+  };
+  static const std::u16string kLong = std::u16string(150, u'a') + u"ing" + std::u16string(200, u'b') + u" ";
+  static const TCase cases[] = {
+      {u"\\b\\w+(?=ing\\b)", u"walking sing ing inging \u00E9ting t\u00E9ing \u4E2Ding kingdom ringing, "},
+      {u"\\w+(?=ed\\b)", u"edited bed ed \u00E9ed seeded feed1 ed\u00E9 "},
+      {u"\\d+(?=%)", u"12% 3 % 100%% 7x% 45\u00E9% 99"},
+      {u"\\w{3,}(?=s\\b)", u"bus buses as s class \u00E9ss abcs "},
+      {u"[a-z]*(?=x)", u"abcx ax x xx \u00E9x abc "},
+      {u"(?:the|a)\\s+\\w+(?=\\.)", u"the cat. a dog a  bird. the \u00E9t\u00E9. the end"},
+      {u"(?:\\w+(?=ing)\\w)+", u"singing kinging ing \u00E9ing "},
+      {u"(?=\\w+ing)\\w", u"sing ringing \u00E9ing kin "},
+      {u"x?\\w+ing", u"walking xing \u00E9ing \u4E2Ding ingx "},
+      {u"x?[^ ]+\u00E9", u"ab\u00E9 \u00E9\u00E9 x\u00E9a \u20AC\u00E9 "},
+      {u"x?\\w+\u20AC", u"a\u20AC \u20AC\u20AC b\u20ACb \u00E9\u20AC "},
+      {u"(?i)x?\\w+K", u"walk \u212Ak kK \u00E9k "},
+      {u"x?[^\\n]*\\n", u"line one\nline two\r\n\u00E9\n"},
+      {u"(a|b)\\w*(?=c)", u"abc bac ab bcc \u00E9c ", 1},
+      {u"(\\w+)(?=ing)", u"singing ing k\u00E9ing ", 1},
+      {u"\\w+(?!ing)", u"sing walk ing "},
+      {u"x?\\w+ing", kLong.c_str()},
+      {u"\\b\\w+(?=ing\\b)", kLong.c_str()},
+  };
+  std::mt19937 rng(20261219);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  int64_t passed = 0;
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 600) text += c.Piece;
+    text += u"walkin";  // a subject that ends inside a run
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      for (char16_t u : text) {
+        if (utf8)
+          AppendUtf8(bytes, u);
+        else
+          bytes.push_back(u < 256 ? uint8_t(u) : u == 0x20AC ? uint8_t(0x80) : uint8_t('?'));
+      }
+      // The backtracker alone (no automaton, no program), at the default
+      // allowance and allowances that run out early; round -2 tries every
+      // start, so that one run's steps meet the allowance among the places
+      // passed over.
+      for (int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(13), int64_t(300), int64_t(-2)}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(c.Regex);
+        general.FastPaths = false;
+        for (TPatternMatcher* m : {&fast, &general}) {
+          m->UseMatchDfa = m->UseProgramRunner = m->UseStartDfa = false;
+          if (allowance == -2) m->SkipDeadStarts = m->UseBoundedMatch = false;
+          m->SearchStepBase = allowance == -2 ? 0 : allowance;
+        }
+        CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, false, false, compared, differences);
+        passed += TPatternMatcherProbe(fast).GivenBackAtOnce();
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(passed, 10000);
+}
+
 }  // namespace
 }  // namespace vtq
