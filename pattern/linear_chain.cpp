@@ -1965,6 +1965,8 @@ bool TPatternMatcher::RunByteChainInSpan() {
       int32_t j = 0;
       int lies = 0;
       bool stopped = false;
+      // (A place's distance from the start is its bytes' count.)
+      const bool oneByteSteps = Subject->MinCharBytes <= 1;
       while ((lies = tailAt(step, at, j)) == 0) {
         if (top == 0) {
           // No entry left: the run fails there (the loop below stops at
@@ -1977,6 +1979,40 @@ bool TPatternMatcher::RunByteChainInSpan() {
         TEntry& e = stack[top - 1];
         // (Another step's entry, or a group's: the loop below.)
         if (e.Count < 0 || e.Step != step - 1) break;
+        if (oneByteSteps) {
+          // A stretch of places at once: from the entry's place back, each
+          // a byte of its own after a byte of its own (so that the entry
+          // steps back one byte), the entry staying, each but the last one
+          // where the tail's first step refuses its byte. The steps count
+          // as they would one by one: the distance only falls from the
+          // first place on, so the run's limit is the first place's, and
+          // the stretch ends before the place where a count would reach a
+          // limit (that place is counted below).
+          const int32_t first = e.Index;
+          const int64_t limit = std::max<int64_t>(BacktrackLimit, first + base - MatchStart.Offset);
+          const int64_t most = std::min({int64_t(e.Count) - steps[step - 1].Min, 4 * limit + 3 - BacktrackCount,
+                                         SearchBacktrackLimit - SearchBacktrackCount});
+          int32_t n = 0, x = first;
+          while (n < most && x > lo && x <= hi && sb.Whole[bytes[x - 1]]) {
+            ++n;
+            const uint8_t b = bytes[x];
+            if (n == most || !sb.Whole[b] || ChainStepAccepts(steps[step], sb.Char[b])) break;
+            --x;
+          }
+          if (n >= 2) {
+            // (The last place: x may have stepped past it.)
+            const int32_t last = first - (n - 1);
+            e.Index = last - 1;
+            e.Count -= n;
+            BacktrackLimit = int32_t(limit);
+            BacktrackCount += n;
+            SearchBacktrackCount += n;
+            Position.Offset = last + base;
+            at = last;
+            matchEnd = at;
+            continue;
+          }
+        }
         const int32_t resumeAt = e.Index;
         if (steps[step - 1].Min < e.Count) {
           const int32_t shorter = back(resumeAt);
