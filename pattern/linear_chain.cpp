@@ -581,6 +581,131 @@ bool ChainStepAccepts(const TStep& st, char16_t c) {
   return c < 256 ? st.Low[c] : SingleUnitAccepts(st.Token, c);
 }
 
+// How many units (or bytes) from a start the chain's own first-step scans
+// read in place before the first-token scan's wide loop takes over: most
+// starts of a chain with many matches lie within them, and a longer
+// stretch without one is passed over faster by that loop.
+constexpr int32_t kOwnScanUnits = 64;
+
+#if defined(__SSE2__)
+// The first index in [from, end) whose unit step s takes, read in place:
+// eight units at a time through its ASCII ranges (every unit from 128 up
+// is tested on its own, unless the step refuses them all), up to `ahead`
+// (and while eight units lie before textUnits, the end of the text: units
+// beyond end are read, never taken); -1 where none was found before then
+// (the caller's scan goes on from the last index read, `at`).
+template <class TStep>
+int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t ahead, int32_t textUnits,
+                       const TStep& s, int32_t& at) {
+  at = from;
+  const __m128i ones = _mm_set1_epi16(-1);
+  while (at < end && at < ahead && at + 8 <= textUnits) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+    __m128i cand = InAsciiRanges(v, s.AsciiRangeCount, s.AsciiRanges);
+    if (!s.RefusesNonAscii) cand = _mm_or_si128(cand, _mm_andnot_si128(AsciiLanes(v), ones));
+    unsigned m = unsigned(_mm_movemask_epi8(cand)) & 0x5555u;
+    while (m != 0) {
+      const int32_t i = at + int32_t(__builtin_ctz(m) / 2);
+      if (i >= end) return end;
+      const char16_t c = units[i];
+      // (A unit below 128 here lies in the ranges.)
+      if (c < 128 || s.TakesNonAscii || ChainStepAccepts(s, c)) return i;
+      m &= m - 1;
+    }
+    at += 8;
+  }
+  if (at >= end) {
+    at = end;
+    return end;
+  }
+  return -1;
+}
+
+// The first start from index `at` (a character's start) of the bytes of a
+// UTF-8 subject whose bytes below 128 are the characters of their values,
+// read in place sixteen at a time where their forms are whole
+// (Utf8WholeForms): the first index whose character step s takes and,
+// where next is given, whose next character next takes; each such index
+// is tested on its own (ASCII bytes through the steps' ranges, forms decoded
+// by form(i, c), which answers a form's length). A byte below 128 is passed
+// over where s's ranges refuse it or the byte after it is one below 128 that
+// next's refuse; a form where s refuses every character from 128 up, or
+// the byte after it is one below 128 that next's ranges refuse. The start's
+// first character's length in len; -1 where none was found before a
+// stretch the loop does not read (some form that is not whole, fewer than
+// seventeen bytes before pairStop, the subject's end or the part read in
+// place; a start at stop, the limit, or beyond it; a form read no other
+// way), with at the first start not passed over. It also gives the rest
+// to the first-token scan's wider loops from `ahead` on, and after four
+// stretches in a row of bytes below 128 without a candidate.
+template <class TStep, class TForm>
+int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
+                       const TStep& s, const TStep* next, const TForm& form, int32_t& len) {
+  int still = 0;
+  while (at < stop && at < ahead && at + 17 <= pairStop) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    unsigned conts = 0;
+    const int whole = Utf8WholeForms(v, conts);
+    if (whole == 0) return -1;
+    const unsigned part = whole == 16 ? 0xFFFFu : (1u << whole) - 1;
+    const unsigned high = unsigned(_mm_movemask_epi8(v)) & part;
+    const unsigned leads = high & ~conts;
+    const unsigned inS = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges)));
+    unsigned cand;
+    if (next == nullptr) {
+      cand = (inS | (s.RefusesNonAscii ? 0u : leads)) & part;
+    } else {
+      // Lane j: the byte after j may begin a character next takes.
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+      const unsigned ok1 = unsigned(_mm_movemask_epi8(v1)) |
+                           unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v1, next->AsciiRangeCount, next->AsciiByteRanges)));
+      cand = inS & ok1;
+      if (!s.RefusesNonAscii) {
+        // The last bytes of forms followed by such a byte, and the leads of
+        // those forms (of two bytes: one before; of three: two before).
+        const unsigned ends = conts & ~(conts >> 1) & ok1;
+        cand |= leads & ((ends >> 1) | (ends >> 2));
+      }
+      cand &= part;
+    }
+    if (cand == 0 && high == 0) {
+      if (++still >= 4) return -1;
+    } else {
+      still = 0;
+    }
+    for (; cand != 0; cand &= cand - 1) {
+      const int32_t p = at + int32_t(__builtin_ctz(cand));
+      if (p >= stop) {
+        at = p;
+        return -1;
+      }
+      char16_t c = bytes[p];
+      int32_t n = 1;
+      if (c >= 128) {
+        n = form(p, c);
+        if (n == 0) {
+          at = p;
+          return -1;
+        }
+        if (!s.TakesNonAscii && !ChainStepAccepts(s, c)) continue;
+      }
+      if (next != nullptr) {
+        char16_t d = bytes[p + n];
+        if (d >= 128 && form(p + n, d) == 0) {
+          at = p;
+          return -1;
+        }
+        if (!ChainStepAccepts(*next, d)) continue;
+      }
+      len = n;
+      return p;
+    }
+    at += whole;
+  }
+  return -1;
+}
+#endif
+
 }  // namespace
 
 // ScanFirstToken over the units in place, for a chain that begins with a
@@ -611,7 +736,8 @@ bool TPatternMatcher::ChainScanFirst() {
     if (next == nullptr && TestPos.Offset % 2 == 0 && s.Token->Kind != tkAnyChar && !s.Token->Backward &&
         IsSingleUnitKind(s.Token->Kind)) {
       const int32_t i = TestPos.Offset / 2;
-      const int32_t end = std::min(i + 4, std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2);
+      const int32_t limit = std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2;
+      const int32_t end = std::min(i + 4, limit);
       for (int32_t k = i; k < end && SpanUnits[k] < 256; ++k) {
         if (s.Low[SpanUnits[k]]) {
           MatchStart = TestPos;
@@ -622,6 +748,27 @@ bool TPatternMatcher::ChainScanFirst() {
           return true;
         }
       }
+#if defined(__SSE2__)
+      // Then eight at a time, each unit tested as the scan tests it (the
+      // step's test is the first token's), for the first kOwnScanUnits;
+      // the scan goes on from the first unit not read.
+      // (Not where the step takes no character below 128 and only some
+      // above: each of those would be tested on its own, which the scan's
+      // filter passes over.)
+      if (i < limit && (s.AsciiRangeCount > 0 || (s.AsciiRangeCount == 0 && s.TakesNonAscii))) {
+        int32_t at = i;
+        const int32_t k = ChainFirstUnit(SpanUnits, i, limit, i + kOwnScanUnits, Subject->Size / 2, s, at);
+        if (k >= 0 && k < limit) {
+          MatchStart = TestPos;
+          MatchStart.Offset = 2 * k;
+          TestPos.Offset = 2 * k + 2;
+          Position = MatchStart;
+          Repeat = 1;
+          return true;
+        }
+        TestPos.Offset = 2 * at;
+      }
+#endif
     }
     return ScanFirstToken();
   }
@@ -724,7 +871,43 @@ bool TPatternMatcher::ByteChainScanFirst() {
       !Chain[1].Boundary && Chain[1].Min >= 1)
     return ByteChainScanRuns();
   const TSubjectBytes& sb = SubjectBytes;
-  if (next == nullptr) return ByteChainNearStart() || ScanFirstToken();
+#if defined(__SSE2__)
+  // Over UTF-8 whose bytes below 128 are their own characters, the starts
+  // are looked for sixteen bytes at a time (Utf8ChainStart) where the steps'
+  // tests below 128 are ranges and the first-token scan reads the bytes in
+  // place as that loop does (BytesScanPositions), so that a start it finds
+  // is the one the scan would find. (One step that takes no character below
+  // 128 and only some above keeps the first-token scan, whose lead table
+  // passes over the others.) The start found in place from TestPos (true),
+  // or TestPos moved to the first start not passed over (false). A pair is
+  // looked for as far as the loop goes (the scans below stop at every
+  // character the first step takes); a single step for kOwnScanUnits bytes.
+  auto inPlace = [&]() {
+    if (!sb.Utf8 || !sb.AsciiAsIs || s.AsciiRangeCount < 0 ||
+        (next == nullptr ? s.AsciiRangeCount == 0 && !s.TakesNonAscii : next->AsciiRangeCount < 0) ||
+        s.Token->Kind == tkAnyChar || s.Token->Backward || !IsSingleUnitKind(s.Token->Kind) || Status != pmsNone ||
+        !InByteSpan(TestPos))
+      return false;
+    const int32_t from = TestPos.Offset - sb.First;
+    const int32_t stop = std::min(std::min(SearchEnd.Offset, SubjectEnd), sb.Hi) - sb.First;
+    const int32_t pairStop = std::min(sb.Hi, SubjectEnd) - sb.First;
+    const int32_t ahead = next != nullptr ? stop : from + kOwnScanUnits;
+    int32_t at = from, len = 0;
+    auto form = [this](int32_t i, char16_t& c) { return Utf8FormAt(i, c); };
+    const int32_t p = Utf8ChainStart(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len);
+    if (p >= 0) {
+      sb.Move(TestPos, p - from);
+      PosKVEdit w = TestPos;
+      sb.Move(w, len);
+      return Found1(TestPos, w);
+    }
+    sb.Move(TestPos, at - from);
+    return false;
+  };
+#else
+  auto inPlace = [] { return false; };
+#endif
+  if (next == nullptr) return ByteChainNearStart() || inPlace() || ScanFirstToken();
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
   TUtf8Leads* leads = nullptr;
@@ -807,7 +990,13 @@ bool TPatternMatcher::ByteChainScanFirst() {
       return Found1(at, w);
     }
   }
+  // The pairs are looked for in place first, and again wherever the loop
+  // below stops at a form (its candidates are the forms and the pairs of
+  // bytes the two filters take: over text with many forms, each of them).
+  bool fresh = !ownStarts;
   while (Status == pmsNone) {
+    if (fresh && inPlace()) return true;
+    fresh = false;
     if (first != nullptr) {
       const int32_t limit = std::min(SearchEnd.Offset, SubjectEnd);
       while (TestPos.Offset < limit && InByteSpan(TestPos)) {
@@ -817,6 +1006,11 @@ bool TPatternMatcher::ByteChainScanFirst() {
         if (TestPos.Offset + 1 >= std::min(sb.Hi, SubjectEnd)) break;
         const uint8_t b0 = sb.Bytes[TestPos.Offset - sb.First], b1 = sb.Bytes[TestPos.Offset + 1 - sb.First];
         if (!sb.Whole[b0] || !sb.Whole[b1]) {
+          if (!ownStarts) {
+            const int32_t was = TestPos.Offset;
+            if (inPlace()) return true;
+            if (TestPos.Offset != was) continue;
+          }
           // A form among the two characters: both read in place (as the
           // scan and the test below read them), where they can be. A start
           // whose first character the first test refuses, or whose next
@@ -1771,6 +1965,8 @@ bool TPatternMatcher::RunByteChainInSpan() {
       int32_t j = 0;
       int lies = 0;
       bool stopped = false;
+      // (A place's distance from the start is its bytes' count.)
+      const bool oneByteSteps = Subject->MinCharBytes <= 1;
       while ((lies = tailAt(step, at, j)) == 0) {
         if (top == 0) {
           // No entry left: the run fails there (the loop below stops at
@@ -1783,6 +1979,40 @@ bool TPatternMatcher::RunByteChainInSpan() {
         TEntry& e = stack[top - 1];
         // (Another step's entry, or a group's: the loop below.)
         if (e.Count < 0 || e.Step != step - 1) break;
+        if (oneByteSteps) {
+          // A stretch of places at once: from the entry's place back, each
+          // a byte of its own after a byte of its own (so that the entry
+          // steps back one byte), the entry staying, each but the last one
+          // where the tail's first step refuses its byte. The steps count
+          // as they would one by one: the distance only falls from the
+          // first place on, so the run's limit is the first place's, and
+          // the stretch ends before the place where a count would reach a
+          // limit (that place is counted below).
+          const int32_t first = e.Index;
+          const int64_t limit = std::max<int64_t>(BacktrackLimit, first + base - MatchStart.Offset);
+          const int64_t most = std::min({int64_t(e.Count) - steps[step - 1].Min, 4 * limit + 3 - BacktrackCount,
+                                         SearchBacktrackLimit - SearchBacktrackCount});
+          int32_t n = 0, x = first;
+          while (n < most && x > lo && x <= hi && sb.Whole[bytes[x - 1]]) {
+            ++n;
+            const uint8_t b = bytes[x];
+            if (n == most || !sb.Whole[b] || ChainStepAccepts(steps[step], sb.Char[b])) break;
+            --x;
+          }
+          if (n >= 2) {
+            // (The last place: x may have stepped past it.)
+            const int32_t last = first - (n - 1);
+            e.Index = last - 1;
+            e.Count -= n;
+            BacktrackLimit = int32_t(limit);
+            BacktrackCount += n;
+            SearchBacktrackCount += n;
+            Position.Offset = last + base;
+            at = last;
+            matchEnd = at;
+            continue;
+          }
+        }
         const int32_t resumeAt = e.Index;
         if (steps[step - 1].Min < e.Count) {
           const int32_t shorter = back(resumeAt);

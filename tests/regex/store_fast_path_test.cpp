@@ -1146,6 +1146,71 @@ TEST(StoreFastPaths, AsciiRunsInPlaceAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// Chains whose first step is found by the chain's own scans over the
+// characters in place (one step, or the first step with the character after
+// it: runs of two and more, a capital before a run of small letters): runs
+// of characters of one, two, three and four bytes (the last a surrogate pair
+// over UTF-16), pairs of them that begin with either and that cross sixteen-
+// byte loads and block ends, long stretches of ASCII with and without
+// candidates, and, in one piece of three, malformed bytes (stray
+// continuation bytes, a lead without its continuation, overlong and E0
+// forms, an encoded surrogate); tails after greedy runs that give back
+// stretches of bytes with forms before them; the search's allowance run
+// out at several places. UTF-8 and the same bytes as Windows-1252, blocks
+// of every size.
+TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      u"[^\\x00-\\x7F]+", u"[^\\x00-\\x7F]{2,}", u"\\p{L}+",     u"\\p{Lu}\\p{Ll}+", u"[\\p{Greek}]+",
+      u"[^ -~]{2,}",      u"\\w{3,}",           u"[a-z]{2,}x",  u"[A-Za-z]{8,13}",   u"[\u00E9\u4E2D]{2,}",
+      u"\\d+",           u"(\\p{Ll})\\p{L}{1,4}", u"\u00E9[a-z]+",
+      // A tail after a greedy run that gives back stretches of bytes, with
+      // forms just before the tail (the stretch stops at them).
+      u"\\w+ing\\b",       u"[a-z\u00F8]+ing",
+  };
+  static const char* const clean[] = {
+      "Plain words and more plain words without any candidate at all here ",
+      "\xC3\xA9t\xC3\xA9 \xC3\x89" "cole caf\xC3\xA9 na\xC3\xAFve \xC3\xA9\xC3\xA9 ",
+      "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xC3\xA9 \xC3\xA9\xE4\xB8\xAD x\xE2\x82\xAC\xE2\x82\xAC ",
+      "\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\x91\xCE\xB2 A\xCE\xB1 \xC3\x89te Ab ",
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 a\xF0\x9F\x98\x80 \xF0\x9F\x98\x80\xC3\xA9 ",
+      "x\t\n\xC2\xA0\xC2\xA0y ab1 xyzx abcdefghijkl 0123456789 ",
+      "walking contai\xC3\xB8ing \xC3\xA9ing singinging kingdom\xC3\xA9 ",
+  };
+  static const char* const malformed[] = {
+      "\x80\x80", "\xC3 ", "\xC3\xA9\x80", "\xC1\xA1\xC1\xA1", "\xE0\x81\xA5\xC3\xA9",
+      "\xED\xA0\x80\xC3\xA9", "\xE4\xB8", "\xF0\x9F\x98",
+  };
+  std::mt19937 rng(20261219);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 9; ++round) {
+    TBytes bytes;
+    const size_t length = 400 + rng() % 500;
+    while (bytes.size() < length) {
+      const char* piece = round % 3 == 2 && rng() % 5 == 0 ? malformed[rng() % 8] : clean[rng() % 7];
+      // (Long stretches of the first piece alone: no candidate for a while.)
+      const int times = piece == clean[0] ? 1 + int(rng() % 4) : 1;
+      for (int t = 0; t < times; ++t)
+        for (const char* b = piece; *b; ++b) bytes.push_back(uint8_t(*b));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const bool utf8 : {true, false}) {
+        // The default allowance, and ones that searches run out of.
+        for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(7), int64_t(60)}) {
+          if (allowance != kSearchStepBase && (round % 3 != 0 || !utf8)) continue;
+          TRegexOptions options(false, false, false);
+          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+          general.FastPaths = false;
+          fast.SearchStepBase = general.SearchStepBase = allowance;
+          CompareOnStores(fast, general, 1, bytes, utf8, rng, regex, false, false, compared, differences);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // ---- Edits between the finds of one search --------------------------------
 
 // The finds of one search over `subject`, the subject edited after each match
