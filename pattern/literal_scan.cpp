@@ -129,39 +129,96 @@ size_t Sse2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView
   return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
 }
 
-__attribute__((target("avx2"))) inline __m256i AnyOf32(__m256i v, const TByteSetView& s) {
-  __m256i hit = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[0])));
-  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[k]))));
-  return hit;
+using TByteLane = TLiteralSearch::TByteLane;
+
+// A lane's tests in registers.
+struct TLaneRegs {
+  __m256i Or, Eq, Low, High;
+  bool ByHalves;
+};
+
+__attribute__((target("avx2"))) inline TLaneRegs LaneRegs(const TByteLane& l) {
+  return {_mm256_set1_epi8(char(l.Or)), _mm256_set1_epi8(char(l.Eq)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.Low.data())),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.High.data())), l.ByHalves};
 }
 
-// The bytes of test k of t among the 32 at p.
-__attribute__((target("avx2"))) inline __m256i AnyTested32(const uint8_t* p, const TByteTests& t, size_t k) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + t.At[k]));
-  __m256i hit = _mm256_setzero_si256();
-  for (uint8_t j = 0; j < t.Counts[k]; ++j) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(t.Bytes[k][j]))));
-  return hit;
+// The bits of the 32 bytes of v that are in the lane's set.
+__attribute__((target("avx2"))) inline unsigned LaneHits(const TLaneRegs& r, __m256i v) {
+  if (!r.ByHalves) return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(v, r.Or), r.Eq)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_shuffle_epi8(r.Low, _mm256_and_si256(v, nibble));
+  const __m256i high = _mm256_shuffle_epi8(r.High, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
 }
 
-__attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
-                                                 size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
-                                                 bool leads = false, const TByteTests* tests = nullptr) {
+// The first i in [from, last] whose bytes at i + da and i + db are in the
+// sets of lanes la and lb (b == nullptr: the first alone), or (leads) whose
+// byte at i + dr may begin an overlong UTF-8 form, or one of whose bytes at
+// the tests' distances is in its lane's set; last + 1 when none (a, b and
+// tests are the sets for the plain loop at the end).
+__attribute__((target("avx2"))) size_t Avx2ByteLanes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
+                                                     const TByteLane& la, size_t da, const TByteSetView* b,
+                                                     const TByteLane& lb, size_t db, size_t dr, bool leads,
+                                                     const TByteTests* tests, const TByteLane* lanes) {
   size_t i = from;
   const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
+  const TLaneRegs ra = LaneRegs(la), rb = LaneRegs(lb);
+  const size_t testCount = tests != nullptr ? tests->Count : 0;
+  std::array<TLaneRegs, TLiteralSearch::kMaxLeadTests> rt{};
+  for (size_t k = 0; k < testCount; ++k) rt[k] = LaneRegs(lanes[k]);
   for (; i + 32 <= last + 1; i += 32) {
-    __m256i hit = AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
-    if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
+    unsigned mask = LaneHits(ra, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)));
+    if (b != nullptr) mask &= LaneHits(rb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)));
     if (leads) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
-      hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
+      mask |= unsigned(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0))));
     }
-    if (tests != nullptr)
-      for (size_t k = 0; k < tests->Count; ++k)
-        hit = _mm256_or_si256(hit, AnyTested32(u + i, *tests, k));
-    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    for (size_t k = 0; k < testCount; ++k)
+      mask |= LaneHits(rt[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + tests->At[k])));
     if (mask != 0) return i + size_t(__builtin_ctz(mask));
   }
   return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
+}
+
+// The same where every lane is told by Or and Eq (a byte, a letter's two
+// cases): a compare, or an or and a compare, per lane, and no tables.
+template <bool HasB, bool Leads>
+__attribute__((target("avx2"))) size_t Avx2ByteEquals(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
+                                                      const TByteLane& la, size_t da, const TByteSetView* b,
+                                                      const TByteLane& lb, size_t db, size_t dr,
+                                                      const TByteTests* tests, const TByteLane* lanes) {
+  size_t i = from;
+  const __m256i orA = _mm256_set1_epi8(char(la.Or)), eqA = _mm256_set1_epi8(char(la.Eq));
+  const __m256i orB = _mm256_set1_epi8(char(lb.Or)), eqB = _mm256_set1_epi8(char(lb.Eq));
+  const size_t testCount = tests != nullptr ? tests->Count : 0;
+  const __m256i orT0 = _mm256_set1_epi8(char(testCount > 0 ? lanes[0].Or : 0));
+  const __m256i eqT0 = _mm256_set1_epi8(char(testCount > 0 ? lanes[0].Eq : 0));
+  const __m256i orT1 = _mm256_set1_epi8(char(testCount > 1 ? lanes[1].Or : 0));
+  const __m256i eqT1 = _mm256_set1_epi8(char(testCount > 1 ? lanes[1].Eq : 0));
+  const size_t at0 = testCount > 0 ? tests->At[0] : 0, at1 = testCount > 1 ? tests->At[1] : 0;
+  static_assert(TLiteralSearch::kMaxLeadTests == 2, "two tests at most");
+  auto equal = [](const uint8_t* p, __m256i o, __m256i e) __attribute__((target("avx2"))) {
+    return unsigned(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), o), e)));
+  };
+  for (; i + 32 <= last + 1; i += 32) {
+    unsigned mask = equal(u + i + da, orA, eqA);
+    if constexpr (HasB) mask &= equal(u + i + db, orB, eqB);
+    if constexpr (Leads) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
+      mask |= unsigned(_mm256_movemask_epi8(_mm256_or_si256(
+          _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8(char(0xC0))),
+          _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE0))))));
+    }
+    if (testCount > 0) {
+      mask |= equal(u + i + at0, orT0, eqT0);
+      if (testCount > 1) mask |= equal(u + i + at1, orT1, eqT1);
+    }
+    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+  }
+  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, Leads, tests);
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -498,6 +555,41 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
     }
   ByteA = setA;
   ByteB = setB;
+  auto lane = [](const uint8_t* bytes, size_t count, TByteLane& out) {
+    out = TByteLane();
+    // The bits in which the set's bytes differ from its first: the set is
+    // every combination of them (as many bytes as they make) or it is not.
+    uint8_t differ = 0;
+    for (size_t k = 0; k < count; ++k) differ = uint8_t(differ | (bytes[k] ^ bytes[0]));
+    bool combinations = count == (size_t(1) << __builtin_popcount(differ));
+    for (size_t k = 0; k < count && combinations; ++k)
+      for (size_t j = 0; j < k && combinations; ++j) combinations = bytes[k] != bytes[j];
+    if (combinations) {
+      out.Or = differ;
+      out.Eq = uint8_t(bytes[0] | differ);
+      return;
+    }
+    out.ByHalves = true;
+    std::array<uint8_t, 16> low{}, high{};
+    for (size_t k = 0; k < count; ++k) {
+      low[bytes[k] & 15] = uint8_t(low[bytes[k] & 15] | (1u << k));
+      high[bytes[k] >> 4] = uint8_t(high[bytes[k] >> 4] | (1u << k));
+    }
+    for (size_t j = 0; j < 32; ++j) {
+      out.Low[j] = low[j & 15];
+      out.High[j] = high[j & 15];
+    }
+  };
+  static_assert(kMaxByteSet <= 8, "a set's bytes are the bits of a table entry");
+  lane(ByteA.Bytes.data(), ByteA.Count, LaneA);
+  lane(ByteB.Bytes.data(), ByteB.Count, LaneB);
+  for (size_t k = 0; k < Leads.Count; ++k) lane(Leads.Bytes[k].data(), Leads.Counts[k], LaneTests[k]);
+  const bool pair = ByteIndexB != ByteIndexA;
+  bool tables = LaneA.ByHalves || (pair && LaneB.ByHalves);
+  for (size_t k = 0; k < Leads.Count; ++k) tables = tables || LaneTests[k].ByHalves;
+  Avx2Loop = tables  ? kAvx2Tables
+             : pair  ? (ByteUtf8 ? kAvx2PairLeads : kAvx2Pair)
+                     : (ByteUtf8 ? kAvx2OneLeads : kAvx2One);
   BytesReady = true;
 }
 
@@ -512,7 +604,27 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   const TByteTests* tests = Leads.Count != 0 ? &Leads : nullptr;
   switch (Resolve(level)) {
 #ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
+    case lslAvx2: {
+      const size_t r = ByteReach();
+      const TByteLane* lanes = LaneTests.data();
+      switch (Avx2Loop) {
+        case kAvx2Tables:
+          return Avx2ByteLanes(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, ByteUtf8, tests,
+                               lanes);
+        case kAvx2Pair:
+          return Avx2ByteEquals<true, false>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, tests,
+                                             lanes);
+        case kAvx2PairLeads:
+          return Avx2ByteEquals<true, true>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, tests,
+                                            lanes);
+        case kAvx2One:
+          return Avx2ByteEquals<false, false>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r,
+                                              tests, lanes);
+        default:
+          return Avx2ByteEquals<false, true>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, tests,
+                                             lanes);
+      }
+    }
     case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
 #endif
     default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
