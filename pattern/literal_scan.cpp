@@ -152,73 +152,77 @@ __attribute__((target("avx2"))) inline unsigned LaneHits(const TLaneRegs& r, __m
   return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
 }
 
-// The first i in [from, last] whose bytes at i + da and i + db are in the
-// sets of lanes la and lb (b == nullptr: the first alone), or (leads) whose
-// byte at i + dr may begin an overlong UTF-8 form, or one of whose bytes at
-// the tests' distances is in its lane's set; last + 1 when none (a, b and
-// tests are the sets for the plain loop at the end).
-__attribute__((target("avx2"))) size_t Avx2ByteLanes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
-                                                     const TByteLane& la, size_t da, const TByteSetView* b,
-                                                     const TByteLane& lb, size_t db, size_t dr, bool leads,
-                                                     const TByteTests* tests, const TByteLane* lanes) {
+using TByteLoop = TLiteralSearch::TByteLoop;
+
+// The first i in [from, last] (in steps of 32: i + 31 <= last for every i
+// looked at) whose bytes at i + DA and i + DB are in the sets of lanes A
+// and B (the first alone for a loop of one lane), or (for a loop with the
+// leads) whose byte at i + DR may begin an overlong UTF-8 form, or one of
+// whose bytes at the tests' distances is in its lane's set: hit true. Where
+// no such i is found, the first i left for a plain loop (hit false).
+__attribute__((target("avx2"))) size_t Avx2ByteLanes(const uint8_t* u, size_t from, size_t last, const TByteLoop& l,
+                                                     bool& hit) {
   size_t i = from;
   const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
-  const TLaneRegs ra = LaneRegs(la), rb = LaneRegs(lb);
-  const size_t testCount = tests != nullptr ? tests->Count : 0;
+  const TLaneRegs ra = LaneRegs(l.A), rb = LaneRegs(l.B);
+  const bool pair = l.DB != l.DA, leads = l.DR != SIZE_MAX;
   std::array<TLaneRegs, TLiteralSearch::kMaxLeadTests> rt{};
-  for (size_t k = 0; k < testCount; ++k) rt[k] = LaneRegs(lanes[k]);
+  for (size_t k = 0; k < l.TestCount; ++k) rt[k] = LaneRegs(l.Tests[k]);
   for (; i + 32 <= last + 1; i += 32) {
-    unsigned mask = LaneHits(ra, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)));
-    if (b != nullptr) mask &= LaneHits(rb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)));
+    unsigned mask = LaneHits(ra, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DA)));
+    if (pair) mask &= LaneHits(rb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DB)));
     if (leads) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DR));
       mask |= unsigned(_mm256_movemask_epi8(
           _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0))));
     }
-    for (size_t k = 0; k < testCount; ++k)
-      mask |= LaneHits(rt[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + tests->At[k])));
-    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+    for (size_t k = 0; k < l.TestCount; ++k)
+      mask |= LaneHits(rt[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.TestAt[k])));
+    if (mask != 0) {
+      hit = true;
+      return i + size_t(__builtin_ctz(mask));
+    }
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
+  hit = false;
+  return i;
 }
 
 // The same where every lane is told by Or and Eq (a byte, a letter's two
 // cases): a compare, or an or and a compare, per lane, and no tables.
-template <bool HasB, bool Leads>
-__attribute__((target("avx2"))) size_t Avx2ByteEquals(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
-                                                      const TByteLane& la, size_t da, const TByteSetView* b,
-                                                      const TByteLane& lb, size_t db, size_t dr,
-                                                      const TByteTests* tests, const TByteLane* lanes) {
+template <bool Pair, bool Leads>
+__attribute__((target("avx2"))) size_t Avx2ByteEquals(const uint8_t* u, size_t from, size_t last, const TByteLoop& l,
+                                                      bool& hit) {
   size_t i = from;
-  const __m256i orA = _mm256_set1_epi8(char(la.Or)), eqA = _mm256_set1_epi8(char(la.Eq));
-  const __m256i orB = _mm256_set1_epi8(char(lb.Or)), eqB = _mm256_set1_epi8(char(lb.Eq));
-  const size_t testCount = tests != nullptr ? tests->Count : 0;
-  const __m256i orT0 = _mm256_set1_epi8(char(testCount > 0 ? lanes[0].Or : 0));
-  const __m256i eqT0 = _mm256_set1_epi8(char(testCount > 0 ? lanes[0].Eq : 0));
-  const __m256i orT1 = _mm256_set1_epi8(char(testCount > 1 ? lanes[1].Or : 0));
-  const __m256i eqT1 = _mm256_set1_epi8(char(testCount > 1 ? lanes[1].Eq : 0));
-  const size_t at0 = testCount > 0 ? tests->At[0] : 0, at1 = testCount > 1 ? tests->At[1] : 0;
+  const __m256i orA = _mm256_set1_epi8(char(l.A.Or)), eqA = _mm256_set1_epi8(char(l.A.Eq));
+  const __m256i orB = _mm256_set1_epi8(char(l.B.Or)), eqB = _mm256_set1_epi8(char(l.B.Eq));
   static_assert(TLiteralSearch::kMaxLeadTests == 2, "two tests at most");
+  const size_t tests = l.TestCount;
+  const __m256i orT0 = _mm256_set1_epi8(char(l.Tests[0].Or)), eqT0 = _mm256_set1_epi8(char(l.Tests[0].Eq));
+  const __m256i orT1 = _mm256_set1_epi8(char(l.Tests[1].Or)), eqT1 = _mm256_set1_epi8(char(l.Tests[1].Eq));
   auto equal = [](const uint8_t* p, __m256i o, __m256i e) __attribute__((target("avx2"))) {
     return unsigned(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), o), e)));
   };
   for (; i + 32 <= last + 1; i += 32) {
-    unsigned mask = equal(u + i + da, orA, eqA);
-    if constexpr (HasB) mask &= equal(u + i + db, orB, eqB);
+    unsigned mask = equal(u + i + l.DA, orA, eqA);
+    if constexpr (Pair) mask &= equal(u + i + l.DB, orB, eqB);
     if constexpr (Leads) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DR));
       mask |= unsigned(_mm256_movemask_epi8(_mm256_or_si256(
           _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8(char(0xC0))),
           _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE0))))));
     }
-    if (testCount > 0) {
-      mask |= equal(u + i + at0, orT0, eqT0);
-      if (testCount > 1) mask |= equal(u + i + at1, orT1, eqT1);
+    if (tests > 0) {
+      mask |= equal(u + i + l.TestAt[0], orT0, eqT0);
+      if (tests > 1) mask |= equal(u + i + l.TestAt[1], orT1, eqT1);
     }
-    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+    if (mask != 0) {
+      hit = true;
+      return i + size_t(__builtin_ctz(mask));
+    }
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, Leads, tests);
+  hit = false;
+  return i;
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -581,20 +585,45 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
     }
   };
   static_assert(kMaxByteSet <= 8, "a set's bytes are the bits of a table entry");
-  lane(ByteA.Bytes.data(), ByteA.Count, LaneA);
-  lane(ByteB.Bytes.data(), ByteB.Count, LaneB);
-  for (size_t k = 0; k < Leads.Count; ++k) lane(Leads.Bytes[k].data(), Leads.Counts[k], LaneTests[k]);
+  Loop = TByteLoop();
+  lane(ByteA.Bytes.data(), ByteA.Count, Loop.A);
+  lane(ByteB.Bytes.data(), ByteB.Count, Loop.B);
+  Loop.TestCount = Leads.Count;
+  for (size_t k = 0; k < Leads.Count; ++k) {
+    lane(Leads.Bytes[k].data(), Leads.Counts[k], Loop.Tests[k]);
+    Loop.TestAt[k] = Leads.At[k];
+  }
+  Loop.DA = ByteIndexA;
+  Loop.DB = ByteIndexB;
+  Loop.DR = ByteUtf8 ? ByteReach() : SIZE_MAX;
   const bool pair = ByteIndexB != ByteIndexA;
-  bool tables = LaneA.ByHalves || (pair && LaneB.ByHalves);
-  for (size_t k = 0; k < Leads.Count; ++k) tables = tables || LaneTests[k].ByHalves;
-  Avx2Loop = tables  ? kAvx2Tables
-             : pair  ? (ByteUtf8 ? kAvx2PairLeads : kAvx2Pair)
-                     : (ByteUtf8 ? kAvx2OneLeads : kAvx2One);
+  bool tables = Loop.A.ByHalves || (pair && Loop.B.ByHalves);
+  for (size_t k = 0; k < Leads.Count; ++k) tables = tables || Loop.Tests[k].ByHalves;
+  Loop.Kind = tables ? TByteLoop::kTables
+              : pair ? (ByteUtf8 ? TByteLoop::kPairLeads : TByteLoop::kPair)
+                     : (ByteUtf8 ? TByteLoop::kOneLeads : TByteLoop::kOne);
   BytesReady = true;
 }
 
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
   if (!BytesReady || from > last) return last + 1;
+  level = Resolve(level);
+#ifdef VTQ_LITERAL_VECTORS
+  if (level == lslAvx2) {
+    // Thirty-two places at a time, the last few (fewer than 32) below.
+    bool hit = false;
+    switch (Loop.Kind) {
+      case TByteLoop::kTables: from = Avx2ByteLanes(bytes, from, last, Loop, hit); break;
+      case TByteLoop::kPair: from = Avx2ByteEquals<true, false>(bytes, from, last, Loop, hit); break;
+      case TByteLoop::kPairLeads: from = Avx2ByteEquals<true, true>(bytes, from, last, Loop, hit); break;
+      case TByteLoop::kOne: from = Avx2ByteEquals<false, false>(bytes, from, last, Loop, hit); break;
+      default: from = Avx2ByteEquals<false, true>(bytes, from, last, Loop, hit); break;
+    }
+    if (hit) return from;
+    if (from > last) return last + 1;
+    level = lslPlain;
+  }
+#endif
   TByteSetView a, b;
   a.Units = ByteA.Bytes;
   a.Count = ByteA.Count;
@@ -602,29 +631,8 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   b.Count = ByteB.Count;
   const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
   const TByteTests* tests = Leads.Count != 0 ? &Leads : nullptr;
-  switch (Resolve(level)) {
+  switch (level) {
 #ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: {
-      const size_t r = ByteReach();
-      const TByteLane* lanes = LaneTests.data();
-      switch (Avx2Loop) {
-        case kAvx2Tables:
-          return Avx2ByteLanes(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, ByteUtf8, tests,
-                               lanes);
-        case kAvx2Pair:
-          return Avx2ByteEquals<true, false>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, tests,
-                                             lanes);
-        case kAvx2PairLeads:
-          return Avx2ByteEquals<true, true>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, tests,
-                                            lanes);
-        case kAvx2One:
-          return Avx2ByteEquals<false, false>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r,
-                                              tests, lanes);
-        default:
-          return Avx2ByteEquals<false, true>(bytes, from, last, a, LaneA, ByteIndexA, second, LaneB, ByteIndexB, r, tests,
-                                             lanes);
-      }
-    }
     case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
 #endif
     default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);

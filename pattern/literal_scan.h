@@ -142,15 +142,23 @@ class TLiteralSearch {
     bool ByHalves = false;
     std::array<uint8_t, 32> Low{}, High{};
   };
+  // What the AVX2 loops test: ByteA, ByteB and the Leads' bytes as lanes
+  // at their distances, the distance of the overlong forms' leads (UTF-8;
+  // SIZE_MAX none), and the loop that takes them (with tables where a lane
+  // needs them, otherwise by compares, for two lanes or one, with the leads
+  // or without).
+  struct TByteLoop {
+    TByteLane A, B;
+    std::array<TByteLane, kMaxLeadTests> Tests;
+    std::array<size_t, kMaxLeadTests> TestAt{};
+    size_t TestCount = 0;
+    size_t DA = 0, DB = 0, DR = 0;
+    enum : uint8_t { kTables, kPair, kPairLeads, kOne, kOneLeads };
+    uint8_t Kind = kTables;
+  };
 
  private:
-  // ByteA, ByteB and the Leads' bytes so, and the AVX2 loop that takes
-  // them: with tables where a lane needs them, otherwise by compares, for
-  // two lanes or one, with the overlong forms' leads (UTF-8) or without.
-  TByteLane LaneA, LaneB;
-  std::array<TByteLane, kMaxLeadTests> LaneTests;
-  enum : uint8_t { kAvx2Tables, kAvx2Pair, kAvx2PairLeads, kAvx2One, kAvx2OneLeads };
-  uint8_t Avx2Loop = kAvx2Tables;
+  TByteLoop Loop;
 };
 
 // Whether the packed search below runs at `level` on this processor (it
