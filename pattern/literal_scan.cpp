@@ -187,6 +187,11 @@ __attribute__((target("avx2"))) size_t Avx2ByteLanes(const uint8_t* u, size_t fr
   return i;
 }
 
+// The 32 bytes at p that equal e once the bits of o are set.
+__attribute__((target("avx2"))) inline __m256i EqualOred(const uint8_t* p, __m256i o, __m256i e) {
+  return _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), o), e);
+}
+
 // The same where every lane is told by Or and Eq (a byte, a letter's two
 // cases): a compare, or an or and a compare, per lane, and no tables.
 template <bool Pair, bool Leads>
@@ -199,23 +204,20 @@ __attribute__((target("avx2"))) size_t Avx2ByteEquals(const uint8_t* u, size_t f
   const size_t tests = l.TestCount;
   const __m256i orT0 = _mm256_set1_epi8(char(l.Tests[0].Or)), eqT0 = _mm256_set1_epi8(char(l.Tests[0].Eq));
   const __m256i orT1 = _mm256_set1_epi8(char(l.Tests[1].Or)), eqT1 = _mm256_set1_epi8(char(l.Tests[1].Eq));
-  auto equal = [](const uint8_t* p, __m256i o, __m256i e) __attribute__((target("avx2"))) {
-    return unsigned(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), o), e)));
-  };
+  const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
   for (; i + 32 <= last + 1; i += 32) {
-    unsigned mask = equal(u + i + l.DA, orA, eqA);
-    if constexpr (Pair) mask &= equal(u + i + l.DB, orB, eqB);
+    __m256i found = EqualOred(u + i + l.DA, orA, eqA);
+    if constexpr (Pair) found = _mm256_and_si256(found, EqualOred(u + i + l.DB, orB, eqB));
     if constexpr (Leads) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DR));
-      mask |= unsigned(_mm256_movemask_epi8(_mm256_or_si256(
-          _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xFE))), _mm256_set1_epi8(char(0xC0))),
-          _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xE0))))));
+      found = _mm256_or_si256(found,
+                              _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
     }
     if (tests > 0) {
-      mask |= equal(u + i + l.TestAt[0], orT0, eqT0);
-      if (tests > 1) mask |= equal(u + i + l.TestAt[1], orT1, eqT1);
+      found = _mm256_or_si256(found, EqualOred(u + i + l.TestAt[0], orT0, eqT0));
+      if (tests > 1) found = _mm256_or_si256(found, EqualOred(u + i + l.TestAt[1], orT1, eqT1));
     }
+    const unsigned mask = unsigned(_mm256_movemask_epi8(found));
     if (mask != 0) {
       hit = true;
       return i + size_t(__builtin_ctz(mask));
