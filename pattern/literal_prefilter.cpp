@@ -506,12 +506,6 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   const TRequiredLiteral* lit = f.Literal.get();
   const bool refuseAfter = lit != nullptr && !lit->Behind && !lit->BeforeAny && lit->MinBefore >= 1;
   const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
-  // The candidate the loop below stopped at and what MatchesBytesAt said of
-  // it (-2: not asked), for the scan's question whether the literal lies
-  // there.
-  const uint8_t* liesIn = nullptr;
-  size_t liesIndex = SIZE_MAX;
-  int liesThere = -2;
   return scan(
       search.ByteReach(),
       [&](const uint8_t* b, size_t first, size_t last) {
@@ -524,24 +518,17 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
         // runs faster without the test.)
         const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
         size_t i = search.FindByteCandidate(b, first, last);
-        int lies = -2;
         while (i <= last && !search.ByteFormAt(b, i)) {
-          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused)) {
-            lies = search.MatchesBytesAt(b + i, size_t(end - int64_t(i)));
-            if (lies != 0) break;
-          }
-          lies = -2;
+          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused) &&
+              search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) != 0)
+            break;
           i = search.FindByteCandidate(b, i + 1, last);
         }
-        liesIn = b;
-        liesIndex = i;
-        liesThere = lies;
         return i;
       },
       [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
       [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); },
       [&](const uint8_t* b, size_t i) {
-        if (b == liesIn && i == liesIndex && liesThere != -2) return liesThere == 1;
         const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
         return search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) == 1;
       });
