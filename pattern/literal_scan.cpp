@@ -129,39 +129,102 @@ size_t Sse2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView
   return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
 }
 
-__attribute__((target("avx2"))) inline __m256i AnyOf32(__m256i v, const TByteSetView& s) {
-  __m256i hit = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[0])));
-  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(s.Units[k]))));
-  return hit;
+using TByteLane = TLiteralSearch::TByteLane;
+
+// A lane's tests in registers.
+struct TLaneRegs {
+  __m256i Or, Eq, Low, High;
+  bool ByHalves;
+};
+
+__attribute__((target("avx2"))) inline TLaneRegs LaneRegs(const TByteLane& l) {
+  return {_mm256_set1_epi8(char(l.Or)), _mm256_set1_epi8(char(l.Eq)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.Low.data())),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.High.data())), l.ByHalves};
 }
 
-// The bytes of test k of t among the 32 at p.
-__attribute__((target("avx2"))) inline __m256i AnyTested32(const uint8_t* p, const TByteTests& t, size_t k) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + t.At[k]));
-  __m256i hit = _mm256_setzero_si256();
-  for (uint8_t j = 0; j < t.Counts[k]; ++j) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(t.Bytes[k][j]))));
-  return hit;
+// The bits of the 32 bytes of v that are in the lane's set.
+__attribute__((target("avx2"))) inline unsigned LaneHits(const TLaneRegs& r, __m256i v) {
+  if (!r.ByHalves) return unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(v, r.Or), r.Eq)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_shuffle_epi8(r.Low, _mm256_and_si256(v, nibble));
+  const __m256i high = _mm256_shuffle_epi8(r.High, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
 }
 
-__attribute__((target("avx2"))) size_t Avx2Bytes(const uint8_t* u, size_t from, size_t last, const TByteSetView& a,
-                                                 size_t da, const TByteSetView* b, size_t db, size_t dr = 0,
-                                                 bool leads = false, const TByteTests* tests = nullptr) {
+using TByteLoop = TLiteralSearch::TByteLoop;
+
+// The first i in [from, last] (in steps of 32: i + 31 <= last for every i
+// looked at) whose bytes at i + DA and i + DB are in the sets of lanes A
+// and B (the first alone for a loop of one lane), or (for a loop with the
+// leads) whose byte at i + DR may begin an overlong UTF-8 form, or one of
+// whose bytes at the tests' distances is in its lane's set: hit true. Where
+// no such i is found, the first i left for a plain loop (hit false).
+__attribute__((target("avx2"))) size_t Avx2ByteLanes(const uint8_t* u, size_t from, size_t last, const TByteLoop& l,
+                                                     bool& hit) {
   size_t i = from;
   const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
+  const TLaneRegs ra = LaneRegs(l.A), rb = LaneRegs(l.B);
+  const bool pair = l.DB != l.DA, leads = l.DR != SIZE_MAX;
+  std::array<TLaneRegs, TLiteralSearch::kMaxLeadTests> rt{};
+  for (size_t k = 0; k < l.TestCount; ++k) rt[k] = LaneRegs(l.Tests[k]);
   for (; i + 32 <= last + 1; i += 32) {
-    __m256i hit = AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
-    if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
+    unsigned mask = LaneHits(ra, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DA)));
+    if (pair) mask &= LaneHits(rb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DB)));
     if (leads) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + dr));
-      hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DR));
+      mask |= unsigned(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0))));
     }
-    if (tests != nullptr)
-      for (size_t k = 0; k < tests->Count; ++k)
-        hit = _mm256_or_si256(hit, AnyTested32(u + i, *tests, k));
-    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
-    if (mask != 0) return i + size_t(__builtin_ctz(mask));
+    for (size_t k = 0; k < l.TestCount; ++k)
+      mask |= LaneHits(rt[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.TestAt[k])));
+    if (mask != 0) {
+      hit = true;
+      return i + size_t(__builtin_ctz(mask));
+    }
   }
-  return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db, dr, leads, tests);
+  hit = false;
+  return i;
+}
+
+// The 32 bytes at p that equal e once the bits of o are set.
+__attribute__((target("avx2"))) inline __m256i EqualOred(const uint8_t* p, __m256i o, __m256i e) {
+  return _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), o), e);
+}
+
+// The same where every lane is told by Or and Eq (a byte, a letter's two
+// cases): a compare, or an or and a compare, per lane, and no tables.
+template <bool Pair, bool Leads>
+__attribute__((target("avx2"))) size_t Avx2ByteEquals(const uint8_t* u, size_t from, size_t last, const TByteLoop& l,
+                                                      bool& hit) {
+  size_t i = from;
+  const __m256i orA = _mm256_set1_epi8(char(l.A.Or)), eqA = _mm256_set1_epi8(char(l.A.Eq));
+  const __m256i orB = _mm256_set1_epi8(char(l.B.Or)), eqB = _mm256_set1_epi8(char(l.B.Eq));
+  static_assert(TLiteralSearch::kMaxLeadTests == 2, "two tests at most");
+  const size_t tests = l.TestCount;
+  const __m256i orT0 = _mm256_set1_epi8(char(l.Tests[0].Or)), eqT0 = _mm256_set1_epi8(char(l.Tests[0].Eq));
+  const __m256i orT1 = _mm256_set1_epi8(char(l.Tests[1].Or)), eqT1 = _mm256_set1_epi8(char(l.Tests[1].Eq));
+  const __m256i c0 = _mm256_set1_epi8(char(0xC0)), e0 = _mm256_set1_epi8(char(0xE0)), fe = _mm256_set1_epi8(char(0xFE));
+  for (; i + 32 <= last + 1; i += 32) {
+    __m256i found = EqualOred(u + i + l.DA, orA, eqA);
+    if constexpr (Pair) found = _mm256_and_si256(found, EqualOred(u + i + l.DB, orB, eqB));
+    if constexpr (Leads) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + l.DR));
+      found = _mm256_or_si256(found,
+                              _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_and_si256(v, fe), c0), _mm256_cmpeq_epi8(v, e0)));
+    }
+    if (tests > 0) {
+      found = _mm256_or_si256(found, EqualOred(u + i + l.TestAt[0], orT0, eqT0));
+      if (tests > 1) found = _mm256_or_si256(found, EqualOred(u + i + l.TestAt[1], orT1, eqT1));
+    }
+    const unsigned mask = unsigned(_mm256_movemask_epi8(found));
+    if (mask != 0) {
+      hit = true;
+      return i + size_t(__builtin_ctz(mask));
+    }
+  }
+  hit = false;
+  return i;
 }
 
 inline __m128i AnyOf16Bytes(__m128i v, const TByteSetView& s) {
@@ -498,11 +561,71 @@ void TLiteralSearch::PrepareBytes(const std::array<bool, 256>& whole, const std:
     }
   ByteA = setA;
   ByteB = setB;
+  auto lane = [](const uint8_t* bytes, size_t count, TByteLane& out) {
+    out = TByteLane();
+    // The bits in which the set's bytes differ from its first: the set is
+    // every combination of them (as many bytes as they make) or it is not.
+    uint8_t differ = 0;
+    for (size_t k = 0; k < count; ++k) differ = uint8_t(differ | (bytes[k] ^ bytes[0]));
+    bool combinations = count == (size_t(1) << __builtin_popcount(differ));
+    for (size_t k = 0; k < count && combinations; ++k)
+      for (size_t j = 0; j < k && combinations; ++j) combinations = bytes[k] != bytes[j];
+    if (combinations) {
+      out.Or = differ;
+      out.Eq = uint8_t(bytes[0] | differ);
+      return;
+    }
+    out.ByHalves = true;
+    std::array<uint8_t, 16> low{}, high{};
+    for (size_t k = 0; k < count; ++k) {
+      low[bytes[k] & 15] = uint8_t(low[bytes[k] & 15] | (1u << k));
+      high[bytes[k] >> 4] = uint8_t(high[bytes[k] >> 4] | (1u << k));
+    }
+    for (size_t j = 0; j < 32; ++j) {
+      out.Low[j] = low[j & 15];
+      out.High[j] = high[j & 15];
+    }
+  };
+  static_assert(kMaxByteSet <= 8, "a set's bytes are the bits of a table entry");
+  Loop = TByteLoop();
+  lane(ByteA.Bytes.data(), ByteA.Count, Loop.A);
+  lane(ByteB.Bytes.data(), ByteB.Count, Loop.B);
+  Loop.TestCount = Leads.Count;
+  for (size_t k = 0; k < Leads.Count; ++k) {
+    lane(Leads.Bytes[k].data(), Leads.Counts[k], Loop.Tests[k]);
+    Loop.TestAt[k] = Leads.At[k];
+  }
+  Loop.DA = ByteIndexA;
+  Loop.DB = ByteIndexB;
+  Loop.DR = ByteUtf8 ? ByteReach() : SIZE_MAX;
+  const bool pair = ByteIndexB != ByteIndexA;
+  bool tables = Loop.A.ByHalves || (pair && Loop.B.ByHalves);
+  for (size_t k = 0; k < Leads.Count; ++k) tables = tables || Loop.Tests[k].ByHalves;
+  Loop.Kind = tables ? TByteLoop::kTables
+              : pair ? (ByteUtf8 ? TByteLoop::kPairLeads : TByteLoop::kPair)
+                     : (ByteUtf8 ? TByteLoop::kOneLeads : TByteLoop::kOne);
   BytesReady = true;
 }
 
 size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size_t last, TLiteralScanLevel level) const {
   if (!BytesReady || from > last) return last + 1;
+  level = Resolve(level);
+#ifdef VTQ_LITERAL_VECTORS
+  if (level == lslAvx2) {
+    // Thirty-two places at a time, the last few (fewer than 32) below.
+    bool hit = false;
+    switch (Loop.Kind) {
+      case TByteLoop::kTables: from = Avx2ByteLanes(bytes, from, last, Loop, hit); break;
+      case TByteLoop::kPair: from = Avx2ByteEquals<true, false>(bytes, from, last, Loop, hit); break;
+      case TByteLoop::kPairLeads: from = Avx2ByteEquals<true, true>(bytes, from, last, Loop, hit); break;
+      case TByteLoop::kOne: from = Avx2ByteEquals<false, false>(bytes, from, last, Loop, hit); break;
+      default: from = Avx2ByteEquals<false, true>(bytes, from, last, Loop, hit); break;
+    }
+    if (hit) return from;
+    if (from > last) return last + 1;
+    level = lslPlain;
+  }
+#endif
   TByteSetView a, b;
   a.Units = ByteA.Bytes;
   a.Count = ByteA.Count;
@@ -510,9 +633,8 @@ size_t TLiteralSearch::FindByteCandidate(const uint8_t* bytes, size_t from, size
   b.Count = ByteB.Count;
   const TByteSetView* second = ByteIndexB != ByteIndexA ? &b : nullptr;
   const TByteTests* tests = Leads.Count != 0 ? &Leads : nullptr;
-  switch (Resolve(level)) {
+  switch (level) {
 #ifdef VTQ_LITERAL_VECTORS
-    case lslAvx2: return Avx2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
     case lslSse2: return Sse2Bytes(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);
 #endif
     default: return PlainPair(bytes, from, last, a, ByteIndexA, second, ByteIndexB, ByteReach(), ByteUtf8, tests);

@@ -129,6 +129,36 @@ class TLiteralSearch {
   std::vector<std::array<bool, 256>> ByteAccepts;
   std::array<bool, 256> ByteWhole{};
   bool ByteUtf8 = false;
+ public:
+  // A set of up to eight bytes as the AVX2 loop tests it: where the set is
+  // every byte that equals Eq once the bits of Or are set (one byte, Or 0;
+  // a letter's two cases, Or 0x20), by those two; otherwise through two
+  // tables of sixteen entries (repeated for both lanes of a register),
+  // indexed by a byte's low and high half: byte k of the set puts bit k in
+  // the entry of each of its halves, so a byte is in the set exactly where
+  // its two entries share a bit.
+  struct TByteLane {
+    uint8_t Or = 0, Eq = 0;
+    bool ByHalves = false;
+    std::array<uint8_t, 32> Low{}, High{};
+  };
+  // What the AVX2 loops test: ByteA, ByteB and the Leads' bytes as lanes
+  // at their distances, the distance of the overlong forms' leads (UTF-8;
+  // SIZE_MAX none), and the loop that takes them (with tables where a lane
+  // needs them, otherwise by compares, for two lanes or one, with the leads
+  // or without).
+  struct TByteLoop {
+    TByteLane A, B;
+    std::array<TByteLane, kMaxLeadTests> Tests;
+    std::array<size_t, kMaxLeadTests> TestAt{};
+    size_t TestCount = 0;
+    size_t DA = 0, DB = 0, DR = 0;
+    enum : uint8_t { kTables, kPair, kPairLeads, kOne, kOneLeads };
+    uint8_t Kind = kTables;
+  };
+
+ private:
+  TByteLoop Loop;
 };
 
 // Whether the packed search below runs at `level` on this processor (it

@@ -405,6 +405,63 @@ TEST(LiteralSearch, ByteCandidatesAtEveryLevel) {
   }
 }
 
+// The byte candidates of every kind of vector loop against the plain loop,
+// over random texts long enough for the loops (and ending in a few places
+// they leave to the plain one): literals searched by one byte and by two,
+// exact and caseless (a letter's two cases), by sets of bytes that are not
+// the cases of a letter (a caseless k that may be the Kelvin sign, an e
+// acute in its UTF-8 form and alone), with units before them that may be
+// longer characters (a caseless i), in UTF-8 (with the bytes that may begin
+// an overlong form) and in a single-byte encoding.
+TEST(LiteralSearch, ByteCandidatesOfEveryLoopAgreeWithThePlainLoop) {
+  std::array<bool, 256> utf8Whole{}, allWhole{};
+  std::array<char16_t, 256> chars{};
+  for (int b = 0; b < 256; ++b) {
+    utf8Whole[size_t(b)] = b < 0x80;
+    allWhole[size_t(b)] = true;
+    chars[size_t(b)] = char16_t(b);
+  }
+  const struct {
+    const char16_t* Literal;
+    uint8_t Mode;
+  } literals[] = {
+      {u"q", 0},         {u"qz", 0},          {u"zq1", 0},       {u"qz", cmUnicode},   {u"k", cmUnicode},
+      {u"kq", cmUnicode}, {u"\u00E9q", cmUnicode}, {u"liq", cmUnicode}, {u"iiqz", cmUnicode}, {u"a\u00E9z", 0},
+  };
+  // Pieces of text: the literals' bytes in both cases, the Kelvin sign, e
+  // acute in both forms, dotted and dotless i, bytes that may begin an
+  // overlong form, fillers.
+  const char* const pieces[] = {"q", "Q", "z", "Z", "1", "k", "K", "\xE2\x84\xAA", "\xC3\xA9", "\xC3\x89", "\xE9",
+                                "i", "I", "\xC4\xB0", "\xC4\xB1", "l", "a", "\xC0", "\xC1", "\xE0", "x", "y", " "};
+  std::mt19937 rng(20261222);
+  int compared = 0;
+  for (const auto& c : literals) {
+    for (const bool utf8 : {true, false}) {
+      TLiteralSearch search(c.Literal, std::vector<uint8_t>(std::u16string(c.Literal).size(), c.Mode));
+      search.PrepareBytes(utf8 ? utf8Whole : allWhole, chars, utf8);
+      if (!search.ByteUsable()) continue;
+      for (int round = 0; round < 20; ++round) {
+        std::string text;
+        while (text.size() < 100 + rng() % 300) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const size_t last = text.size() - 1 - search.ByteReach();
+        auto candidates = [&](TLiteralScanLevel level) {
+          std::vector<size_t> got;
+          for (size_t i = search.FindByteCandidate(bytes, 0, last, level); i <= last;
+               i = search.FindByteCandidate(bytes, i + 1, last, level))
+            got.push_back(i);
+          return got;
+        };
+        const std::vector<size_t> want = candidates(lslPlain);
+        EXPECT_EQ(candidates(lslAvx2), want) << testing::U8(c.Literal) << (utf8 ? " UTF-8" : " single-byte");
+        EXPECT_EQ(candidates(lslSse2), want) << testing::U8(c.Literal) << (utf8 ? " UTF-8" : " single-byte");
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 200);
+}
+
 // The low and high halves of every byte a literal of the set may begin with
 // in UTF-8 (the first byte of each form of a unit its first unit takes, and
 // such a unit from C0 up alone): a packed search's nibble tables take every

@@ -22,6 +22,7 @@
 #include "buffer/stream_reader.h"
 #include "buffer/unicode_string_data.h"
 #include "compiler_test_util.h"
+#include "pattern/required_literal.h"
 #include "subject_stores.h"
 #include "regex/regex_compiler.h"
 #include "regex_generator.h"
@@ -429,6 +430,71 @@ TEST(StoreFastPaths, LiteralCandidatesInBytesAgreeWithTheGeneralPath) {
       general.FastPaths = false;
       general.UseLiteralPrefilter = false;
       CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences, false);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// A literal at a fixed number of characters after the start, with the
+// prefilter giving the starts on both paths (the fast one reads the bytes
+// in place, and takes a start one character after the last bound as
+// reaching no literal before the character after the last occurrence):
+// every find's groups and steps, the status and the last attempt agree.
+// Random bytes where the pattern's first character and the literal are
+// frequent: characters of two to four bytes, overlong forms of the first
+// character and of the literal, stray continuation bytes, lead bytes
+// without their continuations, a refused character now and then; the
+// literal itself of two and three bytes (a caseless s that may be the long
+// s, a CJK character); distances of one to 257 characters (a read ahead
+// goes at most 256 far) and a ranged one; the same bytes as Windows-1252.
+// Small blocks cut the runs and the literals at block edges.
+TEST(StoreFastPaths, FixedDistanceLiteralStartsAgreeWithTheGeneralPath) {
+  static const struct {
+    const char16_t* Regex;
+    bool Caseless;
+  } cases[] = {
+      {u"a[^x]{20}b", false},       {u"a[^x]b", false},          {u"[^x]{15}b", false},
+      {u"a.{3}b", false},           {u"a[^x]{16,17}b", false},   {u"\u00E9[^x]{16}\u4E2D", false},
+      {u"a[^x]{3}\u00E9", false},    {u"(?i)[^x]{6}s", true},     {u"a[^x]{255}b", false},
+      {u"a[^x]{256}b", false},
+  };
+  // Pieces, each as likely: the first characters and literals above, a
+  // filler letter, characters of two to four bytes, malformed forms.
+  static const char* const pieces[] = {
+      "a", "a", "b", "b", "c", "d", "q", "s", "S", "\n",
+      "\xC3\xA9",                  // e acute
+      "\xE4\xB8\xAD",              // CJK
+      "\xC5\xBF",                  // long s
+      "\xF0\x9F\x98\x80",          // outside the Basic Multilingual Plane
+      "\xC1\xA1", "\xC1\xA2",      // overlong a, overlong b
+      "\xE0\x81\xA2",              // overlong b of three bytes
+      "\x80", "\xC3", "\xE4\xB8",  // a stray continuation, leads cut short
+  };
+  std::mt19937 rng(20261221);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const auto& c : cases) {
+    TRegexOptions options(false, c.Caseless, false);
+    {
+      // (The table's literals lie at a fixed distance but the ranged one.)
+      std::unique_ptr<TPattern> pattern = compiler.CompileWithOptions(c.Regex, options);
+      ASSERT_TRUE(pattern) << testing::U8(c.Regex);
+      const std::unique_ptr<TRequiredLiteral> lit = RequiredLiteral(*pattern);
+      ASSERT_TRUE(lit) << testing::U8(c.Regex);
+      EXPECT_GE(lit->MinBefore, 1) << testing::U8(c.Regex);
+    }
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      while (bytes.size() < 2500) {
+        if (rng() % 300 == 0) bytes.push_back('x');
+        for (const char* b = pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))]; *b; ++b)
+          bytes.push_back(uint8_t(*b));
+      }
+      TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      fast.LiteralPrefilterMinUnits = general.LiteralPrefilterMinUnits = 0;
+      general.FastPaths = false;
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
