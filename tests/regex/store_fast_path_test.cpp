@@ -1109,7 +1109,7 @@ TEST(StoreFastPaths, AutomatonChainsOfCountedStatesAgreeWithTheGeneralPath) {
       u"\"[^\"]{0,80}?\"",          u"\"[^\"]{0,80}\"",       u"(?s)T.{0,60}?\\.",     u"(?i)g.{0,40}?e",
       u"G.{0,40}?e\\w*?n",          u"\\bw.{0,30}?s\\b",     u"a.{0,40}b",             u"(?s)x.{4,12}y",
       u"\\w{0,20}?k",               u".{5}z",                  u"(?i)a[^k]{0,30}?k",     u"(?i)s.{0,25}s",
-      u"[^\\x{3B1}]{0,20}?\\x{3B1}", u".{0,10}?\\x{1F600}",   u"(?s).{2,30}?\\x{E9}",  u"x[\\x{E9}\\x{4E2D}a-z]{3,25}y",
+      u"[^\\x{3B1}]{0,20}?\\x{3B1}", u".{0,10}?\U0001F600",   u"(?s).{2,30}?\\x{E9}",  u"x[\\x{E9}\\x{4E2D}a-z]{3,25}y",
       u"(?m)T.{6,9}$",                u"k.{0,8}?(?=s)",          u"\\d[^\\n]{3,50}?\\d", u"(?:ab.{0,12}?c){2}",
   };
   // What lies between the stops: ASCII letters, letters of two and three
