@@ -1017,15 +1017,32 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   const TSubjectBytes& sb = SubjectBytes;
   const TUnitFilter& stops = chain->Stops;
   const int32_t left = int32_t(chain->Codes.size()) - 1 - at;
+  const uint8_t* const bytes = sb.Bytes;
+  const int32_t first = sb.First;
   int32_t k = 0;
+  // Character by character for a few, then (where bytes below 128 are
+  // characters of their own) a byte scan over those up to a stop or a byte
+  // from 128 up, then one by one again.
+  int32_t near = int32_t(kMatchDfaChainNearUnits);
   while (k < left && o < hi) {
-    const uint8_t b = sb.Bytes[o - sb.First];
+    if (near == 0) {
+      near = int32_t(kMatchDfaChainNearUnits);
+      if (sb.AsciiAsIs) {
+        const int32_t e = o + std::min(left - k, hi - o);
+        const int32_t j = int32_t(FindByteCandidate(bytes, size_t(o - first), size_t(e - first), chain->AsciiStops)) + first;
+        k += j - o;
+        o = j;
+        if (o >= e) break;
+      }
+    }
+    const uint8_t b = bytes[o - first];
     char16_t c = sb.Char[b];
     int32_t n = 1;
-    if (!sb.Whole[b] && (n = Utf8FormAt(o - sb.First, c)) == 0) break;
+    if (!sb.Whole[b] && (n = Utf8FormAt(o - first, c)) == 0) break;
     if (stops.Candidate(c) && (c < 256 || !MatchDfa->ChainPasses(*chain, c))) break;
     o += n;
     ++k;
+    --near;
   }
   chars = k;
   code = chain->Codes[size_t(at + k)];

@@ -478,6 +478,7 @@ TMatchDfa::TChain* TMatchDfa::MakeChain(int32_t state, int32_t& at) {
     States[size_t(state)].Chain = kChainNone;
     return nullptr;
   }
+  chain.AsciiStops = TUnitFilter::BuildWith([&chain](char16_t c) { return c >= 128 || chain.Stops.Low[c]; }, true);
   chain.Codes.reserve(members.size() + 1);
   for (const int32_t m : members) chain.Codes.push_back(CodeOf(m));
   chain.Codes.push_back(CodeOf(cur));

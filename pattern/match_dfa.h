@@ -180,6 +180,9 @@ class TMatchDfa {
     std::vector<int32_t> Items;
     uint64_t Pass = 0;
     char16_t Unit = 0;  // a unit below 256 on which the states go on
+    // Stops over bytes where every byte below 128 is the character of its
+    // value: the stops below 128 and every byte from 128 up.
+    TUnitFilter AsciiStops{TUnitFilter::kUnfilled};
     std::array<int8_t, kHighClasses> HighPass{};
   };
   // The chain state lies in (its place in at), worked out on first use

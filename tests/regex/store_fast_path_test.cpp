@@ -1101,7 +1101,8 @@ TEST(StoreFastPaths, AutomatonLoopsOverWideCharactersAgreeWithTheGeneralPath) {
 // surrogate pair over UTF-16) and caseless ones with forms outside ASCII
 // (the Kelvin sign, the long s), chains over classes with letters from
 // U+0100 up, chains whose later states read a test (a line end, a
-// lookahead), malformed bytes and line breaks inside a chain; every store
+// lookahead), chains that end in a match and chains that no unit from
+// U+0100 up goes on in, malformed bytes and line breaks inside a chain; every store
 // (small blocks cut chains at block edges), UTF-8 and a single-byte code
 // page.
 TEST(StoreFastPaths, AutomatonChainsOfCountedStatesAgreeWithTheGeneralPath) {
@@ -1111,6 +1112,8 @@ TEST(StoreFastPaths, AutomatonChainsOfCountedStatesAgreeWithTheGeneralPath) {
       u"\\w{0,20}?k",               u".{5}z",                  u"(?i)a[^k]{0,30}?k",     u"(?i)s.{0,25}s",
       u"[^\\x{3B1}]{0,20}?\\x{3B1}", u".{0,10}?\U0001F600",   u"(?s).{2,30}?\\x{E9}",  u"x[\\x{E9}\\x{4E2D}a-z]{3,25}y",
       u"(?m)T.{6,9}$",                u"k.{0,8}?(?=s)",          u"\\d[^\\n]{3,50}?\\d", u"(?:ab.{0,12}?c){2}",
+      // A chain whose last state is a match; one of units below 256 alone.
+      u"(?:ab|x).{5}",                u"T[a-z ]{4,30}?z",
   };
   // What lies between the stops: ASCII letters, letters of two and three
   // bytes, and now and then a line break or a malformed piece.
