@@ -122,6 +122,14 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
     });
     if (!known) d->HighTests.push_back(pc);
   }
+  for (TInstr& in : d->Code) {
+    if (in.Op != dConsume || in.TextIndex >= 0) continue;
+    const TPatternToken* t = in.Token;
+    if (t->MinCount < kMinChain && (t->MaxCount < kMinChain || t->MaxCount == kPatternUnbounded)) continue;
+    bool low[256];
+    SingleUnitLow(t, low);
+    in.ChainCopy = std::count(low, low + 256, true) >= kMinChainUnits;
+  }
   d->HighClassOf.assign(0x10000 - 256, 0);
   return d;
 }
@@ -231,11 +239,7 @@ int32_t TMatchDfa::Intern(bool match, bool refused) {
   for (const int32_t x : s.Items) {
     const TInstr& in = Code[size_t(x)];
     s.Needs |= ReachNeeds[size_t(in.Out)];
-    // A copy of a counted repetition of a single-unit test: the state may
-    // lie in a chain.
-    if (in.TextIndex < 0 && (in.Token->MinCount >= kMinChain ||
-                             (in.Token->MaxCount >= kMinChain && in.Token->MaxCount != kPatternUnbounded)))
-      s.Chain = kChainUnknown;
+    if (in.ChainCopy) s.Chain = kChainUnknown;
   }
   const int32_t id = int32_t(States.size());
   if (id >= (int32_t(1) << (31 - kCodeShift)) - 1) return kCacheFull;

@@ -252,6 +252,10 @@ class TMatchDfa {
     int32_t TextIndex = -1;  // the unit of a text this instruction tests; -1: a single-unit token
     int32_t Out = -1, Out2 = -1;
     int32_t Assert = -1;  // the bit of a zero-width test
+    // A copy of a counted repetition of a single-unit test that takes at
+    // least kMinChainUnits units below 256: a state that holds one may lie
+    // in a chain.
+    bool ChainCopy = false;
   };
   struct THash {
     size_t operator()(const std::vector<int32_t>& v) const {
