@@ -350,8 +350,9 @@ bool TMatchDfa::ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, ui
   const std::vector<int32_t>& items = s.Items;
   if (s.Match || items.empty() || items.size() > 64) return false;
   // Per unit below 256 the items that take it, by bit (a single-unit test
-  // read from its set at once, a text's unit by its folding); the set most
-  // units are taken by is the one the chain goes on with.
+  // read from its set at once, a text's unit by its folding); the set other
+  // than none that most units are taken by is the one the chain goes on
+  // with (T[a-z ]{4,30}?z: most units end the run).
   std::array<uint64_t, 256> takes{};
   for (size_t b = 0; b < items.size(); ++b) {
     const TInstr& in = Code[size_t(items[b])];
@@ -384,7 +385,7 @@ bool TMatchDfa::ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, ui
   uint64_t pass = 0;
   int most = 0;
   for (size_t k = 0; k < kinds; ++k)
-    if (counts[k].second > most) {
+    if (counts[k].first != 0 && counts[k].second > most) {
       most = counts[k].second;
       pass = counts[k].first;
     }
