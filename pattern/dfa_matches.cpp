@@ -37,6 +37,9 @@ constexpr int32_t kMatchDfaShortRunBytes = 8;
 // over English text, nearly every start a match).
 constexpr int64_t kMatchDfaGroupMatchesBeforeCheck = 64;
 constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
+// A chain's run is looked at unit by unit this far before the vector scan
+// takes over.
+constexpr size_t kMatchDfaChainNearUnits = 16;
 // The most next-state codes kept for the tests read from the units around a
 // position (4 MiB).
 constexpr size_t kMatchDfaNeighborCodes = size_t(1) << 20;
@@ -880,6 +883,24 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     // The loop, with and without the trails (an abort: 0, a full table: -1).
     auto loop = [&]<bool Trails>() -> int {
       while (i < stop && (code & D::kCodeDead) == 0) {
+        if ((code & D::kCodeChain) != 0) {
+          // A chain's states: the units up to its first stop at once (the
+          // trail ends before them).
+          const size_t j = MatchDfaChainSkip(units, i, stop, code);
+          rows = d.RowData();
+          if (j != i) {
+            if constexpr (Trails) {
+              if (trail.End < 0) trail.End = int32_t(i);
+            }
+            untilCheck -= uint32_t(std::min<size_t>(j - i, untilCheck - 1));
+            i = j;
+            if ((code & D::kCodeMatch) != 0) {
+              matched = true;
+              endAt = i;
+            }
+            if (i >= stop || (code & D::kCodeDead) != 0) break;
+          }
+        }
         if (--untilCheck == 0) {
           untilCheck = kMatchDfaAbortCheckUnits;
           if (AbortRequested.load(std::memory_order_relaxed)) {
@@ -965,6 +986,67 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   // steps past it.
   end = start;
   return 1;
+}
+
+[[gnu::noinline]] size_t TPatternMatcher::MatchDfaChainSkip(const char16_t* units, size_t i, size_t stop, int32_t& code) {
+  int32_t at = 0;
+  TMatchDfa::TChain* chain = MatchDfa->ChainOf(code >> TMatchDfa::kCodeShift, at);
+  if (chain == nullptr) return i;
+  const size_t left = chain->Codes.size() - 1 - size_t(at);
+  const size_t lim = std::min(stop, i + left);
+  // (Most stops come within a few units: those are looked at one by one
+  // before the vector scan sets up.)
+  const TUnitFilter& stops = chain->Stops;
+  size_t j = i;
+  for (const size_t near = std::min(lim, i + kMatchDfaChainNearUnits); j < near && !stops.Candidate(units[j]);) ++j;
+  if (j == i + kMatchDfaChainNearUnits) j = FindUnitCandidate(units, j, lim, stops);
+  // (Units from 256 up that go on by their class.)
+  while (j < lim && units[j] >= 256 && MatchDfa->ChainPasses(*chain, units[j]))
+    j = FindUnitCandidate(units, j + 1, lim, stops);
+  code = chain->Codes[size_t(at) + (j - i)];
+  return j;
+}
+
+// Over the characters read in place (bytes of their own, forms of two or
+// three bytes), one step each as the run's loop takes them.
+[[gnu::noinline]] int32_t TPatternMatcher::MatchDfaChainSkipBytes(int32_t o, int32_t hi, int32_t& code, int32_t& chars) {
+  int32_t at = 0;
+  TMatchDfa::TChain* chain = MatchDfa->ChainOf(code >> TMatchDfa::kCodeShift, at);
+  chars = 0;
+  if (chain == nullptr) return o;
+  const TSubjectBytes& sb = SubjectBytes;
+  const TUnitFilter& stops = chain->Stops;
+  const int32_t left = int32_t(chain->Codes.size()) - 1 - at;
+  const uint8_t* const bytes = sb.Bytes;
+  const int32_t first = sb.First;
+  int32_t k = 0;
+  // Character by character for a few, then (where bytes below 128 are
+  // characters of their own) a byte scan over those up to a stop or a byte
+  // from 128 up, then one by one again.
+  int32_t near = int32_t(kMatchDfaChainNearUnits);
+  while (k < left && o < hi) {
+    if (near == 0) {
+      near = int32_t(kMatchDfaChainNearUnits);
+      if (sb.AsciiAsIs) {
+        const int32_t e = o + std::min(left - k, hi - o);
+        const int32_t j = int32_t(FindByteCandidate(bytes, size_t(o - first), size_t(e - first), chain->AsciiStops)) + first;
+        k += j - o;
+        o = j;
+        if (o >= e) break;
+      }
+    }
+    const uint8_t b = bytes[o - first];
+    char16_t c = sb.Char[b];
+    int32_t n = 1;
+    if (!sb.Whole[b] && (n = Utf8FormAt(o - first, c)) == 0) break;
+    if (stops.Candidate(c) && (c < 256 || !MatchDfa->ChainPasses(*chain, c))) break;
+    o += n;
+    ++k;
+    --near;
+  }
+  chars = k;
+  code = chain->Codes[size_t(at + k)];
+  return o;
 }
 
 // MatchDfaRun over a store's bytes (a function of its own: the loop over
@@ -1144,6 +1226,27 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           };
           load();
           while (o < hi && (cur & D::kCodeDead) == 0) {
+            if ((cur & D::kCodeChain) != 0) {
+              // A chain's states, as over units.
+              int32_t chars = 0;
+              const int32_t j = MatchDfaChainSkipBytes(o, hi, cur, chars);
+              load();
+              if (j != o) {
+                if constexpr (Trails) {
+                  if (known < 0) known = o;
+                }
+                o = j;
+                read += chars;
+                until -= uint32_t(std::min<int64_t>(chars, until - 1));
+                if ((cur & D::kCodeMatch) != 0) {
+                  matched = true;
+                  end.Offset = o;
+                  end.BlockOffset = sb.TracksBlock ? o + shift : p.BlockOffset;
+                  end.Block = p.Block;
+                }
+                if (o >= hi || (cur & D::kCodeDead) != 0) break;
+              }
+            }
             const uint8_t b = bytes[o - first];
             char16_t c = sb.Char[b];
             int32_t n = 1;

@@ -122,6 +122,14 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
     });
     if (!known) d->HighTests.push_back(pc);
   }
+  for (TInstr& in : d->Code) {
+    if (in.Op != dConsume || in.TextIndex >= 0) continue;
+    const TPatternToken* t = in.Token;
+    if (t->MinCount < kMinChain && (t->MaxCount < kMinChain || t->MaxCount == kPatternUnbounded)) continue;
+    bool low[256];
+    SingleUnitLow(t, low);
+    in.ChainCopy = std::count(low, low + 256, true) >= kMinChainUnits;
+  }
   d->HighClassOf.assign(0x10000 - 256, 0);
   return d;
 }
@@ -228,7 +236,11 @@ int32_t TMatchDfa::Intern(bool match, bool refused) {
   s.Items.assign(Key.begin(), Key.end() - 1);
   s.Match = match;
   s.Refused = refused;
-  for (const int32_t x : s.Items) s.Needs |= ReachNeeds[size_t(Code[size_t(x)].Out)];
+  for (const int32_t x : s.Items) {
+    const TInstr& in = Code[size_t(x)];
+    s.Needs |= ReachNeeds[size_t(in.Out)];
+    if (in.ChainCopy) s.Chain = kChainUnknown;
+  }
   const int32_t id = int32_t(States.size());
   if (id >= (int32_t(1) << (31 - kCodeShift)) - 1) return kCacheFull;
   Memory += int64_t(sizeof(TState)) + 2 * int64_t(Key.size() * sizeof(int32_t)) + 64 + kRowWidth * int64_t(sizeof(int32_t));
@@ -333,6 +345,155 @@ const TUnitFilter* TMatchDfa::MakeAccelerator(int32_t state) {
   return &Accels.back();
 }
 
+bool TMatchDfa::ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, uint64_t& passing, bool& byClass) {
+  const TState& s = States[size_t(state)];
+  const std::vector<int32_t>& items = s.Items;
+  if (s.Match || items.empty() || items.size() > 64) return false;
+  // Per unit below 256 the items that take it, by bit (a single-unit test
+  // read from its set at once, a text's unit by its folding); the set other
+  // than none that most units are taken by is the one the chain goes on
+  // with (T[a-z ]{4,30}?z: most units end the run).
+  std::array<uint64_t, 256> takes{};
+  for (size_t b = 0; b < items.size(); ++b) {
+    const TInstr& in = Code[size_t(items[b])];
+    bool low[256];
+    if (in.TextIndex < 0) {
+      SingleUnitLow(in.Token, low);
+    } else {
+      std::fill(low, low + 256, false);
+      const char16_t u = in.Token->Text[size_t(in.TextIndex)];
+      if (in.Token->Caseless == 0) {
+        if (u < 256) low[u] = true;
+      } else {
+        for (int c = 0; c < 256; ++c) low[c] = Accepts(in, char16_t(c));
+      }
+    }
+    for (int c = 0; c < 256; ++c) takes[size_t(c)] |= uint64_t(low[c]) << b;
+  }
+  // (A few distinct sets: counted in a short list.)
+  std::array<std::pair<uint64_t, int>, 8> counts{};
+  size_t kinds = 0;
+  for (const uint64_t m : takes) {
+    size_t k = 0;
+    while (k < kinds && counts[k].first != m) ++k;
+    if (k == kinds) {
+      if (kinds == counts.size()) return false;
+      counts[kinds++] = {m, 0};
+    }
+    ++counts[k].second;
+  }
+  uint64_t pass = 0;
+  int most = 0;
+  for (size_t k = 0; k < kinds; ++k)
+    if (counts[k].first != 0 && counts[k].second > most) {
+      most = counts[k].second;
+      pass = counts[k].first;
+    }
+  if (pass == 0 || most < kMinChainUnits) return false;
+  // (No test read on the way to the next state: it is the same under every
+  // outcome.)
+  for (size_t b = 0; b < items.size(); ++b)
+    if (((pass >> b) & 1u) != 0 && ReachNeeds[size_t(Code[size_t(items[b])].Out)] != 0) return false;
+  // Units from 256 up go on where every item takes all of them or none
+  // (as for the accelerators) and those that take them are the same set.
+  uint64_t high = 0;
+  bool uniform = true;
+  for (size_t b = 0; b < items.size() && uniform; ++b) {
+    const TInstr& in = Code[size_t(items[b])];
+    if (AcceptsEveryHigh(in)) high |= uint64_t(1) << b;
+    else if (MayAcceptHigh(in)) uniform = false;
+  }
+  stops = TUnitFilter::BuildWith([&](char16_t c) { return takes[c] != pass; }, !(uniform && high == pass));
+  unit = char16_t(std::find(takes.begin(), takes.end(), pass) - takes.begin());
+  passing = pass;
+  byClass = !uniform;
+  return true;
+}
+
+bool TMatchDfa::SameTests(int32_t state, const std::vector<int32_t>& items) const {
+  const std::vector<int32_t>& own = States[size_t(state)].Items;
+  if (own.size() != items.size()) return false;
+  for (size_t b = 0; b < own.size(); ++b) {
+    const TInstr& x = Code[size_t(own[b])];
+    const TInstr& y = Code[size_t(items[b])];
+    if (x.Token != y.Token || x.TextIndex != y.TextIndex) return false;
+  }
+  return true;
+}
+
+bool TMatchDfa::ChainTakes(const TChain& chain, char16_t c) const {
+  uint64_t m = 0;
+  for (size_t b = 0; b < chain.Items.size(); ++b)
+    if (Accepts(Code[size_t(chain.Items[b])], c)) m |= uint64_t(1) << b;
+  return m == chain.Pass;
+}
+
+TMatchDfa::TChain* TMatchDfa::MakeChain(int32_t state, int32_t& at) {
+  // Every state of the chain is marked as it is met (a way back to one of
+  // them ends the chain there).
+  const int32_t id = int32_t(Chains.size());
+  TChain chain;
+  std::vector<int32_t> members;
+  int32_t cur = state;
+  while (int32_t(members.size()) < kMaxChain) {
+    if (States[size_t(cur)].Chain != kChainUnknown) break;
+    if (!members.empty() && SameTests(cur, chain.Items)) {
+      // (The same tests in the same order as the first state: the same
+      // stops, where no test is read after them.)
+      const TState& s = States[size_t(cur)];
+      bool quiet = !s.Match;
+      for (size_t b = 0; b < s.Items.size() && quiet; ++b)
+        quiet = ((chain.Pass >> b) & 1u) == 0 || ReachNeeds[size_t(Code[size_t(s.Items[b])].Out)] == 0;
+      if (!quiet) break;
+      const int32_t next = Step(cur, chain.Unit, 0);
+      if (next < 0) break;
+      States[size_t(cur)].Chain = id;
+      States[size_t(cur)].ChainAt = int32_t(members.size());
+      members.push_back(cur);
+      cur = next;
+      continue;
+    }
+    TUnitFilter stops(TUnitFilter::kUnfilled);
+    char16_t unit = 0;
+    uint64_t pass = 0;
+    bool byClass = false;
+    if (!ChainStops(cur, stops, unit, pass, byClass)) break;
+    if (members.empty()) {
+      chain.Unit = unit;
+      chain.Stops = stops;
+      chain.HighByClass = byClass;
+      chain.Pass = pass;
+      chain.Items = States[size_t(cur)].Items;
+    } else if (stops.Low != chain.Stops.Low || stops.High != chain.Stops.High || pass != chain.Pass ||
+               byClass != chain.HighByClass) {
+      break;
+    } else if (byClass) {
+      // (Units from 256 up go on by the first state's tests.)
+      break;
+    }
+    const int32_t next = Step(cur, unit, 0);
+    if (next < 0) break;
+    States[size_t(cur)].Chain = id;
+    States[size_t(cur)].ChainAt = int32_t(members.size());
+    members.push_back(cur);
+    cur = next;
+  }
+  if (int32_t(members.size()) < kMinChain) {
+    for (const int32_t m : members) States[size_t(m)].Chain = kChainNone;
+    States[size_t(state)].Chain = kChainNone;
+    return nullptr;
+  }
+  chain.AsciiStops = TUnitFilter::BuildWith([&chain](char16_t c) { return c >= 128 || chain.Stops.Low[c]; }, true);
+  chain.Codes.reserve(members.size() + 1);
+  for (const int32_t m : members) chain.Codes.push_back(CodeOf(m));
+  chain.Codes.push_back(CodeOf(cur));
+  Memory += int64_t(sizeof(TChain)) + int64_t((chain.Codes.size() + chain.Items.size()) * sizeof(int32_t));
+  Chains.push_back(std::move(chain));
+  ++ChainCount;
+  at = 0;
+  return &Chains.back();
+}
+
 int32_t TMatchDfa::Clear(int32_t keep) {
   std::vector<int32_t> kept;
   bool match = false, refused = false;
@@ -345,6 +506,7 @@ int32_t TMatchDfa::Clear(int32_t keep) {
   Index.clear();
   Rows.clear();
   Accels.clear();
+  Chains.clear();
   TablePool.clear();
   HighTrans.clear();
   InitialIds.clear();

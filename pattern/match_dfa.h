@@ -26,6 +26,7 @@
 // state. A unit's class is worked out the first time it is read (which of
 // the instructions that may accept such a unit do) and kept; each state's
 // row holds a column per class beside its 256 columns of single units.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -58,6 +59,10 @@ class TMatchDfa {
     bool Refused = false;        // (a start's state) the empty match there was refused
     uint32_t Needs = 0;          // the zero-width tests (bits) the next closure may read
     int32_t Accel = kAccelUnknown;  // Accelerator's filter, by index
+    // The chain the state lies in, by index (kChainNone: none,
+    // kChainUnknown: not worked out yet), and its place in it.
+    int32_t Chain = kChainNone;
+    int32_t ChainAt = 0;
     // Tables of 256 transitions (units below 256) under masks other than 0
     // (mask 0: Rows).
     std::vector<std::pair<uint32_t, int32_t>> Tables;
@@ -131,15 +136,16 @@ class TMatchDfa {
   // here: RowData()[state * kRowWidth + Column(unit)] is the next state's
   // code (-1: not known yet; Step then makes it). A code is the
   // state's id shifted by kCodeShift, with the kCode bits of the state.
-  static constexpr int kCodeShift = 3;
+  static constexpr int kCodeShift = 4;
   static constexpr int32_t kCodeMatch = 1;  // a match ends where the state is reached
   static constexpr int32_t kCodeDead = 2;   // no instruction waits for a unit
   static constexpr int32_t kCodeNeeds = 4;  // its next closure reads zero-width tests
+  static constexpr int32_t kCodeChain = 8;  // it may begin a chain (ChainOf)
   const int32_t* RowData() const { return Rows.data(); }
   int32_t CodeOf(int32_t state) const {
     const TState& s = States[size_t(state)];
     return (state << kCodeShift) | (s.Match ? kCodeMatch : 0) | (s.Items.empty() ? kCodeDead : 0) |
-           (s.Needs != 0 ? kCodeNeeds : 0);
+           (s.Needs != 0 ? kCodeNeeds : 0) | (s.Chain != kChainNone ? kCodeChain : 0);
   }
 
   // For a state that stays itself on most units below 256 (a loop over a
@@ -151,6 +157,62 @@ class TMatchDfa {
     if (a == kAccelNone) return nullptr;
     return MakeAccelerator(state);
   }
+
+  // The copies of a counted repetition (x{0,40}?y, "[^"]{0,80}", a.{3,9}b)
+  // make a chain of states, each going on to the next on every unit but a
+  // few: the units on which the repetition's copy alone goes on, with no
+  // zero-width test read on the way. Stops names the other units (those
+  // another instruction takes, or none does, or the copy does not); Codes[k]
+  // is the code of the state k units after the chain's first, the last one
+  // the state the chain leads to. Every state of a chain but that last one
+  // has the same Stops and is no match, so a run in the chain's k-th state
+  // may pass over the units up to its first stop (at most
+  // Codes.size() - 1 - k of them) at once, into the state Codes says.
+  // Where the states' instructions do not all take every unit from 256 up
+  // or none, Stops holds every such unit and HighByClass is set: the
+  // states test the same tokens in the same order (Items, the set of them
+  // that goes on: Pass), and a unit from 256 up goes on where its class
+  // (Column) does (HighPass: 0 not known yet, 1 goes on, -1 stops).
+  struct TChain {
+    TUnitFilter Stops{TUnitFilter::kUnfilled};
+    std::vector<int32_t> Codes;
+    bool HighByClass = false;
+    std::vector<int32_t> Items;
+    uint64_t Pass = 0;
+    char16_t Unit = 0;  // a unit below 256 on which the states go on
+    // Stops over bytes where every byte below 128 is the character of its
+    // value: the stops below 128 and every byte from 128 up.
+    TUnitFilter AsciiStops{TUnitFilter::kUnfilled};
+    std::array<int8_t, kHighClasses> HighPass{};
+  };
+  // The chain state lies in (its place in at), worked out on first use
+  // for a state that holds a copy of a counted repetition; nullptr for any
+  // other state (or one where the chain would be short).
+  TChain* ChainOf(int32_t state, int32_t& at) {
+    const TState& s = States[size_t(state)];
+    if (s.Chain >= 0) {
+      at = s.ChainAt;
+      return &Chains[size_t(s.Chain)];
+    }
+    if (s.Chain == kChainNone) return nullptr;
+    return MakeChain(state, at);
+  }
+  // Whether unit c from 256 up, which Stops holds, goes on in chain.
+  bool ChainPasses(TChain& chain, char16_t c) {
+    if (!chain.HighByClass) return false;
+    const int column = Column(c);
+    if (column < 256) return ChainTakes(chain, c);
+    int8_t& known = chain.HighPass[size_t(column - 256)];
+    if (known == 0) known = ChainTakes(chain, c) ? 1 : -1;
+    return known > 0;
+  }
+  // A chain has at least this many states before the one it leads to, and
+  // at most kMaxChain; its states go on on at least kMinChainUnits units
+  // below 256.
+  static constexpr int32_t kMinChain = 4;
+  static constexpr int32_t kMaxChain = 4096;
+  static constexpr int kMinChainUnits = 16;
+  int64_t ChainsMade() const { return ChainCount; }
 
   // Drops every state; ids given before mean nothing afterwards. The state
   // kept is interned again first: its new id is returned.
@@ -169,6 +231,20 @@ class TMatchDfa {
   static constexpr int32_t kAccelNone = -1;
   std::vector<TUnitFilter> Accels;
   const TUnitFilter* MakeAccelerator(int32_t state);
+  static constexpr int32_t kChainUnknown = -2;
+  static constexpr int32_t kChainNone = -1;
+  std::vector<TChain> Chains;
+  int64_t ChainCount = 0;  // (made since Build, for the tests)
+  TChain* MakeChain(int32_t state, int32_t& at);
+  // Whether state goes on to one same state on most units below 256 with no
+  // test read: the units it does not (stops), one it does (unit), the set
+  // of its items that goes on (pass) and whether units from 256 up go on
+  // by their classes (byClass: stops holds all of them).
+  bool ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, uint64_t& pass, bool& byClass);
+  bool ChainTakes(const TChain& chain, char16_t c) const;
+  // Whether state's items test the same tokens (and units of texts) as
+  // items, in the same order: they take the same units.
+  bool SameTests(int32_t state, const std::vector<int32_t>& items) const;
   enum TOp : uint8_t { dMatch, dJump, dSplit, dConsume, dAssert, dFail };
   struct TInstr {
     TOp Op = dMatch;
@@ -176,6 +252,10 @@ class TMatchDfa {
     int32_t TextIndex = -1;  // the unit of a text this instruction tests; -1: a single-unit token
     int32_t Out = -1, Out2 = -1;
     int32_t Assert = -1;  // the bit of a zero-width test
+    // A copy of a counted repetition of a single-unit test that takes at
+    // least kMinChainUnits units below 256: a state that holds one may lie
+    // in a chain.
+    bool ChainCopy = false;
   };
   struct THash {
     size_t operator()(const std::vector<int32_t>& v) const {

@@ -1124,6 +1124,12 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  // A run in a state of a chain (TMatchDfa::ChainOf) passes over the units
+  // (over bytes: the characters read in place) up to the chain's first stop
+  // or its end, before stop (hi): where it got to, code its state's code
+  // there (and chars the characters passed over).
+  size_t MatchDfaChainSkip(const char16_t* units, size_t i, size_t stop, int32_t& code);
+  int32_t MatchDfaChainSkipBytes(int32_t o, int32_t hi, int32_t& code, int32_t& chars);
   // One step of a run: the state code after c at at (rows follow a state
   // made on the way); false where the automaton has no state after it.
   bool MatchDfaAdvance(TMatchDfa& d, int32_t& code, const int32_t*& rows, char16_t c, const PosKVEdit& at);

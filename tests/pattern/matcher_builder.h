@@ -66,6 +66,8 @@ class TPatternMatcherProbe {
       if (LookaroundFixedWidth(t) > 1) return true;
     return false;
   }
+  // The chains of counted states the automaton has made (TMatchDfa::ChainOf).
+  int64_t MatchDfaChainsMade() const { return M.MatchDfa != nullptr ? M.MatchDfa->ChainsMade() : 0; }
   int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
   // Matches the automaton found whose groups the backtracker had to fill.
   int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }

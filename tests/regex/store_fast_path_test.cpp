@@ -1160,6 +1160,73 @@ TEST(StoreFastPaths, AutomatonLoopsOverWideCharactersAgreeWithTheGeneralPath) {
   EXPECT_GE(served, 60) << "of " << compared / 12;
 }
 
+// The automaton's chains of counted states (x.{0,40}?y and the like), whose
+// runs pass over the units up to the first one that stops the chain: stops
+// at every distance from a chain's start (before, at and after its last
+// state), stops that are characters of two, three and four bytes (a
+// surrogate pair over UTF-16) and caseless ones with forms outside ASCII
+// (the Kelvin sign, the long s), chains over classes with letters from
+// U+0100 up, chains whose later states read a test (a line end, a
+// lookahead), chains that end in a match and chains that no unit from
+// U+0100 up goes on in, malformed bytes and line breaks inside a chain; every store
+// (small blocks cut chains at block edges), UTF-8 and a single-byte code
+// page.
+TEST(StoreFastPaths, AutomatonChainsOfCountedStatesAgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      u"\"[^\"]{0,80}?\"",          u"\"[^\"]{0,80}\"",       u"(?s)T.{0,60}?\\.",     u"(?i)g.{0,40}?e",
+      u"G.{0,40}?e\\w*?n",          u"\\bw.{0,30}?s\\b",     u"a.{0,40}b",             u"(?s)x.{4,12}y",
+      u"\\w{0,20}?k",               u".{5}z",                  u"(?i)a[^k]{0,30}?k",     u"(?i)s.{0,25}s",
+      u"[^\\x{3B1}]{0,20}?\\x{3B1}", u".{0,10}?\U0001F600",   u"(?s).{2,30}?\\x{E9}",  u"x[\\x{E9}\\x{4E2D}a-z]{3,25}y",
+      u"(?m)T.{6,9}$",                u"k.{0,8}?(?=s)",          u"\\d[^\\n]{3,50}?\\d", u"(?:ab.{0,12}?c){2}",
+      // A chain whose last state is a match; one of units below 256 alone.
+      u"(?:ab|x).{5}",                u"T[a-z ]{4,30}?z",
+  };
+  // What lies between the stops: ASCII letters, letters of two and three
+  // bytes, and now and then a line break or a malformed piece.
+  static const char* const kFill[] = {"a", "b", "q", "z", " ", "w", "G", "T", "x", "1", "\xC3\xA9", "\xCE\xB1",
+                                      "\xE4\xB8\xAD", "\xC3\x80", "\n", "\xC3", "\x80"};
+  // The stops the chains look for.
+  static const char* const kStops[] = {"\"", ".", "e", "E", "s", "k", "K", "\xE2\x84\xAA", "\xC5\xBF", "\xCE\xB1",
+                                       "\xF0\x9F\x98\x80", "\xC3\xA9", "y", "z", "c", "ab", "5", "n"};
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, chains = 0;
+  for (int round = 0; round < 2; ++round) {
+    TBytes bytes;
+    while (bytes.size() < 3000) {
+      // A piece of 0 to 90 characters, mostly short, then a stop.
+      const int n = rng() % 3 == 0 ? int(rng() % 91) : int(rng() % 14);
+      for (int i = 0; i < n; ++i) {
+        const char* f = kFill[rng() % 10 < 8 ? rng() % 10 : rng() % (sizeof(kFill) / sizeof(kFill[0]))];
+        for (; *f; ++f) bytes.push_back(uint8_t(*f));
+      }
+      for (const char* b = kStops[rng() % (sizeof(kStops) / sizeof(kStops[0]))]; *b; ++b)
+        bytes.push_back(uint8_t(*b));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1252}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(regex);
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        fast.MatchDfaMinUnits = 0;
+        fast.UseLiteralPrefilter = false;
+        // (A small table now and then: chains made again after a clear.)
+        if (round == 1 && rng() % 3 == 0) fast.MatchDfaMemoryCap = 0;
+        CompareOnStores(fast, general, 0, bytes, encoding == encUtf8, rng, regex, false, false, compared, differences,
+                        false, encoding);
+        if (TPatternMatcherProbe(fast).MatchDfaChainsMade() > 0) ++chains;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Most of the regexes make chains.)
+  EXPECT_GE(chains, 40) << "of " << compared / 12;
+}
+
 // Repetitions of ASCII classes over bytes taken sixteen at a time up to the
 // count they may take (the bytes beyond are read but not taken), and runs of
 // a first step passed over where the step after it refuses the character
