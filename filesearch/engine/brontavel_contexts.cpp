@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define VTQ_CONTEXTS_X86 1
+#include <immintrin.h>
+#endif
 
 #include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
@@ -102,6 +106,37 @@ inline int64_t AsciiOrTwoByteUnits(const uint8_t* Bytes, size_t Count) {
   }
   return int64_t(Count - continuations);
 }
+
+#if defined(VTQ_CONTEXTS_X86)
+// The longest run of whole 32-byte blocks from Bytes[0] on (Count bytes at
+// most) made of ASCII and well-formed two-byte characters, a two-byte
+// character cut at the run's end left out: Taken gets its length and the
+// answer is its characters (one UTF-16 unit each). Such bytes are all taken
+// by bulk::ValidUtf8Prefix, and counted the same by its unit count.
+__attribute__((target("avx2,popcnt"))) int64_t AsciiOrTwoByteRunAvx2(const uint8_t* Bytes, size_t Count,
+                                                                       size_t& Taken) {
+  const __m256i below = _mm256_set1_epi8(-64), c2 = _mm256_set1_epi8(char(0xC2)), span = _mm256_set1_epi8(0x1D);
+  size_t i = 0, continuations = 0;
+  uint32_t carry = 0;  // the last block ended with a lead
+  for (; i + 32 <= Count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + i));
+    const uint32_t high = uint32_t(_mm256_movemask_epi8(v));
+    if (high == 0) {
+      if (carry != 0) break;
+      continue;
+    }
+    // Continuation bytes 80-BF are the signed bytes -128..-65; leads C2-DF.
+    const uint32_t cont = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below, v)));
+    const __m256i d = _mm256_sub_epi8(v, c2);
+    const uint32_t leads = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d)));
+    if ((high & ~(cont | leads)) != 0 || ((leads << 1) | carry) != cont) break;
+    continuations += size_t(__builtin_popcount(cont));
+    carry = leads >> 31;
+  }
+  Taken = i - carry;
+  return int64_t(Taken - continuations);
+}
+#endif
 
 // Reads the characters of Bytes[From, End) that are one step of the store's
 // reader each, at most MaxChars of them: ASCII bytes in runs eight at a time,
@@ -209,6 +244,9 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
   }
   lines_.clear();
   ResetContexts(true, 0);
+#if defined(VTQ_CONTEXTS_X86)
+  avx2_ = bulk::SimdLevel() == bulk::slAvx2;
+#endif
 }
 
 bool TBrontavelContexts::SectionIsContext() const {
@@ -407,9 +445,14 @@ int64_t TBrontavelContexts::UnitsBetween(int32_t From, int32_t To) {
     if (byte_table_) return int64_t(n);
     // (What DecodeIfWellFormedUtf8 decodes: well-formed as the validator
     // takes it, a unit per character and two for one of four bytes.)
-    if (utf8_runs_ && n < size_t(kBulkBytes)) {
-      const int64_t units = AsciiOrTwoByteUnits(bytes, n);
-      if (units >= 0) return units;
+    if (utf8_runs_) {
+      size_t taken = 0;
+      int64_t units = 0;
+#if defined(VTQ_CONTEXTS_X86)
+      if (avx2_ && n >= 32) units = AsciiOrTwoByteRunAvx2(bytes, n, taken);
+#endif
+      const int64_t rest = AsciiOrTwoByteUnits(bytes + taken, n - taken);
+      if (rest >= 0) return units + rest;
     }
     if (utf8_runs_ && bulk::ValidUtf8Prefix(bytes, n) == n) return bulk::CountValidUtf8Units(bytes, n);
   }
@@ -445,6 +488,18 @@ int32_t TBrontavelContexts::CountUtf8Chars(int32_t From, int32_t To) {
     int32_t at = From;
     while (at < To) {
       if (To - at >= kBulkBytes) {
+#if defined(VTQ_CONTEXTS_X86)
+        if (avx2_) {
+          // Text of ASCII and two-byte characters needs no validator.
+          size_t taken = 0;
+          const int64_t chars = AsciiOrTwoByteRunAvx2(whole + at, size_t(To - at), taken);
+          if (taken >= size_t(kBulkBytes) / 4) {
+            count += int32_t(chars);
+            at += int32_t(taken);
+            continue;
+          }
+        }
+#endif
         const size_t valid = bulk::ValidUtf8Prefix(whole + at, size_t(To - at));
         if (valid >= size_t(kBulkBytes) / 4) {
           count += int32_t(bulk::CountValidUtf8Units(whole + at, valid));

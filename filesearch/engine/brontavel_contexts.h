@@ -244,6 +244,9 @@ class TBrontavelContexts {
   // A single-byte code page whose only high byte that may break a line is
   // 0x85 (the breaks are then found among the bytes 0A-0D and 85).
   bool breaks_low_or_85_ = false;
+  // Long stretches of UTF-8 are counted 32 bytes a step (AVX2, the level
+  // bulk decoding uses).
+  bool avx2_ = false;
   TResultsFileSource* source_ = nullptr;
   bool raw_ = false;
 
