@@ -117,6 +117,8 @@ class TContextBench {
     return m;
   }
   std::string Of(const TResultsMatch* M) const { return test::DescribeMatch(*M); }
+  // The characters from byte From to byte To as the store's reader steps.
+  int32_t Chars(int32_t From, int32_t To) { return data_->CountChars(From, To); }
   // Every later search of the context term fails.
   void AbortTerm() { term_->Abort(); }
 
@@ -462,6 +464,50 @@ TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
         ASSERT_EQ(bench.Contexts.UnitsBetween(from, to), int64_t(bench.Decoded(from, to).size()))
             << c.Name << ", round " << round << ", " << from << " to " << to;
       }
+    }
+}
+
+// Long stretches of ASCII and two-byte characters are counted a block of
+// bytes at a time, short ones eight bytes at a time; whatever else comes
+// hands the count back to the validator. One piece of each kind is placed
+// at every offset around the 32-byte blocks of such text (é, a lone lead
+// before ASCII or another lead, a lone continuation, overlong C0/C1 forms,
+// three- and four-byte characters, a lead that ends the data), and ranges
+// from several starts are counted against the reader's steps, with the
+// units of their texts.
+TEST(BrontavelContexts, StretchesOfTwoByteTextCountAsTheCharacterSteps) {
+  const struct {
+    const char* Name;
+    const char* Piece;
+  } pieces[] = {
+      {"two-byte", "\xC3\xA9"},       {"C2 80", "\xC2\x80"},          {"DF BF", "\xDF\xBF"},
+      {"lead, ASCII", "\xC3" "a"},     {"lead, lead", "\xC3\xC3\xA9"}, {"continuation", "\xA9"},
+      {"C0 80", "\xC0\x80"},          {"C1 BF", "\xC1\xBF"},          {"three-byte", "\xE2\x82\xAC"},
+      {"four-byte", "\xF0\x9F\x98\x80"}, {"lead at the end", "\xC3"},
+  };
+  // Size bytes of ASCII with now and then a two-byte letter.
+  auto text = [](size_t Size, size_t Seed) {
+    std::string t;
+    for (size_t k = Seed; t.size() < Size; ++k)
+      t += k % 7 == 3 && t.size() + 2 <= Size ? std::string("\xC3\xB6") : std::string(1, char('a' + k % 26));
+    return t;
+  };
+  for (const auto& p : pieces)
+    for (size_t at = 0; at < 72; ++at) {
+      const bool last = std::string(p.Name) == "lead at the end";
+      // The piece at byte `at` from a 32-byte block 320 bytes in.
+      const std::string head = text(320 + at, at), after = last ? "" : text(400, at + 1);
+      const std::string bytes = head + p.Piece + after;
+      TContextBench bench(bytes, encUtf8, LineContexts());
+      const int32_t n = bench.Size(), piece = int32_t(head.size());
+      for (int32_t from : {0, 1, 31, 33, piece - 257, piece - 40, piece - 1})
+        for (int32_t to : {piece, piece + 1, piece + 2, piece + 3, piece + 5, piece + 33, n - 1, n}) {
+          if (from < 0 || to > n || to < from) continue;
+          ASSERT_EQ(bench.Contexts.CharsBetween(from, to), bench.Chars(from, to))
+              << p.Name << " at " << at << ", " << from << " to " << to;
+          ASSERT_EQ(bench.Contexts.UnitsBetween(from, to), int64_t(bench.Decoded(from, to).size()))
+              << p.Name << " at " << at << ", " << from << " to " << to;
+        }
     }
 }
 
