@@ -493,10 +493,12 @@ TEST(BrontavelContexts, StretchesOfTwoByteTextCountAsTheCharacterSteps) {
     return t;
   };
   for (const auto& p : pieces)
-    for (size_t at = 0; at < 72; ++at) {
+    for (size_t at = 0; at < 144; ++at) {
       const bool last = std::string(p.Name) == "lead at the end";
-      // The piece at byte `at` from a 32-byte block 320 bytes in.
-      const std::string head = text(320 + at, at), after = last ? "" : text(400, at + 1);
+      // The piece at byte `at` % 72 from a 32-byte block 320 bytes in; from
+      // 72 on, a block of ASCII alone follows it.
+      const std::string head = text(320 + at % 72, at);
+      const std::string after = last ? "" : (at >= 72 ? std::string(40, 'x') : "") + text(400, at + 1);
       const std::string bytes = head + p.Piece + after;
       TContextBench bench(bytes, encUtf8, LineContexts());
       const int32_t n = bench.Size(), piece = int32_t(head.size());
