@@ -470,9 +470,10 @@ TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
 // Long stretches of ASCII and two-byte characters are counted a block of
 // bytes at a time, short ones eight bytes at a time; whatever else comes
 // hands the count back to the validator. One piece of each kind is placed
-// at every offset around the 32-byte blocks of such text (é, a lone lead
-// before ASCII or another lead, a lone continuation, overlong C0/C1 forms,
-// three- and four-byte characters, a lead that ends the data), and ranges
+// at every offset around the 32-byte blocks of such text, and again before
+// a block of ASCII alone (é, a lone lead before ASCII or another lead, a
+// lone continuation, overlong C0/C1 forms, three- and four-byte characters,
+// a cut one, a lead that ends the data), and ranges
 // from several starts are counted against the reader's steps, with the
 // units of their texts.
 TEST(BrontavelContexts, StretchesOfTwoByteTextCountAsTheCharacterSteps) {
@@ -483,7 +484,8 @@ TEST(BrontavelContexts, StretchesOfTwoByteTextCountAsTheCharacterSteps) {
       {"two-byte", "\xC3\xA9"},       {"C2 80", "\xC2\x80"},          {"DF BF", "\xDF\xBF"},
       {"lead, ASCII", "\xC3" "a"},     {"lead, lead", "\xC3\xC3\xA9"}, {"continuation", "\xA9"},
       {"C0 80", "\xC0\x80"},          {"C1 BF", "\xC1\xBF"},          {"three-byte", "\xE2\x82\xAC"},
-      {"four-byte", "\xF0\x9F\x98\x80"}, {"lead at the end", "\xC3"},
+      {"four-byte", "\xF0\x9F\x98\x80"}, {"E0 A4 85", "\xE0\xA4\x85"},   {"E0 A4, ASCII", "\xE0\xA4" "a"},
+      {"lead at the end", "\xC3"},
   };
   // Size bytes of ASCII with now and then a two-byte letter.
   auto text = [](size_t Size, size_t Seed) {
