@@ -515,6 +515,27 @@ TEST(BrontavelContexts, StretchesOfTwoByteTextCountAsTheCharacterSteps) {
     }
 }
 
+// One worker's contexts over files of two code pages, one after the other,
+// in either order: 0x85 ends a line in ISO-8859-1 and not in Windows-1252.
+TEST(BrontavelContexts, EachFileReadsTheLineBreaksOfItsOwnCodePage) {
+  const std::string bytes = "ab\x85" "cd\nef";
+  for (const auto& order : {std::vector<EncodingId>{encWin1252, enc8859_1, encWin1252},
+                            std::vector<EncodingId>{enc8859_1, encWin1252, enc8859_1}}) {
+    TBrontavelContexts contexts;
+    contexts.Setup(LineContexts(), nullptr);
+    for (EncodingId e : order) {
+      auto data = TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), e);
+      TResultsFileSource source;
+      source.SetContextScope(0, 0);
+      contexts.StartFile(data.get(), &source);
+      TResultsMatch* m = source.AddMatch(4, 5, 0, u"d", {}, 0, 0);
+      contexts.FindMatchContext(m, 4, 5);
+      contexts.FinishContexts();
+      EXPECT_EQ(m->LineNumber, e == encWin1252 ? 1u : 2u) << "encoding " << int(e) << " after " << int(order[0]);
+    }
+  }
+}
+
 // Measuring the contexts of matches walks them as recording does: as many
 // contexts, of as many UTF-16 units in all, as the same matches record. The
 // matches are the occurrences of a needle (one with a line feed in it spans
