@@ -1,5 +1,6 @@
 #include "buffer/bulk_decoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -586,54 +587,84 @@ VTQ_AVX2 inline uint64_t ByteMask64(__m256i V0, __m256i V1, __m256i B) {
 }
 
 // The bytes of V that may break a line other than a line feed: 0B-0D, 85
-// unless Skip85, and in UTF-8 the leads C2 and E2.
-VTQ_AVX2 inline uint64_t OtherBreaks32(__m256i V, __m256i Vt, __m256i Two, __m256i Nel, __m256i C2, __m256i E2,
-                                       bool Skip85, bool Utf8) {
+// unless Skip85, and in UTF-8 the leads C2 and E2 (the bytes that read as
+// C2 with the bit 0x20 cleared).
+template <bool Utf8, bool Skip85>
+VTQ_AVX2 inline uint64_t OtherBreaks32(__m256i V, __m256i Vt, __m256i Two, __m256i Nel, __m256i C2, __m256i NotBit5) {
   const __m256i d = _mm256_sub_epi8(V, Vt);
   __m256i o = _mm256_cmpeq_epi8(_mm256_min_epu8(d, Two), d);  // 0B-0D
-  if (!Skip85) o = _mm256_or_si256(o, _mm256_cmpeq_epi8(V, Nel));
-  if (Utf8) o = _mm256_or_si256(o, _mm256_or_si256(_mm256_cmpeq_epi8(V, C2), _mm256_cmpeq_epi8(V, E2)));
+  if constexpr (!Skip85) o = _mm256_or_si256(o, _mm256_cmpeq_epi8(V, Nel));
+  if constexpr (Utf8) o = _mm256_or_si256(o, _mm256_cmpeq_epi8(_mm256_and_si256(V, NotBit5), C2));
   return uint64_t(uint32_t(_mm256_movemask_epi8(o)));
 }
 
 // Sixty-four bytes a step. Within a step the line feeds before the first
 // other candidate are taken at once: their count, the last two line starts,
 // and the length of the line the first of them ends (every later line the
-// step ends is shorter than the step, and MaxLine is at least 64).
-VTQ_AVX2_POPCNT TLineFeedScan ScanLineFeedsAvx2(const uint8_t* p, TFeedState& S, int64_t i, int64_t n, bool utf8,
-                                                bool skip85, int64_t maxLine) {
+// step ends is shorter than the step, and MaxLine is at least 64). The
+// state stays in registers until the scan ends, and the last bytes, fewer
+// than a step, are copied out and read as one more step (spaces after them:
+// no line feed and no candidate). Each kind of text has an instance of its
+// own, so that the loop tests no flag and keeps its constants in registers.
+template <bool Utf8, bool Skip85>
+VTQ_AVX2_POPCNT TLineFeedScan ScanLineFeedsAvx2Of(const uint8_t* p, TFeedState& S, int64_t i, int64_t n,
+                                                  int64_t maxLine) {
   const __m256i lf = _mm256_set1_epi8(0x0A), cr = _mm256_set1_epi8(0x0D), vt = _mm256_set1_epi8(0x0B);
   const __m256i two = _mm256_set1_epi8(2), nel = _mm256_set1_epi8(char(0x85));
-  const __m256i c2 = _mm256_set1_epi8(char(0xC2)), e2 = _mm256_set1_epi8(char(0xE2));
-  for (; i + 64 <= n; i += 64) {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+  const __m256i c2 = _mm256_set1_epi8(char(0xC2)), notBit5 = _mm256_set1_epi8(char(0xDF));
+  int64_t lineStart = S.LineStart, prevLineStart = S.PrevLineStart, feedCount = S.Feeds;
+  auto end = [&](int64_t End) {
+    S.LineStart = lineStart;
+    S.PrevLineStart = prevLineStart;
+    S.Feeds = feedCount;
+    return ToScan(S, End);
+  };
+  alignas(32) uint8_t tail[64];
+  while (i < n) {
+    const int64_t m = std::min<int64_t>(64, n - i);
+    const uint8_t* q = p + i;
+    if (m < 64) {
+      std::memcpy(tail, q, size_t(m));
+      std::memset(tail + m, ' ', size_t(64 - m));
+      q = tail;
+    }
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
     const uint64_t feeds = ByteMask64(v0, v1, lf);
-    uint64_t other = OtherBreaks32(v0, vt, two, nel, c2, e2, skip85, utf8) |
-                     (OtherBreaks32(v1, vt, two, nel, c2, e2, skip85, utf8) << 32);
+    uint64_t other = OtherBreaks32<Utf8, Skip85>(v0, vt, two, nel, c2, notBit5) |
+                     (OtherBreaks32<Utf8, Skip85>(v1, vt, two, nel, c2, notBit5) << 32);
     if (other != 0) {
       // A CR right before a line feed belongs to it.
       const uint64_t crs = ByteMask64(v0, v1, cr);
       other &= ~(crs & (feeds >> 1));
-      if ((other >> 63) != 0 && p[i + 63] == 0x0D && i + 64 < n && p[i + 64] == 0x0A) other &= ~(uint64_t{1} << 63);
+      if ((other >> 63) != 0 && q[63] == 0x0D && i + 64 < n && p[i + 64] == 0x0A) other &= ~(uint64_t{1} << 63);
     }
     const uint64_t before = other != 0 ? feeds & ((uint64_t{1} << __builtin_ctzll(other)) - 1) : feeds;
     if (before != 0) {
-      if (i + __builtin_ctzll(before) - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+      if (i + __builtin_ctzll(before) - lineStart >= maxLine) return end(lineStart + maxLine);
       const int top = 63 - __builtin_clzll(before);
       const uint64_t rest = before & ~(uint64_t{1} << top);
-      S.PrevLineStart = rest != 0 ? i + (63 - __builtin_clzll(rest)) + 1 : S.LineStart;
-      S.LineStart = i + top + 1;
-      S.Feeds += __builtin_popcountll(before);
+      prevLineStart = rest != 0 ? i + (63 - __builtin_clzll(rest)) + 1 : lineStart;
+      lineStart = i + top + 1;
+      feedCount += __builtin_popcountll(before);
     }
     if (other != 0) {
       const int64_t at = i + __builtin_ctzll(other);
-      if (at - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
-      return ToScan(S, at);
+      if (at - lineStart >= maxLine) return end(lineStart + maxLine);
+      return end(at);
     }
-    if (i + 64 - S.LineStart >= maxLine) return ToScan(S, S.LineStart + maxLine);
+    if (i + m - lineStart >= maxLine) return end(lineStart + maxLine);
+    i += m;
   }
-  return ScanLineFeedsPlain(p, S, i, n, utf8, skip85, maxLine);
+  return end(n);
+}
+
+VTQ_AVX2_POPCNT TLineFeedScan ScanLineFeedsAvx2(const uint8_t* p, TFeedState& S, int64_t i, int64_t n, bool utf8,
+                                                bool skip85, int64_t maxLine) {
+  if (utf8) return skip85 ? ScanLineFeedsAvx2Of<true, true>(p, S, i, n, maxLine)
+                          : ScanLineFeedsAvx2Of<true, false>(p, S, i, n, maxLine);
+  return skip85 ? ScanLineFeedsAvx2Of<false, true>(p, S, i, n, maxLine)
+                : ScanLineFeedsAvx2Of<false, false>(p, S, i, n, maxLine);
 }
 
 // The continuation bytes and four-byte leads counted in byte lanes, summed

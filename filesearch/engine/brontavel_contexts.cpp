@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define VTQ_CONTEXTS_X86 1
+#include <immintrin.h>
+#endif
 
 #include "buffer/ascii_runs.h"
 #include "buffer/binary_store.h"
@@ -48,6 +52,91 @@ inline int32_t Utf8BmpLength(const uint8_t* Bytes, int32_t Count, bool NoBreaks)
   if (Bytes[1] < lo || Bytes[1] > hi || (Bytes[2] & 0xC0) != 0x80) return 0;
   return NoBreaks && b == 0xE2 && Bytes[1] == 0x80 && (Bytes[2] == 0xA8 || Bytes[2] == 0xA9) ? 0 : 3;
 }
+
+// The index of the first byte of Bytes[0, Count) that may begin a line break
+// (bulk::BreakCandidates' set: 0A-0D, 85 unless Skip85, and with Utf8 the
+// leads C2 and E2), or Count when there is none; sixteen bytes a step.
+inline int64_t FirstBreakCandidate(const uint8_t* Bytes, int64_t Count, bool Utf8, bool Skip85) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3), nel = _mm_set1_epi8(char(0x85));
+  const __m128i c2 = _mm_set1_epi8(char(0xC2)), e2 = _mm_set1_epi8(char(0xE2));
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+    const __m128i d = _mm_sub_epi8(v, lf);
+    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(d, three), d);  // 0A-0D
+    if (!Skip85) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, nel));
+    if (Utf8) m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, c2), _mm_cmpeq_epi8(v, e2)));
+    const unsigned bits = unsigned(_mm_movemask_epi8(m));
+    if (bits != 0) return i + __builtin_ctz(bits);
+  }
+#endif
+  for (; i < Count; ++i) {
+    const uint8_t b = Bytes[i];
+    if (uint8_t(b - 0x0A) <= 3 || (b == 0x85 && !Skip85) || (Utf8 && (b == 0xC2 || b == 0xE2))) return i;
+  }
+  return Count;
+}
+
+// The UTF-16 units of Bytes[0, Count) when it holds only ASCII and
+// well-formed two-byte characters (a unit each; such bytes are all taken by
+// bulk::ValidUtf8Prefix), else -1: ASCII eight bytes at a time.
+inline int64_t AsciiOrTwoByteUnits(const uint8_t* Bytes, size_t Count) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0, continuations = 0;
+  while (i < Count) {
+    if (Count - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, Bytes + i, 8);
+      if ((word & kHigh) == 0) {
+        i += 8;
+        continue;
+      }
+      i += size_t(__builtin_ctzll(word & kHigh)) / 8;
+    }
+    const uint8_t b = Bytes[i];
+    if (b < 0x80) {
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF && Count - i >= 2 && (Bytes[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      ++continuations;
+    } else {
+      return -1;
+    }
+  }
+  return int64_t(Count - continuations);
+}
+
+#if defined(VTQ_CONTEXTS_X86)
+// The longest run of whole 32-byte blocks from Bytes[0] on (Count bytes at
+// most) made of ASCII and well-formed two-byte characters, a two-byte
+// character cut at the run's end left out: Taken gets its length and the
+// answer is its characters (one UTF-16 unit each). Such bytes are all taken
+// by bulk::ValidUtf8Prefix, and counted the same by its unit count.
+__attribute__((target("avx2,popcnt"))) int64_t AsciiOrTwoByteRunAvx2(const uint8_t* Bytes, size_t Count,
+                                                                       size_t& Taken) {
+  const __m256i below = _mm256_set1_epi8(-64), c2 = _mm256_set1_epi8(char(0xC2)), span = _mm256_set1_epi8(0x1D);
+  size_t i = 0, continuations = 0;
+  uint32_t carry = 0;  // the last block ended with a lead
+  for (; i + 32 <= Count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bytes + i));
+    const uint32_t high = uint32_t(_mm256_movemask_epi8(v));
+    if (high == 0) {
+      if (carry != 0) break;
+      continue;
+    }
+    // Continuation bytes 80-BF are the signed bytes -128..-65; leads C2-DF.
+    const uint32_t cont = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below, v)));
+    const __m256i d = _mm256_sub_epi8(v, c2);
+    const uint32_t leads = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d)));
+    if ((high & ~(cont | leads)) != 0 || ((leads << 1) | carry) != cont) break;
+    continuations += size_t(__builtin_popcount(cont));
+    carry = leads >> 31;
+  }
+  Taken = i - carry;
+  return int64_t(Taken - continuations);
+}
+#endif
 
 // Reads the characters of Bytes[From, End) that are one step of the store's
 // reader each, at most MaxChars of them: ASCII bytes in runs eight at a time,
@@ -140,14 +229,24 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
       const TSingleByteCodePage& page = SingleByteCodePage(Data->Encoding);
       byte_table_ = page.Table;
       byte_mask_ = page.Mask;
-      for (int b = 0x80; b < 0x100; ++b) plain_high_[size_t(b - 0x80)] = !IsLineBreakChar(page.Table[b & page.Mask]);
-      breaks_low_or_85_ = true;
-      for (int b = 0x80; b < 0x100; ++b)
-        if (b != 0x85 && !plain_high_[size_t(b - 0x80)]) breaks_low_or_85_ = false;
+      // (The page's high bytes are read once for a run of files in it.)
+      if (page_high_table_ != page.Table || page_high_mask_ != page.Mask) {
+        for (int b = 0x80; b < 0x100; ++b) page_high_[size_t(b - 0x80)] = !IsLineBreakChar(page.Table[b & page.Mask]);
+        page_breaks_low_or_85_ = true;
+        for (int b = 0x80; b < 0x100; ++b)
+          if (b != 0x85 && !page_high_[size_t(b - 0x80)]) page_breaks_low_or_85_ = false;
+        page_high_table_ = page.Table;
+        page_high_mask_ = page.Mask;
+      }
+      plain_high_ = page_high_;
+      breaks_low_or_85_ = page_breaks_low_or_85_;
     }
   }
   lines_.clear();
   ResetContexts(true, 0);
+#if defined(VTQ_CONTEXTS_X86)
+  avx2_ = bulk::SimdLevel() == bulk::slAvx2;
+#endif
 }
 
 bool TBrontavelContexts::SectionIsContext() const {
@@ -346,6 +445,15 @@ int64_t TBrontavelContexts::UnitsBetween(int32_t From, int32_t To) {
     if (byte_table_) return int64_t(n);
     // (What DecodeIfWellFormedUtf8 decodes: well-formed as the validator
     // takes it, a unit per character and two for one of four bytes.)
+    if (utf8_runs_) {
+      size_t taken = 0;
+      int64_t units = 0;
+#if defined(VTQ_CONTEXTS_X86)
+      if (avx2_ && n >= 32) units = AsciiOrTwoByteRunAvx2(bytes, n, taken);
+#endif
+      const int64_t rest = AsciiOrTwoByteUnits(bytes + taken, n - taken);
+      if (rest >= 0) return units + rest;
+    }
     if (utf8_runs_ && bulk::ValidUtf8Prefix(bytes, n) == n) return bulk::CountValidUtf8Units(bytes, n);
   }
   return int64_t(data_->GetText(From, To).size());
@@ -380,6 +488,18 @@ int32_t TBrontavelContexts::CountUtf8Chars(int32_t From, int32_t To) {
     int32_t at = From;
     while (at < To) {
       if (To - at >= kBulkBytes) {
+#if defined(VTQ_CONTEXTS_X86)
+        if (avx2_) {
+          // Text of ASCII and two-byte characters needs no validator.
+          size_t taken = 0;
+          const int64_t chars = AsciiOrTwoByteRunAvx2(whole + at, size_t(To - at), taken);
+          if (taken >= size_t(kBulkBytes) / 4) {
+            count += int32_t(chars);
+            at += int32_t(taken);
+            continue;
+          }
+        }
+#endif
         const size_t valid = bulk::ValidUtf8Prefix(whole + at, size_t(To - at));
         if (valid >= size_t(kBulkBytes) / 4) {
           count += int32_t(bulk::CountValidUtf8Units(whole + at, valid));
@@ -477,27 +597,25 @@ int32_t TBrontavelContexts::ByteLineEnd(int32_t Offset, bool WithBreak, int32_t 
   }
   const int64_t spanEnd = std::min<int64_t>(int64_t{span.First} + span.Length, size);
   const int64_t bound = std::min<int64_t>(spanEnd, int64_t{Offset} + Limit);
-  for (int64_t at = Offset; at < bound;) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(64, bound - at));
-    const uint8_t* bytes = span.Bytes + (at - span.First);
-    uint64_t candidates = bulk::BreakCandidates(bytes, n, utf8_runs_);
-    // A single-byte 85 that breaks no line is passed over.
-    while (candidates != 0 && !utf8_runs_ && bytes[__builtin_ctzll(candidates)] == 0x85 && plain_high_[0x05])
-      candidates &= candidates - 1;
-    if (candidates == 0) {
-      at += n;
-      continue;
-    }
-    const int32_t k = __builtin_ctzll(candidates);
+  if (Offset < bound) {
+    const uint8_t* bytes = span.Bytes + (Offset - span.First);
+    // (A single-byte 85 that breaks no line is passed over.)
+    const int64_t k = FirstBreakCandidate(bytes, bound - Offset, utf8_runs_, !utf8_runs_ && plain_high_[0x05]);
+    if (k == bound - Offset) return bound == size && bound < int64_t{Offset} + Limit ? size : -1;
     const uint8_t b = bytes[k];
     if (b > 0x0D && utf8_runs_) return -1;
-    const int32_t end = static_cast<int32_t>(at + k);
+    const int32_t end = static_cast<int32_t>(Offset + k);
     if (!WithBreak) return end;
     // (A windowed store places a cursor at its offset as it is.)
     int32_t after = end + 1;
     if (b == 0x0D && after < size) {
-      PosKVEdit q = data_->PosAt(after);
-      if (data_->NextChar(q) == u'\n') after = q.Offset;
+      if (after < spanEnd) {
+        // (A byte 0A is a line feed of its own in these encodings.)
+        if (bytes[k + 1] == 0x0A) ++after;
+      } else {
+        PosKVEdit q = data_->PosAt(after);
+        if (data_->NextChar(q) == u'\n') after = q.Offset;
+      }
     }
     return std::min(after, size);
   }

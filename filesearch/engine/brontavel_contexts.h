@@ -229,6 +229,12 @@ class TBrontavelContexts {
   // code page's bytes from 0x80 on that break no line (plain_high_[b - 0x80]).
   bool utf8_runs_ = false;
   std::array<bool, 128> plain_high_{};
+  // plain_high_ and breaks_low_or_85_ of the single-byte code page last met
+  // (its table and mask; none yet when nil), kept from file to file.
+  const char16_t* page_high_table_ = nullptr;
+  uint8_t page_high_mask_ = 0;
+  std::array<bool, 128> page_high_{};
+  bool page_breaks_low_or_85_ = false;
   // With ascii_bytes_: the data when all its bytes lie in memory at once (a
   // contiguous store), read without a cursor; else nil.
   const TKVEditorDataBigBuffer* whole_ = nullptr;
@@ -238,6 +244,9 @@ class TBrontavelContexts {
   // A single-byte code page whose only high byte that may break a line is
   // 0x85 (the breaks are then found among the bytes 0A-0D and 85).
   bool breaks_low_or_85_ = false;
+  // Long stretches of UTF-8 are counted 32 bytes a step (AVX2, the level
+  // bulk decoding uses).
+  bool avx2_ = false;
   TResultsFileSource* source_ = nullptr;
   bool raw_ = false;
 

@@ -1,6 +1,7 @@
 #include "filesearch/engine/brontavel_matcher.h"
 
 #include <algorithm>
+#include <array>
 
 #include "filesearch/engine/file_required_literal.h"
 #include "regex/shared_group_numbers.h"
@@ -70,6 +71,30 @@ TCaseConversion CaseStyleOf(const std::u16string& Text) {
 std::string ByteForm(std::u16string_view Text, bool CaseInsensitive) {
   std::string b = ByteStringFromString(Text);
   return CaseInsensitive ? ByteStringUpperCase(b) : b;
+}
+
+// The ASCII units that some unit beyond ASCII folds to without case (the
+// Kelvin sign to "k", say): text that does not hold them may still match.
+const std::array<bool, 128>& AsciiFoldedFromBeyond() {
+  static const std::array<bool, 128> table = [] {
+    std::array<bool, 128> t{};
+    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
+      const char16_t f = FoldCaseChar(char16_t(u), cmUnicode);
+      if (f < 0x80) t[f] = true;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The longest prefix of Text (as the matcher holds it) that only the same
+// ASCII units can match, in its byte form; empty for Text of ASCII alone
+// (searched as bytes whole) and when there is none.
+std::string LeadBytesOf(const std::u16string& Text, bool CaseInsensitive) {
+  size_t n = 0;
+  while (n < Text.size() && Text[n] < 0x80 && !(CaseInsensitive && AsciiFoldedFromBeyond()[Text[n]])) ++n;
+  if (n == 0 || IsAsciiText(Text)) return {};
+  return ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
 }
 
 }  // namespace
@@ -150,6 +175,7 @@ void TBrontavelMatcher::CompileLiteral() {
   Texts = {CaseInsensitive() ? UnicodeLowerCase(text) : text};
   AsciiTerms = IsAsciiText(text);
   if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseInsensitive())};
+  LeadBytes = LeadBytesOf(Texts[0], CaseInsensitive());
   const std::u16string& r = Part.ReplacementText;
   if (Part.CommonReplace()) {
     HasReplacement = !r.empty();
@@ -544,10 +570,15 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
   if (IsHexSearchType(Part.SearchType) || (Binary && SearchesBytes(Data))) {
     LastSubject = Binary;
     found = Binary && MatchLiteral(Binary, true, RangeStart, RangeEnd, Term);
-  } else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited))
+  } else if (int(Part.SearchType) > int(TSearchType::LiteralDelimited)) {
     found = MatchRegex(Data, Binary, SubjectStart, RangeStart, RangeEnd, Term);
-  else
+  } else if (!LeadBytes.empty() && Term == 0 && Texts.size() == 1 && !Part.WholeWords && !WholeSections && Binary &&
+             static_cast<TKVEditorData*>(Binary) == Data && ByteSearchEncoding(Data->Encoding)) {
+    // (ASCII bytes are those characters here, and never part of another.)
+    found = MatchLiteralByLead(Binary, RangeStart, RangeEnd);
+  } else {
     found = MatchLiteral(Data, false, RangeStart, RangeEnd, Term);
+  }
   Subject.store(nullptr, std::memory_order_release);
   // An abort that came while searching fails the search.
   return found && Status.load() == 0;
@@ -665,6 +696,28 @@ bool TBrontavelMatcher::MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t 
   MatchEnd = cursor;
   TermIndex = Term;
   return true;
+}
+
+bool TBrontavelMatcher::MatchLiteralByLead(TKVEditorDataBinary* Data, int32_t RangeStart, int32_t RangeEnd) {
+  MatchStart = MatchEnd = Data->PosAt(RangeStart);
+  if (RangeStart >= RangeEnd) return false;
+  const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
+  PosKVEdit cursor = MatchStart;
+  for (;;) {
+    // The next place the lead's bytes lie (each begins a character), then
+    // the whole text compared there as MatchLiteral compares it.
+    const int32_t at = CaseInsensitive() ? Data->FindBytesNoCase(LeadBytes, cursor, RangeEnd)
+                                         : Data->FindBytes(LeadBytes, cursor, RangeEnd);
+    if (at < 0) return false;
+    PosKVEdit end = Data->PosAt(at);
+    if (Data->MatchTextAt(Texts[0], end, RangeEnd, mode)) {
+      MatchStart = Data->PosAt(at);
+      MatchEnd = end;
+      TermIndex = 0;
+      return true;
+    }
+    cursor = Data->PosAt(at + 1);
+  }
 }
 
 bool TBrontavelMatcher::LacksRequiredLiteral(const TBQMRegex& Regex, TKVEditorData* Data,
@@ -796,6 +849,7 @@ std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone(const TMatcherShared
   c->Bytes = Bytes;
   c->ByteReplacements = ByteReplacements;
   c->AsciiTerms = AsciiTerms;
+  c->LeadBytes = LeadBytes;
   c->WholeSections = WholeSections;
   if (LiteralList) c->LiteralList = TPatternStrings::CreateCopy(*LiteralList);
   if (ByteLiteralList) c->ByteLiteralList = TPatternStringsHex::CreateCopy(*ByteLiteralList);

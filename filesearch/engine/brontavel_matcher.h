@@ -114,6 +114,11 @@ class TBrontavelMatcher {
   std::unique_ptr<TPatternStrings> LiteralList;
   std::unique_ptr<TPatternStringsHex> ByteLiteralList;
   std::vector<std::string> Bytes;
+  // A single literal with characters beyond ASCII: the bytes of its longest
+  // ASCII prefix that only ASCII text can match (the form Bytes would have),
+  // looked for first in text whose ASCII bytes are those characters; every
+  // match begins with them. Empty when there is none.
+  std::string LeadBytes;
   std::vector<std::string> ByteReplacements;
   std::unique_ptr<TBQMRegex> CommonReplaceRegex;
   bool AsciiTerms = false;
@@ -191,6 +196,8 @@ class TBrontavelMatcher {
   void CompileHexDelimited();
   void TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term);
   bool MatchLiteral(TKVEditorData* Data, bool AsBytes, int32_t RangeStart, int32_t RangeEnd, int32_t Term);
+  // MatchLiteral of the text, its candidates found by LeadBytes.
+  bool MatchLiteralByLead(TKVEditorDataBinary* Data, int32_t RangeStart, int32_t RangeEnd);
   bool MatchRegex(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart, int32_t RangeStart,
                   int32_t RangeEnd, int32_t Term);
   // Whether the range lacks the regex's required literal (searched as bytes

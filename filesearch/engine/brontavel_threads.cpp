@@ -613,13 +613,19 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
     if (term > 0) contexts_.ResetContexts(false, 0);
     int32_t from = 0;
     bool batched = batches;
+    // Whether the counted matches may still be taken a stretch at a time:
+    // a term that cannot be (a regex, say) is not asked again each match.
+    bool countsRuns = !grouped && !emits;
     // The batch's starts not yet taken, and where the search after its
     // last one begins (past the stretch it looked at).
     int32_t batchNext = 0, batchCount = 0, batchResume = 0;
     while (from < Data.Size && !core_.CheckAbort()) {
       // Once every match from here on is only counted and writes nothing,
       // a plain literal's are counted a stretch at a time.
-      if (!grouped && !emits && (RunMode == 2 || memory_full_) && CountLiteralMatches(Data, from, term)) break;
+      if (countsRuns && (RunMode == 2 || memory_full_)) {
+        if (CountLiteralMatches(Data, from, term)) break;
+        countsRuns = false;
+      }
       int32_t start = 0, end = 0;
       if (batched && batchNext == batchCount) {
         // (The batch begins where the next search would: at the last

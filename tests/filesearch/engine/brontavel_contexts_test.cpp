@@ -117,6 +117,8 @@ class TContextBench {
     return m;
   }
   std::string Of(const TResultsMatch* M) const { return test::DescribeMatch(*M); }
+  // The characters from byte From to byte To as the store's reader steps.
+  int32_t Chars(int32_t From, int32_t To) { return data_->CountChars(From, To); }
   // Every later search of the context term fails.
   void AbortTerm() { term_->Abort(); }
 
@@ -463,6 +465,75 @@ TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
             << c.Name << ", round " << round << ", " << from << " to " << to;
       }
     }
+}
+
+// Long stretches of ASCII and two-byte characters are counted a block of
+// bytes at a time, short ones eight bytes at a time; whatever else comes
+// hands the count back to the validator. One piece of each kind is placed
+// at every offset around the 32-byte blocks of such text, and again before
+// a block of ASCII alone (é, a lone lead before ASCII or another lead, a
+// lone continuation, overlong C0/C1 forms, three- and four-byte characters,
+// a cut one, a lead that ends the data), and ranges
+// from several starts are counted against the reader's steps, with the
+// units of their texts.
+TEST(BrontavelContexts, StretchesOfTwoByteTextCountAsTheCharacterSteps) {
+  const struct {
+    const char* Name;
+    const char* Piece;
+  } pieces[] = {
+      {"two-byte", "\xC3\xA9"},       {"C2 80", "\xC2\x80"},          {"DF BF", "\xDF\xBF"},
+      {"lead, ASCII", "\xC3" "a"},     {"lead, lead", "\xC3\xC3\xA9"}, {"continuation", "\xA9"},
+      {"C0 80", "\xC0\x80"},          {"C1 BF", "\xC1\xBF"},          {"three-byte", "\xE2\x82\xAC"},
+      {"four-byte", "\xF0\x9F\x98\x80"}, {"E0 A4 85", "\xE0\xA4\x85"},   {"E0 A4, ASCII", "\xE0\xA4" "a"},
+      {"lead at the end", "\xC3"},
+  };
+  // Size bytes of ASCII with now and then a two-byte letter.
+  auto text = [](size_t Size, size_t Seed) {
+    std::string t;
+    for (size_t k = Seed; t.size() < Size; ++k)
+      t += k % 7 == 3 && t.size() + 2 <= Size ? std::string("\xC3\xB6") : std::string(1, char('a' + k % 26));
+    return t;
+  };
+  for (const auto& p : pieces)
+    for (size_t at = 0; at < 144; ++at) {
+      const bool last = std::string(p.Name) == "lead at the end";
+      // The piece at byte `at` % 72 from a 32-byte block 320 bytes in; from
+      // 72 on, a block of ASCII alone follows it.
+      const std::string head = text(320 + at % 72, at);
+      const std::string after = last ? "" : (at >= 72 ? std::string(40, 'x') : "") + text(400, at + 1);
+      const std::string bytes = head + p.Piece + after;
+      TContextBench bench(bytes, encUtf8, LineContexts());
+      const int32_t n = bench.Size(), piece = int32_t(head.size());
+      for (int32_t from : {0, 1, 31, 33, piece - 257, piece - 40, piece - 1})
+        for (int32_t to : {piece, piece + 1, piece + 2, piece + 3, piece + 5, piece + 33, n - 1, n}) {
+          if (from < 0 || to > n || to < from) continue;
+          ASSERT_EQ(bench.Contexts.CharsBetween(from, to), bench.Chars(from, to))
+              << p.Name << " at " << at << ", " << from << " to " << to;
+          ASSERT_EQ(bench.Contexts.UnitsBetween(from, to), int64_t(bench.Decoded(from, to).size()))
+              << p.Name << " at " << at << ", " << from << " to " << to;
+        }
+    }
+}
+
+// One worker's contexts over files of two code pages, one after the other,
+// in either order: 0x85 ends a line in ISO-8859-1 and not in Windows-1252.
+TEST(BrontavelContexts, EachFileReadsTheLineBreaksOfItsOwnCodePage) {
+  const std::string bytes = "ab\x85" "cd\nef";
+  for (const auto& order : {std::vector<EncodingId>{encWin1252, enc8859_1, encWin1252},
+                            std::vector<EncodingId>{enc8859_1, encWin1252, enc8859_1}}) {
+    TBrontavelContexts contexts;
+    contexts.Setup(LineContexts(), nullptr);
+    for (EncodingId e : order) {
+      auto data = TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), e);
+      TResultsFileSource source;
+      source.SetContextScope(0, 0);
+      contexts.StartFile(data.get(), &source);
+      TResultsMatch* m = source.AddMatch(4, 5, 0, u"d", {}, 0, 0);
+      contexts.FindMatchContext(m, 4, 5);
+      contexts.FinishContexts();
+      EXPECT_EQ(m->LineNumber, e == encWin1252 ? 1u : 2u) << "encoding " << int(e) << " after " << int(order[0]);
+    }
+  }
 }
 
 // Measuring the contexts of matches walks them as recording does: as many

@@ -861,6 +861,7 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
     std::vector<std::u16string> Terms;
     bool CaseSensitive;
     bool WholeWords;
+    bool Regex = false;
   };
   const TCase cases[] = {
       {{u"walking"}, true, false},           // one term
@@ -870,6 +871,7 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       {{u"aa", u"walking"}, true, false},    // a pass per term, no progress per match
       {{u"a"}, true, false},                 // one byte
       {{u"W"}, false, false},                // one byte without case
+      {{u"[Ww]alk\\w*"}, true, false, true},  // a regex: match by match
   };
   struct TRun {
     std::map<std::string, int64_t> Counts;
@@ -881,8 +883,12 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
     for (const auto& t : c.Terms) name += Utf16ToUtf8(t) + " ";
     name += std::string(c.CaseSensitive ? "" : "caseless ") + (c.WholeWords ? "words" : "");
     auto run = [&](uint8_t Mode) {
-      Search(TActionType::Search, TSearchType::LiteralList, u"", c.CaseSensitive);
-      core_.Action.SearchTexts = c.Terms;
+      if (c.Regex) {
+        Search(TActionType::Search, TSearchType::Regex, c.Terms[0], c.CaseSensitive);
+      } else {
+        Search(TActionType::Search, TSearchType::LiteralList, u"", c.CaseSensitive);
+        core_.Action.SearchTexts = c.Terms;
+      }
       core_.Action.WholeWords = c.WholeWords;
       core_.Action.TargetType = TTargetType::None;
       TRun out;
@@ -907,7 +913,7 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
     EXPECT_EQ(counted.Counts, recorded.Counts) << name;
     EXPECT_EQ(counted.Reports, recorded.Reports) << name;
     EXPECT_EQ(counted.TermCounts, recorded.TermCounts) << name;
-    if (c.CaseSensitive && !c.WholeWords)
+    if (c.CaseSensitive && !c.WholeWords && !c.Regex)
       for (const char* file : {"a.txt", "b_big.txt", "c_1252.txt"}) {
         int64_t want = 0;
         for (const auto& t : c.Terms) want += occurrences(files[file], Utf16ToUtf8(t));

@@ -3,6 +3,8 @@
 // clones used on two threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +333,55 @@ TEST(MatcherMatch, ReplacementsAreAppendedAsTheirTermsMakeThem) {
       const std::string got = hex ? std::string(bytes.begin(), bytes.end()) : Utf16ToUtf8(out->GetText(0, out->Size));
       EXPECT_EQ(got, cased ? c.Cased : c.Plain) << cased;
     }
+  }
+}
+
+// A literal beyond ASCII in text whose ASCII bytes are those characters is
+// looked for by the bytes of its ASCII prefix, each place then compared
+// whole: every match, from the start and from random places (inside
+// characters too), is the one the search of the characters finds (the same
+// data given without its bytes). Needles with and without case, prefixes
+// whose letters other characters fold to (the Kelvin sign), texts of both
+// cases, cut and lone bytes, in UTF-8 and Windows-1252.
+TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
+  const struct {
+    std::u16string Needle;
+    bool CaseSensitive;
+    const char* Lead;  // the bytes looked for first
+  } needles[] = {
+      {u"CAF\u00C9", false, "CAF"}, {u"caf\u00E9", true, "caf"},     {u"k\u00F6", false, ""},
+      {u"a-\u00E9", false, "A-"},   {u"Ab\u00E9", true, "Ab"},       {u"caf\u00E9 n", false, "CAF"},
+      {u"\u00E9t\u00E9", false, ""}, {u"walking", false, ""},
+  };
+  const std::vector<std::string> utf8 = {
+      "caf\xC3\xA9", "CAF\xC3\x89", "cAf\xC3\xA9", "caf", "caf\xC3", "caf\xE9", "\xE2\x84\xAA\xC3\xB6", "k\xC3\xB6",
+      "K\xC3\x96", "a-\xC3\xA9", "A-\xC3\x89", "Ab\xC3\xA9", "AB\xC3\xA9", " ", "\n", "x", "caf\xC3\xA9 n",
+      "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking"};
+  const std::vector<std::string> latin = {"caf\xE9", "CAF\xC9", "caf", "k\xF6", "K\xD6", "a-\xE9", "Ab\xE9",
+                                          " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9"};
+  std::mt19937 rng(95);
+  for (const auto& n : needles) {
+    auto m = Compiled(TSearchType::Literal, n.Needle, n.CaseSensitive);
+    EXPECT_EQ(m->LeadBytes, n.Lead) << Utf16ToUtf8(n.Needle);
+    for (EncodingId e : {encUtf8, encWin1252})
+      for (int round = 0; round < 12; ++round) {
+        const std::vector<std::string>& pieces = e == encUtf8 ? utf8 : latin;
+        std::string bytes;
+        for (int k = 0; k < 120; ++k) bytes += pieces[rng() % pieces.size()];
+        auto d = TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), e);
+        // By bytes first (the data as its own bytes), then by characters.
+        auto all = [&](bool ByBytes, int32_t From) {
+          std::vector<std::pair<int32_t, int32_t>> out;
+          while (From < d->Size && m->MatchTerm(d.get(), ByBytes ? d.get() : nullptr, 0, d->Size, From, 0)) {
+            out.push_back({m->MatchStart.Offset, m->MatchEnd.Offset});
+            From = std::max(m->MatchEnd.Offset, m->MatchStart.Offset + 1);
+          }
+          return out;
+        };
+        for (int32_t from : {0, int32_t(rng() % uint32_t(d->Size)), int32_t(rng() % uint32_t(d->Size))})
+          ASSERT_EQ(all(true, from), all(false, from))
+              << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round << ", from " << from;
+      }
   }
 }
 
