@@ -735,18 +735,20 @@ bool TPatternMatcher::ChainScanFirst() {
     // them (SpanScanPositions) after its set-up.
     if (next == nullptr && TestPos.Offset % 2 == 0 && s.Token->Kind != tkAnyChar && !s.Token->Backward &&
         IsSingleUnitKind(s.Token->Kind)) {
+      // The first step's start found at unit K: one unit taken.
+      const auto startAt = [this](int32_t K) {
+        MatchStart = TestPos;
+        MatchStart.Offset = 2 * K;
+        TestPos.Offset = 2 * K + 2;
+        Position = MatchStart;
+        Repeat = 1;
+        return true;
+      };
       const int32_t i = TestPos.Offset / 2;
       const int32_t limit = std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2;
       const int32_t end = std::min(i + 4, limit);
       for (int32_t k = i; k < end && SpanUnits[k] < 256; ++k) {
-        if (s.Low[SpanUnits[k]]) {
-          MatchStart = TestPos;
-          MatchStart.Offset = 2 * k;
-          TestPos.Offset = 2 * k + 2;
-          Position = MatchStart;
-          Repeat = 1;
-          return true;
-        }
+        if (s.Low[SpanUnits[k]]) return startAt(k);
       }
 #if defined(__SSE2__)
       // Then eight at a time, each unit tested as the scan tests it (the
@@ -758,14 +760,7 @@ bool TPatternMatcher::ChainScanFirst() {
       if (i < limit && (s.AsciiRangeCount > 0 || (s.AsciiRangeCount == 0 && s.TakesNonAscii))) {
         int32_t at = i;
         const int32_t k = ChainFirstUnit(SpanUnits, i, limit, i + kOwnScanUnits, Subject->Size / 2, s, at);
-        if (k >= 0 && k < limit) {
-          MatchStart = TestPos;
-          MatchStart.Offset = 2 * k;
-          TestPos.Offset = 2 * k + 2;
-          Position = MatchStart;
-          Repeat = 1;
-          return true;
-        }
+        if (k >= 0 && k < limit) return startAt(k);
         TestPos.Offset = 2 * at;
       }
 #endif
