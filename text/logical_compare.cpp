@@ -1,5 +1,7 @@
 #include "text/logical_compare.h"
 
+#include <algorithm>
+
 #include "text/unicode.h"
 
 namespace vtq {
@@ -31,7 +33,13 @@ int32_t CompareDigitRuns(std::u16string_view a, size_t& i, std::u16string_view b
 
 int32_t CompareLogical(std::u16string_view A, std::u16string_view B) {
   const TUnicodeCaseTable& lower = UnicodeLowerTable();
-  size_t i = 0, j = 0;
+  // Identical units at the start compare equal by every rule, except where
+  // they end inside a run of digits: the walk starts at that run's start.
+  const size_t common = std::min(A.size(), B.size());
+  size_t p = 0;
+  while (p < common && A[p] == B[p]) ++p;
+  while (p > 0 && IsDigit(A[p - 1])) --p;
+  size_t i = p, j = p;
   int32_t lengthTie = 0;  // the first pair of equal-valued runs of different length
   while (i < A.size() && j < B.size()) {
     const bool da = IsDigit(A[i]), db = IsDigit(B[j]);

@@ -236,6 +236,10 @@ TScheduledWorker* TBrontavelCore::AddWorker() {
 
 TFSFolder* TBrontavelCore::NextFile(TBrontavelThread* Worker) { return schedule_->NextFile(Worker); }
 
+int32_t TBrontavelCore::NextFiles(TBrontavelThread* Worker, TFSFolder** Files, int32_t Max, int64_t Bytes) {
+  return schedule_->NextFiles(Worker, Files, Max, Bytes);
+}
+
 void TBrontavelCore::GlobbingDone(TFSDriveBase* Drive) {
   bool ends = false;
   {

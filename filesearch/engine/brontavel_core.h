@@ -101,6 +101,8 @@ class TBrontavelCore {
 
   // ---- called by the threads ----
   TFSFolder* NextFile(TBrontavelThread* Worker);
+  // The worker's next files, a few at a time (TBrontavelSchedule::NextFiles).
+  int32_t NextFiles(TBrontavelThread* Worker, TFSFolder** Files, int32_t Max, int64_t Bytes);
   void GlobbingDone(TFSDriveBase* Drive);
   void WorkerDone(TBrontavelThread* Worker);
   void ReportError(TBrontavelErrorType Type, const std::u16string& Message, bool Stop);

@@ -83,7 +83,10 @@ bool TBrontavelSchedule::GlobbingDone(TFSDriveBase* Drive) {
 TFSFolder* TBrontavelSchedule::NextOfDrive(size_t Index) {
   TFSFolder* cursor = drive_cursors_[Index];
   TFSFolder* next = cursor ? cursor->NextIncludedFile(false) : drives_[Index]->FirstIncludedFile(false);
-  if (next) drive_cursors_[Index] = next;
+  if (next) {
+    drive_cursors_[Index] = next;
+    last_drive_ = int32_t(Index);
+  }
   return next;
 }
 
@@ -133,6 +136,24 @@ TFSFolder* TBrontavelSchedule::NextFile(TScheduledWorker* Worker) {
       }
     }
   }
+}
+
+int32_t TBrontavelSchedule::NextFiles(TScheduledWorker* Worker, TFSFolder** Files, int32_t Max, int64_t Bytes) {
+  if (Max <= 0) return 0;
+  std::lock_guard<std::recursive_mutex> lock(ThreadLock);
+  last_drive_ = -1;
+  TFSFolder* first = NextFile(Worker);
+  if (!first) return 0;
+  Files[0] = first;
+  // One worker over one drive: its next calls would walk on in that drive.
+  // (With more workers, a worker that fails leaves the files it holds.)
+  if (Max == 1 || !settings_.SingleWorkerMode() || drives_.size() != 1 || last_drive_ != 0 || IsHalted()) return 1;
+  const TFSFile* file = AsFile(first);
+  const int64_t left = Bytes - (file ? std::max<int64_t>(file->FileSize, 0) : 0);
+  if (left <= 0) return 1;
+  const int32_t more = first->NextIncludedFiles(Files + 1, Max - 1, left, false);
+  if (more > 0) drive_cursors_[0] = Files[more];
+  return 1 + more;
 }
 
 bool TBrontavelSchedule::WorkerDone(TScheduledWorker* Worker) {

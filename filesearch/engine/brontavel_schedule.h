@@ -61,6 +61,13 @@ class TBrontavelSchedule {
   bool GlobbingDone(TFSDriveBase* Drive);
   // The next file for the worker, or nil when it must end.
   TFSFolder* NextFile(TScheduledWorker* Worker);
+  // The worker's next files into Files, the first as NextFile gives it, and
+  // the ones NextFile would give it next while no other worker can ask (a
+  // single worker over a single drive): at most Max, and no more once those
+  // taken are listed with Bytes bytes or more. None when it must end; a
+  // batch stops before the drive runs dry, so that the call after it asks
+  // as NextFile would. The count taken.
+  int32_t NextFiles(TScheduledWorker* Worker, TFSFolder** Files, int32_t Max, int64_t Bytes);
   // A worker ended; true when the run ends here.
   bool WorkerDone(TScheduledWorker* Worker);
 
@@ -89,6 +96,7 @@ class TBrontavelSchedule {
   bool finished_ = false;
   int32_t round_robin_ = -1;
   bool shared_drives_left_ = false;
+  int32_t last_drive_ = -1;  // the drive NextOfDrive last gave a file of
   std::vector<TFSDriveBase*> drives_;
   std::vector<TFSFolder*> drive_cursors_;
   std::vector<TScheduledWorker*> drive_workers_;

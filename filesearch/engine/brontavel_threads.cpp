@@ -34,6 +34,10 @@ constexpr char16_t kFileTooLarge[] = u"文件太大（2 GB 或更大）。";
 // is let go, so that a worker does not hold gigabytes for the small files
 // after a huge one.
 constexpr size_t kKeptReadBuffer = size_t(256) << 20;
+// The files a worker takes from the schedule at once: as many as fit in a
+// mebibyte as listed, sixteen at most.
+constexpr int32_t kFileBatch = 16;
+constexpr int64_t kFileBatchBytes = int64_t(1) << 20;
 
 // Reads a file its listing found, of Listed bytes, into Buffer (Want bytes
 // at most): one open, one read for a file of the listed size (a regular file
@@ -156,11 +160,23 @@ void TBrontavelThread::Execute() {
     contexts.ScopesByPass = TBrontavelContexts::ScopesByPass(core_.Action, SearchMatcher ? SearchMatcher->PassCount : 0,
                                                              SectionMatcher ? SectionMatcher->PassCount : 0);
     contexts_.Setup(contexts, ContextMatcher.get());
-    if (!core_.CheckAbort())
-      while (TFSFolder* file = core_.NextFile(this)) {
-        ProcessFile(file);
+    // The files come a few at a time (one hold of the schedule's and the
+    // drive's locks for them); each is searched only while the run goes on,
+    // as each would have been asked for.
+    TFSFolder* files[kFileBatch];
+    bool halted = core_.CheckAbort();
+    while (!halted) {
+      const int32_t count = core_.NextFiles(this, files, kFileBatch, kFileBatchBytes);
+      if (count == 0) break;
+      for (int32_t i = 0; i < count; ++i) {
+        if (i > 0 && core_.CheckAbort()) {
+          halted = true;
+          break;
+        }
+        ProcessFile(files[i]);
         AddPendingTermCounts();
       }
+    }
   } catch (const EBrontavelOverallException& E) {
     core_.ReportError(E.ErrorType, E.Message(), true);
   } catch (const std::bad_alloc&) {

@@ -73,6 +73,11 @@ void AddListed(TFSFolder::TNodeList& List, TFSFolder::TNodeList& Listed) {
     ++kept;
   }
   Listed.resize(kept);
+  if (List.empty()) {
+    // (A first listing: the sorted nodes are the list.)
+    List.swap(Listed);
+    return;
+  }
   const auto middle = std::ptrdiff_t(List.size());
   List.reserve(List.size() + Listed.size());
   for (auto& n : Listed) List.push_back(std::move(n));
@@ -258,6 +263,8 @@ std::u16string TFSFolder::Scan(bool Selective, bool OwnWanted, bool SubfoldersWa
   // The nodes the listing adds are sorted once and merged in at the end: a
   // sorted insert of each would move the folder's nodes again and again.
   TNodeList newFolders, newFiles;
+  newFiles.reserve(
+      size_t(std::count_if(entries.begin(), entries.end(), [](const TFolderEntry& e) { return !e.IsFolder; })));
   for (TFolderEntry& e : entries) {
     int32_t index = 0;
     if (e.IsFolder) {

@@ -647,6 +647,37 @@ TFSFolder* TFSFolder::NextIncludedFile(bool AlreadyLocked) {
   return hit;
 }
 
+int32_t TFSFolder::NextIncludedFiles(TFSFolder** Files, int32_t Max, int64_t Bytes, bool AlreadyLocked) {
+  TOptionalLock lock(SubtreeLock(), false, AlreadyLocked);
+  int32_t count = 0;
+  int64_t bytes = 0;
+  TFSFolder* current = this;
+  size_t index = 0;  // current's place in its folder's files, when known
+  bool placed = false;
+  while (count < Max && bytes < Bytes) {
+    TFSFolder* next = nullptr;
+    if (current->IsFileEntry() && current->Parent && current->Root != current) {
+      const TNodeList& siblings = current->Parent->Files;
+      if (!placed || index >= siblings.size() || siblings[index].get() != current)
+        index = IndexOfChild(siblings, current);
+      placed = false;
+      for (size_t i = index + 1; i < siblings.size(); ++i)
+        if ((next = siblings[i]->FirstIncludedFile(true)) != nullptr) {
+          placed = next == siblings[i].get();
+          index = i;
+          break;
+        }
+    }
+    // Past the folder's files (or from a folder): the walk of NextIncludedFile.
+    if (!next) next = current->NextIncludedFile(true);
+    if (!next) break;
+    Files[count++] = next;
+    if (const TFSFile* file = AsFile(next)) bytes += std::max<int64_t>(file->FileSize, 0);
+    current = next;
+  }
+  return count;
+}
+
 void TFSFolder::CountResults(bool Recursive) {
   ResultFiles = 0;
   ResultMatches = 0;

@@ -157,6 +157,12 @@ class TFSFolder : public TObject {
   static int32_t CompareNodes(const TFSFolder* A, const TFSFolder* B);
   TFSFolder* FirstIncludedFile(bool AlreadyLocked);
   TFSFolder* NextIncludedFile(bool AlreadyLocked);
+  // The included files that follow this node, as NextIncludedFile called on
+  // each in turn gives them, into Files: at most Max, and no more once those
+  // taken are listed with Bytes bytes or more. One hold of the lock for all;
+  // the files after one in its folder are read on from its place (not found
+  // again by name each). The count taken.
+  int32_t NextIncludedFiles(TFSFolder** Files, int32_t Max, int64_t Bytes, bool AlreadyLocked);
   void CountResults(bool Recursive);
   void ExcludeSubtree();
   void SetDateRecursive(TDateTime Date);

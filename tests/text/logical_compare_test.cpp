@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,70 @@ TEST(CompareLogical, IsATotalOrderOnASample) {
           EXPECT_LT(CompareLogical(x, z), 0);
         }
     }
+}
+
+// The rules walked from the first unit, as the order is defined: every
+// comparison must agree with it in sign. Pairs share starts of every kind
+// (letters in both cases, digit runs with and without leading zeros, runs
+// that go on differently after a common part), where a walk that skips what
+// is equal may go wrong.
+int32_t PlainWalk(std::u16string_view A, std::u16string_view B) {
+  auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  auto lower = [](char16_t c) -> char16_t {
+    if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
+    if (c == u'Ä') return u'ä';
+    return c;
+  };
+  size_t i = 0, j = 0;
+  int32_t tie = 0;
+  while (i < A.size() && j < B.size()) {
+    if (digit(A[i]) && digit(B[j])) {
+      const size_t a0 = i, b0 = j;
+      while (i < A.size() && A[i] == u'0') ++i;
+      while (j < B.size() && B[j] == u'0') ++j;
+      const size_t as = i, bs = j;
+      while (i < A.size() && digit(A[i])) ++i;
+      while (j < B.size() && digit(B[j])) ++j;
+      if (i - as != j - bs) return i - as < j - bs ? -1 : 1;
+      const int32_t c = A.substr(as, i - as).compare(B.substr(bs, j - bs));
+      if (c != 0) return c < 0 ? -1 : 1;
+      if (tie == 0 && i - a0 != j - b0) tie = i - a0 < j - b0 ? -1 : 1;
+      continue;
+    }
+    if (digit(A[i]) != digit(B[j])) return digit(A[i]) ? -1 : 1;
+    if (lower(A[i]) != lower(B[j])) return lower(A[i]) < lower(B[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < A.size() || j < B.size()) return i < A.size() ? 1 : -1;
+  if (tie != 0) return tie;
+  const int32_t c = A.compare(B);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+TEST(CompareLogical, AgreesWithThePlainWalkOnTextsWithCommonStarts) {
+  std::mt19937 random(95);
+  const std::u16string units = u"0019aAbZ .Ää";
+  auto piece = [&](size_t Max) {
+    std::u16string s;
+    for (size_t n = random() % (Max + 1); n > 0; --n) s += units[random() % units.size()];
+    return s;
+  };
+  const std::u16string fixed[][2] = {
+      {u"x19", u"x101"}, {u"x10", u"x019"}, {u"f0012.txt", u"f12.txt"}, {u"f12a", u"f012b"},
+      {u"a1b2", u"a1b02"}, {u"a1b02", u"a01b2"}, {u"99", u"990"}, {u"abc", u"ABC"}, {u"Äb", u"äa"},
+      {u"1", u"01"}, {u"", u"0"}, {u"name 7", u"name 07 x"},
+  };
+  for (const auto& f : fixed) {
+    EXPECT_EQ(CompareLogical(f[0], f[1]), PlainWalk(f[0], f[1])) << Utf16ToUtf8(f[0]) << " ? " << Utf16ToUtf8(f[1]);
+    EXPECT_EQ(CompareLogical(f[1], f[0]), PlainWalk(f[1], f[0])) << Utf16ToUtf8(f[1]) << " ? " << Utf16ToUtf8(f[0]);
+  }
+  for (int k = 0; k < 20000; ++k) {
+    const std::u16string common = piece(6);
+    const std::u16string a = common + piece(4), b = common + piece(4);
+    const int32_t got = CompareLogical(a, b);
+    ASSERT_EQ(got < 0 ? -1 : got > 0 ? 1 : 0, PlainWalk(a, b)) << Utf16ToUtf8(a) << " ? " << Utf16ToUtf8(b);
+  }
 }
 
 }  // namespace

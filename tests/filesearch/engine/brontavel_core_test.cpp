@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -1217,6 +1218,39 @@ TEST_F(BrontavelCoreTest, AbortedRunRecordsIt) {
   ASSERT_GE(R().GetErrorCount(), 1);
   EXPECT_EQ(R().GetErrorTypes(R().GetErrorCount() - 1), bqeAbortedByUser);
   EXPECT_EQ(R().Files.GetCount(), 0);
+}
+
+// One worker takes the files of a folder several at a time: an abort while a
+// file loads still ends the run before the next one is read, at any place
+// of a batch (its first, inside it, its last, the first of the next), and a
+// run without an abort reads every file once, in the walk's order.
+TEST_F(BrontavelCoreTest, AnAbortStopsBeforeTheNextFileWhereverItComes) {
+  for (int i = 0; i < 40; ++i) File("d/f" + std::to_string(100 + i) + ".txt", "needle");
+  File("d/big.txt", std::string(700000, 'x') + "needle");  // a batch ends where its listed bytes reach a mebibyte
+  File("d/sub/g.txt", "needle");
+  Search(TActionType::Find, TSearchType::Literal, u"needle");
+  std::atomic<int> loaded{0};
+  for (const int abortAt : {0, 1, 2, 7, 16, 17, 18, 33, 41}) {
+    SCOPED_TRACE(abortAt);
+    loaded = 0;
+    core_.OnFileLoaded = [&](bool) {
+      if (++loaded == abortAt) core_.Abort();
+    };
+    Run(1);
+    core_.OnFileLoaded = nullptr;
+    if (abortAt == 0) {
+      EXPECT_EQ(loaded.load(), 42);
+      EXPECT_EQ(Listed().size(), 42u);
+      std::vector<std::string> order;
+      for (TResultsFileSource* f : R().Files) order.push_back(Utf16ToUtf8(f->Path).substr(dir_.size() + 1));
+      EXPECT_EQ(order.front(), "d/big.txt");
+      EXPECT_EQ(order.back(), "d/sub/g.txt");
+      continue;
+    }
+    EXPECT_EQ(loaded.load(), abortAt);
+    ASSERT_GE(R().GetErrorCount(), 1);
+    EXPECT_EQ(R().GetErrorTypes(R().GetErrorCount() - 1), bqeAbortedByUser);
+  }
 }
 
 // The warning that a selection restricted to the previous run's files with

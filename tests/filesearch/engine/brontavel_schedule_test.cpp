@@ -4,6 +4,7 @@
 // workers in random interleavings, and a threaded one runs real threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -120,6 +121,84 @@ TEST_F(BrontavelScheduleTest, SingleWorkerTakesOneFilePerDriveInTurn) {
   while (TFSFolder* f = s.NextFile(w)) got.push_back(Name(f));
   EXPECT_EQ(got, (std::vector<std::string>{"/a/1", "/b/1", "/a/2", "/b/2", "/a/3"}));
   EXPECT_TRUE(s.WorkerDone(w));
+}
+
+// A worker takes its files a few at a time only where no other could ask in
+// between (one worker, one drive): the batches, one after another, give the
+// files NextFile gives one by one, and the run ends as it does then.
+TEST_F(BrontavelScheduleTest, BatchesGiveTheFilesOfSingleCallsInTheirOrder) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 23; ++i) many.push_back("big/f" + std::to_string(i));  // past the look-up by name
+  for (const char* f : {"a1", "a2", "a10", "sub/x", "sub/deeper/y", "sub/z", "t/u/v"}) many.push_back(f);
+  struct Case {
+    const char* Name;
+    TScheduleSettings Settings;
+    int Drives;
+    int32_t Max;
+    size_t Largest;  // the largest batch expected
+  };
+  const Case cases[] = {
+      {"one worker, one drive", {1, false, false}, 1, 4, 4},
+      {"one worker, one drive, sixteen", {1, false, false}, 1, 16, 16},
+      {"one worker, one drive, one at a time", {1, false, false}, 1, 1, 1},
+      {"one worker, two drives in turn", {1, false, false}, 2, 4, 1},
+      {"two workers", {2, false, false}, 1, 4, 1},
+      {"a dedicated worker", {1, true, false}, 1, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::vector<std::string>> orders;
+    for (bool batched : {false, true}) {
+      drives_owned_.clear();
+      workers_.clear();
+      std::vector<TFSDrive*> drives;
+      for (int d = 0; d < c.Drives; ++d) drives.push_back(NewDrive("d" + std::to_string(d), many));
+      TBrontavelSchedule& s = Schedule(c.Settings, c.Drives);
+      for (TFSDrive* d : drives) EXPECT_FALSE(s.GlobbingDone(d));
+      ASSERT_FALSE(workers_.empty());
+      TScheduledWorker* w = workers_[0].get();
+      std::vector<std::string> got;
+      size_t largest = 0;
+      TFSFolder* files[16];
+      for (int guard = 0; guard < 1000; ++guard) {
+        if (!batched) {
+          TFSFolder* f = s.NextFile(w);
+          if (!f) break;
+          got.push_back(Name(f));
+          continue;
+        }
+        const int32_t n = s.NextFiles(w, files, c.Max, int64_t(1) << 40);
+        if (n == 0) break;
+        ASSERT_LE(n, c.Max);
+        largest = std::max(largest, size_t(n));
+        for (int32_t i = 0; i < n; ++i) got.push_back(Name(files[i]));
+      }
+      if (batched) {
+        EXPECT_EQ(largest, c.Largest);
+      }
+      // Every other worker runs dry too; the run then ends exactly once.
+      int ends = 0;
+      for (auto& other : workers_)
+        if (other.get() != w)
+          while (TFSFolder* f = s.NextFile(other.get())) got.push_back(Name(f));
+      for (auto& other : workers_) ends += s.WorkerDone(other.get()) ? 1 : 0;
+      EXPECT_EQ(ends, 1);
+      EXPECT_EQ(got.size(), many.size() * size_t(c.Drives));
+      orders.push_back(got);
+    }
+    EXPECT_EQ(orders[1], orders[0]);
+  }
+  // Halted: nothing is handed out.
+  drives_owned_.clear();
+  workers_.clear();
+  TFSDrive* d = NewDrive("h", many);
+  TBrontavelSchedule& s = Schedule({1, false, false}, 1);
+  EXPECT_FALSE(s.GlobbingDone(d));
+  TFSFolder* files[4];
+  ASSERT_EQ(s.NextFiles(workers_[0].get(), files, 4, int64_t(1) << 40), 4);
+  halted_ = true;
+  EXPECT_EQ(s.NextFiles(workers_[0].get(), files, 4, int64_t(1) << 40), 0);
+  halted_ = false;
 }
 
 TEST_F(BrontavelScheduleTest, HaltingDuringTheListingsMakesNoWorker) {

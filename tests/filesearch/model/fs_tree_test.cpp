@@ -333,6 +333,49 @@ TEST_F(FSTreeTest, WalkVisitsExactlyTheIncludedFilesInTreeOrder) {
   }
 }
 
+// From any file of the walk, the batch is the walk's next files: as many as
+// Max, or up to the first that brings the listed bytes to Bytes. Folders of
+// more than sixteen files, where a file's place is otherwise found by name,
+// and files left out between the ones taken.
+TEST_F(FSTreeTest, BatchesFollowTheWalkFromAnyFile) {
+  std::mt19937 random(95);
+  bool bigFolder = false;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    TearDown();
+    SetUp();
+    std::vector<TFSFolder*> nodes;
+    const int files = 20 + int(random() % 70);
+    for (int i = 0; i < files; ++i) {
+      const std::string folder = random() % 4 == 0 ? "r/" : std::string("r/d") + "xxyz"[random() % 4] + "/";
+      const std::string sub = random() % 5 == 0 ? "s" + std::to_string(random() % 2) + "/" : "";
+      nodes.push_back(Add(folder + sub + "f" + std::to_string(random() % 40) + ".t", int64_t(random() % 100)));
+    }
+    Node("r")->Mark = TFSMark::Recurse;
+    for (TFSFolder* n : nodes)
+      if (random() % 6 == 0) n->Mark = TFSMark::Unmarked;
+    Drive->UpdateTotals(false, true, false);
+    std::vector<TFSFolder*> walked;
+    for (TFSFolder* n = Drive->FirstIncludedFile(false); n; n = n->NextIncludedFile(false)) walked.push_back(n);
+    ASSERT_FALSE(walked.empty());
+    for (TFSFolder* n : walked) bigFolder = bigFolder || n->Parent->GetFileCount() > 16;
+    for (const int32_t max : {1, 2, 5, 16})
+      for (const int64_t bytes : {int64_t(1), int64_t(150), int64_t(1) << 40})
+        for (size_t from = 0; from < walked.size(); ++from) {
+          std::vector<TFSFolder*> expected;
+          int64_t listed = 0;
+          for (size_t k = from + 1; k < walked.size() && int32_t(expected.size()) < max && listed < bytes; ++k) {
+            expected.push_back(walked[k]);
+            listed += static_cast<TFSFile*>(walked[k])->FileSize;
+          }
+          TFSFolder* got[16] = {};
+          const int32_t n = walked[from]->NextIncludedFiles(got, max, bytes, false);
+          EXPECT_EQ(std::vector<TFSFolder*>(got, got + n), expected) << max << " " << bytes << " " << from;
+        }
+  }
+  EXPECT_TRUE(bigFolder);
+}
+
 TEST_F(FSTreeTest, PruneKeepsMarkedNodesAsMissing) {
   Add("v/keep/m.txt");
   Add("v/drop/n.txt");
