@@ -73,7 +73,11 @@ TDataFormatRecord TBrontavelThread::FileDataFormat() const {
   if (!core_.FileSelection || !current_file_) return TDataFormatRecord::Default();
   // Without masks the format is the configuration's default whatever the
   // file is called: no path is made per file.
-  if (!core_.FileSelection->DataFormatsUseMasks()) return core_.FileSelection->GetDataFormat({}, {});
+  if (format_masks_ < 0) {
+    format_masks_ = core_.FileSelection->DataFormatsUseMasks() ? 1 : 0;
+    if (format_masks_ == 0) plain_format_ = core_.FileSelection->GetDataFormat({}, {});
+  }
+  if (format_masks_ == 0) return plain_format_;
   // The path below the drive and the name, without a backup extension.
   std::u16string name = current_file_->Name;
   std::u16string path = current_file_->Root ? current_file_->GetRelativePath(current_file_->Root, false) : name;

@@ -108,6 +108,11 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // The data format of the current file: by its path below the drive and its
   // name (without a backup extension); nothing to detect in hex searches.
   TDataFormatRecord FileDataFormat() const;
+  // Whether the data formats have masks (-1 until asked), and the format of
+  // every file when they have none: asked once a run (the selection's
+  // configuration stays what it is while the run lasts).
+  mutable int8_t format_masks_ = -1;
+  mutable TDataFormatRecord plain_format_;
   // The opened file as the text to search (the first Length bytes are in
   // the read buffer; a window reads the rest from Stream, which it takes).
   std::unique_ptr<TKVEditorDataWindowed> LoadFileData(std::unique_ptr<TFileStream>& Stream, size_t Length,

@@ -382,10 +382,23 @@ void TFSFolder::UpdateTotalsLocked(bool Force) {
   const bool item = Included == TFSIncluded::Included;
   IncludedFiles = item ? 1 : 0;
   IncludedSize = item ? kFolderItemSize : 0;
+  // The node that governs this folder's files, looked for once for all.
+  TFSFolder* governing = nullptr;
+  bool governed = false;
   auto add = [&](TNodeList& List) {
     for (auto it = List.rbegin(); it != List.rend(); ++it) {
       TFSFolder& child = **it;
-      if (Force || child.IsSearchItem()) child.UpdateTotals(false, true, true);
+      if (Force || child.IsSearchItem()) {
+        if (TFSFile* file = AsFile(&child)) {
+          if (!governed) {
+            governing = GetGoverningNode(false, true, Selection->SelectionWideMasks());
+            governed = true;
+          }
+          file->UpdateTotalsUnder(governing);
+        } else {
+          child.UpdateTotals(false, true, true);
+        }
+      }
       AddTotals(child);
     }
   };
@@ -787,7 +800,9 @@ std::u16string TFSFile::GetFullPath(bool) const {
   return path;
 }
 
-void TFSFile::Classify() {
+void TFSFile::Classify() { ClassifyUnder(nullptr, false); }
+
+void TFSFile::ClassifyUnder(TFSFolder* Governing, bool Known) {
   TBrontavelFileSelection& sel = *Selection;
   if (!sel.IncludeFiles() || !Exists || Mark == TFSMark::Unmarked || (sel.OnlyResults() && !HasResults)) {
     Included = TFSIncluded::NotIncluded;
@@ -801,7 +816,9 @@ void TFSFile::Classify() {
     Included = TFSIncluded::NotIncluded;
     return;
   }
-  TFSFolder* g = Parent ? Parent->GetGoverningNode(false, true, sel.SelectionWideMasks()) : nullptr;
+  TFSFolder* g = Known    ? Governing
+                 : Parent ? Parent->GetGoverningNode(false, true, sel.SelectionWideMasks())
+                          : nullptr;
   if (!g) {
     Included = TFSIncluded::NotIncluded;
     return;
@@ -824,6 +841,18 @@ void TFSFile::UpdateTotals(bool Propagate, bool, bool AlreadyLocked) {
     ClearOwnMasks();
   }
   if (Propagate && Parent) Parent->UpdateTotals(true, false, AlreadyLocked && Parent->Root == Root);
+}
+
+void TFSFile::UpdateTotalsUnder(TFSFolder* Governing) {
+  MarksBelow = Mark != TFSMark::Clear;
+  ResultsBelow = SourceResults || TargetResults;
+  ClassifyUnder(Governing, true);
+  const bool item = Included == TFSIncluded::Included;
+  IncludedFiles = item ? 1 : 0;
+  IncludedSize = item ? FileSize : 0;
+  Folders.clear();
+  Files.clear();
+  ClearOwnMasks();
 }
 
 void TFSFile::SetDate(TDateTime Date, int64_t Size) {

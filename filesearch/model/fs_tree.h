@@ -204,7 +204,14 @@ class TFSFile : public TFSFolder {
   bool IsContainer() const override { return false; }
   bool IsFolder() const override { return false; }
   void UpdateTotals(bool Propagate, bool Force, bool AlreadyLocked) override;
+  // UpdateTotals(false, true, true) by a folder that knows the node that
+  // governs its files (its GetGoverningNode(false, true, selection-wide
+  // masks)): asked once for all of them.
+  void UpdateTotalsUnder(TFSFolder* Governing);
   void SetDate(TDateTime Date, int64_t Size);
+
+ private:
+  void ClassifyUnder(TFSFolder* Governing, bool Known);
 };
 
 // The node as a file, or nil: only a file answers IsFile (cheaper, once per
