@@ -87,14 +87,26 @@ const std::array<bool, 128>& AsciiFoldedFromBeyond() {
   return table;
 }
 
+// Whether Bytes has no border (no shorter prefix that is also a suffix):
+// two places it lies at then never overlap.
+bool HasNoBorder(std::string_view Bytes) {
+  for (size_t k = 1; k < Bytes.size(); ++k)
+    if (Bytes.substr(0, k) == Bytes.substr(Bytes.size() - k)) return false;
+  return true;
+}
+
 // The longest prefix of Text (as the matcher holds it) that only the same
-// ASCII units can match, in its byte form; empty for Text of ASCII alone
-// (searched as bytes whole) and when there is none.
+// ASCII units can match and that has no border, in its byte form; empty
+// for Text of ASCII alone (searched as bytes whole) and when there is none.
+// (Without a border, the places a search for it one after the other finds
+// are every place it lies at: MatchLiteralRun takes them a stretch at a time.)
 std::string LeadBytesOf(const std::u16string& Text, bool CaseInsensitive) {
   size_t n = 0;
   while (n < Text.size() && Text[n] < 0x80 && !(CaseInsensitive && AsciiFoldedFromBeyond()[Text[n]])) ++n;
   if (n == 0 || IsAsciiText(Text)) return {};
-  return ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
+  std::string lead = ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
+  while (!HasNoBorder(lead)) lead.pop_back();
+  return lead;
 }
 
 }  // namespace
@@ -585,23 +597,68 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
 }
 
 int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd,
-                                           int32_t Term, int32_t* Starts, int32_t Max) {
-  // The way MatchTerm and MatchLiteral take to FindBytes, and no other.
-  if (Status.load() != 0 || !SearchesBytes(&Data) || WholeSections || Part.WholeWords ||
-      (Part.Concurrent && Bytes.size() > 1) || Term < 0 || size_t(Term) >= Bytes.size() || RangeStart >= RangeEnd)
+                                           int32_t Term, int32_t* Starts, int32_t* Ends, int32_t Max) {
+  if (Status.load() != 0 || WholeSections || Part.WholeWords || Term < 0 || RangeStart >= RangeEnd) return -1;
+  if (SearchesBytes(&Data)) {
+    // The way MatchTerm and MatchLiteral take to FindBytes, and no other.
+    if ((Part.Concurrent && Bytes.size() > 1) || size_t(Term) >= Bytes.size()) return -1;
+    const std::string& needle = Bytes[size_t(Term)];
+    PosKVEdit cursor = Data.PosAt(RangeStart);
+    const int32_t found = Data.FindManyBytes(needle, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
+    if (found < 0) return -1;
+    const int32_t length = int32_t(needle.size());
+    for (int32_t i = 0; i < found; ++i) Ends[i] = Starts[i] + length;
+    LastSubject = &Data;
+    RangeStart = cursor.Offset;
+    if (found > 0) {
+      MatchStart = Data.PosAt(Starts[found - 1]);
+      MatchEnd = Data.PosAt(Ends[found - 1]);
+      TermIndex = Term;
+    }
+    return found;
+  }
+  // The way MatchTerm takes to MatchLiteralByLead: the lead's places a
+  // stretch at a time (all of them: it has no border), each compared whole
+  // unless the match before covers it.
+  if (LeadBytes.empty() || Term != 0 || Texts.size() != 1 || int(Part.SearchType) > int(TSearchType::LiteralDelimited) ||
+      !ByteSearchEncoding(Data.Encoding))
     return -1;
-  const std::string& needle = Bytes[size_t(Term)];
   PosKVEdit cursor = Data.PosAt(RangeStart);
-  const int32_t found = Data.FindManyBytes(needle, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
-  if (found < 0) return -1;
+  const int32_t places = Data.FindManyBytes(LeadBytes, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
+  if (places < 0) return -1;
+  const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
+  int32_t found = 0, after = RangeStart;
+  for (int32_t i = 0; i < places; ++i) {
+    const int32_t at = Starts[i];
+    if (at < after) continue;
+    PosKVEdit end = Data.PosAt(at);
+    if (!Data.MatchTextAt(Texts[0], end, RangeEnd, mode)) continue;
+    Starts[found] = at;
+    Ends[found++] = after = end.Offset;
+  }
   LastSubject = &Data;
-  RangeStart = cursor.Offset;
+  RangeStart = std::max(cursor.Offset, after);
   if (found > 0) {
     MatchStart = Data.PosAt(Starts[found - 1]);
-    MatchEnd = Data.PosAt(Starts[found - 1] + int32_t(needle.size()));
+    MatchEnd = Data.PosAt(Ends[found - 1]);
     TermIndex = Term;
   }
   return found;
+}
+
+const std::string* TBrontavelMatcher::RunNeedle(const TKVEditorDataWindowed& Data, int32_t& LeastBytes) const {
+  if (WholeSections || Part.WholeWords) return nullptr;
+  if (SearchesBytes(&Data)) {
+    if (Bytes.size() != 1 || Bytes[0].empty()) return nullptr;
+    LeastBytes = int32_t(Bytes[0].size());
+    return &Bytes[0];
+  }
+  if (LeadBytes.empty() || Texts.size() != 1 || int(Part.SearchType) > int(TSearchType::LiteralDelimited) ||
+      !ByteSearchEncoding(Data.Encoding))
+    return nullptr;
+  // (Every unit of the text takes a byte at least.)
+  LeastBytes = int32_t(Texts[0].size());
+  return &LeadBytes;
 }
 
 // Kept whole: the three ways of a literal search share the cursors.

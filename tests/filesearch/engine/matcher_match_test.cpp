@@ -17,6 +17,7 @@
 #include "pattern/replacement.h"
 #include "platform/utf.h"
 #include "text/encoding_id.h"
+#include "text/string_tools.h"
 
 namespace vtq {
 namespace {
@@ -352,13 +353,17 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
       {u"CAF\u00C9", false, "CAF"}, {u"caf\u00E9", true, "caf"},     {u"k\u00F6", false, ""},
       {u"a-\u00E9", false, "A-"},   {u"Ab\u00E9", true, "Ab"},       {u"caf\u00E9 n", false, "CAF"},
       {u"\u00E9t\u00E9", false, ""}, {u"walking", false, ""},
+      // Leads cut where they have a border ("AA" lies at two places of "AAA").
+      {u"aa\u00E9", false, "A"},   {u"abab\u00E9", true, "ab"},    {u"ab-ab\u00E9", false, "AB-"},
   };
   const std::vector<std::string> utf8 = {
       "caf\xC3\xA9", "CAF\xC3\x89", "cAf\xC3\xA9", "caf", "caf\xC3", "caf\xE9", "\xE2\x84\xAA\xC3\xB6", "k\xC3\xB6",
       "K\xC3\x96", "a-\xC3\xA9", "A-\xC3\x89", "Ab\xC3\xA9", "AB\xC3\xA9", " ", "\n", "x", "caf\xC3\xA9 n",
-      "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking"};
+      "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking", "a", "A", "ab", "aa\xC3\xA9", "abab\xC3\xA9", "ab-",
+      "\xC3\xA9"};
   const std::vector<std::string> latin = {"caf\xE9", "CAF\xC9", "caf", "k\xF6", "K\xD6", "a-\xE9", "Ab\xE9",
-                                          " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9"};
+                                          " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9", "a", "A", "ab",
+                                          "aa\xE9", "abab\xE9", "ab-", "\xE9"};
   std::mt19937 rng(95);
   for (const auto& n : needles) {
     auto m = Compiled(TSearchType::Literal, n.Needle, n.CaseSensitive);
@@ -378,9 +383,31 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
           }
           return out;
         };
-        for (int32_t from : {0, int32_t(rng() % uint32_t(d->Size)), int32_t(rng() % uint32_t(d->Size))})
-          ASSERT_EQ(all(true, from), all(false, from))
+        // A stretch at a time, Max matches a call at most.
+        auto runs = [&](int32_t From, int32_t Max) {
+          std::vector<std::pair<int32_t, int32_t>> out;
+          int32_t starts[8], ends[8];
+          while (From < d->Size) {
+            const int32_t found = m->MatchLiteralRun(*d, From, d->Size, 0, starts, ends, Max);
+            if (found < 0) return std::vector<std::pair<int32_t, int32_t>>{{-1, -1}};
+            for (int32_t i = 0; i < found; ++i) out.push_back({starts[i], ends[i]});
+          }
+          return out;
+        };
+        // Only a literal of ASCII, or one with a lead, is taken a stretch at a time.
+        for (int32_t from : {0, int32_t(rng() % uint32_t(d->Size)), int32_t(rng() % uint32_t(d->Size))}) {
+          const auto want = all(false, from);
+          ASSERT_EQ(all(true, from), want)
               << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round << ", from " << from;
+          for (int32_t max : {1, 3, 8}) {
+            const auto got = runs(from, max);
+            if (*n.Lead == 0 && !IsAsciiText(n.Needle))
+              EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{-1, -1}})) << Utf16ToUtf8(n.Needle);
+            else
+              ASSERT_EQ(got, want) << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round
+                                   << ", from " << from << ", max " << max;
+          }
+        }
       }
   }
 }
