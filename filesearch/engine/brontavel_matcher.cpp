@@ -188,6 +188,7 @@ void TBrontavelMatcher::CompileLiteral() {
   AsciiTerms = IsAsciiText(text);
   if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseInsensitive())};
   LeadBytes = LeadBytesOf(Texts[0], CaseInsensitive());
+  TextAfterLead = Texts[0].substr(LeadBytes.size());
   const std::u16string& r = Part.ReplacementText;
   if (Part.CommonReplace()) {
     HasReplacement = !r.empty();
@@ -631,8 +632,8 @@ int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t&
   for (int32_t i = 0; i < places; ++i) {
     const int32_t at = Starts[i];
     if (at < after) continue;
-    PosKVEdit end = Data.PosAt(at);
-    if (!Data.MatchTextAt(Texts[0], end, RangeEnd, mode)) continue;
+    PosKVEdit end = Data.PosAt(at + int32_t(LeadBytes.size()));
+    if (!Data.MatchTextAt(TextAfterLead, end, RangeEnd, mode)) continue;
     Starts[found] = at;
     Ends[found++] = after = end.Offset;
   }
@@ -761,13 +762,14 @@ bool TBrontavelMatcher::MatchLiteralByLead(TKVEditorDataBinary* Data, int32_t Ra
   const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
   PosKVEdit cursor = MatchStart;
   for (;;) {
-    // The next place the lead's bytes lie (each begins a character), then
-    // the whole text compared there as MatchLiteral compares it.
+    // The next place the lead's bytes lie (each begins a character, and
+    // each compares as its character would), then the rest of the text
+    // compared after them as MatchLiteral compares it.
     const int32_t at = CaseInsensitive() ? Data->FindBytesNoCase(LeadBytes, cursor, RangeEnd)
                                          : Data->FindBytes(LeadBytes, cursor, RangeEnd);
     if (at < 0) return false;
-    PosKVEdit end = Data->PosAt(at);
-    if (Data->MatchTextAt(Texts[0], end, RangeEnd, mode)) {
+    PosKVEdit end = Data->PosAt(at + int32_t(LeadBytes.size()));
+    if (Data->MatchTextAt(TextAfterLead, end, RangeEnd, mode)) {
       MatchStart = Data->PosAt(at);
       MatchEnd = end;
       TermIndex = 0;
@@ -907,6 +909,7 @@ std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone(const TMatcherShared
   c->ByteReplacements = ByteReplacements;
   c->AsciiTerms = AsciiTerms;
   c->LeadBytes = LeadBytes;
+  c->TextAfterLead = TextAfterLead;
   c->WholeSections = WholeSections;
   if (LiteralList) c->LiteralList = TPatternStrings::CreateCopy(*LiteralList);
   if (ByteLiteralList) c->ByteLiteralList = TPatternStringsHex::CreateCopy(*ByteLiteralList);

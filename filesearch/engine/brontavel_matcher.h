@@ -119,6 +119,9 @@ class TBrontavelMatcher {
   // form Bytes would have), looked for first in text whose ASCII bytes are
   // those characters; every match begins with them. Empty when there is none.
   std::string LeadBytes;
+  // The text after the lead's characters (each a byte that only it can be):
+  // a place where the lead lies matches when this follows it.
+  std::u16string TextAfterLead;
   std::vector<std::string> ByteReplacements;
   std::unique_ptr<TBQMRegex> CommonReplaceRegex;
   bool AsciiTerms = false;
