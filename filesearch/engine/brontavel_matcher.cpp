@@ -19,6 +19,7 @@
 #include "text/string_tools.h"
 #include "text/unicode.h"
 #include "buffer/binary_store.h"
+#include "buffer/byte_span.h"
 #include "buffer/block_store.h"
 #include "buffer/window_store.h"
 
@@ -107,6 +108,44 @@ std::string LeadBytesOf(const std::u16string& Text, bool CaseInsensitive) {
   std::string lead = ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
   while (!HasNoBorder(lead)) lead.pop_back();
   return lead;
+}
+
+// Text read off the UTF-8 bytes of Span from byte From on, each character
+// folded in Mode as MatchTextAt folds it: 1 when they read so (End then
+// past them), 0 when a character differs, -1 when a character comes that is
+// not read here (malformed, of four bytes, or not whole before Limit and the
+// span's end): MatchTextAt decides then. Well-formed characters of up to
+// three bytes are one unit each, as the reader decodes them.
+int MatchUtf8TextAt(const TByteSpan& Span, int32_t From, int32_t Limit, const std::u16string& Text, TCaseMode Mode,
+                    int32_t& End) {
+  const int64_t first = Span.First;
+  const int64_t stop = std::min<int64_t>(Limit, first + Span.Length);
+  if (From < first) return -1;
+  int64_t p = From;
+  for (const char16_t want : Text) {
+    if (p >= stop) return -1;
+    const uint8_t* b = Span.Bytes + (p - first);
+    char16_t c;
+    if (b[0] < 0x80) {
+      c = b[0];
+      p += 1;
+    } else if (b[0] >= 0xC2 && b[0] <= 0xDF) {
+      if (p + 2 > stop || (b[1] & 0xC0) != 0x80) return -1;
+      c = char16_t(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
+      p += 2;
+    } else if (b[0] >= 0xE0 && b[0] <= 0xEF) {
+      if (p + 3 > stop) return -1;
+      const uint8_t lo = b[0] == 0xE0 ? 0xA0 : 0x80, hi = b[0] == 0xED ? 0x9F : 0xBF;
+      if (b[1] < lo || b[1] > hi || (b[2] & 0xC0) != 0x80) return -1;
+      c = char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+      p += 3;
+    } else {
+      return -1;
+    }
+    if (FoldCaseChar(c, Mode) != want) return 0;
+  }
+  End = int32_t(p);
+  return 1;
 }
 
 }  // namespace
@@ -628,14 +667,25 @@ int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t&
   const int32_t places = Data.FindManyBytes(LeadBytes, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
   if (places < 0) return -1;
   const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
+  // UTF-8 in memory: the text after the lead read off the bytes where they
+  // are well-formed.
+  TByteSpan span;
+  const bool utf8 = places > 0 && Data.Encoding == encUtf8 && Data.SpanAt(Data.PosAt(Starts[0]), span);
   int32_t found = 0, after = RangeStart;
   for (int32_t i = 0; i < places; ++i) {
     const int32_t at = Starts[i];
     if (at < after) continue;
-    PosKVEdit end = Data.PosAt(at + int32_t(LeadBytes.size()));
-    if (!Data.MatchTextAt(TextAfterLead, end, RangeEnd, mode)) continue;
+    const int32_t from = at + int32_t(LeadBytes.size());
+    int32_t end = 0;
+    int reads = utf8 ? MatchUtf8TextAt(span, from, RangeEnd, TextAfterLead, mode, end) : -1;
+    if (reads < 0) {
+      PosKVEdit q = Data.PosAt(from);
+      reads = Data.MatchTextAt(TextAfterLead, q, RangeEnd, mode) ? 1 : 0;
+      end = q.Offset;
+    }
+    if (reads == 0) continue;
     Starts[found] = at;
-    Ends[found++] = after = end.Offset;
+    Ends[found++] = after = end;
   }
   LastSubject = &Data;
   RangeStart = std::max(cursor.Offset, after);

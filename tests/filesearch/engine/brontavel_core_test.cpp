@@ -1110,7 +1110,9 @@ TEST_F(BrontavelCoreTest, LiteralsBeyondAsciiTakenAStretchAtATimeEndAsFoundOneBy
   std::string utf8;
   // 125,000 matches (200,000 without case).
   for (int i = 0; i < 150000; ++i) utf8 += lines[i % 6];
-  File("a_utf8.txt", utf8);
+  // (Marked: the malformed bytes would make the content guess take it for
+  // the code page.)
+  File("a_utf8.txt", "\xEF\xBB\xBF" + utf8);
   std::string latin;
   for (int i = 0; i < 3000; ++i) latin += i % 2 ? "caf\xE9 CAF\xC9\n" : "caf\xE9\xE9 cafe\r\n";
   File("b_1252.txt", latin);
