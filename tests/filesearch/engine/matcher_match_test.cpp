@@ -357,13 +357,15 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
       {u"aa\u00E9", false, "A"},   {u"abab\u00E9", true, "ab"},    {u"ab-ab\u00E9", false, "AB-"},
       // Three- and four-byte characters after the lead.
       {u"a-\u20AC", true, "a-"},   {u"Ab\U0001F600", false, "AB"},
+      // A match may hold a place of the lead where another would begin.
+      {u"ab\u00E9ab\u00E9", false, "AB"},
   };
   const std::vector<std::string> utf8 = {
       "caf\xC3\xA9", "CAF\xC3\x89", "cAf\xC3\xA9", "caf", "caf\xC3", "caf\xE9", "\xE2\x84\xAA\xC3\xB6", "k\xC3\xB6",
       "K\xC3\x96", "a-\xC3\xA9", "A-\xC3\x89", "Ab\xC3\xA9", "AB\xC3\xA9", " ", "\n", "x", "caf\xC3\xA9 n",
       "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking", "a", "A", "ab", "aa\xC3\xA9", "abab\xC3\xA9", "ab-",
       "\xC3\xA9", "a-\xE2\x82\xAC", "a-\xE2\x82", "ab\xF0\x9F\x98\x80", "AB\xF0\x9F\x98", "caf\xC0\xA9",
-      "caf\xED\xA0\x80", "a-\xE0\x82\xAC", "caf\xC3\xA9\xCC\x81"};
+      "caf\xED\xA0\x80", "a-\xE0\x82\xAC", "caf\xC3\xA9\xCC\x81", "caf\xE0\x83\xA9", "Ab\xC3\xA9Ab\xC3\xA9"};
   const std::vector<std::string> latin = {"caf\xE9", "CAF\xC9", "caf", "k\xF6", "K\xD6", "a-\xE9", "Ab\xE9",
                                           " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9", "a", "A", "ab",
                                           "aa\xE9", "abab\xE9", "ab-", "\xE9"};
