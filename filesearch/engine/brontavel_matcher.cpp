@@ -106,6 +106,7 @@ std::string LeadBytesOf(const std::u16string& Text, bool CaseInsensitive) {
   while (n < Text.size() && Text[n] < 0x80 && !(CaseInsensitive && AsciiFoldedFromBeyond()[Text[n]])) ++n;
   if (n == 0 || IsAsciiText(Text)) return {};
   std::string lead = ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
+  while (!HasNoBorder(lead)) lead.pop_back();
   return lead;
 }
 
