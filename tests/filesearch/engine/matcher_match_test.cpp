@@ -365,19 +365,26 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
       "K\xC3\x96", "a-\xC3\xA9", "A-\xC3\x89", "Ab\xC3\xA9", "AB\xC3\xA9", " ", "\n", "x", "caf\xC3\xA9 n",
       "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking", "a", "A", "ab", "aa\xC3\xA9", "abab\xC3\xA9", "ab-",
       "\xC3\xA9", "a-\xE2\x82\xAC", "a-\xE2\x82", "ab\xF0\x9F\x98\x80", "AB\xF0\x9F\x98", "caf\xC0\xA9",
-      "caf\xED\xA0\x80", "a-\xE0\x82\xAC", "caf\xC3\xA9\xCC\x81", "caf\xE0\x83\xA9", "Ab\xC3\xA9Ab\xC3\xA9"};
+      "caf\xED\xA0\x80", "a-\xE0\x82\xAC", "caf\xC3\xA9\xCC\x81", "caf\xE0\x83\xA9", "Ab\xC3\xA9" "Ab\xC3\xA9"};
   const std::vector<std::string> latin = {"caf\xE9", "CAF\xC9", "caf", "k\xF6", "K\xD6", "a-\xE9", "Ab\xE9",
                                           " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9", "a", "A", "ab",
                                           "aa\xE9", "abab\xE9", "ab-", "\xE9"};
+  // Whole texts at the edges: a match holding a place of the lead where
+  // another would begin, characters cut by the data's end.
+  const std::vector<std::string> edges = {"Ab\xC3\xA9" "Ab\xC3\xA9" "Ab\xC3\xA9", "Ab\xE9" "Ab\xE9" "Ab\xE9", "x caf\xC3",
+                                          "x a-\xE2\x82", "AB\xF0\x9F\x98", "caf"};
   std::mt19937 rng(95);
   for (const auto& n : needles) {
     auto m = Compiled(TSearchType::Literal, n.Needle, n.CaseSensitive);
     EXPECT_EQ(m->LeadBytes, n.Lead) << Utf16ToUtf8(n.Needle);
     for (EncodingId e : {encUtf8, encWin1252})
-      for (int round = 0; round < 12; ++round) {
+      for (int round = 0; round < 12 + int(edges.size()); ++round) {
         const std::vector<std::string>& pieces = e == encUtf8 ? utf8 : latin;
         std::string bytes;
-        for (int k = 0; k < 120; ++k) bytes += pieces[rng() % pieces.size()];
+        if (round >= 12)
+          bytes = edges[size_t(round - 12)];
+        else
+          for (int k = 0; k < 120; ++k) bytes += pieces[rng() % pieces.size()];
         auto d = TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), e);
         // By bytes first (the data as its own bytes), then by characters.
         auto all = [&](bool ByBytes, int32_t From) {
