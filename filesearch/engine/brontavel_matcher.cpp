@@ -462,6 +462,8 @@ void TBrontavelMatcher::TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term) {
   Texts = {FoldCaseString(literal, TCaseMode(CaseMode))};
   AsciiTerms = IsAsciiText(Texts[0]);
   if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseMode != 0)};
+  LeadBytes = LeadBytesOf(Texts[0], CaseMode != 0);
+  TextAfterLead = Texts[0].substr(LeadBytes.size());
   if (Part.CommonReplace()) {
     if (CommonReplaceRegex && CommonReplaceRegex->Replacement) {
       HasReplacement = true;

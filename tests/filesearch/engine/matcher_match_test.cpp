@@ -349,6 +349,7 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
     std::u16string Needle;
     bool CaseSensitive;
     const char* Lead;  // the bytes looked for first
+    TSearchType Type = TSearchType::Literal;
   } needles[] = {
       {u"CAF\u00C9", false, "CAF"}, {u"caf\u00E9", true, "caf"},     {u"k\u00F6", false, ""},
       {u"a-\u00E9", false, "A-"},   {u"Ab\u00E9", true, "Ab"},       {u"caf\u00E9 n", false, "CAF"},
@@ -359,6 +360,10 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
       {u"a-\u20AC", true, "a-"},   {u"Ab\U0001F600", false, "AB"},
       // A match may hold a place of the lead where another would begin.
       {u"ab\u00E9ab\u00E9", false, "AB"},
+      // Regexes that are plain literals, in the case mode they set (their own,
+      // not the part's).
+      {u"caf\u00E9", false, "caf", TSearchType::Regex}, {u"(?i)CAF\u00C9", true, "CAF", TSearchType::Regex},
+      {u"ab\u00E9ab\u00E9", true, "ab", TSearchType::Regex},
   };
   const std::vector<std::string> utf8 = {
       "caf\xC3\xA9", "CAF\xC3\x89", "cAf\xC3\xA9", "caf", "caf\xC3", "caf\xE9", "\xE2\x84\xAA\xC3\xB6", "k\xC3\xB6",
@@ -375,8 +380,9 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
                                           "x a-\xE2\x82", "AB\xF0\x9F\x98", "caf"};
   std::mt19937 rng(95);
   for (const auto& n : needles) {
-    auto m = Compiled(TSearchType::Literal, n.Needle, n.CaseSensitive);
+    auto m = Compiled(n.Type, n.Needle, n.CaseSensitive);
     EXPECT_EQ(m->LeadBytes, n.Lead) << Utf16ToUtf8(n.Needle);
+    ASSERT_EQ(m->Part.SearchType, TSearchType::Literal) << Utf16ToUtf8(n.Needle);
     for (EncodingId e : {encUtf8, encWin1252})
       for (int round = 0; round < 12 + int(edges.size()); ++round) {
         const std::vector<std::string>& pieces = e == encUtf8 ? utf8 : latin;
@@ -413,7 +419,7 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
               << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round << ", from " << from;
           for (int32_t max : {1, 3, 8}) {
             const auto got = runs(from, max);
-            if (*n.Lead == 0 && !IsAsciiText(n.Needle))
+            if (*n.Lead == 0 && !IsAsciiText(m->Texts[0]))
               EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{-1, -1}})) << Utf16ToUtf8(n.Needle);
             else
               ASSERT_EQ(got, want) << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round
