@@ -649,12 +649,13 @@ int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t&
     const int32_t found = Data.FindManyBytes(needle, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
     if (found < 0) return -1;
     const int32_t length = int32_t(needle.size());
-    for (int32_t i = 0; i < found; ++i) Ends[i] = Starts[i] + length;
+    if (Ends)
+      for (int32_t i = 0; i < found; ++i) Ends[i] = Starts[i] + length;
     LastSubject = &Data;
     RangeStart = cursor.Offset;
     if (found > 0) {
       MatchStart = Data.PosAt(Starts[found - 1]);
-      MatchEnd = Data.PosAt(Ends[found - 1]);
+      MatchEnd = Data.PosAt(Starts[found - 1] + length);
       TermIndex = Term;
     }
     return found;
@@ -686,14 +687,15 @@ int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t&
       end = q.Offset;
     }
     if (reads == 0) continue;
-    Starts[found] = at;
-    Ends[found++] = after = end;
+    if (Ends) Ends[found] = end;
+    Starts[found++] = at;
+    after = end;
   }
   LastSubject = &Data;
   RangeStart = std::max(cursor.Offset, after);
   if (found > 0) {
     MatchStart = Data.PosAt(Starts[found - 1]);
-    MatchEnd = Data.PosAt(Ends[found - 1]);
+    MatchEnd = Data.PosAt(after);
     TermIndex = Term;
   }
   return found;

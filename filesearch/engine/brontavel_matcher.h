@@ -164,7 +164,8 @@ class TBrontavelMatcher {
   // bytes, or by its LeadBytes, from RangeStart on: as MatchTerm would find
   // them one after the other, each from the end of the one before, a
   // stretch at a time (TKVEditorDataWindowed::FindManyBytes), their starts
-  // into Starts, their ends into Ends (Max of each), and RangeStart moved on.
+  // into Starts, their ends into Ends (Max of each; nil: not wanted), and
+  // RangeStart moved on.
   // -1 for any other term or data, RangeStart unmoved: the caller calls
   // MatchTerm. The current match becomes the last one given.
   int32_t MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd, int32_t Term,

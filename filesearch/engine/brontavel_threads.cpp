@@ -465,10 +465,10 @@ void TBrontavelThread::FindInFile(TKVEditorDataWindowed& Data) {
 bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term) {
   TBrontavelMatcher& m = *SearchMatcher;
   constexpr int32_t kBatch = 256;
-  int32_t starts[kBatch], ends[kBatch];
+  int32_t starts[kBatch];
   bool first = true;
   while (From < Data.Size && !core_.CheckAbort()) {
-    const int32_t found = m.MatchLiteralRun(Data, From, Data.Size, Term, starts, ends, kBatch);
+    const int32_t found = m.MatchLiteralRun(Data, From, Data.Size, Term, starts, nullptr, kBatch);
     if (found < 0) {
       // (Only the first stretch can turn out unsearchable this way: the
       // term and the data stay what they are.)
