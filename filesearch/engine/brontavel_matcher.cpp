@@ -19,6 +19,7 @@
 #include "text/string_tools.h"
 #include "text/unicode.h"
 #include "buffer/binary_store.h"
+#include "buffer/byte_span.h"
 #include "buffer/block_store.h"
 #include "buffer/window_store.h"
 
@@ -87,14 +88,64 @@ const std::array<bool, 128>& AsciiFoldedFromBeyond() {
   return table;
 }
 
+// Whether Bytes has no border (no shorter prefix that is also a suffix):
+// two places it lies at then never overlap.
+bool HasNoBorder(std::string_view Bytes) {
+  for (size_t k = 1; k < Bytes.size(); ++k)
+    if (Bytes.substr(0, k) == Bytes.substr(Bytes.size() - k)) return false;
+  return true;
+}
+
 // The longest prefix of Text (as the matcher holds it) that only the same
-// ASCII units can match, in its byte form; empty for Text of ASCII alone
-// (searched as bytes whole) and when there is none.
+// ASCII units can match and that has no border, in its byte form; empty
+// for Text of ASCII alone (searched as bytes whole) and when there is none.
+// (Without a border, the places a search for it one after the other finds
+// are every place it lies at: MatchLiteralRun takes them a stretch at a time.)
 std::string LeadBytesOf(const std::u16string& Text, bool CaseInsensitive) {
   size_t n = 0;
   while (n < Text.size() && Text[n] < 0x80 && !(CaseInsensitive && AsciiFoldedFromBeyond()[Text[n]])) ++n;
   if (n == 0 || IsAsciiText(Text)) return {};
-  return ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
+  std::string lead = ByteForm(std::u16string_view(Text).substr(0, n), CaseInsensitive);
+  while (!HasNoBorder(lead)) lead.pop_back();
+  return lead;
+}
+
+// Text read off the UTF-8 bytes of Span from byte From on, each character
+// folded in Mode as MatchTextAt folds it: 1 when they read so (End then
+// past them), 0 when a character differs, -1 when a character comes that is
+// not read here (malformed, of four bytes, or not whole before Limit and the
+// span's end): MatchTextAt decides then. Well-formed characters of up to
+// three bytes are one unit each, as the reader decodes them.
+int MatchUtf8TextAt(const TByteSpan& Span, int32_t From, int32_t Limit, const std::u16string& Text, TCaseMode Mode,
+                    int32_t& End) {
+  const int64_t first = Span.First;
+  const int64_t stop = std::min<int64_t>(Limit, first + Span.Length);
+  if (From < first) return -1;
+  int64_t p = From;
+  for (const char16_t want : Text) {
+    if (p >= stop) return -1;
+    const uint8_t* b = Span.Bytes + (p - first);
+    char16_t c;
+    if (b[0] < 0x80) {
+      c = b[0];
+      p += 1;
+    } else if (b[0] >= 0xC2 && b[0] <= 0xDF) {
+      if (p + 2 > stop || (b[1] & 0xC0) != 0x80) return -1;
+      c = char16_t(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
+      p += 2;
+    } else if (b[0] >= 0xE0 && b[0] <= 0xEF) {
+      if (p + 3 > stop) return -1;
+      const uint8_t lo = b[0] == 0xE0 ? 0xA0 : 0x80, hi = b[0] == 0xED ? 0x9F : 0xBF;
+      if (b[1] < lo || b[1] > hi || (b[2] & 0xC0) != 0x80) return -1;
+      c = char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+      p += 3;
+    } else {
+      return -1;
+    }
+    if (FoldCaseChar(c, Mode) != want) return 0;
+  }
+  End = int32_t(p);
+  return 1;
 }
 
 }  // namespace
@@ -176,6 +227,7 @@ void TBrontavelMatcher::CompileLiteral() {
   AsciiTerms = IsAsciiText(text);
   if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseInsensitive())};
   LeadBytes = LeadBytesOf(Texts[0], CaseInsensitive());
+  TextAfterLead = Texts[0].substr(LeadBytes.size());
   const std::u16string& r = Part.ReplacementText;
   if (Part.CommonReplace()) {
     HasReplacement = !r.empty();
@@ -410,6 +462,8 @@ void TBrontavelMatcher::TakePlainLiteral(uint8_t CaseMode, TBQMRegex& Term) {
   Texts = {FoldCaseString(literal, TCaseMode(CaseMode))};
   AsciiTerms = IsAsciiText(Texts[0]);
   if (AsciiTerms) Bytes = {ByteForm(Texts[0], CaseMode != 0)};
+  LeadBytes = LeadBytesOf(Texts[0], CaseMode != 0);
+  TextAfterLead = Texts[0].substr(LeadBytes.size());
   if (Part.CommonReplace()) {
     if (CommonReplaceRegex && CommonReplaceRegex->Replacement) {
       HasReplacement = true;
@@ -585,23 +639,81 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
 }
 
 int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd,
-                                           int32_t Term, int32_t* Starts, int32_t Max) {
-  // The way MatchTerm and MatchLiteral take to FindBytes, and no other.
-  if (Status.load() != 0 || !SearchesBytes(&Data) || WholeSections || Part.WholeWords ||
-      (Part.Concurrent && Bytes.size() > 1) || Term < 0 || size_t(Term) >= Bytes.size() || RangeStart >= RangeEnd)
+                                           int32_t Term, int32_t* Starts, int32_t* Ends, int32_t Max) {
+  if (Status.load() != 0 || WholeSections || Part.WholeWords || Term < 0 || RangeStart >= RangeEnd) return -1;
+  if (SearchesBytes(&Data)) {
+    // The way MatchTerm and MatchLiteral take to FindBytes, and no other.
+    if ((Part.Concurrent && Bytes.size() > 1) || size_t(Term) >= Bytes.size()) return -1;
+    const std::string& needle = Bytes[size_t(Term)];
+    PosKVEdit cursor = Data.PosAt(RangeStart);
+    const int32_t found = Data.FindManyBytes(needle, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
+    if (found < 0) return -1;
+    const int32_t length = int32_t(needle.size());
+    if (Ends)
+      for (int32_t i = 0; i < found; ++i) Ends[i] = Starts[i] + length;
+    LastSubject = &Data;
+    RangeStart = cursor.Offset;
+    if (found > 0) {
+      MatchStart = Data.PosAt(Starts[found - 1]);
+      MatchEnd = Data.PosAt(Starts[found - 1] + length);
+      TermIndex = Term;
+    }
+    return found;
+  }
+  // The way MatchTerm takes to MatchLiteralByLead: the lead's places a
+  // stretch at a time (all of them: it has no border), each compared whole
+  // unless the match before covers it.
+  if (LeadBytes.empty() || Term != 0 || Texts.size() != 1 || int(Part.SearchType) > int(TSearchType::LiteralDelimited) ||
+      !ByteSearchEncoding(Data.Encoding))
     return -1;
-  const std::string& needle = Bytes[size_t(Term)];
   PosKVEdit cursor = Data.PosAt(RangeStart);
-  const int32_t found = Data.FindManyBytes(needle, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
-  if (found < 0) return -1;
+  const int32_t places = Data.FindManyBytes(LeadBytes, cursor, RangeEnd, CaseInsensitive(), Starts, Max);
+  if (places < 0) return -1;
+  const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
+  // UTF-8 in memory: the text after the lead read off the bytes where they
+  // are well-formed.
+  TByteSpan span;
+  const bool utf8 = places > 0 && Data.Encoding == encUtf8 && Data.SpanAt(Data.PosAt(Starts[0]), span);
+  int32_t found = 0, after = RangeStart;
+  for (int32_t i = 0; i < places; ++i) {
+    const int32_t at = Starts[i];
+    if (at < after) continue;
+    const int32_t from = at + int32_t(LeadBytes.size());
+    int32_t end = 0;
+    int reads = utf8 ? MatchUtf8TextAt(span, from, RangeEnd, TextAfterLead, mode, end) : -1;
+    if (reads < 0) {
+      PosKVEdit q = Data.PosAt(from);
+      reads = Data.MatchTextAt(TextAfterLead, q, RangeEnd, mode) ? 1 : 0;
+      end = q.Offset;
+    }
+    if (reads == 0) continue;
+    if (Ends) Ends[found] = end;
+    Starts[found++] = at;
+    after = end;
+  }
   LastSubject = &Data;
-  RangeStart = cursor.Offset;
+  RangeStart = std::max(cursor.Offset, after);
   if (found > 0) {
     MatchStart = Data.PosAt(Starts[found - 1]);
-    MatchEnd = Data.PosAt(Starts[found - 1] + int32_t(needle.size()));
+    MatchEnd = Data.PosAt(after);
     TermIndex = Term;
   }
   return found;
+}
+
+const std::string* TBrontavelMatcher::RunNeedle(const TKVEditorDataWindowed& Data, int32_t& LeastBytes) const {
+  if (WholeSections || Part.WholeWords) return nullptr;
+  if (SearchesBytes(&Data)) {
+    if (Bytes.size() != 1 || Bytes[0].empty()) return nullptr;
+    LeastBytes = int32_t(Bytes[0].size());
+    return &Bytes[0];
+  }
+  if (LeadBytes.empty() || Texts.size() != 1 || int(Part.SearchType) > int(TSearchType::LiteralDelimited) ||
+      !ByteSearchEncoding(Data.Encoding))
+    return nullptr;
+  // (Every unit of the text takes a byte at least.)
+  LeastBytes = int32_t(Texts[0].size());
+  return &LeadBytes;
 }
 
 // Kept whole: the three ways of a literal search share the cursors.
@@ -704,13 +816,14 @@ bool TBrontavelMatcher::MatchLiteralByLead(TKVEditorDataBinary* Data, int32_t Ra
   const TCaseMode mode = CaseInsensitive() ? cmUnicode : cmExact;
   PosKVEdit cursor = MatchStart;
   for (;;) {
-    // The next place the lead's bytes lie (each begins a character), then
-    // the whole text compared there as MatchLiteral compares it.
+    // The next place the lead's bytes lie (each begins a character, and
+    // each compares as its character would), then the rest of the text
+    // compared after them as MatchLiteral compares it.
     const int32_t at = CaseInsensitive() ? Data->FindBytesNoCase(LeadBytes, cursor, RangeEnd)
                                          : Data->FindBytes(LeadBytes, cursor, RangeEnd);
     if (at < 0) return false;
-    PosKVEdit end = Data->PosAt(at);
-    if (Data->MatchTextAt(Texts[0], end, RangeEnd, mode)) {
+    PosKVEdit end = Data->PosAt(at + int32_t(LeadBytes.size()));
+    if (Data->MatchTextAt(TextAfterLead, end, RangeEnd, mode)) {
       MatchStart = Data->PosAt(at);
       MatchEnd = end;
       TermIndex = 0;
@@ -850,6 +963,7 @@ std::unique_ptr<TBrontavelMatcher> TBrontavelMatcher::Clone(const TMatcherShared
   c->ByteReplacements = ByteReplacements;
   c->AsciiTerms = AsciiTerms;
   c->LeadBytes = LeadBytes;
+  c->TextAfterLead = TextAfterLead;
   c->WholeSections = WholeSections;
   if (LiteralList) c->LiteralList = TPatternStrings::CreateCopy(*LiteralList);
   if (ByteLiteralList) c->ByteLiteralList = TPatternStringsHex::CreateCopy(*ByteLiteralList);

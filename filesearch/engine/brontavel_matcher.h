@@ -115,10 +115,13 @@ class TBrontavelMatcher {
   std::unique_ptr<TPatternStringsHex> ByteLiteralList;
   std::vector<std::string> Bytes;
   // A single literal with characters beyond ASCII: the bytes of its longest
-  // ASCII prefix that only ASCII text can match (the form Bytes would have),
-  // looked for first in text whose ASCII bytes are those characters; every
-  // match begins with them. Empty when there is none.
+  // ASCII prefix that only ASCII text can match and that has no border (the
+  // form Bytes would have), looked for first in text whose ASCII bytes are
+  // those characters; every match begins with them. Empty when there is none.
   std::string LeadBytes;
+  // The text after the lead's characters (each a byte that only it can be):
+  // a place where the lead lies matches when this follows it.
+  std::u16string TextAfterLead;
   std::vector<std::string> ByteReplacements;
   std::unique_ptr<TBQMRegex> CommonReplaceRegex;
   bool AsciiTerms = false;
@@ -156,15 +159,21 @@ class TBrontavelMatcher {
   // nil. Regexes see the subject from SubjectStart on.
   bool MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Binary, int32_t SubjectStart, int32_t RangeEnd,
                  int32_t RangeStart, int32_t Term);
-  // The matches of a term that MatchTerm searches as bytes held in memory,
-  // a plain literal (one term per pass, neither whole words nor whole
-  // sections), from RangeStart on: as MatchTerm would find them one after
-  // the other, each from the end of the one before, a stretch at a time
-  // (TKVEditorDataWindowed::FindManyBytes), their starts into Starts and
-  // RangeStart moved on. -1 for any other term or data, RangeStart unmoved:
-  // the caller calls MatchTerm. The current match becomes the last one given.
+  // The matches of a plain literal (one term per pass, neither whole words
+  // nor whole sections) in data held in memory that MatchTerm searches as
+  // bytes, or by its LeadBytes, from RangeStart on: as MatchTerm would find
+  // them one after the other, each from the end of the one before, a
+  // stretch at a time (TKVEditorDataWindowed::FindManyBytes), their starts
+  // into Starts, their ends into Ends (Max of each; nil: not wanted), and
+  // RangeStart moved on.
+  // -1 for any other term or data, RangeStart unmoved: the caller calls
+  // MatchTerm. The current match becomes the last one given.
   int32_t MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd, int32_t Term,
-                          int32_t* Starts, int32_t Max);
+                          int32_t* Starts, int32_t* Ends, int32_t Max);
+  // The bytes MatchLiteralRun looks for in Data with one term (the term's,
+  // or its lead), each match beginning with them, and the fewest bytes a
+  // match takes into LeastBytes; nil when it looks for none.
+  const std::string* RunNeedle(const TKVEditorDataWindowed& Data, int32_t& LeastBytes) const;
   // The replacement of the current match as its term defines it (empty
   // when it has none): the common one, the term's own, or the regex's
   // produced for its match; with CaseOf, in the case style of that matched

@@ -484,7 +484,7 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
   int32_t starts[kBatch];
   bool first = true;
   while (From < Data.Size && !core_.CheckAbort()) {
-    const int32_t found = m.MatchLiteralRun(Data, From, Data.Size, Term, starts, kBatch);
+    const int32_t found = m.MatchLiteralRun(Data, From, Data.Size, Term, starts, nullptr, kBatch);
     if (found < 0) {
       // (Only the first stretch can turn out unsearchable this way: the
       // term and the data stay what they are.)
@@ -534,7 +534,8 @@ bool TBrontavelThread::LikelyReaches(TKVEditorDataWindowed& Data, int64_t Matche
   // its matches measured and then recorded, its lines read twice; one that
   // holds more but not in its first stretch is recorded as it comes.)
   TBrontavelMatcher& m = *SearchMatcher;
-  const std::string& needle = m.Bytes[0];
+  int32_t least = 0;
+  const std::string& needle = *m.RunNeedle(Data, least);
   const int32_t sample = int32_t(std::min<int64_t>(Data.Size, std::max<int64_t>(Data.Size / 16, 1 << 20)));
   constexpr int32_t kBatch = 256;
   int32_t starts[kBatch];
@@ -603,17 +604,18 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
   // found a batch at a time, as one search per match from the end of the
   // one before would find them (MatchLiteralRun), then taken one by one.
   constexpr int32_t kBatch = 64;
-  int32_t batch[kBatch];
+  int32_t batch[kBatch], batchEnds[kBatch];
   const bool batches = !grouped && !emits && !hex && core_.Action.ActionType != TActionType::Collect;
   // A file long enough to hold as many matches as the first check of the
   // budget counts (65,535 records) has its matches measured first, when its
-  // one term is a plain literal searched as bytes and its contexts can be
-  // measured. (Matches do not overlap: each takes the needle's bytes.)
+  // one term is a plain literal searched as bytes (or by its lead's bytes)
+  // and its contexts can be measured. (Matches do not overlap: each takes
+  // leastBytes at least.)
   constexpr int64_t kFirstCheck = 65535;
   measured_.clear();
+  int32_t leastBytes = 0;
   measuring_ = batches && core_.MeasuresRecords && RunMode == 0 && !memory_full_ && m.PassCount == 1 &&
-               m.Bytes.size() == 1 && !m.Bytes[0].empty() && m.SearchesBytes(&Data) &&
-               int64_t(Data.Size) >= kFirstCheck * int64_t(m.Bytes[0].size()) &&
+               m.RunNeedle(Data, leastBytes) && int64_t(Data.Size) >= kFirstCheck * int64_t(leastBytes) &&
                source_->Matches.empty() && source_->Contexts.empty() && contexts_.CanMeasure() &&
                !core_.Results->OverBudget.load() && LikelyReaches(Data, kFirstCheck);
   if (measuring_) {
@@ -648,7 +650,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
         // match's end, or past the stretch the batch before looked at.)
         int32_t at = std::max(from, batchResume);
         if (at >= Data.Size) break;
-        batchCount = m.MatchLiteralRun(Data, at, Data.Size, term, batch, kBatch);
+        batchCount = m.MatchLiteralRun(Data, at, Data.Size, term, batch, batchEnds, kBatch);
         batchNext = 0;
         batchResume = at;
         if (batchCount < 0) {
@@ -664,8 +666,8 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       if (batched) {
         // (An abort fails every search from its moment on.)
         if (m.Status.load() != 0) break;
-        start = batch[batchNext++];
-        end = start + int32_t(m.Bytes[size_t(term)].size());
+        start = batch[batchNext];
+        end = batchEnds[batchNext++];
       } else {
         if (!m.MatchTerm(&Data, &Data, 0, Data.Size, from, term)) {
           if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +24,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_read_buffer.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
 #include "filesearch/model/fs_tree.h"
@@ -1093,6 +1097,96 @@ TEST_F(BrontavelCoreTest, MeasuredMatchesEndAsRecordedOnes) {
   SetFileSearchPrefs(nullptr);
 }
 
+// A literal beyond ASCII (found by its lead's bytes a stretch at a time)
+// in a file long enough to be measured: its records where every match is
+// kept are those of a search from the end of each match before (against
+// the text decoded to UTF-16), measuring leaves what recording each match
+// as it comes leaves, at budgets that drop the records at the first check,
+// the second, or never, and quick mode counts what the preview records.
+// Malformed and cut characters, four-byte ones, matches side by side, CR LF
+// and a lone CR; a Windows-1252 file; with and without case.
+TEST_F(BrontavelCoreTest, LiteralsBeyondAsciiTakenAStretchAtATimeEndAsFoundOneByOne) {
+  const char* lines[] = {"caf\xC3\xA9 CAF\xC3\x89\n", "caf\xC3 caf\xC3\xA9" "caf\xC3\xA9\r\n", "cafe Caf\xC3\xA9 caf\n",
+                         "\xF0\x9F\x98\x80" "caf\xC3\xA9\xE6\x97\xA5\r", "no match\n", "cAf\xC3\xA9!caf\xC3\xA9\n"};
+  std::string utf8;
+  // 125,000 matches (200,000 without case).
+  for (int i = 0; i < 150000; ++i) utf8 += lines[i % 6];
+  // (Marked: the malformed bytes would make the content guess take it for
+  // the code page.)
+  File("a_utf8.txt", "\xEF\xBB\xBF" + utf8);
+  std::string latin;
+  for (int i = 0; i < 3000; ++i) latin += i % 2 ? "caf\xE9 CAF\xC9\n" : "caf\xE9\xE9 cafe\r\n";
+  File("b_1252.txt", latin);
+  TBrontavelBasePrefs prefs;
+  SetFileSearchPrefs(&prefs);
+  auto run = [&](const std::u16string& Term, bool CaseSensitive, int32_t Budget, bool Measures, uint8_t Mode) {
+    prefs.ResultsMemoryUsage = Budget;
+    Search(TActionType::Search, TSearchType::Literal, Term, CaseSensitive);
+    core_.MeasuresRecords = Measures;
+    core_.MeasuredFiles = 0;
+    Run(1, Mode);
+    core_.MeasuresRecords = true;
+    // a_utf8.txt, measured from its start.
+    EXPECT_EQ(core_.MeasuredFiles.load() > 0, Measures && Mode == 0) << Budget;
+    std::map<std::string, std::vector<std::string>> out;
+    for (TResultsFileSource* f : R().Files) {
+      std::vector<std::string>& d = out[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)];
+      d.push_back("records " + std::to_string(f->Matches.size()) + "/" + std::to_string(f->Matches.capacity()) +
+                  " count " + std::to_string(f->MatchCount) + " contexts " + std::to_string(f->Contexts.size()) +
+                  "/" + std::to_string(f->Contexts.capacity()) + " hint " + std::to_string(f->ContextHint) +
+                  " usage " + std::to_string(f->GetMemoryUsage()));
+      for (const auto& m : f->Matches)
+        d.push_back(std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos) + " " + Utf16ToUtf8(m->Text) +
+                    " " + test::DescribeMatch(*m));
+      for (const auto& c : f->Contexts)
+        d.push_back(std::to_string(c->StartPos) + "-" + std::to_string(c->EndPos) + " " + test::ContextText(c.get()));
+    }
+    return out;
+  };
+  // Case-sensitive, the UTF-8 file, every match kept: the places of the
+  // term in the decoded text, each from the end of the one before.
+  {
+    prefs.ResultsMemoryUsage = 100000;
+    Search(TActionType::Search, TSearchType::Literal, u"caf\u00E9");
+    Run(1);
+    const std::u16string text = Utf8ToUtf16(utf8), needle = u"caf\u00E9";
+    std::vector<std::string> want, got;
+    for (size_t at = text.find(needle); at != std::u16string::npos; at = text.find(needle, at + needle.size()))
+      want.push_back(std::to_string(at) + "-" + std::to_string(at + needle.size()));
+    for (TResultsFileSource* f : R().Files)
+      if (Utf16ToUtf8(f->Path).substr(dir_.size() + 1) == "a_utf8.txt")
+        for (const auto& m : f->Matches) got.push_back(std::to_string(m->StartPos) + "-" + std::to_string(m->EndPos));
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+  }
+  // The count in a file's first line.
+  auto countOf = [](const std::vector<std::string>& Lines) {
+    const std::string& head = Lines.front();
+    const size_t at = head.find(" count ");
+    return head.substr(at, head.find(" contexts") - at);
+  };
+  for (const bool caseSensitive : {true, false})
+    for (const int32_t budget : {40, 80, 100000}) {
+      const std::u16string term = caseSensitive ? u"caf\u00E9" : u"CAF\u00C9";
+      const std::string name = std::string(caseSensitive ? "" : "caseless ") + std::to_string(budget);
+      const auto recorded = run(term, caseSensitive, budget, false, 0), measured = run(term, caseSensitive, budget, true, 0);
+      ASSERT_EQ(measured.size(), 2u) << name;
+      for (const auto& [file, want] : recorded) {
+        const std::vector<std::string>& got = measured.at(file);
+        EXPECT_EQ(got.size(), want.size()) << name << " " << file;
+        for (size_t i = 0; i < std::min(want.size(), got.size()); ++i)
+          if (want[i] != got[i]) {
+            ADD_FAILURE() << name << " " << file << " line " << i << ":\n" << want[i] << "\n" << got[i];
+            break;
+          }
+      }
+      // Quick mode: the same counts, nothing recorded.
+      const auto quick = run(term, caseSensitive, budget, true, 2);
+      for (const auto& [file, want] : recorded) EXPECT_EQ(countOf(quick.at(file)), countOf(want)) << name << " " << file;
+    }
+  SetFileSearchPrefs(nullptr);
+}
+
 TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
   // The "b" every match needs is there, after the run where the search
   // stops.
@@ -1172,6 +1266,34 @@ TEST_F(BrontavelCoreTest, AKeptReadBufferHoldsEachFileOnlyItsOwnBytes) {
   EXPECT_EQ(d->Matches[0]->StartPos, 2);
   ASSERT_EQ(d->Contexts.size(), 1u);
   EXPECT_EQ(Utf16ToUtf8(d->Contexts[0]->Text), "a needle");
+}
+
+// The run a worker let go at the end of one run is read into by the next
+// run's worker: a shorter file whose last bytes and the stale ones after
+// them would spell the term is searched over its own bytes only.
+TEST_F(BrontavelCoreTest, AReadBufferKeptFromTheRunBeforeHoldsEachFileOnlyItsOwnBytes) {
+  const size_t cut = 5u << 20;
+  std::string first(9u << 20, '.');
+  first.replace(cut - 3, 6, "needle");
+  File("first.txt", first);
+  Search(TActionType::Search, TSearchType::Literal, u"needle");
+  TKeptReadRuns::Process().FreeAll();
+  Run(1);
+  ASSERT_EQ(R().TotalMatchCount, 1);
+  // (The worker lets its buffer go as it ends, just after the run.)
+  for (int i = 0; i < 500 && TKeptReadRuns::Process().Bytes() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(TKeptReadRuns::Process().Bytes(), first.size());
+  fs::remove(dir_ + "/first.txt");
+  File("second.txt", std::string(cut - 3, '.') + "nee");
+  Run(1);
+  EXPECT_EQ(R().TotalMatchCount, 0);
+  EXPECT_EQ(Listed(), std::set<std::string>{});
+  // And the other way: the term whole in the second file, the kept bytes after it dots.
+  fs::remove(dir_ + "/second.txt");
+  File("third.txt", std::string(cut - 3, '.') + "needle");
+  Run(1);
+  EXPECT_EQ(R().TotalMatchCount, 1);
 }
 
 TEST_F(BrontavelCoreTest, FullResultsMemoryKeepsOnlyCounts) {

@@ -17,6 +17,7 @@
 #include "pattern/replacement.h"
 #include "platform/utf.h"
 #include "text/encoding_id.h"
+#include "text/string_tools.h"
 
 namespace vtq {
 namespace {
@@ -348,26 +349,48 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
     std::u16string Needle;
     bool CaseSensitive;
     const char* Lead;  // the bytes looked for first
+    TSearchType Type = TSearchType::Literal;
   } needles[] = {
       {u"CAF\u00C9", false, "CAF"}, {u"caf\u00E9", true, "caf"},     {u"k\u00F6", false, ""},
       {u"a-\u00E9", false, "A-"},   {u"Ab\u00E9", true, "Ab"},       {u"caf\u00E9 n", false, "CAF"},
       {u"\u00E9t\u00E9", false, ""}, {u"walking", false, ""},
+      // Leads cut where they have a border ("AA" lies at two places of "AAA").
+      {u"aa\u00E9", false, "A"},   {u"abab\u00E9", true, "ab"},    {u"ab-ab\u00E9", false, "AB-"},
+      // Three- and four-byte characters after the lead.
+      {u"a-\u20AC", true, "a-"},   {u"Ab\U0001F600", false, "AB"},
+      // A match may hold a place of the lead where another would begin.
+      {u"ab\u00E9ab\u00E9", false, "AB"},
+      // Regexes that are plain literals, in the case mode they set (their own,
+      // not the part's).
+      {u"caf\u00E9", false, "caf", TSearchType::Regex}, {u"(?i)CAF\u00C9", true, "CAF", TSearchType::Regex},
+      {u"ab\u00E9ab\u00E9", true, "ab", TSearchType::Regex},
   };
   const std::vector<std::string> utf8 = {
       "caf\xC3\xA9", "CAF\xC3\x89", "cAf\xC3\xA9", "caf", "caf\xC3", "caf\xE9", "\xE2\x84\xAA\xC3\xB6", "k\xC3\xB6",
       "K\xC3\x96", "a-\xC3\xA9", "A-\xC3\x89", "Ab\xC3\xA9", "AB\xC3\xA9", " ", "\n", "x", "caf\xC3\xA9 n",
-      "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking"};
+      "CAF\xC3\x89 N", "\xC3\xA9t\xC3\xA9", "walking", "a", "A", "ab", "aa\xC3\xA9", "abab\xC3\xA9", "ab-",
+      "\xC3\xA9", "a-\xE2\x82\xAC", "a-\xE2\x82", "ab\xF0\x9F\x98\x80", "AB\xF0\x9F\x98", "caf\xC0\xA9",
+      "caf\xED\xA0\x80", "a-\xE0\x82\xAC", "caf\xC3\xA9\xCC\x81", "caf\xE0\x83\xA9", "Ab\xC3\xA9" "Ab\xC3\xA9"};
   const std::vector<std::string> latin = {"caf\xE9", "CAF\xC9", "caf", "k\xF6", "K\xD6", "a-\xE9", "Ab\xE9",
-                                          " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9"};
+                                          " ", "\n", "\x85", "caf\xE9 n", "\xE9t\xE9", "a", "A", "ab",
+                                          "aa\xE9", "abab\xE9", "ab-", "\xE9"};
+  // Whole texts at the edges: a match holding a place of the lead where
+  // another would begin, characters cut by the data's end.
+  const std::vector<std::string> edges = {"Ab\xC3\xA9" "Ab\xC3\xA9" "Ab\xC3\xA9", "Ab\xE9" "Ab\xE9" "Ab\xE9", "x caf\xC3",
+                                          "x a-\xE2\x82", "AB\xF0\x9F\x98", "caf"};
   std::mt19937 rng(95);
   for (const auto& n : needles) {
-    auto m = Compiled(TSearchType::Literal, n.Needle, n.CaseSensitive);
+    auto m = Compiled(n.Type, n.Needle, n.CaseSensitive);
     EXPECT_EQ(m->LeadBytes, n.Lead) << Utf16ToUtf8(n.Needle);
+    ASSERT_EQ(m->Part.SearchType, TSearchType::Literal) << Utf16ToUtf8(n.Needle);
     for (EncodingId e : {encUtf8, encWin1252})
-      for (int round = 0; round < 12; ++round) {
+      for (int round = 0; round < 12 + int(edges.size()); ++round) {
         const std::vector<std::string>& pieces = e == encUtf8 ? utf8 : latin;
         std::string bytes;
-        for (int k = 0; k < 120; ++k) bytes += pieces[rng() % pieces.size()];
+        if (round >= 12)
+          bytes = edges[size_t(round - 12)];
+        else
+          for (int k = 0; k < 120; ++k) bytes += pieces[rng() % pieces.size()];
         auto d = TKVEditorDataBigBuffer::Create(TBytes(bytes.begin(), bytes.end()), e);
         // By bytes first (the data as its own bytes), then by characters.
         auto all = [&](bool ByBytes, int32_t From) {
@@ -378,9 +401,31 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
           }
           return out;
         };
-        for (int32_t from : {0, int32_t(rng() % uint32_t(d->Size)), int32_t(rng() % uint32_t(d->Size))})
-          ASSERT_EQ(all(true, from), all(false, from))
+        // A stretch at a time, Max matches a call at most.
+        auto runs = [&](int32_t From, int32_t Max) {
+          std::vector<std::pair<int32_t, int32_t>> out;
+          int32_t starts[8], ends[8];
+          while (From < d->Size) {
+            const int32_t found = m->MatchLiteralRun(*d, From, d->Size, 0, starts, ends, Max);
+            if (found < 0) return std::vector<std::pair<int32_t, int32_t>>{{-1, -1}};
+            for (int32_t i = 0; i < found; ++i) out.push_back({starts[i], ends[i]});
+          }
+          return out;
+        };
+        // Only a literal of ASCII, or one with a lead, is taken a stretch at a time.
+        for (int32_t from : {0, int32_t(rng() % uint32_t(d->Size)), int32_t(rng() % uint32_t(d->Size))}) {
+          const auto want = all(false, from);
+          ASSERT_EQ(all(true, from), want)
               << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round << ", from " << from;
+          for (int32_t max : {1, 3, 8}) {
+            const auto got = runs(from, max);
+            if (*n.Lead == 0 && !IsAsciiText(m->Texts[0]))
+              EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{-1, -1}})) << Utf16ToUtf8(n.Needle);
+            else
+              ASSERT_EQ(got, want) << Utf16ToUtf8(n.Needle) << ", encoding " << int(e) << ", round " << round
+                                   << ", from " << from << ", max " << max;
+          }
+        }
       }
   }
 }
