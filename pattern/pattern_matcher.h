@@ -82,6 +82,22 @@ inline constexpr int64_t kSearchStepsPerChar = 64;
 // entry for one counted step (a comparison costs far less than a step).
 inline constexpr int32_t kSubChainScanPerStep = 16;
 
+// The deleter of a matcher's search parts (the automata, the visited bits,
+// the prefilter, the program runner): out of line, so that the matcher's
+// destructor tests each part and calls this, instead of holding the inlined
+// destructors of them all, which it jumps over in a matcher that never
+// searched (every keystroke in the regex box makes and frees one) and
+// whose code then spans some seventy cache lines. A part made with
+// std::make_unique is taken as it is.
+template <class T>
+struct TSearchPartDelete {
+  TSearchPartDelete() = default;
+  TSearchPartDelete(const std::default_delete<T>&) {}
+  [[gnu::noinline]] void operator()(T* part) const { delete part; }
+};
+template <class T>
+using TSearchPart = std::unique_ptr<T, TSearchPartDelete<T>>;
+
 class TPatternMatcher : public TPatternMatcherState {
  public:
   // (The byte and automaton tables below are left as the memory held them:
@@ -550,14 +566,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // runs cost more than their starts are worth, or one ran into the step
   // limit. VisitedKnown: 1 the pattern has a start program, 0 it has none,
   // -1 not asked yet in this search.
-  std::unique_ptr<TVisitedStarts> Visited;
+  TSearchPart<TVisitedStarts> Visited;
   int8_t VisitedKnown = -1;
   bool VisitedOn = false;
   int64_t FailedRunSteps = 0;
   // The start program's automaton (dfa_starts.cpp). DfaKnown: 1 the pattern
   // has one and it is in use for this search, 0 none or given up, -1 not
   // asked yet in this search. DfaStarts: where each live group began.
-  std::unique_ptr<TStartDfa> Dfa;
+  TSearchPart<TStartDfa> Dfa;
   int8_t DfaKnown = -1;
   std::vector<PosKVEdit> DfaStarts;
   std::vector<PosKVEdit> DfaStartsNext;
@@ -584,7 +600,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t DfaOffs = 0;
   // The required-literal prefilter (literal_prefilter.cpp): -1 not asked yet
   // in this search, 0 the pattern has none, 1 in use.
-  std::unique_ptr<TLiteralPrefilter> Prefilter;
+  TSearchPart<TLiteralPrefilter> Prefilter;
   int8_t PrefilterKnown = -1;
   // The start it found last lay further than a few units from where the
   // find began (NoteDfaSkip); the run from there has not ended yet.
@@ -593,7 +609,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // 1 the pattern has a match program, 0 it has none, -1 not asked yet in
   // this search. BoundedOn: the search runs them; BoundedCapOff: the
   // backtracker runs uncapped for the rest of the search.
-  std::unique_ptr<TBoundedMatch> Bounded;
+  TSearchPart<TBoundedMatch> Bounded;
   int8_t BoundedKnown = -1;
   bool BoundedOn = false;
   bool BoundedCapOff = false;
@@ -601,7 +617,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // one and it is in use for this search, 0 none or given up, -1 not asked
   // yet in this search. MatchDfaFailedUnits: the units its failed runs read since
   // MatchDfaFrom, where the search began using it.
-  std::unique_ptr<TMatchDfa> MatchDfa;
+  TSearchPart<TMatchDfa> MatchDfa;
   int8_t MatchDfaKnown = -1;
   // The pattern and memory cap MatchDfa was made for (nil: none made yet),
   // kept for later searches where the pattern is fixed.
@@ -818,7 +834,7 @@ class TPatternMatcher : public TPatternMatcherState {
   // or given up, -1 not asked yet in this search. RunnerMadeFor: the
   // pattern its program was made for (kept for later searches where the
   // pattern is fixed).
-  std::unique_ptr<TProgramRunner> Runner;
+  TSearchPart<TProgramRunner> Runner;
   int8_t RunnerKnown = -1;
   const TPattern* RunnerMadeFor = nullptr;
 

@@ -1366,6 +1366,29 @@ void TRegexParser::ResetState() {
   while (BranchReset) BranchReset = std::move(BranchReset->Previous);
 }
 
+namespace {
+
+// Gives each group in Duplicates the number of the first group of its name
+// in document order (what the tree's GroupByName finds), gathered in one walk
+// however many duplicates there are; Duplicates is emptied. (Out of
+// FinishTree's line: few regexes repeat a name, and every compile runs
+// FinishTree, whose code would otherwise hold this one's and jump over it.)
+[[gnu::cold]] [[gnu::noinline]] void NumberDuplicateNames(TRegexTree& Tree,
+                                                         std::vector<TRegexTreeToken*>& Duplicates) {
+  std::unordered_map<std::u16string, const TRegexTreeToken*> first;
+  TRegexTree::AnyToken(Tree.Root.get(), [&first](const TRegexTreeToken* t) {
+    if (AspectIn(t->Aspect, RegexNamedGroupLookup) && !t->GroupName.empty()) first.emplace(t->GroupName, t);
+    return false;
+  });
+  for (TRegexTreeToken* g : Duplicates) {
+    auto it = first.find(g->GroupName);
+    if (it != first.end()) g->GroupNumber = it->second->GroupNumber;
+  }
+  Duplicates.clear();
+}
+
+}  // namespace
+
 void TRegexParser::FinishTree() {
   RangeToHyphen(Tree->Current);
   if (Tree->Current) {
@@ -1384,21 +1407,7 @@ void TRegexParser::FinishTree() {
     ++NextGroupNumber;
   }
   NamedLast.clear();
-  if (!DuplicateNames.empty()) {
-    // The first group of each name in document order (what the tree's
-    // GroupByName finds), gathered in one walk however many duplicates
-    // there are.
-    std::unordered_map<std::u16string, const TRegexTreeToken*> first;
-    TRegexTree::AnyToken(Tree->Root.get(), [&first](const TRegexTreeToken* t) {
-      if (AspectIn(t->Aspect, RegexNamedGroupLookup) && !t->GroupName.empty()) first.emplace(t->GroupName, t);
-      return false;
-    });
-    for (TRegexTreeToken* g : DuplicateNames) {
-      auto it = first.find(g->GroupName);
-      if (it != first.end()) g->GroupNumber = it->second->GroupNumber;
-    }
-    DuplicateNames.clear();
-  }
+  if (!DuplicateNames.empty()) NumberDuplicateNames(*Tree, DuplicateNames);
   const TAspectSet6 recursionConditions{152, 153, 154, 156};
   // (The exact class: both checks are this class's own, and one walk makes
   // them both. A condition that becomes a name test changes nothing the

@@ -196,6 +196,56 @@ TEST(MatcherCore, FreedMatcherMemoryServesTheNextMatcherOfItsSizeAlone) {
   SetBlockPoolEnabled(was);
 }
 
+// A matcher's search parts (automata, visited bits, prefilter, program
+// runner) are owned through TSearchPart, whose deleter is out of line: a
+// part made with std::make_unique is taken as it is and freed once, when it
+// is replaced, reset or its owner goes, and a part handed out is not.
+TEST(MatcherCore, SearchPartsAreFreedOnceByTheirOwner) {
+  struct TCounted {
+    explicit TCounted(int& freed) : Freed(freed) {}
+    ~TCounted() { ++Freed; }
+    int& Freed;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TSearchPart<TCounted>&, int&)> step;
+    int freedInside;  // parts freed before the owner goes
+    int freedAfter;   // in all, once the owner has gone
+  };
+  const Case cases[] = {
+      {"never made", [](TSearchPart<TCounted>&, int&) {}, 0, 0},
+      {"made", [](TSearchPart<TCounted>& p, int& f) { p = std::make_unique<TCounted>(f); }, 0, 1},
+      {"replaced",
+       [](TSearchPart<TCounted>& p, int& f) {
+         p = std::make_unique<TCounted>(f);
+         p = std::make_unique<TCounted>(f);
+       },
+       1, 2},
+      {"reset",
+       [](TSearchPart<TCounted>& p, int& f) {
+         p = std::make_unique<TCounted>(f);
+         p.reset();
+       },
+       1, 1},
+      {"handed out",
+       [](TSearchPart<TCounted>& p, int& f) {
+         p = std::make_unique<TCounted>(f);
+         std::unique_ptr<TCounted> out(p.release());
+       },
+       1, 1},
+      {"made in place", [](TSearchPart<TCounted>& p, int& f) { p.reset(new TCounted(f)); }, 0, 1},
+  };
+  for (const Case& c : cases) {
+    int freed = 0;
+    {
+      TSearchPart<TCounted> part;
+      c.step(part, freed);
+      EXPECT_EQ(freed, c.freedInside) << c.name;
+    }
+    EXPECT_EQ(freed, c.freedAfter) << c.name;
+  }
+}
+
 TEST(MatcherCore, PatternWithoutStartMatchesEmptyUnlessZeroLengthIsSkipped) {
   Engine e;
   ASSERT_TRUE(e.Find(u"abc"));
