@@ -1650,5 +1650,63 @@ TEST(StoreFastPaths, GreedyRunsGivingBackToARefusingTokenAgreeWithTheGeneralPath
   EXPECT_GT(passed, 10000);
 }
 
+// Runs of one repeated character token over bytes, where the bytes that
+// are characters of their own are taken by a table made once per token for
+// the subject's encoding: one matcher with a fixed pattern searches the same
+// bytes as UTF-8, Windows-1252, Windows-1253 (where 0xE9 is a Greek iota, not
+// an e with an acute) and UTF-8 again, so that a table kept for the wrong
+// encoding shows; runs meet multi-byte forms, malformed bytes, block edges
+// and counted maximums.
+TEST(StoreFastPaths, RunsOfOneCharacterOverBytesAgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      // (Most with a capture, which keeps them off the chain runner.)
+      u"([a-z\u00E9]+)",   u"(\\w+)",         u"[^ ]+\\.",         u"(?i)(k+)",     u"(\\d{2,5})",
+      u"x?\\w+ing",        u"(\\p{L}{3,})",   u"([\u00E9\u03B9]+)", u"(\\W+)",       u".+x",
+      u"(?i)([A-Z]{4,9})", u"(a*)b",          u"(\\w{2})\\b",      u"([^\\s\u00E9]+)", u"\\b\\w+(?=ed\\b)",
+      u"\\w+",             u"[a-z\u00E9]+",
+  };
+  // Words of 1 to 60 characters from an alphabet of ASCII letters and
+  // digits, e with an acute, iota, a Kelvin sign, a character of three bytes
+  // and one outside the Basic Multilingual Plane, between spaces, dots and
+  // line breaks; in UTF-8 now and then a stray continuation byte or a lead
+  // without its continuation.
+  static const char32_t letters[] = {U'a', U'b', U'e', U'i', U'k', U'K', U'n', U'g', U'd', U'x', U'1', U'7', U'_',
+                                     0xE9, 0x3B9, 0x212A, 0x4E2D, 0x1F600};
+  static const char32_t gaps[] = {U' ', U' ', U'.', U'\n', U' ', U','};
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const char16_t* regex : regexes) {
+    TBytes utf8, single;
+    while (utf8.size() < 700) {
+      const int length = 1 + int(rng() % (rng() % 4 == 0 ? 60 : 8));
+      for (int i = 0; i < length; ++i) {
+        const char32_t c = letters[rng() % (sizeof(letters) / sizeof(letters[0]))];
+        AppendUtf8(utf8, c);
+        single.push_back(c < 256 ? uint8_t(c) : c == 0x3B9 ? uint8_t(0xE9) : uint8_t(0x80 + rng() % 16));
+        if (rng() % 50 == 0) utf8.push_back(rng() % 2 ? uint8_t(0x80) : uint8_t(0xC3));
+      }
+      const char32_t gap = gaps[rng() % (sizeof(gaps) / sizeof(gaps[0]))];
+      AppendUtf8(utf8, gap);
+      single.push_back(uint8_t(gap));
+    }
+    TRegexOptions options(false, false, false);
+    TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+    ASSERT_TRUE(fast.Pattern) << testing::U8(regex);
+    fast.FixedPattern = true;
+    fast.UseMatchDfa = fast.UseProgramRunner = fast.UseStartDfa = false;
+    for (int round = 0; round < 4; ++round) {
+      const bool isUtf8 = round == 0 || round == 3;
+      const EncodingId singleByte = round == 2 ? encWin1253 : encWin1252;
+      TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+      general.FastPaths = false;
+      general.UseMatchDfa = general.UseProgramRunner = general.UseStartDfa = false;
+      CompareOnStores(fast, general, 1, isUtf8 ? utf8 : single, isUtf8, rng, regex, false, false, compared,
+                      differences, true, singleByte);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 }  // namespace
 }  // namespace vtq
