@@ -753,6 +753,25 @@ static bool QuickLookahead(const TPatternToken* t) {
          !t->OnMatch && !t->OnFail;
 }
 
+// Whether the body of t, a QuickLookahead, is a few tokens that StateTryToken
+// takes with nothing pushed and no step counted, each once: a character, a
+// class, a category or a text, or a word boundary, none of them with an
+// alternative, a capture, an event or a test backwards.
+static bool PlainLookaheadBody(const TPatternToken* t) {
+  constexpr int kMostTokens = 16;
+  int n = 0;
+  for (const TPatternToken* b = t->Child; b != nullptr && n < kMostTokens; b = b->Next, ++n) {
+    const bool kind = IsSingleUnitKind(b->Kind) || b->Kind == tkText || b->Kind == tkWordBoundary;
+    if (!kind || b->MinCount != 1 || b->MaxCount != 1 || b->Alternative != nullptr || b->Backward || b->Lazy ||
+        b->CaptureGroup != nullptr || b->BalanceGroup != nullptr || b->OpensCapture || b->OnMatch || b->OnFail ||
+        b->IsFail || b->IsEmpty || b->IsCondition || b->UnsetWhenSkipped || b->IsAnchor)
+      return false;
+    // (The body's last token returns to the lookahead.)
+    if (b->Parent != nullptr) return b->Parent == t;
+  }
+  return false;
+}
+
 TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t) {
   for (TQuickLook& q : QuickLooks)
     if (q.Token == t) return q;
@@ -761,8 +780,52 @@ TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t
   TQuickLook& q = QuickLooks.size() < kKept ? QuickLooks.emplace_back() : QuickLooks[QuickLookTurn++ % kKept];
   q.Token = t;
   q.Quick = QuickLookahead(t);
+  q.Plain = q.Quick && PlainLookaheadBody(t);
   q.Refuses.fill(-1);
   return q;
+}
+
+// A lookahead whose body is plain (PlainLookaheadBody): the body's tokens
+// tried in turn as StateTryToken tries each, and the outcome taken as
+// StateSubChainEnded takes it where the body holds and StateIterationFailed
+// where it fails, with the steps the general path counts at the lookahead's
+// position: its entry pushed (one), and where the body fails, popped again
+// (two). The cursors are left where the general path leaves them. The
+// caller made sure that both steps fit and that the stack has room for the
+// entry.
+void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
+  const PosKVEdit start = Position;
+  bool holds = true;
+  for (TPatternToken* b = t->Child;; b = b->Next) {
+    Token = b;
+    Repeat = 0;
+    TestPos = Position;
+    if (AtEdge(b, TestPos) ? !EdgeHolds(b) : !RepeatToken(1, false, true)) {
+      holds = false;
+      break;
+    }
+    // (TokenMatched's cursors.)
+    if (b->ZeroWidth) {
+      MatchEnd = Position;
+    } else {
+      MatchEnd = TestPos;
+      Position = TestPos;
+    }
+    if (b->Parent != nullptr) break;
+  }
+  Token = t;
+  Position = start;
+  const int32_t dist = StepDistance(Subject, start, MatchStart);
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  const int32_t steps = holds ? 1 : 2;
+  BacktrackCount += steps;
+  SearchBacktrackCount += steps;
+  Repeat = holds && !t->Negative ? 1 : 0;
+  if (!holds) State = msIterationFailed;
+  if (holds == t->Negative)
+    TokenFailed();
+  else
+    TokenMatched();
 }
 
 TPatternMatcher::TGiveBack& TPatternMatcher::GiveBackOf(const TPatternToken* t) {
@@ -963,6 +1026,12 @@ void TPatternMatcher::StateTryToken() {
         TokenMatched();
       else
         TokenFailed();
+      return;
+    }
+    // (Where units or bytes are read in place: the general path is the
+    // reference of the tests.)
+    if (q.Plain && (SpanUnits != nullptr || SubjectBytes.On) && AlternativeStepsFit()) {
+      RunPlainLookahead(t);
       return;
     }
   }

@@ -334,14 +334,19 @@ class TPatternMatcher : public TPatternMatcherState {
   // body's first token decides where that token refuses the unit (see
   // StateTryToken), and that token's answer for each unit below 256 and
   // the subject's end (index 256): 1 refuses, 0 not, -1 not asked yet.
+  // (Plain: a Quick one whose whole body is tokens that each take one
+  // character or text once, or test a word boundary, with nothing
+  // recorded: RunPlainLookahead decides it in place.)
   struct TQuickLook {
     const TPatternToken* Token;
     bool Quick;
+    bool Plain;
     std::array<int8_t, 257> Refuses;
   };
   std::vector<TQuickLook> QuickLooks;
   uint32_t QuickLookTurn = 0;
   TQuickLook& QuickLookOf(const TPatternToken* t);
+  void RunPlainLookahead(TPatternToken* t);
   // Per greedy single-character repetition of the current search (a few,
   // valid while Search is RejectSearch): how the token after it fails at a
   // place the repetition gives back (see GiveBackRefused), and for each unit

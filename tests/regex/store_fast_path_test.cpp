@@ -1708,5 +1708,66 @@ TEST(StoreFastPaths, RunsOfOneCharacterOverBytesAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// Lookaheads whose whole body is characters, classes, texts and word
+// boundaries, each once, decided in place, positive and negative: where the
+// body holds, fails at its first token, part way or at a word boundary at
+// the subject's end, with the steps the general path counts (allowances that
+// run out among them), over every store. Bodies with an alternative, a
+// capture or a repetition go the general way and are here beside them.
+TEST(StoreFastPaths, LookaheadsOfPlainBodiesAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Piece;
+    int Groups = 0;
+  };
+  static const TCase cases[] = {
+      {u"\\b\\w+(?=ing\\b)", u"walking sing ing inging \u00E9ting t\u00E9ing kingdom ringing, in"},
+      {u"\\b(?!the\\b)\\w{3}\\b", u"the cat then a the\u00E9 THE tea the"},
+      {u"\\w(?=ab)", u"xab ab xa \u00E9ab kaab x"},
+      {u"a(?!b\\B)", u"ab abc a \u00E9ab abb a"},
+      {u"(?i)\\w+(?=ING)", u"SING ring \u00C9ING kinG k\u212Aing"},
+      {u"(?=\u00E9\\w)\\w+", u"\u00E9t\u00E9 \u00E9 e\u00E9a \u00E9\u00E9"},
+      {u"x(?=y\\b)", u"xy xyz x xy"},
+      {u"\\d+(?=[%\u20AC]\\b)", u"12% 3\u20AC 4%a 5 %"},
+      {u"(?:(?=a)\\w)+", u"aaab ab ba a\u00E9 aa"},
+      {u"\\w+(?=ab|ba)", u"xxab yba ab \u00E9ba"},
+      {u"\\w+(?=(a)b)", u"cab dab eb \u00E9ab", 1},
+      {u"\\w+(?=a{2}b)", u"caab cab aab \u00E9aab"},
+      {u"(\\w)(?!\\1)\\w", u"aab abb aa \u00E9\u00E9 ab", 1},
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 300) text += c.Piece;
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      for (char16_t u : text) {
+        if (utf8)
+          AppendUtf8(bytes, u);
+        else
+          bytes.push_back(u < 256 ? uint8_t(u) : u == 0x20AC ? uint8_t(0x80) : uint8_t('?'));
+      }
+      // The backtracker alone, at the default allowance and allowances that
+      // run out early; -2 tries every start.
+      for (int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(7), int64_t(50), int64_t(-2)}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(c.Regex);
+        general.FastPaths = false;
+        for (TPatternMatcher* m : {&fast, &general}) {
+          m->UseMatchDfa = m->UseProgramRunner = m->UseStartDfa = false;
+          if (allowance == -2) m->SkipDeadStarts = m->UseBoundedMatch = false;
+          m->SearchStepBase = allowance == -2 ? 0 : allowance;
+        }
+        CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, false, false, compared, differences);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 }  // namespace
 }  // namespace vtq
