@@ -821,7 +821,7 @@ void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
   BacktrackCount += steps;
   SearchBacktrackCount += steps;
   Repeat = holds && !t->Negative ? 1 : 0;
-  if (!holds) State = msIterationFailed;
+  State = holds ? msSubChainEnded : msIterationFailed;
   if (holds == t->Negative)
     TokenFailed();
   else
