@@ -1733,6 +1733,7 @@ TEST(StoreFastPaths, LookaheadsOfPlainBodiesAgreeWithTheGeneralPath) {
       {u"\\w+(?=ab|ba)", u"xxab yba ab \u00E9ba"},
       {u"\\w+(?=(a)b)", u"cab dab eb \u00E9ab", 1},
       {u"\\w+(?=a{2}b)", u"caab cab aab \u00E9aab"},
+      {u"\\w+(?=a+b)", u"caab cab aaab \u00E9aab"},
       {u"(\\w)(?!\\1)\\w", u"aab abb aa \u00E9\u00E9 ab", 1},
   };
   std::mt19937 rng(20261218);
