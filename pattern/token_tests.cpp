@@ -562,6 +562,11 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
             while (i < to && takes[s.Bytes[i]]) ++i;
             taken += i - at;
             if (i >= stop || taken >= want) break;
+            // (A character of its own that the token refuses.)
+            if (s.Whole[s.Bytes[i]]) {
+              refused = true;
+              break;
+            }
           }
           const uint8_t b = s.Bytes[i];
           char16_t c = s.Char[b];
