@@ -795,12 +795,40 @@ TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t
 // entry.
 void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
   const PosKVEdit start = Position;
+  // A single character's test where RepeatLoop reads it in place (a UTF-16
+  // unit, a byte that is a character of its own), with the cursor RepeatLoop
+  // leaves: 1 it takes it, 0 it refuses it, -1 not read in place here.
+  auto inPlace = [this](const TPatternToken* b) -> int {
+    if (!IsSingleUnitKind(b->Kind) || !b->SingleChar || b->Kind == tkAnyChar) return -1;
+    if (SpanUnits != nullptr) {
+      const int32_t at = TestPos.Offset / 2;
+      const bool takes = at < SubjectEnd / 2 && SingleUnitAccepts(b, SpanUnits[at]);
+      TestPos.Offset = 2 * (takes ? at + 1 : at);
+      return takes ? 1 : 0;
+    }
+    if (!InByteSpan(TestPos)) return -1;
+    const TSubjectBytes& sb = SubjectBytes;
+    const int32_t i = TestPos.Offset - sb.First;
+    if (i >= std::min(SubjectEnd, sb.Hi) - sb.First || !sb.Whole[sb.Bytes[i]]) return -1;
+    if (!SingleUnitAccepts(b, sb.Char[sb.Bytes[i]])) return 0;
+    sb.Move(TestPos, 1);
+    return 1;
+  };
   bool holds = true;
   for (TPatternToken* b = t->Child;; b = b->Next) {
     Token = b;
     Repeat = 0;
     TestPos = Position;
-    if (AtEdge(b, TestPos) ? !EdgeHolds(b) : !RepeatToken(1, false, true)) {
+    bool ok;
+    if (AtEdge(b, TestPos)) {
+      ok = EdgeHolds(b);
+    } else if (const int read = inPlace(b); read >= 0) {
+      ok = read == 1;
+      Repeat = read;
+    } else {
+      ok = RepeatToken(1, false, true);
+    }
+    if (!ok) {
       holds = false;
       break;
     }
