@@ -785,6 +785,29 @@ TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t
   return q;
 }
 
+// A single character's test (a forward token taking one character, not the
+// dot) where RepeatLoop reads it in place: a UTF-16 unit, a byte that is a
+// character of its own. 1 it takes it, 0 it refuses it, with TestPos and
+// Repeat as RepeatToken(1) leaves them; -1 not read in place here.
+int TPatternMatcher::SingleCharInPlace(const TPatternToken* b) {
+  if (!IsSingleUnitKind(b->Kind) || !b->SingleChar || b->Kind == tkAnyChar || b->Backward) return -1;
+  if (SpanUnits != nullptr) {
+    const int32_t at = TestPos.Offset / 2;
+    const bool takes = at < SubjectEnd / 2 && SingleUnitAccepts(b, SpanUnits[at]);
+    TestPos.Offset = 2 * (takes ? at + 1 : at);
+    Repeat += takes ? 1 : 0;
+    return takes ? 1 : 0;
+  }
+  if (!InByteSpan(TestPos)) return -1;
+  const TSubjectBytes& sb = SubjectBytes;
+  const int32_t i = TestPos.Offset - sb.First;
+  if (i >= std::min(SubjectEnd, sb.Hi) - sb.First || !sb.Whole[sb.Bytes[i]]) return -1;
+  if (!SingleUnitAccepts(b, sb.Char[sb.Bytes[i]])) return 0;
+  sb.Move(TestPos, 1);
+  ++Repeat;
+  return 1;
+}
+
 // A lookahead whose body is plain (PlainLookaheadBody): the body's tokens
 // tried in turn as StateTryToken tries each, and the outcome taken as
 // StateSubChainEnded takes it where the body holds and StateIterationFailed
@@ -795,25 +818,6 @@ TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t
 // entry.
 void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
   const PosKVEdit start = Position;
-  // A single character's test where RepeatLoop reads it in place (a UTF-16
-  // unit, a byte that is a character of its own), with the cursor RepeatLoop
-  // leaves: 1 it takes it, 0 it refuses it, -1 not read in place here.
-  auto inPlace = [this](const TPatternToken* b) -> int {
-    if (!IsSingleUnitKind(b->Kind) || !b->SingleChar || b->Kind == tkAnyChar) return -1;
-    if (SpanUnits != nullptr) {
-      const int32_t at = TestPos.Offset / 2;
-      const bool takes = at < SubjectEnd / 2 && SingleUnitAccepts(b, SpanUnits[at]);
-      TestPos.Offset = 2 * (takes ? at + 1 : at);
-      return takes ? 1 : 0;
-    }
-    if (!InByteSpan(TestPos)) return -1;
-    const TSubjectBytes& sb = SubjectBytes;
-    const int32_t i = TestPos.Offset - sb.First;
-    if (i >= std::min(SubjectEnd, sb.Hi) - sb.First || !sb.Whole[sb.Bytes[i]]) return -1;
-    if (!SingleUnitAccepts(b, sb.Char[sb.Bytes[i]])) return 0;
-    sb.Move(TestPos, 1);
-    return 1;
-  };
   bool holds = true;
   for (TPatternToken* b = t->Child;; b = b->Next) {
     Token = b;
@@ -822,9 +826,8 @@ void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
     bool ok;
     if (AtEdge(b, TestPos)) {
       ok = EdgeHolds(b);
-    } else if (const int read = inPlace(b); read >= 0) {
+    } else if (const int read = SingleCharInPlace(b); read >= 0) {
       ok = read == 1;
-      Repeat = read;
     } else {
       ok = RepeatToken(1, false, true);
     }
@@ -1160,6 +1163,17 @@ void TPatternMatcher::StateTryToken() {
     else
       TokenFailed();
     return;
+  }
+  // (A single character taken once, read in place: RepeatToken's answer at
+  // once, and nothing to take after it.)
+  if (t->MinCount == 1 && t->MaxCount == 1 && IsSingleUnitKind(t->Kind)) {
+    if (const int read = SingleCharInPlace(t); read >= 0) {
+      if (read == 1)
+        TokenMatched();
+      else
+        TokenFailed();
+      return;
+    }
   }
   if (t->MinCount > 0 && !RepeatToken(t->MinCount, false, true)) {
     TokenFailed();

@@ -347,6 +347,7 @@ class TPatternMatcher : public TPatternMatcherState {
   uint32_t QuickLookTurn = 0;
   TQuickLook& QuickLookOf(const TPatternToken* t);
   void RunPlainLookahead(TPatternToken* t);
+  int SingleCharInPlace(const TPatternToken* b);
   // Per greedy single-character repetition of the current search (a few,
   // valid while Search is RejectSearch): how the token after it fails at a
   // place the repetition gives back (see GiveBackRefused), and for each unit
