@@ -506,6 +506,11 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   const TRequiredLiteral* lit = f.Literal.get();
   const bool refuseAfter = lit != nullptr && !lit->Behind && !lit->BeforeAny && lit->MinBefore >= 1;
   const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
+  // The candidate the loop below found to be the literal's bytes, each a
+  // character of its own (its bytes and index; none: nullptr), which liesAt
+  // then need not compare again.
+  const uint8_t* liesIn = nullptr;
+  size_t liesIndex = 0;
   return scan(
       search.ByteReach(),
       [&](const uint8_t* b, size_t first, size_t last) {
@@ -518,20 +523,25 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
         // runs faster without the test.)
         const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
         size_t i = search.FindByteCandidate(b, first, last);
+        liesIn = nullptr;
         while (i <= last && !search.ByteFormAt(b, i)) {
-          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused) &&
-              search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) != 0)
-            break;
+          if (!(refuseAfter && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused)) {
+            const int lies = search.MatchesBytesAt(b + i, size_t(end - int64_t(i)));
+            if (lies != 0) {
+              if (lies == 1) {
+                liesIn = b;
+                liesIndex = i;
+              }
+              break;
+            }
+          }
           i = search.FindByteCandidate(b, i + 1, last);
         }
         return i;
       },
       [&](const PosKVEdit& at) { return readsAt(search, at); }, true,
       [&](const uint8_t* b, size_t i) { return search.ByteFormAt(b, i); },
-      [&](const uint8_t* b, size_t i) {
-        const int64_t end = std::min<int64_t>(SubjectBytes.End, SubjectEnd) - SubjectBytes.First;
-        return search.MatchesBytesAt(b + i, size_t(end - int64_t(i))) == 1;
-      });
+      [&](const uint8_t* b, size_t i) { return liesIn == b && liesIndex == i; });
 }
 
 bool TPatternMatcher::LiteralSkipStarts() {

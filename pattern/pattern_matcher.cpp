@@ -753,6 +753,25 @@ static bool QuickLookahead(const TPatternToken* t) {
          !t->OnMatch && !t->OnFail;
 }
 
+// Whether the body of t, a QuickLookahead, is a few tokens that StateTryToken
+// takes with nothing pushed and no step counted, each once: a character, a
+// class, a category or a text, or a word boundary, none of them with an
+// alternative, a capture, an event or a test backwards.
+static bool PlainLookaheadBody(const TPatternToken* t) {
+  constexpr int kMostTokens = 16;
+  int n = 0;
+  for (const TPatternToken* b = t->Child; b != nullptr && n < kMostTokens; b = b->Next, ++n) {
+    const bool kind = IsSingleUnitKind(b->Kind) || b->Kind == tkText || b->Kind == tkWordBoundary;
+    if (!kind || b->MinCount != 1 || b->MaxCount != 1 || b->Alternative != nullptr || b->Backward || b->Lazy ||
+        b->CaptureGroup != nullptr || b->BalanceGroup != nullptr || b->OpensCapture || b->OnMatch || b->OnFail ||
+        b->IsFail || b->IsEmpty || b->IsCondition || b->UnsetWhenSkipped || b->IsAnchor)
+      return false;
+    // (The body's last token returns to the lookahead.)
+    if (b->Parent != nullptr) return b->Parent == t;
+  }
+  return false;
+}
+
 TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t) {
   for (TQuickLook& q : QuickLooks)
     if (q.Token == t) return q;
@@ -761,8 +780,83 @@ TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t
   TQuickLook& q = QuickLooks.size() < kKept ? QuickLooks.emplace_back() : QuickLooks[QuickLookTurn++ % kKept];
   q.Token = t;
   q.Quick = QuickLookahead(t);
+  q.Plain = q.Quick && PlainLookaheadBody(t);
   q.Refuses.fill(-1);
   return q;
+}
+
+// A single character's test (a forward token taking one character, not the
+// dot) where RepeatLoop reads it in place: a UTF-16 unit, a byte that is a
+// character of its own. 1 it takes it, 0 it refuses it, with TestPos and
+// Repeat as RepeatToken(1) leaves them; -1 not read in place here.
+int TPatternMatcher::SingleCharInPlace(const TPatternToken* b) {
+  if (!IsSingleUnitKind(b->Kind) || !b->SingleChar || b->Kind == tkAnyChar || b->Backward) return -1;
+  if (SpanUnits != nullptr) {
+    const int32_t at = TestPos.Offset / 2;
+    const bool takes = at < SubjectEnd / 2 && SingleUnitAccepts(b, SpanUnits[at]);
+    TestPos.Offset = 2 * (takes ? at + 1 : at);
+    Repeat += takes ? 1 : 0;
+    return takes ? 1 : 0;
+  }
+  if (!InByteSpan(TestPos)) return -1;
+  const TSubjectBytes& sb = SubjectBytes;
+  const int32_t i = TestPos.Offset - sb.First;
+  if (i >= std::min(SubjectEnd, sb.Hi) - sb.First || !sb.Whole[sb.Bytes[i]]) return -1;
+  if (!SingleUnitAccepts(b, sb.Char[sb.Bytes[i]])) return 0;
+  sb.Move(TestPos, 1);
+  ++Repeat;
+  return 1;
+}
+
+// A lookahead whose body is plain (PlainLookaheadBody): the body's tokens
+// tried in turn as StateTryToken tries each, and the outcome taken as
+// StateSubChainEnded takes it where the body holds and StateIterationFailed
+// where it fails, with the steps the general path counts at the lookahead's
+// position: its entry pushed (one), and where the body fails, popped again
+// (two). The cursors are left where the general path leaves them. The
+// caller made sure that both steps fit and that the stack has room for the
+// entry.
+void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
+  const PosKVEdit start = Position;
+  bool holds = true;
+  for (TPatternToken* b = t->Child;; b = b->Next) {
+    Token = b;
+    Repeat = 0;
+    TestPos = Position;
+    bool ok;
+    if (AtEdge(b, TestPos)) {
+      ok = EdgeHolds(b);
+    } else if (const int read = SingleCharInPlace(b); read >= 0) {
+      ok = read == 1;
+    } else {
+      ok = RepeatToken(1, false, true);
+    }
+    if (!ok) {
+      holds = false;
+      break;
+    }
+    // (TokenMatched's cursors.)
+    if (b->ZeroWidth) {
+      MatchEnd = Position;
+    } else {
+      MatchEnd = TestPos;
+      Position = TestPos;
+    }
+    if (b->Parent != nullptr) break;
+  }
+  Token = t;
+  Position = start;
+  const int32_t dist = StepDistance(Subject, start, MatchStart);
+  if (dist > BacktrackLimit) BacktrackLimit = dist;
+  const int32_t steps = holds ? 1 : 2;
+  BacktrackCount += steps;
+  SearchBacktrackCount += steps;
+  Repeat = holds && !t->Negative ? 1 : 0;
+  State = holds ? msSubChainEnded : msIterationFailed;
+  if (holds == t->Negative)
+    TokenFailed();
+  else
+    TokenMatched();
 }
 
 TPatternMatcher::TGiveBack& TPatternMatcher::GiveBackOf(const TPatternToken* t) {
@@ -965,6 +1059,12 @@ void TPatternMatcher::StateTryToken() {
         TokenFailed();
       return;
     }
+    // (Where units or bytes are read in place: the general path is the
+    // reference of the tests.)
+    if (q.Plain && (SpanUnits != nullptr || SubjectBytes.On) && AlternativeStepsFit()) {
+      RunPlainLookahead(t);
+      return;
+    }
   }
   if (unit != kNoUnitInPlace) {
     // All of a known run of them at once when all their steps fit (each pair
@@ -1063,6 +1163,17 @@ void TPatternMatcher::StateTryToken() {
     else
       TokenFailed();
     return;
+  }
+  // (A single character taken once, read in place: RepeatToken's answer at
+  // once, and nothing to take after it.)
+  if (t->MinCount == 1 && t->MaxCount == 1 && IsSingleUnitKind(t->Kind)) {
+    if (const int read = SingleCharInPlace(t); read >= 0) {
+      if (read == 1)
+        TokenMatched();
+      else
+        TokenFailed();
+      return;
+    }
   }
   if (t->MinCount > 0 && !RepeatToken(t->MinCount, false, true)) {
     TokenFailed();

@@ -350,14 +350,20 @@ class TPatternMatcher : public TPatternMatcherState {
   // body's first token decides where that token refuses the unit (see
   // StateTryToken), and that token's answer for each unit below 256 and
   // the subject's end (index 256): 1 refuses, 0 not, -1 not asked yet.
+  // (Plain: a Quick one whose whole body is tokens that each take one
+  // character or text once, or test a word boundary, with nothing
+  // recorded: RunPlainLookahead decides it in place.)
   struct TQuickLook {
     const TPatternToken* Token;
     bool Quick;
+    bool Plain;
     std::array<int8_t, 257> Refuses;
   };
   std::vector<TQuickLook> QuickLooks;
   uint32_t QuickLookTurn = 0;
   TQuickLook& QuickLookOf(const TPatternToken* t);
+  void RunPlainLookahead(TPatternToken* t);
+  int SingleCharInPlace(const TPatternToken* b);
   // Per greedy single-character repetition of the current search (a few,
   // valid while Search is RejectSearch): how the token after it fails at a
   // place the repetition gives back (see GiveBackRefused), and for each unit
@@ -380,6 +386,23 @@ class TPatternMatcher : public TPatternMatcherState {
   // The places GiveBackRefused passed over in this matcher's life (the
   // tests read it to know that they reach it).
   int64_t GivenBackAtOnce = 0;
+  // Per repeated single-character token of the current search (a few, valid
+  // while Search is RejectSearch and the byte tables are still those of
+  // Encoding and Utf8): for each byte whether it is a character of its own
+  // that the token takes, so that RepeatLoop's run over bytes tests most of
+  // them by one look-up (Filled: the table is made).
+  struct TByteRun {
+    const TPatternToken* Token = nullptr;
+    uint32_t Search = 0;
+    EncodingId Encoding = 0;
+    bool Utf8 = false;
+    bool Filled = false;
+    std::array<bool, 256> Takes;
+  };
+  std::vector<TByteRun> ByteRuns;
+  TByteRun* ByteRunLast = nullptr;
+  uint32_t ByteRunTurn = 0;
+  TByteRun& ByteRunOf(const TPatternToken* t);
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
   // place, or RunByteChain over the bytes of a UTF-8 or single-byte subject

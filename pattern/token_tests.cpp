@@ -474,6 +474,27 @@ bool TPatternMatcher::TestOne(TPatternToken* t, PosKVEdit& w) {
 // ---------------------------------------------------------------------------
 // Repetition
 
+TPatternMatcher::TByteRun& TPatternMatcher::ByteRunOf(const TPatternToken* t) {
+  // (Mostly the one token asked last.)
+  const TSubjectBytes& s = SubjectBytes;
+  auto holds = [&](const TByteRun& r) {
+    return r.Token == t && r.Search == RejectSearch && r.Encoding == s.TablesEncoding && r.Utf8 == s.Utf8;
+  };
+  if (ByteRunLast != nullptr && holds(*ByteRunLast)) return *ByteRunLast;
+  for (TByteRun& r : ByteRuns)
+    if (holds(r)) return *(ByteRunLast = &r);
+  constexpr size_t kKept = 4;
+  ByteRuns.reserve(kKept);  // (ByteRunLast stays where it points)
+  TByteRun& r = ByteRuns.size() < kKept ? ByteRuns.emplace_back() : ByteRuns[ByteRunTurn++ % kKept];
+  ByteRunLast = &r;
+  r.Token = t;
+  r.Search = RejectSearch;
+  r.Encoding = s.TablesEncoding;
+  r.Utf8 = s.Utf8;
+  r.Filled = false;
+  return r;
+}
+
 bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntries, int32_t& done) {
   const bool back = t->Backward;
   if (SpanUnits != nullptr && t->SingleChar && IsSingleUnitKind(t->Kind)) {
@@ -522,7 +543,31 @@ bool TPatternMatcher::RepeatLoop(TPatternToken* t, int32_t count, bool withEntri
       int32_t i = from, taken = 0;
       bool refused = false;
       auto run = [&](auto accepts) {
+        // A run of more than one character takes the bytes that are
+        // characters it takes by one look-up each (ByteRunOf); the loop
+        // below reads the byte that ends them as before.
+        const bool* takes = nullptr;
+        if (want > 1) {
+          TByteRun& r = ByteRunOf(t);
+          if (!r.Filled) {
+            for (size_t b = 0; b < 256; ++b) r.Takes[b] = s.Whole[b] && accepts(s.Char[b]);
+            r.Filled = true;
+          }
+          takes = r.Takes.data();
+        }
         while (i < stop && taken < want) {
+          if (takes != nullptr) {
+            const int32_t to = int32_t(std::min<int64_t>(stop, int64_t(i) + (want - taken)));
+            const int32_t at = i;
+            while (i < to && takes[s.Bytes[i]]) ++i;
+            taken += i - at;
+            if (i >= stop || taken >= want) break;
+            // (A character of its own that the token refuses.)
+            if (s.Whole[s.Bytes[i]]) {
+              refused = true;
+              break;
+            }
+          }
           const uint8_t b = s.Bytes[i];
           char16_t c = s.Char[b];
           int32_t n = 1;

@@ -1650,5 +1650,125 @@ TEST(StoreFastPaths, GreedyRunsGivingBackToARefusingTokenAgreeWithTheGeneralPath
   EXPECT_GT(passed, 10000);
 }
 
+// Runs of one repeated character token over bytes, where the bytes that
+// are characters of their own are taken by a table made once per token for
+// the subject's encoding: one matcher with a fixed pattern searches the same
+// bytes as UTF-8, Windows-1252, Windows-1253 (where 0xE9 is a Greek iota, not
+// an e with an acute) and UTF-8 again, so that a table kept for the wrong
+// encoding shows; runs meet multi-byte forms, malformed bytes, block edges
+// and counted maximums.
+TEST(StoreFastPaths, RunsOfOneCharacterOverBytesAgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      // (Most with a capture, which keeps them off the chain runner.)
+      u"([a-z\u00E9]+)",   u"(\\w+)",         u"[^ ]+\\.",         u"(?i)(k+)",     u"(\\d{2,5})",
+      u"x?\\w+ing",        u"(\\p{L}{3,})",   u"([\u00E9\u03B9]+)", u"(\\W+)",       u".+x",
+      u"(?i)([A-Z]{4,9})", u"(a*)b",          u"(\\w{2})\\b",      u"([^\\s\u00E9]+)", u"\\b\\w+(?=ed\\b)",
+      u"\\w+",             u"[a-z\u00E9]+",
+  };
+  // Words of 1 to 60 characters from an alphabet of ASCII letters and
+  // digits, e with an acute, iota, a Kelvin sign, a character of three bytes
+  // and one outside the Basic Multilingual Plane, between spaces, dots and
+  // line breaks; in UTF-8 now and then a stray continuation byte or a lead
+  // without its continuation.
+  static const char32_t letters[] = {U'a', U'b', U'e', U'i', U'k', U'K', U'n', U'g', U'd', U'x', U'1', U'7', U'_',
+                                     0xE9, 0x3B9, 0x212A, 0x4E2D, 0x1F600};
+  static const char32_t gaps[] = {U' ', U' ', U'.', U'\n', U' ', U','};
+  std::mt19937 rng(20261217);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const char16_t* regex : regexes) {
+    TBytes utf8, single;
+    while (utf8.size() < 700) {
+      const int length = 1 + int(rng() % (rng() % 4 == 0 ? 60 : 8));
+      for (int i = 0; i < length; ++i) {
+        const char32_t c = letters[rng() % (sizeof(letters) / sizeof(letters[0]))];
+        AppendUtf8(utf8, c);
+        single.push_back(c < 256 ? uint8_t(c) : c == 0x3B9 ? uint8_t(0xE9) : uint8_t(0x80 + rng() % 16));
+        if (rng() % 50 == 0) utf8.push_back(rng() % 2 ? uint8_t(0x80) : uint8_t(0xC3));
+      }
+      const char32_t gap = gaps[rng() % (sizeof(gaps) / sizeof(gaps[0]))];
+      AppendUtf8(utf8, gap);
+      single.push_back(uint8_t(gap));
+    }
+    TRegexOptions options(false, false, false);
+    TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+    ASSERT_TRUE(fast.Pattern) << testing::U8(regex);
+    fast.FixedPattern = true;
+    fast.UseMatchDfa = fast.UseProgramRunner = fast.UseStartDfa = false;
+    for (int round = 0; round < 4; ++round) {
+      const bool isUtf8 = round == 0 || round == 3;
+      const EncodingId singleByte = round == 2 ? encWin1253 : encWin1252;
+      TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+      general.FastPaths = false;
+      general.UseMatchDfa = general.UseProgramRunner = general.UseStartDfa = false;
+      CompareOnStores(fast, general, 1, isUtf8 ? utf8 : single, isUtf8, rng, regex, false, false, compared,
+                      differences, true, singleByte);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+// Lookaheads whose whole body is characters, classes, texts and word
+// boundaries, each once, decided in place, positive and negative: where the
+// body holds, fails at its first token, part way or at a word boundary at
+// the subject's end, with the steps the general path counts (allowances that
+// run out among them), over every store. Bodies with an alternative, a
+// capture or a repetition go the general way and are here beside them.
+TEST(StoreFastPaths, LookaheadsOfPlainBodiesAgreeWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Piece;
+    int Groups = 0;
+  };
+  static const TCase cases[] = {
+      {u"\\b\\w+(?=ing\\b)", u"walking sing ing inging \u00E9ting t\u00E9ing kingdom ringing, in"},
+      {u"\\b(?!the\\b)\\w{3}\\b", u"the cat then a the\u00E9 THE tea the"},
+      {u"\\w(?=ab)", u"xab ab xa \u00E9ab kaab x"},
+      {u"a(?!b\\B)", u"ab abc a \u00E9ab abb a"},
+      {u"(?i)\\w+(?=ING)", u"SING ring \u00C9ING kinG k\u212Aing"},
+      {u"(?=\u00E9\\w)\\w+", u"\u00E9t\u00E9 \u00E9 e\u00E9a \u00E9\u00E9"},
+      {u"x(?=y\\b)", u"xy xyz x xy"},
+      {u"\\d+(?=[%\u20AC]\\b)", u"12% 3\u20AC 4%a 5 %"},
+      {u"(?:(?=a)\\w)+", u"aaab ab ba a\u00E9 aa"},
+      {u"\\w+(?=ab|ba)", u"xxab yba ab \u00E9ba"},
+      {u"\\w+(?=(a)b)", u"cab dab eb \u00E9ab", 1},
+      {u"\\w+(?=a{2}b)", u"caab cab aab \u00E9aab"},
+      {u"\\w+(?=a+b)", u"caab cab aaab \u00E9aab"},
+      {u"(\\w)(?!\\1)\\w", u"aab abb aa \u00E9\u00E9 ab", 1},
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const TCase& c : cases) {
+    std::u16string text;
+    while (text.size() < 300) text += c.Piece;
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      for (char16_t u : text) {
+        if (utf8)
+          AppendUtf8(bytes, u);
+        else
+          bytes.push_back(u < 256 ? uint8_t(u) : u == 0x20AC ? uint8_t(0x80) : uint8_t('?'));
+      }
+      // The backtracker alone, at the default allowance and allowances that
+      // run out early; -2 tries every start.
+      for (int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(7), int64_t(50), int64_t(-2)}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(c.Regex);
+        general.FastPaths = false;
+        for (TPatternMatcher* m : {&fast, &general}) {
+          m->UseMatchDfa = m->UseProgramRunner = m->UseStartDfa = false;
+          if (allowance == -2) m->SkipDeadStarts = m->UseBoundedMatch = false;
+          m->SearchStepBase = allowance == -2 ? 0 : allowance;
+        }
+        CompareOnStores(fast, general, c.Groups, bytes, utf8, rng, c.Regex, false, false, compared, differences);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 }  // namespace
 }  // namespace vtq
