@@ -170,6 +170,39 @@ int TMatchDfa::ClassifyHigh(char16_t c) {
   return k <= kHighClasses ? 255 + k : -1;
 }
 
+int TMatchDfa::FirstTwins(char16_t c) {
+  Twins.assign(0x10000 - 256, kTwinUnknown);
+  TwinLow.clear();
+  if (TwinKey && HighTests.size() <= 63) {
+    TwinLow.resize(256);
+    for (int u = 0; u < 256; ++u) {
+      uint64_t tests = 0;
+      for (size_t b = 0; b < HighTests.size(); ++b)
+        if (Accepts(Code[size_t(HighTests[b])], char16_t(u))) tests |= uint64_t(1) << b;
+      for (const TInstr& in : Code)
+        if (in.Op == dConsume && !MayAcceptHigh(in) && Accepts(in, char16_t(u))) tests |= uint64_t(1) << 63;
+      TwinLow[size_t(u)] = {tests, TwinKey(char16_t(u))};
+    }
+  }
+  return FindTwin(c);
+}
+
+int TMatchDfa::FindTwin(char16_t c) {
+  int twin = -1;
+  if (!TwinLow.empty()) {
+    // (c's tests among HighTests: an instruction that may take units from
+    // 256 up and is not among them tests as one that is.)
+    uint64_t tests = 0;
+    for (size_t b = 0; b < HighTests.size(); ++b)
+      if (Accepts(Code[size_t(HighTests[b])], c)) tests |= uint64_t(1) << b;
+    const std::pair<uint64_t, uint64_t> want{tests, TwinKey(c)};
+    for (int u = 0; u < 256 && twin < 0; ++u)
+      if (TwinLow[size_t(u)] == want) twin = u;
+  }
+  Twins[size_t(c) - 256] = int16_t(twin);
+  return twin;
+}
+
 bool TMatchDfa::EntryMayConsume(char16_t c) const {
   for (const int32_t pc : EntryConsumers)
     if (Accepts(Code[size_t(pc)], c)) return true;
