@@ -831,12 +831,19 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
     const int32_t i = start.Offset / 2;
     const bool inside = (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
                         start.Offset < SubjectEnd && !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset);
-    if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256) {
-      entryMask = MatchDfaNeighborMask(needs, SpanUnits[i - 1], SpanUnits[i]);
-    } else if (char16_t b = 0, a = 0; inside && SpanUnits == nullptr && InByteSpan(start) &&
-                                      ByteCharsAround(start, b, a) && b < 256 && a < 256) {
-      // The same between two characters read in place below 256.
-      entryMask = MatchDfaNeighborMask(needs, b, a);
+    // (Units from 256 up as their twins: TMatchDfa::LowTwin.)
+    int lb = -1, la = -1;
+    if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && (lb = d.LowTwin(SpanUnits[i - 1])) >= 0 &&
+        (la = d.LowTwin(SpanUnits[i])) >= 0) {
+      entryMask = MatchDfaNeighborMask(needs, char16_t(lb), char16_t(la));
+    } else if (char16_t b = 0, a = 0;
+               inside && SpanUnits == nullptr &&
+               // (A find's first start, before its first character is read:
+               // the span is taken here, as that read would take it.)
+               (InByteSpan(start) || (SubjectBytes.On && FetchBytes(start) && InByteSpan(start))) &&
+               ByteCharsAround(start, b, a) && (lb = d.LowTwin(b)) >= 0 && (la = d.LowTwin(a)) >= 0) {
+      // The same between two characters read in place.
+      entryMask = MatchDfaNeighborMask(needs, char16_t(lb), char16_t(la));
     } else {
       entryMask = MatchDfaMask(needs, start);
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pattern/dfa_entry.h"
+#include "pattern/literal_scan.h"
 #include "pattern/single_unit_test.h"
 
 namespace vtq {
@@ -134,9 +135,29 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
   return d;
 }
 
+namespace {
+
+// Whether a unit from 256 up folds to `folded` in case mode `mode` (true
+// where there are too many such units to tell).
+bool FoldsFromHigh(char16_t folded, uint8_t mode) {
+  std::array<char16_t, 8> units{};
+  size_t count = 0;
+  if (!UnitsFoldingTo(folded, mode, units.data(), units.size(), count)) return true;
+  return std::any_of(units.begin(), units.begin() + count, [](char16_t u) { return u >= 256; });
+}
+
+}  // namespace
+
+// (A caseless letter takes a unit from 256 up where one folds to it: the
+// Kelvin sign to k, the long s to s; most take none.)
 bool TMatchDfa::MayAcceptHigh(const TInstr& in) const {
-  return in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
-                           : SingleUnitMayAcceptHigh(in.Token);
+  const TPatternToken* t = in.Token;
+  if (in.TextIndex >= 0) {
+    const char16_t u = t->Text[size_t(in.TextIndex)];
+    return t->Caseless != 0 ? FoldsFromHigh(u, t->Caseless) : u >= 256;
+  }
+  if (t->Kind == tkChar && !t->Negated && t->Caseless != 0) return FoldsFromHigh(t->Ch, t->Caseless);
+  return SingleUnitMayAcceptHigh(t);
 }
 
 // Whether in accepts every unit from 256 up (a negated set of units below
