@@ -1966,6 +1966,8 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
           const size_t pairTo = std::min(to, size_t(SubjectEnd / 2) - 1);
           if (j < pairTo) j = FindUnitPairCandidate(SpanUnits, j, pairTo, *unitFilter, MatchDfaSecond, 1, usmVector, true);
         }
+        // (A start the prefilter gave is one at once.)
+        if (j < to && unitFilter->Candidate(SpanUnits[j])) return j;
         return FindUnitCandidate(SpanUnits, j, to, *unitFilter);
       };
       size_t j = candidate(size_t(s.Offset / 2));

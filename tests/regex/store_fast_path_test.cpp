@@ -1177,6 +1177,9 @@ TEST(StoreFastPaths, WideCharactersReadAsTwinsAgreeWithTheGeneralPath) {
       u"(?:\\b\\w+\\b\\s+){3}", u"(?i)\\bk\\w*s\\b(?:x|;)?", u"\\b[^\\x{3B1}\\s]+\\b(?:x|;)?",
       u"\\b\\p{Greek}+\\b(?:x|;)?", u"(?m)\\w+$", u"(?m)^\\w+(?:x|;)?", u"\\w+(?=\\s)(?:x|;)?",
       u"(?<=\\w)\\s+\\B(?:x|;)?", u"[a-z\\x{4E2D}]++\\b(?:x|;)?", u"\\b\\w{2,6}?s\\b", u"\\S+\\b\\W(?:x|;)?",
+      // (A class of ASCII units beside a word boundary: a Greek letter is a
+      // word's letter, but not one the class takes.)
+      u"\\b[0-9a-z]{2,}\\b(?:x|;)?", u"[0-9a-z]+\\b\\s(?:x|;)?",
   };
   std::mt19937 rng(20261219);
   TRegexCompiler compiler(false);
