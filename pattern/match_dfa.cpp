@@ -194,15 +194,25 @@ int TMatchDfa::ClassifyHigh(char16_t c) {
 int TMatchDfa::FirstTwins(char16_t c) {
   Twins.assign(0x10000 - 256, kTwinUnknown);
   TwinLow.clear();
-  if (TwinKey && HighTests.size() <= 63) {
+  // (Every instruction is asked about every unit below 256 once: a long
+  // program, a list of many words, gets no twins.)
+  if (TwinKey && HighTests.size() <= 63 && Code.size() <= size_t(kMaxTwinCode)) {
     TwinLow.resize(256);
     for (int u = 0; u < 256; ++u) {
       uint64_t tests = 0;
       for (size_t b = 0; b < HighTests.size(); ++b)
         if (Accepts(Code[size_t(HighTests[b])], char16_t(u))) tests |= uint64_t(1) << b;
-      for (const TInstr& in : Code)
-        if (in.Op == dConsume && !MayAcceptHigh(in) && Accepts(in, char16_t(u))) tests |= uint64_t(1) << 63;
       TwinLow[size_t(u)] = {tests, TwinKey(char16_t(u))};
+    }
+    const TInstr* last = nullptr;
+    for (const TInstr& in : Code) {
+      // (The copies of a counted repetition test alike.)
+      if (in.Op != dConsume || (last != nullptr && last->Token == in.Token && last->TextIndex == in.TextIndex) ||
+          MayAcceptHigh(in))
+        continue;
+      last = &in;
+      for (int u = 0; u < 256; ++u)
+        if (Accepts(in, char16_t(u))) TwinLow[size_t(u)].first |= uint64_t(1) << 63;
     }
   }
   return FindTwin(c);

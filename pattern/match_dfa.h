@@ -330,6 +330,7 @@ class TMatchDfa {
   // instruction that takes no unit from 256 up takes it (bit 63: such a
   // unit has no twin from 256 up) and its key.
   static constexpr int16_t kTwinUnknown = -2;
+  static constexpr int32_t kMaxTwinCode = 2048;
   std::function<uint64_t(char16_t)> TwinKey;
   std::vector<int16_t> Twins;
   std::vector<std::pair<uint64_t, uint64_t>> TwinLow;
