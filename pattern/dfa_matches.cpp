@@ -40,6 +40,12 @@ constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
 // A chain's run is looked at unit by unit this far before the vector scan
 // takes over.
 constexpr size_t kMatchDfaChainNearUnits = 16;
+// A chain's bounded greedy repetition that may give back at least this
+// many units is left to the automaton (see MatchDfaUsable).
+constexpr int32_t kMatchDfaGiveBackUnits = 8;
+// (Where the token after it takes more units than this, most units stop the
+// automaton's chain and the runner gives back few.)
+constexpr int kMatchDfaGiveBackStops = 12;
 // The most next-state codes kept for the tests read from the units around a
 // position (4 MiB).
 constexpr size_t kMatchDfaNeighborCodes = size_t(1) << 20;
@@ -68,7 +74,7 @@ bool TPatternMatcher::MatchDfaUsable() {
     // From here on what is found holds for the pattern and the cap alone.
     MatchDfaMadeFor = Pattern.get();
     MatchDfaMadeCap = MatchDfaMemoryCap;
-    const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true);
+    const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true, false, true);
     if (program == nullptr) return false;
     MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
     MatchDfaFirstLeads.reset();
@@ -78,8 +84,27 @@ bool TPatternMatcher::MatchDfaUsable() {
     // A chain of single-unit repetitions and word boundaries (\b\w+\b,
     // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
     // (linear_chain.cpp), which scans each repetition with vector loops and
-    // tests a boundary only where a repetition ends (measured).
-    if (ChainUsable()) {
+    // tests a boundary only where a repetition ends (measured); but not
+    // one with a bounded greedy repetition whose units the few units of the
+    // step after it are among (a.{0,40}b, x.{4,12}y): the runner runs it
+    // out and gives units back one at a time up to one that step takes,
+    // the automaton reads each unit once and passes over the rest of the
+    // repetition up to such a unit (its chains). Measured: a.{0,40}b 0.49
+    // -> 0.86 of the JIT's speed, "[^"]{0,80}" (no unit given back) 0.34
+    // -> 0.22 on the automaton, [A-Z].{0,12}[a-z] 0.33-0.44 -> 0.28-0.33.
+    auto givesBack = [this]() {
+      for (size_t k = 0; k < Chain.size(); ++k) {
+        const auto& s = Chain[k];
+        if (s.Boundary || s.Max == kPatternUnbounded || s.Max - s.Min < kMatchDfaGiveBackUnits) continue;
+        size_t n = k + 1;
+        while (n < Chain.size() && Chain[n].Boundary) ++n;
+        if (n == Chain.size() || std::count(Chain[n].Low, Chain[n].Low + 256, true) > kMatchDfaGiveBackStops) continue;
+        for (int c = 0; c < 256; ++c)
+          if (s.Low[c] && Chain[n].Low[c]) return true;
+      }
+      return false;
+    };
+    if (ChainUsable() && !givesBack()) {
       MatchDfa.reset();
       return false;
     }
@@ -91,6 +116,24 @@ bool TPatternMatcher::MatchDfaUsable() {
     if (asserts[k]->Kind == tkWordBoundary && MatchDfa->NotNextTests()[k] == 0)
       for (int c = 0; c < 256; ++c) MatchDfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
   SetNeighborTests();
+  if (!kept) {
+    // A unit from 256 up stands for a unit below 256 where the automaton's
+    // instructions take both alike and the tests read around a position
+    // class both alike (TMatchDfa::LowTwin); not where a lookaround's
+    // outcome may need its whole body.
+    if (MatchDfaPartialBits == 0)
+      MatchDfa->SetTwinKey([this](char16_t c) {
+        uint64_t key = 0;
+        for (uint32_t rest = MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
+          const int bit = __builtin_ctz(rest);
+          const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+          const uint64_t before = c < 256 ? n.Before[c] : MatchDfaHighClass(n, c, true);
+          const uint64_t after = c < 256 ? n.After[c] : MatchDfaHighClass(n, c, false);
+          key |= (before | after << 2) << (4 * bit);
+        }
+        return key;
+      });
+  }
   // (A kept automaton goes on counting the units since its last clear.)
   MatchDfaFailedUnits = 0;
   MatchDfaFrom = MatchStart.Offset;
@@ -788,12 +831,19 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
     const int32_t i = start.Offset / 2;
     const bool inside = (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
                         start.Offset < SubjectEnd && !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset);
-    if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && SpanUnits[i - 1] < 256 && SpanUnits[i] < 256) {
-      entryMask = MatchDfaNeighborMask(needs, SpanUnits[i - 1], SpanUnits[i]);
-    } else if (char16_t b = 0, a = 0; inside && SpanUnits == nullptr && InByteSpan(start) &&
-                                      ByteCharsAround(start, b, a) && b < 256 && a < 256) {
-      // The same between two characters read in place below 256.
-      entryMask = MatchDfaNeighborMask(needs, b, a);
+    // (Units from 256 up as their twins: TMatchDfa::LowTwin.)
+    int lb = -1, la = -1;
+    if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && (lb = d.LowTwin(SpanUnits[i - 1])) >= 0 &&
+        (la = d.LowTwin(SpanUnits[i])) >= 0) {
+      entryMask = MatchDfaNeighborMask(needs, char16_t(lb), char16_t(la));
+    } else if (char16_t b = 0, a = 0;
+               inside && SpanUnits == nullptr &&
+               // (A find's first start, before its first character is read:
+               // the span is taken here, as that read would take it.)
+               (InByteSpan(start) || (SubjectBytes.On && FetchBytes(start) && InByteSpan(start))) &&
+               ByteCharsAround(start, b, a) && (lb = d.LowTwin(b)) >= 0 && (la = d.LowTwin(a)) >= 0) {
+      // The same between two characters read in place.
+      entryMask = MatchDfaNeighborMask(needs, char16_t(lb), char16_t(la));
     } else {
       entryMask = MatchDfaMask(needs, start);
     }
@@ -912,19 +962,22 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         q.Offset = int32_t(2 * i);
         const int32_t before = code;
         // Between two units below 256 inside the subject the tests come from
-        // the two units' classes.
-        if ((code & D::kCodeNeeds) != 0 && i < stop && c < 256 && units[i] < 256 && q.Offset != edgeAt &&
+        // the two units' classes (a unit from 256 up read as its twin below
+        // 256, where it has one: TMatchDfa::LowTwin).
+        int lc = c, la = 0;
+        if ((code & D::kCodeNeeds) != 0 && i < stop && q.Offset != edgeAt &&
+            (c < 256 || (lc = d.LowTwin(c)) >= 0) && (la = d.LowTwin(units[i])) >= 0 &&
             (d.State(code >> D::kCodeShift).Needs &
-             (~(MatchDfaNeighborBits | MatchDfaPartialBits) | MatchDfaUndecidedBefore[c] |
-              MatchDfaUndecidedAfter[units[i]])) == 0) {
+             (~(MatchDfaNeighborBits | MatchDfaPartialBits) | MatchDfaUndecidedBefore[size_t(lc)] |
+              MatchDfaUndecidedAfter[size_t(la)])) == 0) {
           const int32_t state = code >> D::kCodeShift;
           // (MatchDfaNeighborStep's kept code read in place.)
-          const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[units[i]]) * 256 + c;
+          const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
           if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
               MatchDfaNeighborCodes[slot] >= 0)
             code = MatchDfaNeighborCodes[slot];
           else
-            code = MatchDfaNeighborStep(state, c, units[i]);
+            code = MatchDfaNeighborStep(state, char16_t(lc), char16_t(la));
           if (code < 0) return -1;
           rows = d.RowData();
           if (code == before && edgeAt <= q.Offset) {
@@ -1263,21 +1316,21 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             o += n;
             ++read;
             if ((cur & D::kCodeNeeds) != 0) {
-              // The character after c, as below.
-              char16_t after = 0;
-              bool afterKnown = false;
-              if (c < 256 && o < hi && o != edgeAt) {
+              // The character after c, as below (characters from 256 up read
+              // as their twins below 256, as over units).
+              int lc = c, la = -1;
+              if (o < hi && o != edgeAt && (c < 256 || (lc = d.LowTwin(c)) >= 0)) {
                 const uint8_t a = bytes[o - first];
-                after = sb.Char[a];
-                afterKnown = (sb.Whole[a] || Utf8FormAt(o - first, after) != 0) && after < 256;
+                char16_t after = sb.Char[a];
+                if (sb.Whole[a] || Utf8FormAt(o - first, after) != 0) la = d.LowTwin(after);
               }
               const int32_t state = cur >> D::kCodeShift;
-              if (afterKnown && (d.State(state).Needs & ~neighborBits) == 0) {
-                const size_t slot = (size_t(state) * kinds + MatchDfaAfterKind[after]) * 256 + c;
+              if (la >= 0 && (d.State(state).Needs & ~neighborBits) == 0) {
+                const size_t slot = (size_t(state) * kinds + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
                 if (slot < codeCount && codes[slot] >= 0) {
                   cur = codes[slot];
                 } else {
-                  cur = MatchDfaNeighborStep(state, c, after);
+                  cur = MatchDfaNeighborStep(state, char16_t(lc), char16_t(la));
                   if (cur < 0) return -1;
                   load();
                 }
@@ -1768,7 +1821,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   const TUnitFilter* firstUnits = nullptr;
   if (!anchored && !d.EntryMayBeEmpty()) {
     if (span) {
-      unitFilter = &CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+      unitFilter = &d.EntryUnits();
       firstUnits = unitFilter;
       aroundFirst = aroundBehind || (lineStarts && !oneStart &&
                                      (unitFilter->RangeCount < 0 ||
@@ -1828,8 +1881,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // (MatchDfaBytePairs).
   if (byteFilter != nullptr && !oneStart && MatchDfaBytePairKnown < 0) {
     MatchDfaBytePairKnown = 0;
-    const TUnitFilter& units =
-        CachedFilter(&d, 0, [&d](char16_t c) { return d.EntryMayConsume(c); }, d.EntryMayConsumeHigh());
+    const TUnitFilter& units = d.EntryUnits();
     if (MatchDfaBytePairsUsable() && MatchDfaPair(units)) {
       MatchDfaSecondBytes = ByteFilter(&MatchDfaSecond, 0, [this](char16_t c) { return MatchDfaSecond.Candidate(c); });
       MatchDfaBytePairsByForms = SubjectBytes.Utf8 && !d.EntryMayConsume(0xFFFD);
@@ -1914,6 +1966,8 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
           const size_t pairTo = std::min(to, size_t(SubjectEnd / 2) - 1);
           if (j < pairTo) j = FindUnitPairCandidate(SpanUnits, j, pairTo, *unitFilter, MatchDfaSecond, 1, usmVector, true);
         }
+        // (A start the prefilter gave is one at once.)
+        if (j < to && unitFilter->Candidate(SpanUnits[j])) return j;
         return FindUnitCandidate(SpanUnits, j, to, *unitFilter);
       };
       size_t j = candidate(size_t(s.Offset / 2));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pattern/dfa_entry.h"
+#include "pattern/literal_scan.h"
 #include "pattern/single_unit_test.h"
 
 namespace vtq {
@@ -134,9 +135,29 @@ std::unique_ptr<TMatchDfa> TMatchDfa::Build(const TMatchProgram& program, int64_
   return d;
 }
 
+namespace {
+
+// Whether a unit from 256 up folds to `folded` in case mode `mode` (true
+// where there are too many such units to tell).
+bool FoldsFromHigh(char16_t folded, uint8_t mode) {
+  std::array<char16_t, 8> units{};
+  size_t count = 0;
+  if (!UnitsFoldingTo(folded, mode, units.data(), units.size(), count)) return true;
+  return std::any_of(units.begin(), units.begin() + count, [](char16_t u) { return u >= 256; });
+}
+
+}  // namespace
+
+// (A caseless letter takes a unit from 256 up where one folds to it: the
+// Kelvin sign to k, the long s to s; most take none.)
 bool TMatchDfa::MayAcceptHigh(const TInstr& in) const {
-  return in.TextIndex >= 0 ? in.Token->Caseless != 0 || in.Token->Text[size_t(in.TextIndex)] >= 256
-                           : SingleUnitMayAcceptHigh(in.Token);
+  const TPatternToken* t = in.Token;
+  if (in.TextIndex >= 0) {
+    const char16_t u = t->Text[size_t(in.TextIndex)];
+    return t->Caseless != 0 ? FoldsFromHigh(u, t->Caseless) : u >= 256;
+  }
+  if (t->Kind == tkChar && !t->Negated && t->Caseless != 0) return FoldsFromHigh(t->Ch, t->Caseless);
+  return SingleUnitMayAcceptHigh(t);
 }
 
 // Whether in accepts every unit from 256 up (a negated set of units below
@@ -168,6 +189,49 @@ int TMatchDfa::ClassifyHigh(char16_t c) {
   }
   HighClassOf[size_t(c) - 256] = k;
   return k <= kHighClasses ? 255 + k : -1;
+}
+
+int TMatchDfa::FirstTwins(char16_t c) {
+  Twins.assign(0x10000 - 256, kTwinUnknown);
+  TwinLow.clear();
+  // (Every instruction is asked about every unit below 256 once: a long
+  // program, a list of many words, gets no twins.)
+  if (TwinKey && HighTests.size() <= 63 && Code.size() <= size_t(kMaxTwinCode)) {
+    TwinLow.resize(256);
+    for (int u = 0; u < 256; ++u) {
+      uint64_t tests = 0;
+      for (size_t b = 0; b < HighTests.size(); ++b)
+        if (Accepts(Code[size_t(HighTests[b])], char16_t(u))) tests |= uint64_t(1) << b;
+      TwinLow[size_t(u)] = {tests, TwinKey(char16_t(u))};
+    }
+    const TInstr* last = nullptr;
+    for (const TInstr& in : Code) {
+      // (The copies of a counted repetition test alike.)
+      if (in.Op != dConsume || (last != nullptr && last->Token == in.Token && last->TextIndex == in.TextIndex) ||
+          MayAcceptHigh(in))
+        continue;
+      last = &in;
+      for (int u = 0; u < 256; ++u)
+        if (Accepts(in, char16_t(u))) TwinLow[size_t(u)].first |= uint64_t(1) << 63;
+    }
+  }
+  return FindTwin(c);
+}
+
+int TMatchDfa::FindTwin(char16_t c) {
+  int twin = -1;
+  if (!TwinLow.empty()) {
+    // (c's tests among HighTests: an instruction that may take units from
+    // 256 up and is not among them tests as one that is.)
+    uint64_t tests = 0;
+    for (size_t b = 0; b < HighTests.size(); ++b)
+      if (Accepts(Code[size_t(HighTests[b])], c)) tests |= uint64_t(1) << b;
+    const std::pair<uint64_t, uint64_t> want{tests, TwinKey(c)};
+    for (int u = 0; u < 256 && twin < 0; ++u)
+      if (TwinLow[size_t(u)] == want) twin = u;
+  }
+  Twins[size_t(c) - 256] = int16_t(twin);
+  return twin;
 }
 
 bool TMatchDfa::EntryMayConsume(char16_t c) const {

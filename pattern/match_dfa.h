@@ -28,6 +28,7 @@
 // row holds a column per class beside its 256 columns of single units.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,15 @@ class TMatchDfa {
   }
   // Whether it may consume some unit from U+0100 up; true when unsure.
   bool EntryMayConsumeHigh() const { return EntryHigh; }
+  // The units a start may consume first (EntryMayConsume), made on first
+  // use and kept with the automaton.
+  const TUnitFilter& EntryUnits() {
+    if (!EntryUnitsMade) {
+      EntryFilter = TUnitFilter::BuildWith([this](char16_t c) { return EntryMayConsume(c); }, EntryHigh);
+      EntryUnitsMade = true;
+    }
+    return EntryFilter;
+  }
   // The bit of a positive lookbehind every start is put to before anything
   // else is read (the tests a pattern begins with); -1 where there is none.
   int32_t StartLookbehind() const { return EntryLookbehind; }
@@ -131,6 +141,26 @@ class TMatchDfa {
     const uint8_t k = HighClassOf[size_t(c) - 256];
     if (k != 0) return k <= kHighClasses ? 255 + k : -1;
     return ClassifyHigh(c);
+  }
+  // A unit below 256 that stands for unit c from 256 up (-1: none): every
+  // instruction takes the one where it takes the other, and the key that
+  // SetTwinKey gave (the classes of the tests the runs read from the units
+  // around a position) is the same for both, so that a step on c under any
+  // mask leads where a step on its twin does, and the tests read next to c
+  // come out as next to its twin. Worked out on first use and kept (a
+  // clear drops states, not units).
+  int LowTwin(char16_t c) {
+    if (c < 256) return c;
+    if (Twins.empty()) return FirstTwins(c);
+    const int16_t t = Twins[size_t(c) - 256];
+    return t != kTwinUnknown ? t : FindTwin(c);
+  }
+  // The key of a unit's tests around a position (see LowTwin); nullptr:
+  // no unit from 256 up has a twin.
+  void SetTwinKey(std::function<uint64_t(char16_t)> key) {
+    TwinKey = std::move(key);
+    Twins.clear();
+    TwinLow.clear();
   }
   // The scanner's loop reads the transitions under mask 0 straight from
   // here: RowData()[state * kRowWidth + Column(unit)] is the next state's
@@ -276,6 +306,8 @@ class TMatchDfa {
   bool EntryEmpty = false;
   bool EntryHigh = true;
   std::vector<int32_t> EntryConsumers;  // consuming instructions a start may reach
+  TUnitFilter EntryFilter{TUnitFilter::kUnfilled};
+  bool EntryUnitsMade = false;
   int64_t MemoryCap = kDefaultMemoryCap;
   int64_t Memory = 0;
   int64_t ClearCount = 0;
@@ -293,6 +325,17 @@ class TMatchDfa {
   bool MayAcceptHigh(const TInstr& in) const;
   bool AcceptsEveryHigh(const TInstr& in) const;
   int ClassifyHigh(char16_t c);
+  // LowTwin's answers by unit - 256 (kTwinUnknown: not worked out yet),
+  // and per unit below 256 its tests among HighTests (by bit), whether an
+  // instruction that takes no unit from 256 up takes it (bit 63: such a
+  // unit has no twin from 256 up) and its key.
+  static constexpr int16_t kTwinUnknown = -2;
+  static constexpr int32_t kMaxTwinCode = 2048;
+  std::function<uint64_t(char16_t)> TwinKey;
+  std::vector<int16_t> Twins;
+  std::vector<std::pair<uint64_t, uint64_t>> TwinLow;
+  int FirstTwins(char16_t c);
+  int FindTwin(char16_t c);
   std::vector<int32_t> TablePool;
   std::unordered_map<uint64_t, int32_t> HighTrans;  // units from 256 up
   std::vector<std::pair<uint64_t, int32_t>> InitialIds;  // Initial's answers by (mask, refuse)

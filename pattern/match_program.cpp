@@ -86,9 +86,9 @@ namespace {
 // Whether the tests a match's start is put to after the match was found
 // (the lookbehinds that began the pattern, a word boundary before its first
 // character) are lookarounds of fixed runs of character tests, at least one,
-// and other zero-width tests: read at the start before the rest, they rule
-// out the same starts.
-bool PostMatchTestsTheStart(const TPattern& pattern) {
+// and other zero-width tests (or those tests alone, with anyTests): read at
+// the start before the rest, they rule out the same starts.
+bool PostMatchTestsTheStart(const TPattern& pattern, bool anyTests) {
   bool look = false;
   for (const TPatternToken* t = pattern.PostMatch; t != nullptr; t = t->NextNotOwned ? nullptr : t->Next) {
     if (t->NextNotOwned || t->Alternative != nullptr || (t->Child != nullptr && LookaroundFixedWidth(t) == 0))
@@ -99,14 +99,15 @@ bool PostMatchTestsTheStart(const TPattern& pattern) {
       return false;
     }
   }
-  return look;
+  return look || anyTests;
 }
 
 }  // namespace
 
-std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests, bool backrefs) {
+std::unique_ptr<TMatchProgram> TMatchProgram::Build(const TPattern& pattern, bool possessiveTests, bool backrefs,
+                                                   bool startTests) {
   if (pattern.Start == nullptr || pattern.LongestMatch || pattern.ShortestMatch ||
-      (pattern.PostMatch != nullptr && !PostMatchTestsTheStart(pattern)) || !pattern.SharedGroups.empty())
+      (pattern.PostMatch != nullptr && !PostMatchTestsTheStart(pattern, startTests)) || !pattern.SharedGroups.empty())
     return nullptr;
   for (const TPatternGroup* g = pattern.Groups; g != nullptr; g = g->Next)
     if (g->Called) return nullptr;

@@ -102,9 +102,12 @@ class TMatchProgram {
   // stops only where it cannot take one more, as the possessive one does).
   // With backrefs, a backreference taken once or a fixed number of times
   // (not by recursion level, not read backwards, with a group) becomes
-  // moBackref instructions; HasBackrefs tells whether one did.
+  // moBackref instructions; HasBackrefs tells whether one did. The tests a
+  // match's start is put to after it was found are read at the start where
+  // a lookaround of a fixed run of character tests is among them, and with
+  // startTests where they are word boundaries and anchors alone (\bw.*?s).
   static std::unique_ptr<TMatchProgram> Build(const TPattern& pattern, bool possessiveTests = false,
-                                              bool backrefs = false);
+                                              bool backrefs = false, bool startTests = false);
   bool HasBackrefs = false;
 
  private:

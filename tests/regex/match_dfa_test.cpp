@@ -505,6 +505,12 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       {u"(\\w+)\\s+(\\w+)", TMatchDfa::kDefaultMemoryCap, -1},
       {u"(?m)^[A-Z][a-z]+", TMatchDfa::kDefaultMemoryCap, true},
       {u"x|[ab]*a[ab]{7}c", 0, false},
+      // (A bounded greedy repetition that may give units back to the token
+      // after it, and a lazy one after a word boundary, are the
+      // automaton's; one that never gives back keeps the chain runner.)
+      {u"A.{2,30}Z", TMatchDfa::kDefaultMemoryCap, true},
+      {u"\\bA.{0,30}?d\\b", TMatchDfa::kDefaultMemoryCap, true},
+      {u"A[^Z]{0,30}Z", TMatchDfa::kDefaultMemoryCap, false},
       // (Over every store a failed run from a later start joins the states
       // of the last one at once.)
       {u"x{3}|[^\\n]*[qQ][^\\n]*", TMatchDfa::kDefaultMemoryCap, true},

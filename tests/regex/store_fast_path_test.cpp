@@ -1160,6 +1160,64 @@ TEST(StoreFastPaths, AutomatonLoopsOverWideCharactersAgreeWithTheGeneralPath) {
   EXPECT_GE(served, 60) << "of " << compared / 12;
 }
 
+// Characters from U+0100 up that the automaton's loops read as a unit below
+// 256 where every instruction and every test around a position takes them
+// alike (Greek and CJK letters as letters, the Kelvin sign and the long s
+// under a caseless k or s), and those that have no such twin (a line
+// separator under a line anchor, an ideographic space under \s, a Greek
+// letter a class names, the euro sign of a single-byte code page), next to
+// word boundaries, line anchors, one-character lookarounds and a possessive
+// repetition's way out, before and after ASCII letters; UTF-8 and two
+// single-byte code pages.
+TEST(StoreFastPaths, WideCharactersReadAsTwinsAgreeWithTheGeneralPath) {
+  static const char* const kPieces[] = {"a", "k", "s", "z", "K", "S", "1", "_", "\xCE\xB1", "\xCE\xB2", "\xE4\xB8\xAD",
+                                        "\xE2\x84\xAA", "\xC5\xBF", "\xC3\xA9", "\x80", "\xE2\x80\xA8", "\xE3\x80\x80",
+                                        " ", "\n", ".", "\xC2\xA0"};
+  static const char16_t* const regexes[] = {
+      u"(?:\\b\\w+\\b\\s+){3}", u"(?i)\\bk\\w*s\\b(?:x|;)?", u"\\b[^\\x{3B1}\\s]+\\b(?:x|;)?",
+      u"\\b\\p{Greek}+\\b(?:x|;)?", u"(?m)\\w+$", u"(?m)^\\w+(?:x|;)?", u"\\w+(?=\\s)(?:x|;)?",
+      u"(?<=\\w)\\s+\\B(?:x|;)?", u"[a-z\\x{4E2D}]++\\b(?:x|;)?", u"\\b\\w{2,6}?s\\b", u"\\S+\\b\\W(?:x|;)?",
+      // (A class of ASCII units beside a word boundary: a Greek letter is a
+      // word's letter, but not one the class takes.)
+      u"\\b[0-9a-z]{2,}\\b(?:x|;)?", u"[0-9a-z]+\\b\\s(?:x|;)?",
+  };
+  std::mt19937 rng(20261219);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  for (int round = 0; round < 2; ++round) {
+    TBytes bytes;
+    while (bytes.size() < 2500) {
+      // Words of 1 to 12 pieces, mostly letters.
+      const int n = 1 + int(rng() % 12);
+      for (int i = 0; i < n; ++i)
+        for (const char* b = kPieces[rng() % 4 != 0 ? rng() % 14 : rng() % (sizeof(kPieces) / sizeof(kPieces[0]))]; *b;
+             ++b)
+          bytes.push_back(uint8_t(*b));
+      bytes.push_back(rng() % 9 == 0 ? uint8_t('\n') : uint8_t(' '));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const EncodingId encoding : {encUtf8, encWin1252, encWin1253}) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        ASSERT_TRUE(fast.Pattern && general.Pattern) << testing::U8(regex);
+        fast.Pattern->SearchStartIsEdge = general.Pattern->SearchStartIsEdge = round == 1;
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        fast.MatchDfaMinUnits = 0;
+        fast.UseLiteralPrefilter = false;
+        CompareOnStores(fast, general, 0, bytes, encoding == encUtf8, rng, regex, false, false, compared, differences,
+                        false, encoding);
+        if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Most regexes, over every encoding, on the automaton to the end.)
+  EXPECT_GE(served, 50) << "of " << compared / 12;
+}
+
 // The automaton's chains of counted states (x.{0,40}?y and the like), whose
 // runs pass over the units up to the first one that stops the chain: stops
 // at every distance from a chain's start (before, at and after its last
