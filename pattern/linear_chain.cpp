@@ -975,7 +975,7 @@ bool TPatternMatcher::ByteChainScanFirst() {
   // character the first step takes); a single step for kOwnScanUnits bytes.
   auto inPlace = [&]() {
     if (!sb.Utf8 || !sb.AsciiAsIs || s.AsciiRangeCount < 0 ||
-        (next == nullptr ? s.FewUnits || (s.AsciiRangeCount == 0 && !s.TakesNonAscii) : next->AsciiRangeCount < 0) ||
+        (next == nullptr ? s.AsciiRangeCount == 0 && !s.TakesNonAscii : next->AsciiRangeCount < 0) ||
         s.Token->Kind == tkAnyChar || s.Token->Backward || !IsSingleUnitKind(s.Token->Kind) || Status != pmsNone ||
         !InByteSpan(TestPos))
       return false;
@@ -999,10 +999,11 @@ bool TPatternMatcher::ByteChainScanFirst() {
   auto inPlace = [] { return false; };
 #endif
   // (Over UTF-8 a step that takes no character below 128 has no start
-  // among the bytes of their own ByteChainNearStart reads.)
+  // among the bytes of their own ByteChainNearStart reads; one of few units
+  // is not looked for in place, see above.)
   if (next == nullptr)
-    return (!(s.AsciiRangeCount == 0 && sb.Utf8 && sb.AsciiAsIs) && ByteChainNearStart()) || inPlace() ||
-           ScanFirstToken();
+    return (!(s.AsciiRangeCount == 0 && sb.Utf8 && sb.AsciiAsIs) && ByteChainNearStart()) ||
+           (!s.FewUnits && inPlace()) || ScanFirstToken();
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
   TUtf8Leads* leads = nullptr;
