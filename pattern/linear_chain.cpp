@@ -969,10 +969,11 @@ bool TPatternMatcher::ByteChainScanFirst() {
   // 128 and only some above keeps the first-token scan, whose lead table
   // passes over the others; so does one that takes few units below 256,
   // whose starts lie far apart: the bytes read in place seldom hold one,
-  // and the scan's set-up is paid after them all the same.) The start found in place from TestPos (true),
-  // or TestPos moved to the first start not passed over (false). A pair is
-  // looked for as far as the loop goes (the scans below stop at every
-  // character the first step takes); a single step for kOwnScanUnits bytes.
+  // and the scan's set-up is paid after them all the same.) The start
+  // found in place from TestPos (true), or TestPos moved to the first start
+  // not passed over (false). A pair is looked for as far as the loop goes
+  // (the scans below stop at every character the first step takes); a
+  // single step for kOwnScanUnits bytes.
   auto inPlace = [&]() {
     if (!sb.Utf8 || !sb.AsciiAsIs || s.AsciiRangeCount < 0 ||
         (next == nullptr ? s.AsciiRangeCount == 0 && !s.TakesNonAscii : next->AsciiRangeCount < 0) ||
