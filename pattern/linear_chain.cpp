@@ -621,6 +621,90 @@ int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t
   return -1;
 }
 
+// Utf8ChainStart for one step that refuses every character from 128 up or
+// takes every one: no form needs to be whole. A byte below 128 is a
+// character of its own, which no form takes as a continuation byte, so the
+// first byte in the step's ranges or from 128 up after a start is a start
+// too. A step that refuses them all starts only at a byte below 128 in its
+// ranges: forms are passed over unread, except the leads of overlong forms
+// (C0, C1, E0), which the decoder may read as characters below 128 and give
+// the search back there. One that takes them all starts at the first byte
+// from 128 up where that is a whole form read as a character from 128 up
+// (anything else gives the search back there). Also given back: a start at
+// stop or beyond it. The bytes read sixteen at a time up to `ahead` (and
+// while sixteen lie before pairStop); -1 where none was found, with at the
+// first start not passed over (moved back to the lead of a form the last
+// sixteen bytes cut).
+template <class TStep, class TForm>
+int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
+                         const TStep& s, const TForm& form, int32_t& len) {
+  const int32_t from = at;
+  const bool takes = s.TakesNonAscii;
+  const __m128i twoLeads = _mm_set1_epi8(char(0xFE)), c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0));
+  // The bytes that stop the loop: the forms' bytes it does not pass over.
+  const auto odd = [&](__m128i v) {
+    return takes ? v : _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, twoLeads), c0), _mm_cmpeq_epi8(v, e0));
+  };
+  // The start (or the give-back) at lane j of the sixteen bytes from at.
+  const auto at16 = [&](unsigned in, unsigned stops) {
+    const int j = __builtin_ctz(in | stops);
+    const int32_t p = at + j;
+    at = p;
+    if (p >= stop) return -1;
+    if ((stops >> j & 1) == 0) {
+      len = 1;
+      return p;
+    }
+    char16_t c = 0;
+    if (!takes || (len = form(p, c)) == 0 || c < 128) return -1;
+    return p;
+  };
+  bool first16 = true;
+  while (at < stop && at < ahead && at + 16 <= pairStop) {
+    // Sixteen bytes at a time (most starts lie in the first sixteen); after
+    // them, where 48 lie before pairStop, three stretches are tested at once
+    // (each range's bounds loaded once).
+    if (!first16 && at + 48 <= pairStop) {
+      __m128i v[3], hit[3];
+      for (int q = 0; q < 3; ++q) {
+        v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * q));
+        hit[q] = _mm_setzero_si128();
+      }
+      for (int r = 0; r < s.AsciiRangeCount; ++r) {
+        const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(s.AsciiByteRanges[r][0]));
+        const __m128i width = _mm_load_si128(reinterpret_cast<const __m128i*>(s.AsciiByteRanges[r][1]));
+        for (int q = 0; q < 3; ++q) hit[q] = _mm_or_si128(hit[q], ByteLanesInRange(v[q], lo, width));
+      }
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(hit[0], hit[1]), hit[2]),
+                                       _mm_or_si128(_mm_or_si128(odd(v[0]), odd(v[1])), odd(v[2])));
+      if (_mm_movemask_epi8(any) == 0) {
+        at += 48;
+        continue;
+      }
+      for (int q = 0;; ++q, at += 16) {
+        const unsigned in = unsigned(_mm_movemask_epi8(hit[q]));
+        const unsigned stops = unsigned(_mm_movemask_epi8(odd(v[q])));
+        if ((in | stops) != 0) return at16(in, stops);
+      }
+    }
+    first16 = false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const unsigned in = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges)));
+    const unsigned stops = unsigned(_mm_movemask_epi8(odd(v)));
+    if ((in | stops) != 0) return at16(in, stops);
+    at += 16;
+  }
+  for (int32_t k = 1; k <= 3 && at - k >= from; ++k) {
+    const uint8_t b = bytes[at - k];
+    if (b < 0x80) break;
+    if (b >= 0xC0) {
+      at -= k;
+      break;
+    }
+  }
+  return -1;
+}
+
 // The first start from index `at` (a character's start) of the bytes of a
 // UTF-8 subject whose bytes below 128 are the characters of their values,
 // read in place sixteen at a time where their forms are whole
@@ -641,16 +725,26 @@ int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t
 template <class TStep, class TForm>
 int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
                        const TStep& s, const TStep* next, const TForm& form, int32_t& len) {
+  if (next == nullptr && (s.RefusesNonAscii || s.TakesNonAscii))
+    return Utf8OneStepStart(bytes, at, stop, pairStop, ahead, s, form, len);
   int still = 0;
   while (at < stop && at < ahead && at + 17 <= pairStop) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const unsigned inS = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges)));
+    // The quiet test first: sixteen bytes below 128 that s refuses hold
+    // no candidate and no form (as below, without the forms' test and the
+    // byte after each).
+    if ((inS | unsigned(_mm_movemask_epi8(v))) == 0) {
+      if (++still >= 4) return -1;
+      at += 16;
+      continue;
+    }
     unsigned conts = 0;
     const int whole = Utf8WholeForms(v, conts);
     if (whole == 0) return -1;
     const unsigned part = whole == 16 ? 0xFFFFu : (1u << whole) - 1;
     const unsigned high = unsigned(_mm_movemask_epi8(v)) & part;
     const unsigned leads = high & ~conts;
-    const unsigned inS = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges)));
     unsigned cand;
     if (next == nullptr) {
       cand = (inS | (s.RefusesNonAscii ? 0u : leads)) & part;
@@ -873,10 +967,13 @@ bool TPatternMatcher::ByteChainScanFirst() {
   // place as that loop does (BytesScanPositions), so that a start it finds
   // is the one the scan would find. (One step that takes no character below
   // 128 and only some above keeps the first-token scan, whose lead table
-  // passes over the others.) The start found in place from TestPos (true),
-  // or TestPos moved to the first start not passed over (false). A pair is
-  // looked for as far as the loop goes (the scans below stop at every
-  // character the first step takes); a single step for kOwnScanUnits bytes.
+  // passes over the others; so does one that takes few units below 256,
+  // whose starts lie far apart: the bytes read in place seldom hold one,
+  // and the scan's set-up is paid after them all the same.) The start
+  // found in place from TestPos (true), or TestPos moved to the first start
+  // not passed over (false). A pair is looked for as far as the loop goes
+  // (the scans below stop at every character the first step takes); a
+  // single step for kOwnScanUnits bytes.
   auto inPlace = [&]() {
     if (!sb.Utf8 || !sb.AsciiAsIs || s.AsciiRangeCount < 0 ||
         (next == nullptr ? s.AsciiRangeCount == 0 && !s.TakesNonAscii : next->AsciiRangeCount < 0) ||
@@ -902,7 +999,12 @@ bool TPatternMatcher::ByteChainScanFirst() {
 #else
   auto inPlace = [] { return false; };
 #endif
-  if (next == nullptr) return ByteChainNearStart() || inPlace() || ScanFirstToken();
+  // (Over UTF-8 a step that takes no character below 128 has no start
+  // among the bytes of their own ByteChainNearStart reads; one of few units
+  // is not looked for in place, see above.)
+  if (next == nullptr)
+    return (!(s.AsciiRangeCount == 0 && sb.Utf8 && sb.AsciiAsIs) && ByteChainNearStart()) ||
+           (!s.FewUnits && inPlace()) || ScanFirstToken();
   const TUnitFilter* first = nullptr;
   const TUnitFilter* second = nullptr;
   TUtf8Leads* leads = nullptr;

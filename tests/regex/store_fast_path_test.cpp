@@ -1357,6 +1357,11 @@ TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
       // A tail after a greedy run that gives back stretches of bytes, with
       // forms just before the tail (the stretch stops at them).
       u"\\w+ing\\b",       u"[a-z\u00F8]+ing",
+      // One step that refuses every character from 128 up, its bytes looked
+      // for past forms unread (overlong forms of its characters among the
+      // malformed pieces), before a tail that often fails; one that takes
+      // every character from 128 up and some below; steps of few characters.
+      u"[A-Za-z]{1,3}[^a-z]", u"[^a-z ]{1,2}[a-z]", u"[0-9]{1,2} [A-Z][a-z]+ [0-9]{4}", u"[0-9]{1,2}/",
   };
   static const char* const clean[] = {
       "Plain words and more plain words without any candidate at all here ",
@@ -1366,10 +1371,12 @@ TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 a\xF0\x9F\x98\x80 \xF0\x9F\x98\x80\xC3\xA9 ",
       "x\t\n\xC2\xA0\xC2\xA0y ab1 xyzx abcdefghijkl 0123456789 ",
       "walking contai\xC3\xB8ing \xC3\xA9ing singinging kingdom\xC3\xA9 ",
+      "on 12 March 2024, 7 \xC3\x89t\xC3\xA9 1999 and 31 Mai 20\xC3\xA9 9/12/ 1/ ",
   };
   static const char* const malformed[] = {
       "\x80\x80", "\xC3 ", "\xC3\xA9\x80", "\xC1\xA1\xC1\xA1", "\xE0\x81\xA5\xC3\xA9",
       "\xED\xA0\x80\xC3\xA9", "\xE4\xB8", "\xF0\x9F\x98",
+      "\xC0\xB1\xC0\xB2 May 2000 \xE0\x80\xB3/",
   };
   std::mt19937 rng(20261219);
   TRegexCompiler compiler(false);
@@ -1378,7 +1385,8 @@ TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
     TBytes bytes;
     const size_t length = 400 + rng() % 500;
     while (bytes.size() < length) {
-      const char* piece = round % 3 == 2 && rng() % 5 == 0 ? malformed[rng() % 8] : clean[rng() % 7];
+      const char* piece = round % 3 == 2 && rng() % 5 == 0 ? malformed[rng() % std::size(malformed)]
+                                                           : clean[rng() % std::size(clean)];
       // (Long stretches of the first piece alone: no candidate for a while.)
       const int times = piece == clean[0] ? 1 + int(rng() % 4) : 1;
       for (int t = 0; t < times; ++t)
