@@ -769,6 +769,28 @@ bool TPatternMatcher::ChainScanFirst() {
   }
   const char16_t* const units = SpanUnits;
   const int32_t endUnit = SubjectEnd / 2;
+  if (s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind)) {
+    // Most starts of a chain with many matches lie a unit or two after the
+    // last match: the first units below 256 are read here, where the scan
+    // would find them after its set-up. A unit the step takes whose next
+    // unit the pair's second step takes (or that ends the subject) is the
+    // start the scan and the test after it would give; at the first one
+    // whose next unit is refused, or a unit from 256 up, the loop below goes
+    // on from there.
+    int32_t k = TestPos.Offset / 2;
+    const int32_t end = std::min(k + 4, std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2);
+    for (; k < end && units[k] < 256; ++k) {
+      if (!s.Low[units[k]]) continue;
+      if (k + 1 < endUnit && !ChainStepAccepts(*next, units[k + 1])) break;
+      MatchStart = TestPos;
+      MatchStart.Offset = 2 * k;
+      TestPos.Offset = 2 * k + 2;
+      Position = MatchStart;
+      Repeat = 1;
+      return true;
+    }
+    TestPos.Offset = 2 * k;
+  }
   // The last start a pair may have: one before the search's end whose
   // second unit lies before the subject's end.
   const int32_t pairsTo = std::min(std::min(SearchEnd.Offset, SubjectEnd) / 2, endUnit - 1);
