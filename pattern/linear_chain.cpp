@@ -112,6 +112,14 @@ inline __m128i AsciiLanes(__m128i v) {
   return _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
 }
 
+// Sixteen units (a, then b) as sixteen bytes: each unit below 128 as itself,
+// every other as 128, which lies in no ASCII range (min(u, 128), as
+// u - max(u - 128, 0), packed without saturating).
+inline __m128i UnitsAsBytes(__m128i a, __m128i b) {
+  const __m128i top = _mm_set1_epi16(128);
+  return _mm_packus_epi16(_mm_sub_epi16(a, _mm_subs_epu16(a, top)), _mm_sub_epi16(b, _mm_subs_epu16(b, top)));
+}
+
 struct TRunAt {
   int32_t I, K;
 };
@@ -598,6 +606,23 @@ template <class TStep>
 int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t ahead, int32_t textUnits,
                        const TStep& s, int32_t& at) {
   at = from;
+  // Sixteen units at a time as bytes (UnitsAsBytes): one range test for
+  // both halves, and the units from 128 up are the bytes' high bits.
+  while (at < end && at < ahead && at + 16 <= textUnits) {
+    const __m128i b = UnitsAsBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + 8)));
+    unsigned m = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(b, s.AsciiRangeCount, s.AsciiByteRanges)));
+    if (!s.RefusesNonAscii) m |= unsigned(_mm_movemask_epi8(b));
+    while (m != 0) {
+      const int32_t i = at + int32_t(__builtin_ctz(m));
+      if (i >= end) return end;
+      const char16_t c = units[i];
+      // (A unit below 128 here lies in the ranges.)
+      if (c < 128 || s.TakesNonAscii || ChainStepAccepts(s, c)) return i;
+      m &= m - 1;
+    }
+    at += 16;
+  }
   const __m128i ones = _mm_set1_epi16(-1);
   while (at < end && at < ahead && at + 8 <= textUnits) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
