@@ -794,10 +794,11 @@ bool TPatternMatcher::ChainScanFirst() {
   }
   const char16_t* const units = SpanUnits;
   const int32_t endUnit = SubjectEnd / 2;
-  if (s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind)) {
+  if (!s.FewUnits && s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind)) {
     // Most starts of a chain with many matches lie a unit or two after the
     // last match: the first units below 256 are read here, where the scan
-    // would find them after its set-up. A unit the step takes whose next
+    // would find them after its set-up (not for a step of few units, whose
+    // starts lie far apart). A unit the step takes whose next
     // unit the pair's second step takes (or that ends the subject) is the
     // start the scan and the test after it would give; at the first one
     // whose next unit is refused, or a unit from 256 up, the loop below goes
