@@ -112,6 +112,14 @@ inline __m128i AsciiLanes(__m128i v) {
   return _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
 }
 
+// Sixteen units (a, then b) as sixteen bytes: each unit below 128 as itself,
+// every other as 128, which lies in no ASCII range (min(u, 128), as
+// u - max(u - 128, 0), packed without saturating).
+inline __m128i UnitsAsBytes(__m128i a, __m128i b) {
+  const __m128i top = _mm_set1_epi16(128);
+  return _mm_packus_epi16(_mm_sub_epi16(a, _mm_subs_epu16(a, top)), _mm_sub_epi16(b, _mm_subs_epu16(b, top)));
+}
+
 struct TRunAt {
   int32_t I, K;
 };
@@ -598,6 +606,23 @@ template <class TStep>
 int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t ahead, int32_t textUnits,
                        const TStep& s, int32_t& at) {
   at = from;
+  // Sixteen units at a time as bytes (UnitsAsBytes): one range test for
+  // both halves, and the units from 128 up are the bytes' high bits.
+  while (at < end && at < ahead && at + 16 <= textUnits) {
+    const __m128i b = UnitsAsBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + 8)));
+    unsigned m = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(b, s.AsciiRangeCount, s.AsciiByteRanges)));
+    if (!s.RefusesNonAscii) m |= unsigned(_mm_movemask_epi8(b));
+    while (m != 0) {
+      const int32_t i = at + int32_t(__builtin_ctz(m));
+      if (i >= end) return end;
+      const char16_t c = units[i];
+      // (A unit below 128 here lies in the ranges.)
+      if (c < 128 || s.TakesNonAscii || ChainStepAccepts(s, c)) return i;
+      m &= m - 1;
+    }
+    at += 16;
+  }
   const __m128i ones = _mm_set1_epi16(-1);
   while (at < end && at < ahead && at + 8 <= textUnits) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
@@ -863,6 +888,29 @@ bool TPatternMatcher::ChainScanFirst() {
   }
   const char16_t* const units = SpanUnits;
   const int32_t endUnit = SubjectEnd / 2;
+  if (!s.FewUnits && s.Token->Kind != tkAnyChar && !s.Token->Backward && IsSingleUnitKind(s.Token->Kind)) {
+    // Most starts of a chain with many matches lie a unit or two after the
+    // last match: the first units below 256 are read here, where the scan
+    // would find them after its set-up (not for a step of few units, whose
+    // starts lie far apart). A unit the step takes whose next
+    // unit the pair's second step takes (or that ends the subject) is the
+    // start the scan and the test after it would give; at the first one
+    // whose next unit is refused, or a unit from 256 up, the loop below goes
+    // on from there.
+    int32_t k = TestPos.Offset / 2;
+    const int32_t end = std::min(k + 4, std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2);
+    for (; k < end && units[k] < 256; ++k) {
+      if (!s.Low[units[k]]) continue;
+      if (k + 1 < endUnit && !ChainStepAccepts(*next, units[k + 1])) break;
+      MatchStart = TestPos;
+      MatchStart.Offset = 2 * k;
+      TestPos.Offset = 2 * k + 2;
+      Position = MatchStart;
+      Repeat = 1;
+      return true;
+    }
+    TestPos.Offset = 2 * k;
+  }
   // The last start a pair may have: one before the search's end whose
   // second unit lies before the subject's end.
   const int32_t pairsTo = std::min(std::min(SearchEnd.Offset, SubjectEnd) / 2, endUnit - 1);

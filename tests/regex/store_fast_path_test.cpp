@@ -1410,6 +1410,47 @@ TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// Chains over UTF-16 whose first step's start is read in place before the
+// first-token scan: a step and the unit after it (runs of two and more, a
+// letter before a digit), found among the first units after the last match
+// or after a unit the pair refuses; and one step read sixteen units at a
+// time, over stretches of 15 to 40 units without a candidate, units from
+// U+0080 up (the edges 0x80, 0xFF, 0x100 and units from U+8000 up) that the
+// step takes or refuses, and candidates at either half of sixteen units.
+TEST(StoreFastPaths, ChainStartsReadInPlaceOverUtf16AgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      u"[^a-zA-Z ]+", u"[^a-z]+",     u"[^,;\\s]+", u"\\S+",        u"[A-Za-z]{3,}", u"\\w{3,}",
+      u"\\d{2,}",     u"[a-z]\\d",    u"[^a-z]{2}",   u"(?i)k\\w{2,}", u"[\\x{8000}-\\x{FFFF}]+",
+      u"[^\\x00-\\x7F]{2,}",
+  };
+  static const char* const pieces[] = {
+      "plain words without any candidate for many units here ", "abc ", "ab1 a1b2c3 ", "x, y; z\t",
+      "99 1 22 333 ", "\xC2\x80\xC3\xBF\xC4\x80 ", "\xE8\x80\x80\xEF\xBC\xA1\xEF\xBF\xBD k\xE2\x84\xAAab ",
+      "ab\xEF\xBC\xA1cd\xE8\x80\x80 ", "KKK \xC3\xA9t\xC3\xA9 ", "\n",
+  };
+  std::mt19937 rng(20261220);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 6; ++round) {
+    TBytes bytes;
+    const size_t length = 200 + rng() % 400;
+    while (bytes.size() < length) {
+      const char* piece = pieces[rng() % std::size(pieces)];
+      // (Stretches of letters and spaces alone, ended anywhere.)
+      const size_t n = piece == pieces[0] ? 15 + rng() % 26 : std::strlen(piece);
+      for (size_t k = 0; k < n; ++k) bytes.push_back(uint8_t(piece[k % std::strlen(piece)]));
+    }
+    for (const char16_t* regex : regexes) {
+      TRegexOptions options(false, false, false);
+      TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+      general.FastPaths = false;
+      CompareOnStores(fast, general, 1, bytes, true, rng, regex, false, false, compared, differences);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // ---- Edits between the finds of one search --------------------------------
 
 // The finds of one search over `subject`, the subject edited after each match
