@@ -212,6 +212,7 @@ class TFSFile : public TFSFolder {
 
  private:
   void ClassifyUnder(TFSFolder* Governing, bool Known);
+  void TotalsOfItself(TFSFolder* Governing, bool Known);
 };
 
 // The node as a file, or nil: only a file answers IsFile (cheaper, once per
