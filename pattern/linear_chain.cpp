@@ -845,6 +845,15 @@ int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t 
 bool TPatternMatcher::ChainScanFirst() {
   const TChainStep& s = Chain[0];
   const TChainStep* next = PairScanSecond(Chain);
+  // The first step's start found at unit K: one unit taken.
+  const auto startAt = [this](int32_t K) {
+    MatchStart = TestPos;
+    MatchStart.Offset = 2 * K;
+    TestPos.Offset = 2 * K + 2;
+    Position = MatchStart;
+    Repeat = 1;
+    return true;
+  };
   if (next == nullptr && s.Min == 1 && s.Max == kPatternUnbounded && !s.Entries && Chain.size() > 1 &&
       !Chain[1].Boundary && Chain[1].Min >= 1 && TestPos.Offset % 2 == 0)
     return ChainScanRuns();
@@ -854,15 +863,6 @@ bool TPatternMatcher::ChainScanFirst() {
     // them (SpanScanPositions) after its set-up.
     if (next == nullptr && TestPos.Offset % 2 == 0 && s.Token->Kind != tkAnyChar && !s.Token->Backward &&
         IsSingleUnitKind(s.Token->Kind)) {
-      // The first step's start found at unit K: one unit taken.
-      const auto startAt = [this](int32_t K) {
-        MatchStart = TestPos;
-        MatchStart.Offset = 2 * K;
-        TestPos.Offset = 2 * K + 2;
-        Position = MatchStart;
-        Repeat = 1;
-        return true;
-      };
       const int32_t i = TestPos.Offset / 2;
       const int32_t limit = std::max(std::min(SearchEnd.Offset, SubjectEnd), 0) / 2;
       const int32_t end = std::min(i + 4, limit);
@@ -902,12 +902,7 @@ bool TPatternMatcher::ChainScanFirst() {
     for (; k < end && units[k] < 256; ++k) {
       if (!s.Low[units[k]]) continue;
       if (k + 1 < endUnit && !ChainStepAccepts(*next, units[k + 1])) break;
-      MatchStart = TestPos;
-      MatchStart.Offset = 2 * k;
-      TestPos.Offset = 2 * k + 2;
-      Position = MatchStart;
-      Repeat = 1;
-      return true;
+      return startAt(k);
     }
     TestPos.Offset = 2 * k;
   }
