@@ -830,16 +830,14 @@ void TFSFile::ClassifyUnder(TFSFolder* Governing, bool Known) {
 void TFSFile::UpdateTotals(bool Propagate, bool, bool AlreadyLocked) {
   {
     TOptionalLock lock(SubtreeLock(), true, AlreadyLocked || !SubtreeLock());
-    TotalsOfItself(nullptr, false);
+    UpdateTotalsUnder(nullptr, false);
   }
   if (Propagate && Parent) Parent->UpdateTotals(true, false, AlreadyLocked && Parent->Root == Root);
 }
 
-void TFSFile::UpdateTotalsUnder(TFSFolder* Governing) { TotalsOfItself(Governing, true); }
-
 // A file's totals are its own: classified (under Governing when Known,
 // else under the node looked up), no children, no masks of its own.
-void TFSFile::TotalsOfItself(TFSFolder* Governing, bool Known) {
+void TFSFile::UpdateTotalsUnder(TFSFolder* Governing, bool Known) {
   MarksBelow = Mark != TFSMark::Clear;
   ResultsBelow = SourceResults || TargetResults;
   ClassifyUnder(Governing, Known);

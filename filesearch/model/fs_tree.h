@@ -206,13 +206,12 @@ class TFSFile : public TFSFolder {
   void UpdateTotals(bool Propagate, bool Force, bool AlreadyLocked) override;
   // UpdateTotals(false, true, true) by a folder that knows the node that
   // governs its files (its GetGoverningNode(false, true, selection-wide
-  // masks)): asked once for all of them.
-  void UpdateTotalsUnder(TFSFolder* Governing);
+  // masks)): asked once for all of them. (Known false: looked up here.)
+  void UpdateTotalsUnder(TFSFolder* Governing, bool Known = true);
   void SetDate(TDateTime Date, int64_t Size);
 
  private:
   void ClassifyUnder(TFSFolder* Governing, bool Known);
-  void TotalsOfItself(TFSFolder* Governing, bool Known);
 };
 
 // The node as a file, or nil: only a file answers IsFile (cheaper, once per
