@@ -78,12 +78,63 @@ function(vtq_library name)
   endforeach()
 endfunction()
 
-# vtq_test(<name> [SHARDS <n>] DEPS <lib>...): one test executable from every
-# .cpp in the calling tests folder, run as one CTest test, or as <n> tests
+# vtq_test_flags(<target> [QT]): what every test target is compiled with, the
+# holders of the shared precompiled headers (vtq_test_headers) included, so
+# that g++ accepts their .gch files: the same flags and, for the headers'
+# macros, the same definitions. A Qt test links one set of Qt modules (each
+# module's QT_<MODULE>_LIB decides what QTest brings in) and drops Qt's
+# per-target QT_TESTCASE_BUILDDIR/SOURCEDIR (only QFINDTESTDATA uses them).
+set(VTQ_TEST_QT_MODULES Widgets Test Network DBus PrintSupport)
+function(vtq_test_flags target)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+  # The tests' own code is checked by both sanitizers like the libraries, except
+  # for stack variables used after their scope: that instrumentation of the
+  # many temporaries of the assertion macros costs a quarter of a test batch's
+  # compile time, while the libraries under test keep it.
+  if(VTQ_SANITIZE MATCHES "address")
+    target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope)
+  endif()
+  if(ARG_QT)
+    foreach(module IN LISTS VTQ_TEST_QT_MODULES)
+      target_link_libraries(${target} PRIVATE Qt6::${module})
+    endforeach()
+    target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  endif()
+  # ccache takes a compile that reads a precompiled header only with these
+  # (its preprocessor mode needs the header named in the output of -E).
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# vtq_test_headers(): the precompiled headers every test target shares
+# (tests/support/precompiled.h, and precompiled_qt.h for the Qt tests), each
+# made once by a holder target of its own. Made per target they cost more to
+# write and read than they save; shared, a test batch reads a .gch instead of
+# parsing GoogleTest, the standard library and Qt Widgets again.
+function(vtq_test_headers)
+  find_package(Qt6 REQUIRED COMPONENTS ${VTQ_TEST_QT_MODULES})
+  set(empty "${CMAKE_CURRENT_BINARY_DIR}/vtq_test_headers_empty.cpp")
+  file(GENERATE OUTPUT ${empty} CONTENT "// the holder of a precompiled header\n")
+  add_library(vtq_test_headers OBJECT ${empty})
+  vtq_test_flags(vtq_test_headers)
+  target_precompile_headers(vtq_test_headers PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/precompiled.h)
+  add_library(vtq_test_headers_qt OBJECT ${empty})
+  vtq_test_flags(vtq_test_headers_qt QT)
+  target_precompile_headers(vtq_test_headers_qt PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/precompiled.h
+                            ${PROJECT_SOURCE_DIR}/tests/support/precompiled_qt.h)
+endfunction()
+
+# vtq_test(<name> [QT] [SHARDS <n>] DEPS <lib>...): one test executable from
+# every .cpp in the calling tests folder, run as one CTest test, or as <n> tests
 # <name>_<i>of<n> that each run a share of its cases (GoogleTest's sharding),
-# so that a long one does not hold up the end of a run on few cores.
+# so that a long one does not hold up the end of a run on few cores. QT: a test
+# of widgets or of a library on Qt (QTest and the Qt modules of vtq_test_flags).
 function(vtq_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -91,13 +142,13 @@ function(vtq_test name)
   add_executable(${name} ${srcs})
   vtq_unity(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # The tests' own code is checked by both sanitizers like the libraries, except
-  # for stack variables used after their scope: that instrumentation of the
-  # many temporaries of the assertion macros costs a quarter of a test batch's
-  # compile time, while the libraries under test keep it.
-  if(VTQ_SANITIZE MATCHES "address")
-    target_compile_options(${name} PRIVATE -fno-sanitize-address-use-after-scope)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+  if(ARG_QT)
+    vtq_test_flags(${name} QT)
+    target_precompile_headers(${name} REUSE_FROM vtq_test_headers_qt)
+  else()
+    vtq_test_flags(${name})
+    target_precompile_headers(${name} REUSE_FROM vtq_test_headers)
   endif()
   # Once the folder is read, its tests (also those added after this call)
   # take their costs from VTQ_TEST_COSTS.
