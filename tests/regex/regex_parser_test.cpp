@@ -1102,6 +1102,35 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   }
 }
 
+// A reference by number read without the grammar stops where the parsed
+// range ends, as the grammar does: a digit beyond the range is neither its
+// first nor its second digit.
+TEST(RegexParserFrame, AReferenceByNumberEndsWithTheRange) {
+  struct Case {
+    const char16_t* Text;
+    int From, To;  // in characters
+  };
+  const Case cases[] = {
+      {u"(a)\\12", 0, 5}, {u"(a)\\12", 0, 4}, {u"(a)\\12", 0, 6}, {u"\\12x", 0, 2},
+      {u"x\\1\\23", 1, 5}, {u"x\\1\\23", 1, 6}, {u"(x)\\9", 0, 4},
+  };
+  for (const Case& c : cases) {
+    std::string trees[2], events[2];
+    for (bool plain : {false, true}) {
+      SpyParser parser(false);
+      parser.PlainStepsAllowed = plain;
+      auto source = std::make_unique<TKVEditorDataUnicodeString>(std::u16string(c.Text));
+      TRegexTree tree(true);
+      tree.Options = std::make_unique<TRegexOptions>();
+      parser.Parse(source.get(), 2 * c.From, 2 * c.To, &tree);
+      trees[plain] = SerializeTree(tree);
+      events[plain] = parser.Joined();
+    }
+    EXPECT_EQ(trees[1], trees[0]) << Utf16ToUtf8(c.Text) << " " << c.From << "-" << c.To;
+    EXPECT_EQ(events[1], events[0]) << Utf16ToUtf8(c.Text) << " " << c.From << "-" << c.To;
+  }
+}
+
 // The patterns of the regex test suites in the shared conformance data:
 // Perl's re_tests (first column, quotes and flags taken off) and the
 // /pattern/ lines of PCRE2's first test input.
