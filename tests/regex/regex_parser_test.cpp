@@ -1104,20 +1104,27 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
 
 // A reference by number read without the grammar stops where the parsed
 // range ends, as the grammar does: a digit beyond the range is neither its
-// first nor its second digit.
+// first nor its second digit; and the second digit's event sees the repeat
+// count the grammar gives it (0 where there is none).
 TEST(RegexParserFrame, AReferenceByNumberEndsWithTheRange) {
+  struct RepeatSpy : SpyParser {
+    TPatternTokenVerdict ParseBackrefNextDigit(TPatternMatcherState* s) override {
+      Events.push_back("repeat " + std::to_string(s->Repeat));
+      return SpyParser::ParseBackrefNextDigit(s);
+    }
+  };
   struct Case {
     const char16_t* Text;
     int From, To;  // in characters
   };
   const Case cases[] = {
       {u"(a)\\12", 0, 5}, {u"(a)\\12", 0, 4}, {u"(a)\\12", 0, 6}, {u"\\12x", 0, 2},
-      {u"x\\1\\23", 1, 5}, {u"x\\1\\23", 1, 6}, {u"(x)\\9", 0, 4},
+      {u"x\\1\\23", 1, 5}, {u"x\\1\\23", 1, 6}, {u"(x)\\9", 0, 4}, {u"(a)\\1a\\1", 0, 7},
   };
   for (const Case& c : cases) {
     std::string trees[2], events[2];
     for (bool plain : {false, true}) {
-      SpyParser parser(false);
+      RepeatSpy parser;
       parser.PlainStepsAllowed = plain;
       auto source = std::make_unique<TKVEditorDataUnicodeString>(std::u16string(c.Text));
       TRegexTree tree(true);
