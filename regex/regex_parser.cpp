@@ -46,11 +46,6 @@ const TAspectSet6 kBalancing{70, 71};
 const TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
 const TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{154};
 const TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
-// Every group aspect that ValidateReference looks at (most groups are none
-// of them: one test passes them over).
-const TAspectSet6 kReferenceChecked = kNamedRefsAnyType + kNamedRefs + kNumberedRefsAnyType + kNumberedRefs +
-                                      kConditions + kBalancing + kForwardCalls + kNumberedCalls + kNamedCalls +
-                                      TAspectSet6{faConditionPositiveRelative.Index};
 
 }  // namespace
 
@@ -1600,7 +1595,7 @@ void TRegexParser::ValidateReference(TRegexTreeToken* T) {
     if (undefined && !AskCheckBackRef(T->GroupNumber, T->GroupName)) T->TokenType = rttInvalidPlaceholder;
     return;
   }
-  if (!AspectIn(T->Aspect, kReferenceChecked)) return;
+  if (T->Aspect.Kind != rakGroups) return;
   const TRegexAspect a = T->Aspect;
   const bool plain = T->TokenType == rttToken;
   auto incomplete = [T](TRegexAspect to) {
