@@ -378,8 +378,8 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
                    Data(VTQ_ON(Cap(Rep(Digit(), 1, -1), Number), ParseBackreference), new TParseBackref({10, 18, 42}))});
   return Alt({
       Extended ? VTQ_ON(Cap(Rep(Cls(CharSetOctal()), 1, 4, 0), OctalDigits), ParseOctalEscape) : nullptr,
-      Seq({VTQ_ON(Cap(Cls(CharSetDigitNonZero()), Number), ParseBackrefDigit),
-           VTQ_ON(Cap(Rep(Digit(), 0, 1), Number), ParseBackrefNextDigit)}),
+      Seq({Settled.BackrefDigit = VTQ_ON(Cap(Cls(CharSetDigitNonZero()), Number), ParseBackrefDigit),
+           Settled.BackrefNextDigit = VTQ_ON(Cap(Rep(Digit(), 0, 1), Number), ParseBackrefNextDigit)}),
       Seq({Settled.HexLetter[0] = Ch(u'x'), BuildCharEscapeGrammar(false)}),
       Extended ? Seq({Ch(u'c'), VTQ_ON(T::CreateAnyChar(), ParseControlEscape)}) : nullptr,
       Extended ? boundaries(u"b{", 8, 9, 10, 11, 30) : nullptr,

@@ -395,6 +395,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.ClassProperties = false;
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
+  Steps.BackrefDigits = false;
   Steps.Quantifier.fill(-1);
   Steps.LiteralRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
@@ -477,6 +478,30 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
           Steps.HexPair = pair;
         }
       }
+      // (A reference by number: the escape's alternatives before its first
+      // digit reject every digit from '1', the first digit's test takes
+      // those of ASCII and the second's every ASCII digit, and the second,
+      // read at most once, ends the grammar's match.)
+      if (before && u == u'\\' && t && t == Settled.EscapeLead && !t->OnMatch) {
+        const TPatternToken* first = Settled.BackrefDigit;
+        const TPatternToken* second = Settled.BackrefNextDigit;
+        auto plain = [](const TPatternToken* d) {
+          return !d->Parent && !d->Child && !d->Lazy && !d->IsEmpty && !d->OnFail && !d->IsCondition &&
+                 !d->Backward && !d->IsAnchor && !d->ZeroWidth && !d->OpensCapture && !d->BalanceGroup &&
+                 !d->IsFail && IsSingleUnitKind(d->Kind);
+        };
+        bool refs = first && second && first->Next == second && !second->Next && plain(first) && plain(second) &&
+                    first->MinCount == 1 && first->MaxCount == 1 && second->MinCount == 0 && second->MaxCount == 1 &&
+                    first->CaptureGroup && second->CaptureGroup == first->CaptureGroup;
+        const TPatternToken* a = t->Next;
+        for (; a && a != first && refs; a = a->Alternative)
+          for (char16_t d = u'1'; d <= u'9' && refs; ++d) refs = AlternativeFails(a, d) || AlternativeRejectsUnit(a, d);
+        refs = refs && a == first;
+        for (char16_t d = 0; d < 128 && refs; ++d)
+          refs = SingleUnitAccepts(first, d) == (d >= u'1' && d <= u'9') &&
+                 SingleUnitAccepts(second, d) == (d >= u'0' && d <= u'9');
+        Steps.BackrefDigits = refs;
+      }
       for (int8_t k = 0; k < 3; ++k)
         if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
     }
@@ -521,7 +546,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     }
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
                       (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups) ||
-                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes));
+                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits));
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -558,6 +583,8 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
         taken = TakePropertyStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.HexEscapes && second == u'x')
         taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
+      else if (Units && u == u'\\' && Steps.BackrefDigits && second >= u'1' && second <= u'9')
+        taken = TakeBackrefStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && (u == u'{'   ? Steps.Intervals
                     : u == u'(' ? Steps.Groups && second == u'?'
                                 : Steps.Quantifier[u] >= 0 &&
@@ -864,6 +891,52 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
   captures.Done({digits});
+  return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                  PosKVEdit& At, int32_t To, bool& Moved) {
+  // "\\", a digit from '1', then a second ASCII digit or none: the first
+  // form after the '\\', read whatever follows. (A digit beyond ASCII after
+  // the first is left to the grammar.)
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t i = size_t(At.Offset) / 2 + 1;
+  if (i >= end) return 0;
+  const bool two = i + 1 < end && Units[i + 1] >= u'0' && Units[i + 1] <= u'9';
+  if (!two && i + 1 < end && Units[i + 1] >= 128) return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  auto at = [&](size_t k) {
+    PosKVEdit q = At;
+    q.Offset = int32_t(k * 2);
+    return q;
+  };
+  // (The steps below touch the grammars' groups themselves.)
+  TStepCaptures captures(*Matcher, *ClassMatcher);
+  TPatternToken* first = Settled.BackrefDigit;
+  TPatternToken* second = Settled.BackrefNextDigit;
+  TPatternGroup* number = first->CaptureGroup;  // (the second's too)
+  number->Reset(Text);
+  number->OpenCapture(at(i));
+  number->CloseCapture(at(i + 1), 0, 0);
+  TPatternMatcherState state;
+  state.Token = first;
+  state.Position = at(i + 1);
+  state.Repeat = 1;
+  TPatternTokenVerdict verdict = first->OnMatch ? first->OnMatch(&state) : ptvDefault;
+  if (verdict != ptvStop && verdict != ptvAbort && verdict != ptvFail && verdict != ptvAccept) {
+    // The second digit's capture is opened only when it repeats once.
+    if (two) {
+      number->OpenCapture(at(i + 1));
+      number->CloseCapture(at(i + 2), 0, 0);
+    }
+    state.Token = second;
+    state.Position = at(two ? i + 2 : i + 1);
+    state.Repeat = two ? 1 : 0;
+    verdict = second->OnMatch ? second->OnMatch(&state) : ptvDefault;
+  }
+  // (Later steps see the captures empty, as after the grammar's next reset.)
+  captures.Done({number});
   return SettleStep(verdict, state.Position, At);
 }
 

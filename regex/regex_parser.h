@@ -455,6 +455,9 @@ class TRegexParser {
     // and the token of the two digits.
     bool HexEscapes = false;
     TPatternToken* HexPair = nullptr;
+    // Whether '\\' leads settled steps of references by number ("\\1",
+    // "\\12").
+    bool BackrefDigits = false;
     std::array<int8_t, 128> Quantifier{};
     // Per character, whether its only taker is the literal-run event: a run
     // of such characters is one event (which leaves the tree as the steps
@@ -508,6 +511,10 @@ class TRegexParser {
     TPatternToken* ClassEscapeLead = nullptr;
     std::array<TPatternToken*, 2> HexLetter{};
     std::array<TPatternToken*, 2> HexPair{};
+    // The first digit of a reference by number ("\\1") and the optional
+    // second one after it.
+    TPatternToken* BackrefDigit = nullptr;
+    TPatternToken* BackrefNextDigit = nullptr;
   };
   TSettledTokens Settled;
   TPlainSteps MainPlain, ClassPlain;
@@ -522,6 +529,9 @@ class TRegexParser {
                   PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
+  // "\\" and a digit from '1', and a second ASCII digit when one follows.
+  int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                      int32_t To, bool& Moved);
   // Runs a quantifier's events (Close, then its suffix's where Suffix is
   // '?' or '+') as the grammar's step would; At moves to the step's end.
   int RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix, int32_t AfterClose,

@@ -920,7 +920,10 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "\\x\xD9\xA3" "1", "[\\x41&&\\x42]", "[[:alpha:]\\x2D]", "\\Q\\x41\\E\\x41", "[\\Q\\x41\\E]",
                         "[\\p{L}\\P{^Lu}x]", "[^\\p{L}\\s]{3,}", "[a-\\p{L}]", "[\\p{L}-z]", "[\\p{ L }\\p{}]",
                         "[\\pL\\p{Lu}\\PN]", "[\\p{L}&&\\p{Lu}]", "[\\p{L}-[\\p{Lu}]]", "[\\p{\xC3\xA9}\\p{^}]",
-                        "[\\p{Greek}", "[x\\p{Lu", "[\\p{IsGreek}\\p{L&}\\p{Unknown}]", "(?i)[\\P{Lu}\\p{^Ll}]"})
+                        "[\\p{Greek}", "[x\\p{Lu", "[\\p{IsGreek}\\p{L&}\\p{Unknown}]", "(?i)[\\P{Lu}\\p{^Ll}]",
+                        "\\1", "(a)\\1b\\2", "\\12\\123\\1a", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)\\12\\13\\1",
+                        "\\1\xD9\xA3\\2\\", "\\9+\\8{2}\\7?", "(?x)\\1 2\\3\t4", "[\\1]\\1]", "\\10(?<n>a)\\k<n>\\1",
+                        "\\b(\\w+)\\s+\\1\\b", "(?i)(a)\\1(?-i)\\1", "\\0\\1\\08"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -1054,6 +1057,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // Intervals of ASCII digits and quantifiers with a lazy or possessive
   // suffix are settled steps; a space after them (a suffix under
   // free-spacing), other digits and malformed intervals go through the
+  // grammar. So are references by number with one or two ASCII digits
+  // ("\\1", "\\12"); a digit beyond ASCII after the first goes through the
   // grammar.
   struct Case {
     const char* Regex;
@@ -1070,7 +1075,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"(?x)a+ b{2}\tc", 0, 1, 2},
       {"(?:ab)", 0, 1, 0},
       {"( a)", 0, 0, 1},
-      {"\\1\\p{L}", 0, 1, 1},
+      {"\\1\\p{L}", 0, 2, 0},
+      {"(a)\\1\\12\\2", 1, 3, 0},
+      {"\\1\xD9\xA3\\0", 1, 0, 2},
       {"\\p{Lu}\\P{^Greek}\\pL", 0, 2, 1},
       {"x{2}", 0, 1, 0},
       {"x{2,}?y{,3}+z{1,2}", 0, 3, 0},
@@ -1092,6 +1099,42 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
     EXPECT_EQ(base.PairStepCount, c.Pairs) << c.Regex;
     EXPECT_EQ(base.SettledStepCount, c.Settled) << c.Regex;
     EXPECT_EQ(base.GrammarSearchCount, c.Searches) << c.Regex;
+  }
+}
+
+// A reference by number read without the grammar stops where the parsed
+// range ends, as the grammar does: a digit beyond the range is neither its
+// first nor its second digit; and the second digit's event sees the repeat
+// count the grammar gives it (0 where there is none).
+TEST(RegexParserFrame, AReferenceByNumberEndsWithTheRange) {
+  struct RepeatSpy : SpyParser {
+    TPatternTokenVerdict ParseBackrefNextDigit(TPatternMatcherState* s) override {
+      Events.push_back("repeat " + std::to_string(s->Repeat));
+      return SpyParser::ParseBackrefNextDigit(s);
+    }
+  };
+  struct Case {
+    const char16_t* Text;
+    int From, To;  // in characters
+  };
+  const Case cases[] = {
+      {u"(a)\\12", 0, 5}, {u"(a)\\12", 0, 4}, {u"(a)\\12", 0, 6}, {u"\\12x", 0, 2},
+      {u"x\\1\\23", 1, 5}, {u"x\\1\\23", 1, 6}, {u"(x)\\9", 0, 4}, {u"(a)\\1a\\1", 0, 7},
+  };
+  for (const Case& c : cases) {
+    std::string trees[2], events[2];
+    for (bool plain : {false, true}) {
+      RepeatSpy parser;
+      parser.PlainStepsAllowed = plain;
+      auto source = std::make_unique<TKVEditorDataUnicodeString>(std::u16string(c.Text));
+      TRegexTree tree(true);
+      tree.Options = std::make_unique<TRegexOptions>();
+      parser.Parse(source.get(), 2 * c.From, 2 * c.To, &tree);
+      trees[plain] = SerializeTree(tree);
+      events[plain] = parser.Joined();
+    }
+    EXPECT_EQ(trees[1], trees[0]) << Utf16ToUtf8(c.Text) << " " << c.From << "-" << c.To;
+    EXPECT_EQ(events[1], events[0]) << Utf16ToUtf8(c.Text) << " " << c.From << "-" << c.To;
   }
 }
 
