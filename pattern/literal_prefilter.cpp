@@ -81,7 +81,7 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
 #if defined(__x86_64__)
   // Thirty-two bytes at a time where the processor has AVX2; the rest (and
   // every byte elsewhere) sixteen at a time and one by one.
-  if (BestLiteralScanLevel() == lslAvx2 && i + 32 <= to) {
+  if (i + 32 <= to && BestLiteralScanLevel() == lslAvx2) {
     i = Avx2OverlongLead(bytes, i, to);
     if (i + 32 <= to) return i;
   }
@@ -98,6 +98,12 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
   for (; i < to; ++i)
     if ((bytes[i] & 0xFE) == 0xC0 || bytes[i] == 0xE0) return i;
   return to;
+}
+
+// The units in n bytes, n not negative, without a division for units of
+// one or two bytes.
+inline int64_t UnitsIn(int64_t n, int32_t unitBytes) {
+  return unitBytes == 2 ? n >> 1 : unitBytes == 1 ? n : n / unitBytes;
 }
 
 // The review every kReviewCalls calls; `at` is the offset the call was
@@ -130,6 +136,33 @@ __attribute__((target("ssse3"))) int32_t AsciiRunBefore(const uint8_t* bytes, in
   }
   return int32_t(std::min<int64_t>(n, limit));
 }
+
+// As AsciiRunBefore, over UTF-16 units (indices): sixteen units at a time,
+// each first made min(u, 128) (u - (u - 128 saturated at 0): the pack
+// below reads its words as signed) and packed into bytes, so that a unit
+// from 128 up is the byte 128, which the test refuses.
+__attribute__((target("ssse3"))) int64_t AsciiUnitRunBefore(const char16_t* units, size_t low, size_t o, int64_t limit,
+                                                           const uint8_t* nibbles) {
+  const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+  const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i fifteen = _mm_set1_epi8(15);
+  const __m128i high = _mm_set1_epi16(128);
+  int64_t n = 0;
+  while (n < limit && o - size_t(n) >= low + 16) {
+    const char16_t* at = units + o - size_t(n) - 16;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+    const __m128i x =
+        _mm_packus_epi16(_mm_sub_epi16(a, _mm_subs_epu16(a, high)), _mm_sub_epi16(b, _mm_subs_epu16(b, high)));
+    const __m128i rows = _mm_shuffle_epi8(table, _mm_and_si128(x, fifteen));
+    const __m128i bit = _mm_shuffle_epi8(bits, _mm_and_si128(_mm_srli_epi16(x, 4), fifteen));
+    const unsigned refused =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(rows, bit), _mm_setzero_si128())));
+    if (refused != 0) return std::min<int64_t>(n + 15 - (31 - __builtin_clz(refused)), limit);
+    n += 16;
+  }
+  return std::min<int64_t>(n, limit);
+}
 #endif
 
 }  // namespace
@@ -146,7 +179,11 @@ bool TLiteralPrefilter::MayBegin(char16_t c) const {
 bool TPatternMatcher::PrefilterUsable() {
   if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
   const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  if ((int64_t(SubjectEnd) - MatchStart.Offset) / unitBytes < LiteralPrefilterMinUnits) return false;
+  // (The units left, counted without a division where the bytes left are
+  // not negative.)
+  const int64_t left = int64_t(SubjectEnd) - MatchStart.Offset;
+  if (left >= 0 ? left < int64_t(LiteralPrefilterMinUnits) * unitBytes : left / unitBytes < LiteralPrefilterMinUnits)
+    return false;
   if (PrefilterKnown < 0 && FixedPattern && Prefilter != nullptr && Prefilter->MadeFor == Pattern.get()) {
     // A fixed pattern's literal and searches, as an earlier search made them.
     Prefilter->StartSearch();
@@ -165,6 +202,10 @@ bool TPatternMatcher::PrefilterUsable() {
     if (f.Literal != nullptr && !f.Literal->Units.empty()) {
       f.Search.emplace(f.Literal->Units, f.Literal->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
+      f.PrecedesUnitNibbles.fill(0);
+      for (size_t c = 0; c < 128; ++c)
+        if (f.BeforeLow[c]) f.PrecedesUnitNibbles[c & 15] = uint8_t(f.PrecedesUnitNibbles[c & 15] | (1u << (c >> 4)));
+      f.PrecedesUnitsNibbled = PackedScanRuns(lslSse2);
       for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       PrefilterKnown = 1;
     } else if (program != nullptr) {
@@ -573,7 +614,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
-    f.Passed += (f.At.Offset - s.Offset) / unitBytes;
+    f.Passed += UnitsIn(f.At.Offset - s.Offset, unitBytes);
     if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = f.At;
     return true;
@@ -644,7 +685,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    f.Passed += UnitsIn(start.Offset - s.Offset, unitBytes);
     if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = start;
     return true;
@@ -731,6 +772,15 @@ bool TPatternMatcher::LiteralSkipStarts() {
           i = size_t(std::max<int64_t>(int64_t(lim), int64_t(i) - maxBack));
         } else {
           int64_t k = 0;
+#if defined(__x86_64__)
+          if (f.PrecedesUnitsNibbled) {
+            // Sixteen units at a time first, while they are units below 128
+            // that precede.
+            k = AsciiUnitRunBefore(units, lim, i, std::min<int64_t>(maxBack, int64_t(i - lim)),
+                                   f.PrecedesUnitNibbles.data());
+            i -= size_t(k);
+          }
+#endif
           while (i > lim && k < maxBack && precedes(units[i - 1])) {
             --i;
             ++k;
@@ -838,7 +888,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    f.Passed += UnitsIn(start.Offset - s.Offset, unitBytes);
     if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     f.Walked += walked;
     if (f.Walked > kWalkedSlack && f.Walked > f.Passed) {
