@@ -45,6 +45,11 @@ constexpr int64_t kWalkedSlack = 4096;
 // Characters read ahead for the least distance before the literal over a
 // store read character by character.
 constexpr int32_t kMaxReadAhead = 256;
+// The greatest distance before the literal (bounded) from which the walk
+// back over a UTF-16 string reads sixteen units at a time: a literal after a
+// run of any length (the "ing" of \w+ing, the "." of \d+\.) mostly follows
+// a short run, which a look at each unit reads sooner.
+constexpr int32_t kUnitsBackAtOnce = 16;
 // A literal of one unit at least this common (UnitCommonness) is not
 // searched for.
 constexpr int kCommonUnit = 236;
@@ -773,7 +778,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
         } else {
           int64_t k = 0;
 #if defined(__x86_64__)
-          if (f.PrecedesUnitsNibbled) {
+          if (lit.MaxBefore >= kUnitsBackAtOnce && f.PrecedesUnitsNibbled) {
             // Sixteen units at a time first, while they are units below 128
             // that precede.
             k = AsciiUnitRunBefore(units, lim, i, std::min<int64_t>(maxBack, int64_t(i - lim)),

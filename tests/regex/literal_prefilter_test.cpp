@@ -1042,7 +1042,8 @@ TEST(LiteralPrefilter, StartsBeforeOccurrencesOverRunsOfEveryLength) {
 // that stops the walk or is read one by one (from 128 up, from U+8000 up,
 // whose words read as signed are negative, U+FFFF, NUL, x, a line break).
 // Against the same text as UTF-16LE bytes, read character by character:
-// the matches, the steps counted and the outcome, for each find.
+// the matches, the steps counted, the outcome and the units the prefilter
+// passed over and read back, for each find.
 TEST(LiteralPrefilter, WalkBackOverUtf16UnitsAgreesWithReadingCharacters) {
   const char16_t* const regexes[] = {u"[\\x00-\\x7F]{20}b", u"a[^x]{20}b",     u"\\w+ing\\b",
                                      u"[ -~]{3,30}Z",       u"[^\\u00E9]{16,18}b", u"[a-z\\x00]{17}q"};
@@ -1080,6 +1081,12 @@ TEST(LiteralPrefilter, WalkBackOverUtf16UnitsAgreesWithReadingCharacters) {
       EXPECT_EQ(overUnits.Status, overBytes.Status) << testing::U8(regex);
       EXPECT_EQ(TPatternMatcherProbe(overUnits).SearchBacktrackCount(),
                 TPatternMatcherProbe(overBytes).SearchBacktrackCount())
+          << testing::U8(regex) << " find " << finds;
+      // (The starts it gave: a walk that went too far back gives an
+      // earlier one, which fails without a step.)
+      EXPECT_EQ(TPatternMatcherProbe(overUnits).PrefilterPassed(), TPatternMatcherProbe(overBytes).PrefilterPassed())
+          << testing::U8(regex) << " find " << finds;
+      EXPECT_EQ(TPatternMatcherProbe(overUnits).PrefilterWalked(), TPatternMatcherProbe(overBytes).PrefilterWalked())
           << testing::U8(regex) << " find " << finds;
       if (!a) break;
       ASSERT_EQ(overUnits.GroupByNumber(0)->GetStart().Offset, overBytes.GroupByNumber(0)->GetStart().Offset)
