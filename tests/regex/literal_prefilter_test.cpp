@@ -1105,7 +1105,8 @@ TEST(LiteralPrefilter, WalkBackOverUtf16UnitsAgreesWithReadingCharacters) {
 // ASCII (the EBCDIC ones: its search and walk back read each byte through
 // the code page's table), and finds that begin at the subject's end or
 // right before it, with and without a range: the matches and the outcome
-// are those of a search without the prefilter.
+// are those of a search without the prefilter, and the units it passed over
+// those over the other stores.
 TEST(LiteralPrefilter, CodePagesThatMoveAsciiAndFindsAtTheEnd) {
   EncodingId ebcdic = 0;
   for (const EncodingId e : SingleByteEncodingList())
@@ -1142,12 +1143,17 @@ TEST(LiteralPrefilter, CodePagesThatMoveAsciiAndFindsAtTheEnd) {
     const TBytes bytes = encode(text);
     stores.push_back({"EBCDIC in small blocks", testing_support::RandomSmallBlocks(bytes, ebcdic, rng)});
     for (const char16_t* regex : regexes) {
+      // The units the prefilter passed over in the whole search: the same
+      // in every store, the text being ASCII (a unit a byte but over UTF-16).
+      int64_t passed = -1;
       for (testing::TSubjectStore& store : stores) {
         TKVEditorData& subject = *store.Data;
         TPatternMatcher with(Compile(regex)), without(Compile(regex));
         without.UseLiteralPrefilter = false;
         with.LiteralPrefilterMinUnits = 0;
         EXPECT_EQ(AllSpans(with, subject), AllSpans(without, subject)) << store.Name << " " << testing::U8(regex);
+        if (passed < 0) passed = TPatternMatcherProbe(with).PrefilterPassed();
+        EXPECT_EQ(TPatternMatcherProbe(with).PrefilterPassed(), passed) << store.Name << " " << testing::U8(regex);
         matches += AllSpans(without, subject).size();
         // Finds from the last character's start, from the end, and over a
         // range that ends before the find's start.
