@@ -45,11 +45,6 @@ constexpr int64_t kWalkedSlack = 4096;
 // Characters read ahead for the least distance before the literal over a
 // store read character by character.
 constexpr int32_t kMaxReadAhead = 256;
-// The greatest distance before the literal (bounded) from which the walk
-// back over a UTF-16 string reads sixteen units at a time: a literal after a
-// run of any length (the "ing" of \w+ing, the "." of \d+\.) mostly follows
-// a short run, which a look at each unit reads sooner.
-constexpr int32_t kUnitsBackAtOnce = 16;
 // A literal of one unit at least this common (UnitCommonness) is not
 // searched for.
 constexpr int kCommonUnit = 236;
@@ -141,33 +136,6 @@ __attribute__((target("ssse3"))) int32_t AsciiRunBefore(const uint8_t* bytes, in
   }
   return int32_t(std::min<int64_t>(n, limit));
 }
-
-// As AsciiRunBefore, over UTF-16 units (indices): sixteen units at a time,
-// each first made min(u, 128) (u - (u - 128 saturated at 0): the pack
-// below reads its words as signed) and packed into bytes, so that a unit
-// from 128 up is the byte 128, which the test refuses.
-__attribute__((target("ssse3"))) int64_t AsciiUnitRunBefore(const char16_t* units, size_t low, size_t o, int64_t limit,
-                                                           const uint8_t* nibbles) {
-  const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
-  const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i fifteen = _mm_set1_epi8(15);
-  const __m128i high = _mm_set1_epi16(128);
-  int64_t n = 0;
-  while (n < limit && o - size_t(n) >= low + 16) {
-    const char16_t* at = units + o - size_t(n) - 16;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
-    const __m128i x =
-        _mm_packus_epi16(_mm_sub_epi16(a, _mm_subs_epu16(a, high)), _mm_sub_epi16(b, _mm_subs_epu16(b, high)));
-    const __m128i rows = _mm_shuffle_epi8(table, _mm_and_si128(x, fifteen));
-    const __m128i bit = _mm_shuffle_epi8(bits, _mm_and_si128(_mm_srli_epi16(x, 4), fifteen));
-    const unsigned refused =
-        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(rows, bit), _mm_setzero_si128())));
-    if (refused != 0) return std::min<int64_t>(n + 15 - (31 - __builtin_clz(refused)), limit);
-    n += 16;
-  }
-  return std::min<int64_t>(n, limit);
-}
 #endif
 
 }  // namespace
@@ -207,10 +175,6 @@ bool TPatternMatcher::PrefilterUsable() {
     if (f.Literal != nullptr && !f.Literal->Units.empty()) {
       f.Search.emplace(f.Literal->Units, f.Literal->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
-      f.PrecedesUnitNibbles.fill(0);
-      for (size_t c = 0; c < 128; ++c)
-        if (f.BeforeLow[c]) f.PrecedesUnitNibbles[c & 15] = uint8_t(f.PrecedesUnitNibbles[c & 15] | (1u << (c >> 4)));
-      f.PrecedesUnitsNibbled = PackedScanRuns(lslSse2);
       for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       PrefilterKnown = 1;
     } else if (program != nullptr) {
@@ -777,15 +741,6 @@ bool TPatternMatcher::LiteralSkipStarts() {
           i = size_t(std::max<int64_t>(int64_t(lim), int64_t(i) - maxBack));
         } else {
           int64_t k = 0;
-#if defined(__x86_64__)
-          if (lit.MaxBefore >= kUnitsBackAtOnce && f.PrecedesUnitsNibbled) {
-            // Sixteen units at a time first, while they are units below 128
-            // that precede.
-            k = AsciiUnitRunBefore(units, lim, i, std::min<int64_t>(maxBack, int64_t(i - lim)),
-                                   f.PrecedesUnitNibbles.data());
-            i -= size_t(k);
-          }
-#endif
           while (i > lim && k < maxBack && precedes(units[i - 1])) {
             --i;
             ++k;

@@ -34,9 +34,6 @@ struct TLiteralPrefilter {
   // byte shuffles: PrecedesNibbled).
   std::array<uint8_t, 16> PrecedesNibbles{};
   bool PrecedesNibbled = false;
-  // The same for the units below 128 of a UTF-16 subject (from BeforeLow).
-  std::array<uint8_t, 16> PrecedesUnitNibbles{};
-  bool PrecedesUnitsNibbled = false;
   // Whether the literal (or a literal of the set) may begin with unit c;
   // FirstLow holds it for the units below 256.
   std::array<bool, 256> FirstLow{};
