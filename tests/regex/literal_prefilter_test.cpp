@@ -1036,11 +1036,11 @@ TEST(LiteralPrefilter, StartsBeforeOccurrencesOverRunsOfEveryLength) {
   EXPECT_GT(matches, 1000u);
 }
 
-// The walk back from an occurrence over a UTF-16 string (unit by unit, or
-// sixteen at a time while they are units below 128 that precede): runs of
-// every length from 0 to 40 before it, each with one unit at every place
-// that stops the walk or would be read apart (from 128 up, from U+8000 up,
-// whose words read as signed are negative, U+FFFF, NUL, x, a line break).
+// The walk back from an occurrence over a UTF-16 string: runs of every
+// length from 0 to 40 before it, each with one unit at every place that
+// stops the walk or that a faster reading would have to take apart (from
+// 128 up, from U+8000 up, whose words read as signed are negative, U+FFFF,
+// NUL, x, a line break).
 // Against the same text as UTF-16LE bytes, read character by character:
 // the matches, the steps counted, the outcome and the units the prefilter
 // passed over and read back, for each find.
