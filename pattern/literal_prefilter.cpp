@@ -81,7 +81,7 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
 #if defined(__x86_64__)
   // Thirty-two bytes at a time where the processor has AVX2; the rest (and
   // every byte elsewhere) sixteen at a time and one by one.
-  if (BestLiteralScanLevel() == lslAvx2 && i + 32 <= to) {
+  if (i + 32 <= to && BestLiteralScanLevel() == lslAvx2) {
     i = Avx2OverlongLead(bytes, i, to);
     if (i + 32 <= to) return i;
   }
@@ -98,6 +98,12 @@ size_t FindOverlongLead(const uint8_t* bytes, size_t from, size_t to) {
   for (; i < to; ++i)
     if ((bytes[i] & 0xFE) == 0xC0 || bytes[i] == 0xE0) return i;
   return to;
+}
+
+// The units in n bytes, n not negative, without a division for units of
+// one or two bytes.
+inline int64_t UnitsIn(int64_t n, int32_t unitBytes) {
+  return unitBytes == 2 ? n >> 1 : unitBytes == 1 ? n : n / unitBytes;
 }
 
 // The review every kReviewCalls calls; `at` is the offset the call was
@@ -146,7 +152,11 @@ bool TLiteralPrefilter::MayBegin(char16_t c) const {
 bool TPatternMatcher::PrefilterUsable() {
   if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
   const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  if ((int64_t(SubjectEnd) - MatchStart.Offset) / unitBytes < LiteralPrefilterMinUnits) return false;
+  // (The units left, counted without a division where the bytes left are
+  // not negative.)
+  const int64_t left = int64_t(SubjectEnd) - MatchStart.Offset;
+  if (left >= 0 ? left < int64_t(LiteralPrefilterMinUnits) * unitBytes : left / unitBytes < LiteralPrefilterMinUnits)
+    return false;
   if (PrefilterKnown < 0 && FixedPattern && Prefilter != nullptr && Prefilter->MadeFor == Pattern.get()) {
     // A fixed pattern's literal and searches, as an earlier search made them.
     Prefilter->StartSearch();
@@ -573,7 +583,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     if (!f.Found || f.At.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
     const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
-    f.Passed += (f.At.Offset - s.Offset) / unitBytes;
+    f.Passed += UnitsIn(f.At.Offset - s.Offset, unitBytes);
     if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = f.At;
     return true;
@@ -644,7 +654,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    f.Passed += UnitsIn(start.Offset - s.Offset, unitBytes);
     if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     MatchStart = start;
     return true;
@@ -838,7 +848,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
     if (start.Offset > SearchEnd.Offset) return false;
     ++f.Calls;
-    f.Passed += (start.Offset - s.Offset) / unitBytes;
+    f.Passed += UnitsIn(start.Offset - s.Offset, unitBytes);
     if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, unitBytes);
     f.Walked += walked;
     if (f.Walked > kWalkedSlack && f.Walked > f.Passed) {

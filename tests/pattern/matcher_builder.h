@@ -83,6 +83,10 @@ class TPatternMatcherProbe {
   bool RunsAsChain() { return M.ChainUsable(); }
   // Whether the required-literal prefilter is still in use in this search.
   bool PrefilterOn() const { return M.PrefilterKnown == 1 && M.Prefilter != nullptr && M.Prefilter->On; }
+  // The units the prefilter's calls passed over and the characters it read
+  // back from occurrences, since it (last) came on (0 without a prefilter).
+  int64_t PrefilterPassed() const { return M.Prefilter != nullptr ? M.Prefilter->Passed : 0; }
+  int64_t PrefilterWalked() const { return M.Prefilter != nullptr ? M.Prefilter->Walked : 0; }
   void Backtrack() { M.Backtrack(); }
   // Whether none of the byte and automaton tables counts as made (as in a
   // new matcher, whatever its memory held: each table is written whole

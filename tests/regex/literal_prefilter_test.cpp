@@ -28,6 +28,7 @@
 #include "text/case_conversion.h"
 #include "text/case_folding.h"
 #include "text/encoding_id.h"
+#include "text/encodings.h"
 #include "tests/buffer/block_test_support.h"
 #include "tests/pattern/matcher_builder.h"
 
@@ -1033,6 +1034,153 @@ TEST(LiteralPrefilter, StartsBeforeOccurrencesOverRunsOfEveryLength) {
     }
   }
   EXPECT_GT(matches, 1000u);
+}
+
+// The walk back from an occurrence over a UTF-16 string: runs of every
+// length from 0 to 40 before it, each with one unit at every place that
+// stops the walk or that a faster reading would have to take apart (from
+// 128 up, from U+8000 up, whose words read as signed are negative, U+FFFF,
+// NUL, x, a line break).
+// Against the same text as UTF-16LE bytes, read character by character:
+// the matches, the steps counted, the outcome and the units the prefilter
+// passed over and read back, for each find.
+TEST(LiteralPrefilter, WalkBackOverUtf16UnitsAgreesWithReadingCharacters) {
+  const char16_t* const regexes[] = {u"[\\x00-\\x7F]{20}b", u"a[^x]{20}b",     u"\\w+ing\\b",
+                                     u"[ -~]{3,30}Z",       u"[^\\u00E9]{16,18}b", u"[a-z\\x00]{17}q"};
+  const char16_t stoppers[] = {u'x', u'\n', u'\0', u' ', u'\u0080', u'\u00E9', u'\u4E2D', u'\u8000', u'\uAC00', u'\uFFFF'};
+  const char16_t* const literals[] = {u"b", u"ing", u"Z", u"q", u"ab"};
+  std::mt19937 rng(20261218);
+  std::u16string text;
+  for (int length = 0; length <= 40; ++length) {
+    for (int place = -1; place < length; ++place) {
+      if (rng() % 2 == 0) text += u'a';
+      for (int k = 0; k < length; ++k)
+        text += k == place ? stoppers[rng() % (sizeof(stoppers) / sizeof(stoppers[0]))] : char16_t(u'c' + rng() % 20);
+      text += literals[rng() % (sizeof(literals) / sizeof(literals[0]))];
+      if (rng() % 3 == 0) text += u' ';
+    }
+  }
+  TBytes le;
+  for (char16_t u : text) {
+    le.push_back(uint8_t(u & 0xFF));
+    le.push_back(uint8_t(u >> 8));
+  }
+  TKVEditorDataUnicodeString units(text);
+  const std::unique_ptr<TKVEditorData> bytes = TKVEditorDataBigBuffer::Create(le, encUtf16le);
+  TRegexCompiler compiler(false);
+  size_t finds = 0;
+  for (const char16_t* regex : regexes) {
+    TPatternMatcher overUnits(compiler.CompileWithOptions(regex, TRegexOptions(false, false, false)));
+    TPatternMatcher overBytes(compiler.CompileWithOptions(regex, TRegexOptions(false, false, false)));
+    ASSERT_TRUE(overUnits.Pattern && overBytes.Pattern) << testing::U8(regex);
+    overUnits.LiteralPrefilterMinUnits = overBytes.LiteralPrefilterMinUnits = 0;
+    bool a = overUnits.FindFrom(0, units.Size, &units, false);
+    bool b = overBytes.FindFrom(0, bytes->Size, bytes.get(), false);
+    while (true) {
+      ASSERT_EQ(a, b) << testing::U8(regex) << " find " << finds;
+      EXPECT_EQ(overUnits.Status, overBytes.Status) << testing::U8(regex);
+      EXPECT_EQ(TPatternMatcherProbe(overUnits).SearchBacktrackCount(),
+                TPatternMatcherProbe(overBytes).SearchBacktrackCount())
+          << testing::U8(regex) << " find " << finds;
+      // (The starts it gave: a walk that went too far back gives an
+      // earlier one, which fails without a step.)
+      EXPECT_EQ(TPatternMatcherProbe(overUnits).PrefilterPassed(), TPatternMatcherProbe(overBytes).PrefilterPassed())
+          << testing::U8(regex) << " find " << finds;
+      EXPECT_EQ(TPatternMatcherProbe(overUnits).PrefilterWalked(), TPatternMatcherProbe(overBytes).PrefilterWalked())
+          << testing::U8(regex) << " find " << finds;
+      if (!a) break;
+      ASSERT_EQ(overUnits.GroupByNumber(0)->GetStart().Offset, overBytes.GroupByNumber(0)->GetStart().Offset)
+          << testing::U8(regex) << " find " << finds;
+      ASSERT_EQ(overUnits.GroupByNumber(0)->GetStop().Offset, overBytes.GroupByNumber(0)->GetStop().Offset)
+          << testing::U8(regex);
+      ++finds;
+      a = overUnits.FindNext();
+      b = overBytes.FindNext();
+    }
+  }
+  EXPECT_GT(finds, 1000u);
+}
+
+// The prefilter over the bytes of a code page whose bytes below 128 are not
+// ASCII (the EBCDIC ones: its search and walk back read each byte through
+// the code page's table), and finds that begin at the subject's end or
+// right before it, with and without a range: the matches and the outcome
+// are those of a search without the prefilter, and the units it passed over
+// those over the other stores.
+TEST(LiteralPrefilter, CodePagesThatMoveAsciiAndFindsAtTheEnd) {
+  EncodingId ebcdic = 0;
+  for (const EncodingId e : SingleByteEncodingList())
+    if (EbcdicEncodings().Contains(e)) {
+      ebcdic = e;
+      break;
+    }
+  ASSERT_NE(ebcdic, 0);
+  // Each character's byte in the code page, read back through a store.
+  TBytes all;
+  for (int b = 0; b < 256; ++b) all.push_back(uint8_t(b));
+  const std::unique_ptr<TKVEditorData> table = TKVEditorDataBigBuffer::Create(all, ebcdic);
+  const std::u16string decoded = table->GetAllText();
+  ASSERT_EQ(decoded.size(), 256u);
+  auto encode = [&](const std::u16string& text) {
+    TBytes out;
+    for (const char16_t c : text) {
+      const size_t b = decoded.find(c);
+      out.push_back(uint8_t(b == std::u16string::npos ? decoded.find(u'?') : b));
+    }
+    return out;
+  };
+  const char16_t* const regexes[] = {u"license", u"a[^x]{6}b", u"\\w+ing\\b", u"(?<=the )\\w+", u"b\\d*"};
+  std::mt19937 rng(20261218);
+  const char16_t* const pieces[] = {u"license ", u"LICENSE", u"a123456b", u"axyzwvub", u"sing ", u"the bee ",
+                                    u"b", u"b12", u"x", u" ", u"ing"};
+  size_t matches = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::u16string text;
+    const size_t length = round < 3 ? 3 + rng() % 20 : 200 + rng() % 400;
+    while (text.size() < length) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+    std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+    stores.push_back({"EBCDIC", TKVEditorDataBigBuffer::Create(encode(text), ebcdic)});
+    const TBytes bytes = encode(text);
+    stores.push_back({"EBCDIC in small blocks", testing_support::RandomSmallBlocks(bytes, ebcdic, rng)});
+    for (const char16_t* regex : regexes) {
+      // The units the prefilter passed over in the whole search: the same
+      // in every store, the text being ASCII (a unit a byte but over UTF-16).
+      int64_t passed = -1;
+      for (testing::TSubjectStore& store : stores) {
+        TKVEditorData& subject = *store.Data;
+        TPatternMatcher with(Compile(regex)), without(Compile(regex));
+        without.UseLiteralPrefilter = false;
+        with.LiteralPrefilterMinUnits = 0;
+        EXPECT_EQ(AllSpans(with, subject), AllSpans(without, subject)) << store.Name << " " << testing::U8(regex);
+        if (passed < 0) passed = TPatternMatcherProbe(with).PrefilterPassed();
+        EXPECT_EQ(TPatternMatcherProbe(with).PrefilterPassed(), passed) << store.Name << " " << testing::U8(regex);
+        matches += AllSpans(without, subject).size();
+        // Finds from the last character's start, from the end, and over a
+        // range that ends before the find's start.
+        PosKVEdit last, at;
+        at.Offset = 0;
+        subject.LocatePos(at);
+        last = at;
+        while (at.Offset < subject.Size) {
+          last = at;
+          subject.NextChar(at);
+        }
+        for (const auto& [from, to, limit] : {std::tuple{last.Offset, subject.Size, false},
+                                              std::tuple{subject.Size, subject.Size, false},
+                                              std::tuple{last.Offset, subject.Size, true},
+                                              std::tuple{subject.Size, subject.Size, true}}) {
+          const bool a = with.FindFrom(from, to, &subject, limit), b = without.FindFrom(from, to, &subject, limit);
+          ASSERT_EQ(a, b) << store.Name << " " << testing::U8(regex) << " from " << from << " limit " << limit;
+          EXPECT_EQ(with.Status, without.Status);
+          if (a) {
+            EXPECT_EQ(with.GroupByNumber(0)->GetStop().Offset, without.GroupByNumber(0)->GetStop().Offset)
+                << store.Name << " " << testing::U8(regex);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(matches, 200u);
 }
 
 }  // namespace
