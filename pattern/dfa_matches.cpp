@@ -1252,17 +1252,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             if (MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
             const int32_t e = std::min(lim, o + kMatchDfaShortRunBytes);
             int32_t j = o;
-            if (o + kMatchDfaShortRunBytes <= hi) {
-              // The bytes classified at once, without a branch per byte (the
-              // loop's exit after a word of any length is mispredicted): bit
-              // k for the byte at o + k that f holds, bit e - o for e.
-              const uint8_t* const at = bytes + (o - first);
-              uint32_t held = 1u << (e - o);
-              for (int32_t k = 0; k < kMatchDfaShortRunBytes; ++k) held |= uint32_t(f.Low[at[k]]) << k;
-              j = o + __builtin_ctz(held);
-            } else {
-              while (j < e && !f.Low[bytes[j - first]]) ++j;
-            }
+            while (j < e && !f.Low[bytes[j - first]]) ++j;
             if (j != lim && !(j < e && sb.Whole[bytes[j - first]]) &&
                 (j >= e || (j = MatchDfaShortRunForms(f, kind, index, j, e, lim)) < 0))
               return -1;
