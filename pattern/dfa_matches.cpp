@@ -80,6 +80,7 @@ bool TPatternMatcher::MatchDfaUsable() {
     MatchDfaFirstLeads.reset();
     MatchDfaTakesLowHalf = -1;
     MatchDfaEntryAliveFor = nullptr;
+    MatchDfaEntryBytesFor = nullptr;
     if (MatchDfa == nullptr) return false;
     // A chain of single-unit repetitions and word boundaries (\b\w+\b,
     // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
@@ -1574,6 +1575,7 @@ bool TPatternMatcher::MatchDfaEntryTable() {
   if (MatchDfaEntryAliveFor == MatchDfa.get()) return !MatchDfaEntryAlive.empty();
   MatchDfaEntryAliveFor = MatchDfa.get();
   MatchDfaEntryAlive.clear();
+  MatchDfaEntryBytesFor = nullptr;
   TMatchDfa& d = *MatchDfa;
   const uint32_t needs = d.EntryNeeds();
   if (needs == 0 || (needs & ~MatchDfaNeighborBits) != 0) return false;
@@ -1592,6 +1594,8 @@ bool TPatternMatcher::MatchDfaEntryTable() {
       firsts.push_back(char16_t(b));
     }
   }
+  // (The kinds by byte add one of their own: MatchDfaEntryTableBytes.)
+  if (keys.size() > 255) return false;
   std::vector<std::array<bool, 256>> alive(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) {
     for (int c = 0; c < 256; ++c) {
@@ -1602,6 +1606,21 @@ bool TPatternMatcher::MatchDfaEntryTable() {
   }
   MatchDfaEntryAlive = std::move(alive);
   return true;
+}
+
+void TPatternMatcher::MatchDfaEntryTableBytes() {
+  const TSubjectBytes& sb = SubjectBytes;
+  MatchDfaEntryBytesFor = MatchDfa.get();
+  MatchDfaEntryBytesEncoding = sb.TablesEncoding;
+  const uint8_t other = uint8_t(MatchDfaEntryAlive.size());
+  MatchDfaEntryAliveBytes.assign(size_t(other) + 1, {});
+  for (int b = 0; b < 256; ++b) {
+    const bool own = sb.Whole[size_t(b)] && sb.Char[size_t(b)] < 256;
+    MatchDfaBeforeKindBytes[size_t(b)] = own ? MatchDfaBeforeKind[sb.Char[size_t(b)]] : other;
+    for (size_t k = 0; k < MatchDfaEntryAlive.size(); ++k)
+      MatchDfaEntryAliveBytes[k][size_t(b)] = !own || MatchDfaEntryAlive[k][sb.Char[size_t(b)]];
+    MatchDfaEntryAliveBytes[other][size_t(b)] = true;
+  }
 }
 
 // The lead table of the characters a start may take first (EntryMayConsume),
@@ -2034,12 +2053,29 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         }
       } else if (InByteSpan(s) && s.Offset > SubjectBytes.Lo) {
         const TSubjectBytes& sb = SubjectBytes;
-        for (const int32_t to = std::min(stopAt, sb.Hi - 1); t <= to && t != edgeAt; ++t) {
-          const uint8_t b = sb.Bytes[t - 1 - sb.First], a = sb.Bytes[t - sb.First];
-          if (!sb.Whole[b] || !sb.Whole[a] || sb.Char[b] >= 256 || sb.Char[a] >= 256 ||
-              MatchDfaEntryAlive[MatchDfaBeforeKind[sb.Char[b]]][sb.Char[a]])
-            break;
+        if (MatchDfaEntryBytesFor != MatchDfa.get() || MatchDfaEntryBytesEncoding != sb.TablesEncoding)
+          MatchDfaEntryTableBytes();
+        const std::array<bool, 256>* const alive = MatchDfaEntryAliveBytes.data();
+        const uint8_t* const kinds = MatchDfaBeforeKindBytes.data();
+        const uint8_t* const bytes = sb.Bytes;
+        const int32_t first = sb.First;
+        // Whether the start at t ends the walk.
+        auto stops = [&](int32_t t) { return alive[kinds[bytes[t - 1 - first]]][bytes[t - first]]; };
+        int32_t end = std::min(stopAt, sb.Hi - 1) + 1;
+        if (edgeAt >= t && edgeAt < end) end = edgeAt;
+        // Past the first start (most walks end there), eight starts at a
+        // time without a branch per start (a walk over a word of any length
+        // ends at a place the branches mispredict).
+        constexpr int32_t kLanes = 8;
+        uint32_t stop = t < end && stops(t) ? 1 : 0;
+        for (; stop == 0 && t + kLanes <= end; t += kLanes) {
+          for (int32_t k = 0; k < kLanes; ++k) stop |= uint32_t(stops(t + k)) << k;
+          if (stop != 0) break;
         }
+        if (stop != 0)
+          t += __builtin_ctz(stop);
+        else
+          while (t < end && !stops(t)) ++t;
       }
       if (t != s.Offset) {
         if (!span && SubjectBytes.TracksBlock) s.BlockOffset += t - s.Offset;

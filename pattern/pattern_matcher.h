@@ -775,6 +775,17 @@ class TPatternMatcher : public TPatternMatcherState {
   std::vector<std::array<bool, 256>> MatchDfaEntryAlive;
   const TMatchDfa* MatchDfaEntryAliveFor = nullptr;
   bool MatchDfaEntryTable();
+  // The same by the bytes of a store (SubjectBytes' tables): per byte its
+  // kind before a start, a last kind for a byte that is no character of its
+  // own below 256 (its row all alive), and per kind and byte at a start
+  // whether that start may live (a byte that is no such character: yes).
+  // Made for the automaton MatchDfaEntryBytesFor and the byte tables of
+  // encoding MatchDfaEntryBytesEncoding, after MatchDfaEntryTable.
+  std::array<uint8_t, 256> MatchDfaBeforeKindBytes;
+  std::vector<std::array<bool, 256>> MatchDfaEntryAliveBytes;
+  const TMatchDfa* MatchDfaEntryBytesFor = nullptr;
+  EncodingId MatchDfaEntryBytesEncoding = 0;
+  void MatchDfaEntryTableBytes();
   int64_t MatchDfaStartsTried = 0;
   // The states a run of the match automaton went through: from unit
   // Steps[k].At on (up to the next step's), the state of code
