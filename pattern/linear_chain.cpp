@@ -730,6 +730,88 @@ int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_
   return -1;
 }
 
+// Whether byte ranges (a step's count and ranges) take some ASCII letter.
+bool RangesTakeAsciiLetter(int count, const uint8_t (*ranges)[2][16]) {
+  for (int r = 0; r < count; ++r) {
+    const int first = ranges[r][0][0], last = first + ranges[r][1][0];
+    if ((first <= 'Z' && last >= 'A') || (first <= 'z' && last >= 'a')) return true;
+  }
+  return false;
+}
+
+#if defined(__x86_64__)
+// Utf8ChainStart's pair loop 32 bytes at a time where the processor has
+// AVX2: from index at (a character's start), while the 32 bytes from there
+// lie before stop and the byte after them before pairStop, passes over each
+// stretch that is whole forms as Utf8WholeForms reads them (a form that
+// runs past the stretch left to the next one) and holds no candidate of
+// that loop: a byte below 128 in the first step's ranges (the count and
+// ranges of a step) followed by one from 128 up or one in the next step's
+// ranges, nor, where the first step may take a character from 128 up
+// (someHigh), the lead of a form followed by such a byte. Answers the
+// first index not passed over (a character's start: the first candidate
+// where it stopped at one), which the sixteen-byte loop reads on (I), and
+// the quiet sixteen-byte stretches in a row from still on (K), counted as
+// that loop counts them (two for 32 bytes below 128): at four it hands the
+// rest to the first-token scan.
+__attribute__((target("avx2"))) TRunAt Avx2QuietPairStretches(const uint8_t* bytes, int32_t at, int32_t stop,
+                                                              int32_t pairStop, int count,
+                                                              const uint8_t (*ranges)[2][16], int nextCount,
+                                                              const uint8_t (*nextRanges)[2][16], bool someHigh,
+                                                              int still) {
+  const __m256i zero = _mm256_setzero_si256();
+  while (at + 32 <= stop && at + 33 <= pairStop) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
+    // (Each range's lanes as ByteLanesInRange finds them.)
+    __m256i in = zero, in1 = zero;
+    for (int q = 0; q < count; ++q) {
+      const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(ranges[q][0])));
+      const __m256i width = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(ranges[q][1])));
+      in = _mm256_or_si256(in, _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(v, lo), width), zero));
+    }
+    for (int q = 0; q < nextCount; ++q) {
+      const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(nextRanges[q][0])));
+      const __m256i width =
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(nextRanges[q][1])));
+      in1 = _mm256_or_si256(in1, _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(v1, lo), width), zero));
+    }
+    const unsigned ok1 = unsigned(_mm256_movemask_epi8(_mm256_or_si256(v1, in1)));
+    unsigned cand = unsigned(_mm256_movemask_epi8(in)) & ok1;
+    const unsigned high = unsigned(_mm256_movemask_epi8(v));
+    if (high == 0) {
+      if (cand != 0) return TRunAt{at + int32_t(__builtin_ctz(cand)), still};
+      at += 32;
+      if ((still += 2) >= 4) break;
+      continue;
+    }
+    // (Signed compares: bytes from 128 up are the negative lanes.)
+    const unsigned cm = unsigned(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_set1_epi8(char(0x80)))));
+    const unsigned l2 = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xC1))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xE0)), v))));
+    const unsigned l3 = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xE0))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xF0)), v))));
+    // A form that runs past the stretch: the part before its lead (30 or
+    // 31 bytes).
+    const unsigned past = (l2 & 0x80000000u) | (l3 & 0xC0000000u);
+    const int whole = past != 0 ? __builtin_ctz(past) : 32;
+    const unsigned part = past != 0 ? (1u << whole) - 1 : ~0u;
+    const unsigned conts = (((l2 | l3) & part) << 1) | ((l3 & part) << 2);
+    if ((high & ~(cm | l2 | l3) & part) != 0 || (cm & part) != conts) break;
+    if (someHigh) {
+      // The last bytes of forms followed by such a byte, and their leads.
+      const unsigned ends = conts & ~(conts >> 1) & ok1;
+      cand |= (l2 | l3) & ((ends >> 1) | (ends >> 2));
+    }
+    still = 0;
+    if ((cand &= part) != 0) return TRunAt{at + int32_t(__builtin_ctz(cand)), still};
+    at += whole;
+  }
+  return TRunAt{at, still};
+}
+#endif
+
 // The first start from index `at` (a character's start) of the bytes of a
 // UTF-8 subject whose bytes below 128 are the characters of their values,
 // read in place sixteen at a time where their forms are whole
@@ -753,6 +835,8 @@ int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t 
   if (next == nullptr && (s.RefusesNonAscii || s.TakesNonAscii))
     return Utf8OneStepStart(bytes, at, stop, pairStop, ahead, s, form, len);
   int still = 0;
+  // (-1: not known yet.)
+  [[maybe_unused]] int wide = -1;
   while (at < stop && at < ahead && at + 17 <= pairStop) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const unsigned inS = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges)));
@@ -787,11 +871,34 @@ int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t 
       }
       cand &= part;
     }
-    if (cand == 0 && high == 0) {
-      if (++still >= 4) return -1;
-    } else {
+    if (cand == 0) {
+      at += whole;
+      if (high == 0) {
+        if (++still >= 4) return -1;
+        continue;
+      }
       still = 0;
+#if defined(__x86_64__)
+      // Over text with many forms and few pairs, the stretches after one
+      // with forms and no candidate are read 32 bytes at a time; not where
+      // either step takes an ASCII letter (in text nearly every character
+      // lies beside one, so that 32 bytes seldom hold no candidate).
+      if (next != nullptr && wide != 0) {
+        if (wide < 0)
+          wide = RunsHaveAvx2() && !RangesTakeAsciiLetter(s.AsciiRangeCount, s.AsciiByteRanges) &&
+                 !RangesTakeAsciiLetter(next->AsciiRangeCount, next->AsciiByteRanges);
+        if (wide != 0) {
+          const TRunAt r = Avx2QuietPairStretches(bytes, at, std::min(stop, ahead), pairStop, s.AsciiRangeCount,
+                                                  s.AsciiByteRanges, next->AsciiRangeCount, next->AsciiByteRanges,
+                                                  !s.RefusesNonAscii, still);
+          at = r.I;
+          if ((still = r.K) >= 4) return -1;
+        }
+      }
+#endif
+      continue;
     }
+    still = 0;
     for (; cand != 0; cand &= cand - 1) {
       const int32_t p = at + int32_t(__builtin_ctz(cand));
       if (p >= stop) {
