@@ -409,6 +409,8 @@ void TPatternMatcher::BuildChain() {
       s.TakesNonAscii = TakesEveryNonAscii(t);
       s.RefusesNonAscii = !SingleUnitMayAcceptHigh(t) && std::count(s.Low + 128, s.Low + 256, true) == 0;
       s.FewUnits = std::count(s.Low, s.Low + 256, true) <= kFewUnits;
+      s.NoAsciiLetter = std::none_of(s.Low + 'A', s.Low + 'Z' + 1, [](bool b) { return b; }) &&
+                        std::none_of(s.Low + 'a', s.Low + 'z' + 1, [](bool b) { return b; });
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();
@@ -730,15 +732,6 @@ int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_
   return -1;
 }
 
-// Whether byte ranges (a step's count and ranges) take some ASCII letter.
-bool RangesTakeAsciiLetter(int count, const uint8_t (*ranges)[2][16]) {
-  for (int r = 0; r < count; ++r) {
-    const int first = ranges[r][0][0], last = first + ranges[r][1][0];
-    if ((first <= 'Z' && last >= 'A') || (first <= 'z' && last >= 'a')) return true;
-  }
-  return false;
-}
-
 #if defined(__x86_64__)
 // Utf8ChainStart's pair loop 32 bytes at a time where the processor has
 // AVX2: from index at (a character's start), while the 32 bytes from there
@@ -829,14 +822,12 @@ __attribute__((target("avx2"))) TRunAt Avx2QuietPairStretches(const uint8_t* byt
 // way), with at the first start not passed over. It also gives the rest
 // to the first-token scan's wider loops from `ahead` on, and after four
 // stretches in a row of bytes below 128 without a candidate.
-template <class TStep, class TForm>
+template <bool kWide, class TStep, class TForm>
 int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
                        const TStep& s, const TStep* next, const TForm& form, int32_t& len) {
   if (next == nullptr && (s.RefusesNonAscii || s.TakesNonAscii))
     return Utf8OneStepStart(bytes, at, stop, pairStop, ahead, s, form, len);
   int still = 0;
-  // (-1: not known yet.)
-  [[maybe_unused]] int wide = -1;
   while (at < stop && at < ahead && at + 17 <= pairStop) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const unsigned inS = unsigned(_mm_movemask_epi8(BytesInAsciiRanges(v, s.AsciiRangeCount, s.AsciiByteRanges)));
@@ -879,21 +870,12 @@ int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t 
       }
       still = 0;
 #if defined(__x86_64__)
-      // Over text with many forms and few pairs, the stretches after one
-      // with forms and no candidate are read 32 bytes at a time; not where
-      // either step takes an ASCII letter (in text nearly every character
-      // lies beside one, so that 32 bytes seldom hold no candidate).
-      if (next != nullptr && wide != 0) {
-        if (wide < 0)
-          wide = RunsHaveAvx2() && !RangesTakeAsciiLetter(s.AsciiRangeCount, s.AsciiByteRanges) &&
-                 !RangesTakeAsciiLetter(next->AsciiRangeCount, next->AsciiByteRanges);
-        if (wide != 0) {
-          const TRunAt r = Avx2QuietPairStretches(bytes, at, std::min(stop, ahead), pairStop, s.AsciiRangeCount,
-                                                  s.AsciiByteRanges, next->AsciiRangeCount, next->AsciiByteRanges,
-                                                  !s.RefusesNonAscii, still);
-          at = r.I;
-          if ((still = r.K) >= 4) return -1;
-        }
+      if constexpr (kWide) {
+        const TRunAt r = Avx2QuietPairStretches(bytes, at, std::min(stop, ahead), pairStop, s.AsciiRangeCount,
+                                                s.AsciiByteRanges, next->AsciiRangeCount, next->AsciiByteRanges,
+                                                !s.RefusesNonAscii, still);
+        at = r.I;
+        if ((still = r.K) >= 4) return -1;
       }
 #endif
       continue;
@@ -1136,7 +1118,17 @@ bool TPatternMatcher::ByteChainScanFirst() {
     const int32_t ahead = next != nullptr ? stop : from + kOwnScanUnits;
     int32_t at = from, len = 0;
     auto form = [this](int32_t i, char16_t& c) { return Utf8FormAt(i, c); };
-    const int32_t p = Utf8ChainStart(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len);
+    // Over text with many forms and few pairs, the stretches after one with
+    // forms and no candidate are read 32 bytes at a time (not where either
+    // step takes an ASCII letter: in text 32 bytes then seldom hold no
+    // candidate).
+#if defined(__x86_64__)
+    const bool wide = next != nullptr && s.NoAsciiLetter && next->NoAsciiLetter && RunsHaveAvx2();
+#else
+    const bool wide = false;
+#endif
+    const int32_t p = wide ? Utf8ChainStart<true>(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len)
+                           : Utf8ChainStart<false>(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len);
     if (p >= 0) {
       sb.Move(TestPos, p - from);
       PosKVEdit w = TestPos;
