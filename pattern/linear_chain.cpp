@@ -1119,11 +1119,14 @@ bool TPatternMatcher::ByteChainScanFirst() {
     int32_t at = from, len = 0;
     auto form = [this](int32_t i, char16_t& c) { return Utf8FormAt(i, c); };
     // Over text with many forms and few pairs, the stretches after one with
-    // forms and no candidate are read 32 bytes at a time (not where either
-    // step takes an ASCII letter: in text 32 bytes then seldom hold no
-    // candidate).
+    // forms and no candidate are read 32 bytes at a time: not where either
+    // step takes an ASCII letter (in text 32 bytes then seldom hold no
+    // candidate), nor where the first takes few units (`\s`, `\d`: one of
+    // them before a form is a candidate, and their stretches are mostly
+    // the sixteen-byte loop's quiet ones).
 #if defined(__x86_64__)
-    const bool wide = next != nullptr && s.NoAsciiLetter && next->NoAsciiLetter && RunsHaveAvx2();
+    const bool wide =
+        next != nullptr && s.NoAsciiLetter && !s.FewUnits && next->NoAsciiLetter && RunsHaveAvx2();
 #else
     const bool wide = false;
 #endif
