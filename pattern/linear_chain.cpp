@@ -663,8 +663,9 @@ int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t
 // first start not passed over (moved back to the lead of a form the last
 // sixteen bytes cut).
 template <class TStep, class TForm>
-int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
-                         const TStep& s, const TForm& form, int32_t& len) {
+[[gnu::always_inline]] inline int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop,
+                                                      int32_t pairStop, int32_t ahead,
+                                                      const TStep& s, const TForm& form, int32_t& len) {
   const int32_t from = at;
   const bool takes = s.TakesNonAscii;
   const __m128i twoLeads = _mm_set1_epi8(char(0xFE)), c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0));

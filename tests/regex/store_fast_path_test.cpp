@@ -1422,12 +1422,12 @@ TEST(StoreFastPaths, ChainPairStretchesOverUtf8AgreeWithTheGeneralPath) {
   };
   // Forms each between bytes below 128 that none of the steps takes: no
   // pair of them for as long as it lasts.
-  static const char* const filler = "\xC3\xA9t\xC3\xA9 caf\xC3\xA9 \xCE\xB1b \xE4\xB8\xADx ";
+  static const char* const filler = "\xC3\xA9t\xC3\xA9 caf\xC3\xA9 \xCE\xB1" "b \xE4\xB8\xADx ";
   static const char* const placed[] = {
       "\xC3\xA9\xC3\xA8",      // a pair of forms of two bytes
       "\xE4\xB8\xAD\xC3\xA9",  // a form of three bytes, then one of two
       "\xC3\xA9\xE4\xB8\xAD",  // and the other way
-      "12", "\xC3\xA99",  "\t\n",  "\xC2\xA0\n",
+      "12", "\xC3\xA9" "9",  "\t\n",  "\xC2\xA0\n",
       "\x80\x80", "\xC3 ", "\xC1\xA1\xC1\xA1", "\xE0\x81\xA5\xC3\xA9", "\xED\xA0\x80\xC3\xA9", "\xE4\xB8 ",
       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80",
       // Bytes below 128 alone for longer than the stretches.
