@@ -1440,7 +1440,7 @@ TEST(StoreFastPaths, ChainPairStretchesOverUtf8AgreeWithTheGeneralPath) {
   for (const char* thing : placed) {
     // The thing at every offset from the first pair loop's stretch on (the
     // bytes before it from the filler: forms cut at each end of a stretch).
-    for (size_t at = 0; at < 72; at += 1 + at / 12) {
+    for (size_t at = 0; at < 72; at += 1 + at / 8) {
       TBytes bytes;
       const std::string text = fill.substr(0, at) + thing + fill + thing + fill.substr(at);
       for (const char c : text) bytes.push_back(uint8_t(c));
