@@ -1430,8 +1430,10 @@ TEST(StoreFastPaths, ChainPairStretchesOverUtf8AgreeWithTheGeneralPath) {
       "12", "\xC3\xA9" "9",  "\t\n",  "\xC2\xA0\n",
       "\x80\x80", "\xC3 ", "\xC1\xA1\xC1\xA1", "\xE0\x81\xA5\xC3\xA9", "\xED\xA0\x80\xC3\xA9", "\xE4\xB8 ",
       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80",
-      // Bytes below 128 alone for longer than the stretches.
+      // Bytes below 128 alone for longer than the stretches, and a pair
+      // among them after 32 of them.
       "plain words without a single form in them for a while, and more of them ",
+      "plain words without a single form in them for a while\t\nand then more of them ",
   };
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
