@@ -409,6 +409,8 @@ void TPatternMatcher::BuildChain() {
       s.TakesNonAscii = TakesEveryNonAscii(t);
       s.RefusesNonAscii = !SingleUnitMayAcceptHigh(t) && std::count(s.Low + 128, s.Low + 256, true) == 0;
       s.FewUnits = std::count(s.Low, s.Low + 256, true) <= kFewUnits;
+      s.NoAsciiLetter = std::none_of(s.Low + 'A', s.Low + 'Z' + 1, [](bool b) { return b; }) &&
+                        std::none_of(s.Low + 'a', s.Low + 'z' + 1, [](bool b) { return b; });
       if (t->MinCount >= 1) consumes = true;
     } else {
       Chain.clear();
@@ -661,8 +663,9 @@ int32_t ChainFirstUnit(const char16_t* units, int32_t from, int32_t end, int32_t
 // first start not passed over (moved back to the lead of a form the last
 // sixteen bytes cut).
 template <class TStep, class TForm>
-int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
-                         const TStep& s, const TForm& form, int32_t& len) {
+[[gnu::always_inline]] inline int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop,
+                                                      int32_t pairStop, int32_t ahead,
+                                                      const TStep& s, const TForm& form, int32_t& len) {
   const int32_t from = at;
   const bool takes = s.TakesNonAscii;
   const __m128i twoLeads = _mm_set1_epi8(char(0xFE)), c0 = _mm_set1_epi8(char(0xC0)), e0 = _mm_set1_epi8(char(0xE0));
@@ -730,6 +733,79 @@ int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_
   return -1;
 }
 
+#if defined(__x86_64__)
+// Utf8ChainStart's pair loop 32 bytes at a time where the processor has
+// AVX2: from index at (a character's start), while the 32 bytes from there
+// lie before stop and the byte after them before pairStop, passes over each
+// stretch that is whole forms as Utf8WholeForms reads them (a form that
+// runs past the stretch left to the next one) and holds no candidate of
+// that loop: a byte below 128 in the first step's ranges (the count and
+// ranges of a step) followed by one from 128 up or one in the next step's
+// ranges, nor, where the first step may take a character from 128 up
+// (someHigh), the lead of a form followed by such a byte. Answers the
+// first index not passed over (a character's start: the first candidate
+// where it stopped at one), which the sixteen-byte loop reads on (I), and
+// the quiet sixteen-byte stretches in a row from still on (K), counted as
+// that loop counts them (two for 32 bytes below 128): at four it hands the
+// rest to the first-token scan.
+__attribute__((target("avx2"))) TRunAt Avx2QuietPairStretches(const uint8_t* bytes, int32_t at, int32_t stop,
+                                                              int32_t pairStop, int count,
+                                                              const uint8_t (*ranges)[2][16], int nextCount,
+                                                              const uint8_t (*nextRanges)[2][16], bool someHigh,
+                                                              int still) {
+  const __m256i zero = _mm256_setzero_si256();
+  while (at + 32 <= stop && at + 33 <= pairStop) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
+    // (Each range's lanes as ByteLanesInRange finds them.)
+    __m256i in = zero, in1 = zero;
+    for (int q = 0; q < count; ++q) {
+      const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(ranges[q][0])));
+      const __m256i width = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(ranges[q][1])));
+      in = _mm256_or_si256(in, _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(v, lo), width), zero));
+    }
+    for (int q = 0; q < nextCount; ++q) {
+      const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(nextRanges[q][0])));
+      const __m256i width =
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(nextRanges[q][1])));
+      in1 = _mm256_or_si256(in1, _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(v1, lo), width), zero));
+    }
+    const unsigned ok1 = unsigned(_mm256_movemask_epi8(_mm256_or_si256(v1, in1)));
+    unsigned cand = unsigned(_mm256_movemask_epi8(in)) & ok1;
+    const unsigned high = unsigned(_mm256_movemask_epi8(v));
+    if (high == 0) {
+      if (cand != 0) return TRunAt{at + int32_t(__builtin_ctz(cand)), still};
+      at += 32;
+      if ((still += 2) >= 4) break;
+      continue;
+    }
+    // (Signed compares: bytes from 128 up are the negative lanes.)
+    const unsigned cm = unsigned(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_set1_epi8(char(0x80)))));
+    const unsigned l2 = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xC1))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xE0)), v))));
+    const unsigned l3 = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xE0))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xF0)), v))));
+    // A form that runs past the stretch: the part before its lead (30 or
+    // 31 bytes).
+    const unsigned past = (l2 & 0x80000000u) | (l3 & 0xC0000000u);
+    const int whole = past != 0 ? __builtin_ctz(past) : 32;
+    const unsigned part = past != 0 ? (1u << whole) - 1 : ~0u;
+    const unsigned conts = (((l2 | l3) & part) << 1) | ((l3 & part) << 2);
+    if ((high & ~(cm | l2 | l3) & part) != 0 || (cm & part) != conts) break;
+    if (someHigh) {
+      // The last bytes of forms followed by such a byte, and their leads.
+      const unsigned ends = conts & ~(conts >> 1) & ok1;
+      cand |= (l2 | l3) & ((ends >> 1) | (ends >> 2));
+    }
+    still = 0;
+    if ((cand &= part) != 0) return TRunAt{at + int32_t(__builtin_ctz(cand)), still};
+    at += whole;
+  }
+  return TRunAt{at, still};
+}
+#endif
+
 // The first start from index `at` (a character's start) of the bytes of a
 // UTF-8 subject whose bytes below 128 are the characters of their values,
 // read in place sixteen at a time where their forms are whole
@@ -747,7 +823,7 @@ int32_t Utf8OneStepStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_
 // way), with at the first start not passed over. It also gives the rest
 // to the first-token scan's wider loops from `ahead` on, and after four
 // stretches in a row of bytes below 128 without a candidate.
-template <class TStep, class TForm>
+template <bool kWide, class TStep, class TForm>
 int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t pairStop, int32_t ahead,
                        const TStep& s, const TStep* next, const TForm& form, int32_t& len) {
   if (next == nullptr && (s.RefusesNonAscii || s.TakesNonAscii))
@@ -787,11 +863,25 @@ int32_t Utf8ChainStart(const uint8_t* bytes, int32_t& at, int32_t stop, int32_t 
       }
       cand &= part;
     }
-    if (cand == 0 && high == 0) {
-      if (++still >= 4) return -1;
-    } else {
+    if (cand == 0) {
+      at += whole;
+      if (high == 0) {
+        if (++still >= 4) return -1;
+        continue;
+      }
       still = 0;
+#if defined(__x86_64__)
+      if constexpr (kWide) {
+        const TRunAt r = Avx2QuietPairStretches(bytes, at, std::min(stop, ahead), pairStop, s.AsciiRangeCount,
+                                                s.AsciiByteRanges, next->AsciiRangeCount, next->AsciiByteRanges,
+                                                !s.RefusesNonAscii, still);
+        at = r.I;
+        if ((still = r.K) >= 4) return -1;
+      }
+#endif
+      continue;
     }
+    still = 0;
     for (; cand != 0; cand &= cand - 1) {
       const int32_t p = at + int32_t(__builtin_ctz(cand));
       if (p >= stop) {
@@ -1029,7 +1119,20 @@ bool TPatternMatcher::ByteChainScanFirst() {
     const int32_t ahead = next != nullptr ? stop : from + kOwnScanUnits;
     int32_t at = from, len = 0;
     auto form = [this](int32_t i, char16_t& c) { return Utf8FormAt(i, c); };
-    const int32_t p = Utf8ChainStart(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len);
+    // Over text with many forms and few pairs, the stretches after one with
+    // forms and no candidate are read 32 bytes at a time: not where either
+    // step takes an ASCII letter (in text 32 bytes then seldom hold no
+    // candidate), nor where the first takes few units (`\s`, `\d`: one of
+    // them before a form is a candidate, and their stretches are mostly
+    // the sixteen-byte loop's quiet ones).
+#if defined(__x86_64__)
+    const bool wide =
+        next != nullptr && s.NoAsciiLetter && !s.FewUnits && next->NoAsciiLetter && RunsHaveAvx2();
+#else
+    const bool wide = false;
+#endif
+    const int32_t p = wide ? Utf8ChainStart<true>(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len)
+                           : Utf8ChainStart<false>(sb.Bytes, at, stop, pairStop, ahead, s, next, form, len);
     if (p >= 0) {
       sb.Move(TestPos, p - from);
       PosKVEdit w = TestPos;

@@ -432,6 +432,8 @@ class TPatternMatcher : public TPatternMatcherState {
     bool TakesNonAscii, RefusesNonAscii;
     // The test takes few units below 256 (a scan for them passes over most).
     bool FewUnits;
+    // The test takes no ASCII letter (in text most characters lie beside one).
+    bool NoAsciiLetter;
     // Low below 128 as ranges, for the vector loops (-1: too many ranges):
     // range r's first unit and its width, each repeated in eight lanes.
     int8_t AsciiRangeCount;

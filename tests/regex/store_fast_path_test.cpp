@@ -1410,6 +1410,54 @@ TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// The pair loop over UTF-8 passes over long stretches of forms with no
+// pair among them 32 bytes at a time: one thing placed at every offset of
+// such a stretch (a pair, a form cut by the stretch's end, a malformed
+// byte, bytes below 128 alone) must be found, or given back to the scan,
+// where the general path finds it.
+TEST(StoreFastPaths, ChainPairStretchesOverUtf8AgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      u"[^\\x00-\\x7F]{2,}", u"[^ -~]{2,}", u"[0-9]{2,}", u"[^\\x00-\\x7F][0-9]", u"[\\x{80}-\\x{7FF}]{2,}",
+      u"[^\\x00-\\x7F]\\s",
+  };
+  // Forms each between bytes below 128 that none of the steps takes: no
+  // pair of them for as long as it lasts.
+  static const char* const filler = "\xC3\xA9t\xC3\xA9 caf\xC3\xA9 \xCE\xB1" "b \xE4\xB8\xADx ";
+  static const char* const placed[] = {
+      "\xC3\xA9\xC3\xA8",      // a pair of forms of two bytes
+      "\xE4\xB8\xAD\xC3\xA9",  // a form of three bytes, then one of two
+      "\xC3\xA9\xE4\xB8\xAD",  // and the other way
+      "12", "\xC3\xA9" "9",  "\t\n",  "\xC2\xA0\n",
+      "\x80\x80", "\xC3 ", "\xC1\xA1\xC1\xA1", "\xE0\x81\xA5\xC3\xA9", "\xED\xA0\x80\xC3\xA9", "\xE4\xB8 ",
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80",
+      // Bytes below 128 alone for longer than the stretches, and a pair
+      // among them after 32 of them.
+      "plain words without a single form in them for a while, and more of them ",
+      "plain words without a single form in them for a while\t\nand then more of them ",
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  const std::string fill = std::string(filler) + filler + filler + filler;
+  for (const char* thing : placed) {
+    // The thing at every offset from the first pair loop's stretch on (the
+    // bytes before it from the filler: forms cut at each end of a stretch).
+    for (size_t at = 0; at < 72; at += 1 + at / 8) {
+      TBytes bytes;
+      const std::string text = fill.substr(0, at) + thing + fill + thing + fill.substr(at);
+      for (const char c : text) bytes.push_back(uint8_t(c));
+      for (const char16_t* regex : regexes) {
+        TRegexOptions options(false, false, false);
+        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        general.FastPaths = false;
+        CompareOnStores(fast, general, 1, bytes, true, rng, regex, false, false, compared, differences);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // Chains over UTF-16 whose first step's start is read in place before the
 // first-token scan: a step and the unit after it (runs of two and more, a
 // letter before a digit), found among the first units after the last match
