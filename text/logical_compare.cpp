@@ -58,4 +58,54 @@ int32_t CompareLogical(std::u16string_view A, std::u16string_view B) {
   return Sign(A.compare(B));
 }
 
+// The head is the first eight bytes of the texts' byte strings, zeros past a
+// string's end, high byte first. The bytes: a digit run is 01, the count of
+// its digits after the leading zeros (below 255 one byte, else FF and eight
+// bytes, high first), then those digits; any other character is its
+// lower-case unit v, as the byte v + 2 below EE, else as F0 and v's two bytes;
+// the text's end is 00. Two such strings compare as unsigned bytes as their
+// texts compare by CompareLogical's rules before the two tie-breaks, so where
+// the first eight bytes differ they decide.
+uint64_t LogicalHead(std::u16string_view Text) {
+  const TUnicodeCaseTable& lower = UnicodeLowerTable();
+  uint64_t head = 0;
+  int shift = 56;  // where the next byte goes; below zero once eight are in
+  auto put = [&](uint64_t byte) {
+    if (shift >= 0) head |= byte << shift;
+    shift -= 8;
+  };
+  const size_t n = Text.size();
+  for (size_t i = 0; i < n && shift >= 0;) {
+    const char16_t c = Text[i];
+    if (IsDigit(c)) {
+      size_t s = i;
+      while (s < n && Text[s] == u'0') ++s;
+      size_t e = s;
+      while (e < n && IsDigit(Text[e])) ++e;
+      put(1);
+      const uint64_t count = e - s;
+      if (count < 0xFF) {
+        put(count);
+      } else {
+        put(0xFF);
+        for (int k = 56; k >= 0; k -= 8) put((count >> k) & 0xFF);
+      }
+      for (size_t k = s; k < e && shift >= 0; ++k) put(Text[k]);
+      i = e;
+      continue;
+    }
+    const char16_t v = lower[c];
+    if (v < 0xEE) {
+      put(v + 2);
+    } else {
+      put(0xF0);
+      put(v >> 8);
+      put(v & 0xFF);
+    }
+    ++i;
+  }
+  // (Past the text's end the bytes are zeros: its end byte and the padding.)
+  return head;
+}
+
 }  // namespace vtq
