@@ -42,10 +42,10 @@ void SortLogically(std::vector<T>& Items, FName NameOf) {
   std::vector<TKeyed> order;
   order.reserve(Items.size());
   for (size_t i = 0; i < Items.size(); ++i) order.push_back({LogicalHead(NameOf(Items[i])), i});
-  std::sort(order.begin(), order.end(), [&](const TKeyed& A, const TKeyed& B) {
-    if (A.Head != B.Head) return A.Head < B.Head;
-    if (const int32_t c = CompareLogical(NameOf(Items[A.Index]), NameOf(Items[B.Index]))) return c < 0;
-    return A.Index < B.Index;
+  // (A merge sort: names whose heads are equal, such as names of one long
+  // stem, are compared fewer times than by a quick sort.)
+  std::stable_sort(order.begin(), order.end(), [&](const TKeyed& A, const TKeyed& B) {
+    return A.Head != B.Head ? A.Head < B.Head : CompareLogical(NameOf(Items[A.Index]), NameOf(Items[B.Index])) < 0;
   });
   std::vector<T> sorted;
   sorted.reserve(Items.size());
