@@ -30,8 +30,8 @@ int32_t CompareLogical(std::u16string_view A, std::u16string_view B);
 uint64_t LogicalHead(std::u16string_view Text);
 
 // Sorts Items by CompareLogical of NameOf(item), items of the same name in
-// their order. Each name's head is taken once; CompareLogical walks only names
-// whose heads are equal.
+// their order. Each name's head is taken once (past the start all names
+// share); CompareLogical walks only names whose heads are equal.
 template <typename T, typename FName>
 void SortLogically(std::vector<T>& Items, FName NameOf) {
   if (Items.size() < 2) return;
@@ -39,9 +39,22 @@ void SortLogically(std::vector<T>& Items, FName NameOf) {
     uint64_t Head;
     size_t Index;
   };
+  // The units all names start with, backed up to the start of a digit run
+  // they end in, order no two of them: the heads are taken after them (a
+  // folder of "IMG_2023..." names).
+  const std::u16string_view first = NameOf(Items[0]);
+  size_t shared = first.size();
+  for (size_t i = 1; i < Items.size() && shared > 0; ++i) {
+    const std::u16string_view name = NameOf(Items[i]);
+    const size_t most = std::min(shared, name.size());
+    size_t k = 0;
+    while (k < most && name[k] == first[k]) ++k;
+    shared = k;
+  }
+  while (shared > 0 && first[shared - 1] >= u'0' && first[shared - 1] <= u'9') --shared;
   std::vector<TKeyed> order;
   order.reserve(Items.size());
-  for (size_t i = 0; i < Items.size(); ++i) order.push_back({LogicalHead(NameOf(Items[i])), i});
+  for (size_t i = 0; i < Items.size(); ++i) order.push_back({LogicalHead(NameOf(Items[i]).substr(shared)), i});
   // (A merge sort: names whose heads are equal, such as names of one long
   // stem, are compared fewer times than by a quick sort.)
   std::stable_sort(order.begin(), order.end(), [&](const TKeyed& A, const TKeyed& B) {

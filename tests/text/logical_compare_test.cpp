@@ -182,6 +182,24 @@ TEST(LogicalHead, DifferentHeadsOrderAsTheCompare) {
   EXPECT_GT(decided, 20000);
 }
 
+TEST(SortLogically, OrdersNamesThatStartAlike) {
+  // Lists whose names all start with the same units, ending inside a digit
+  // run or not: the run's value still counts from its first digit.
+  const std::vector<std::vector<std::u16string>> lists = {
+      {u"105a", u"16"},
+      {u"IMG_20230101_1.jpg", u"IMG_2023011_2.jpg", u"IMG_20230101_01.jpg", u"img_2023012.jpg"},
+      {u"a", u"a1", u"A"},
+      {u"x10", u"x9", u"x09", u"x1"},
+  };
+  for (std::vector<std::u16string> names : lists) {
+    std::vector<std::u16string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::u16string& A, const std::u16string& B) { return CompareLogical(A, B) < 0; });
+    SortLogically(names, [](const std::u16string& N) -> std::u16string_view { return N; });
+    EXPECT_EQ(names, expected) << Utf16ToUtf8(expected[0]);
+  }
+}
+
 TEST(SortLogically, GivesTheStableSortOfTheCompare) {
   // Lists with repeated names (tagged by their place) and names whose heads
   // are equal: the result is what a stable sort by CompareLogical gives.
@@ -194,6 +212,11 @@ TEST(SortLogically, GivesTheStableSortOfTheCompare) {
     for (size_t i = 0; i < size; ++i) {
       if (!items.empty() && random() % 5 == 0) items.push_back({items[random() % items.size()].first, int(i)});
       else items.push_back({stems[random() % std::size(stems)] + RandomText(random, 4), int(i)});
+    }
+    if (list % 2 == 1) {
+      // All names of the list start alike (the heads are taken after that).
+      const std::u16string stem = stems[random() % std::size(stems)] + RandomText(random, 3);
+      for (TItem& i : items) i.first = stem + i.first;
     }
     std::vector<TItem> expected = items;
     std::stable_sort(expected.begin(), expected.end(),
