@@ -1,6 +1,8 @@
 #include "text/logical_compare.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "text/unicode.h"
 
@@ -37,6 +39,12 @@ int32_t CompareLogical(std::u16string_view A, std::u16string_view B) {
   // they end inside a run of digits: the walk starts at that run's start.
   const size_t common = std::min(A.size(), B.size());
   size_t p = 0;
+  // (Four units at a time while they are equal, then one at a time.)
+  for (uint64_t a, b; p + 4 <= common; p += 4) {
+    std::memcpy(&a, A.data() + p, sizeof a);
+    std::memcpy(&b, B.data() + p, sizeof b);
+    if (a != b) break;
+  }
   while (p < common && A[p] == B[p]) ++p;
   while (p > 0 && IsDigit(A[p - 1])) --p;
   size_t i = p, j = p;
@@ -56,6 +64,62 @@ int32_t CompareLogical(std::u16string_view A, std::u16string_view B) {
   if (i < A.size() || j < B.size()) return i < A.size() ? 1 : -1;
   if (lengthTie) return lengthTie;
   return Sign(A.compare(B));
+}
+
+// The head is the first eight bytes of the texts' byte strings, zeros past a
+// string's end, high byte first. The bytes: a digit run is 01, the count of
+// its digits after the leading zeros (below 255 one byte, else FF and eight
+// bytes, high first), then those digits; any other character is its
+// lower-case unit v, as the byte v + 2 below EE, else as F0 and v's two bytes;
+// the text's end is 00. Two such strings compare as unsigned bytes as their
+// texts compare by CompareLogical's rules before the two tie-breaks, so where
+// the first eight bytes differ they decide.
+uint64_t LogicalHead(std::u16string_view Text) {
+  const TUnicodeCaseTable& lower = UnicodeLowerTable();
+  // Past the text's end the bytes are zeros: its end byte and the padding.
+  // A step that starts before the eighth byte writes at most ten.
+  uint8_t bytes[24] = {};
+  size_t out = 0;
+  const char16_t* const text = Text.data();
+  const size_t n = Text.size();
+  for (size_t i = 0; out < 8 && i < n;) {
+    const char16_t c = text[i];
+    if (IsDigit(c)) {
+      size_t s = i;
+      while (s < n && text[s] == u'0') ++s;
+      size_t e = s;
+      while (e < n && IsDigit(text[e])) ++e;
+      bytes[out++] = 1;
+      const uint64_t count = e - s;
+      if (count < 0xFF) {
+        bytes[out++] = uint8_t(count);
+      } else {
+        bytes[out++] = 0xFF;
+        for (int shift = 56; shift >= 0; shift -= 8) bytes[out++] = uint8_t(count >> shift);
+      }
+      if (out < 8) {
+        const size_t take = std::min(e - s, 8 - out);
+        for (size_t k = 0; k < take; ++k) bytes[out + k] = uint8_t(text[s + k]);
+        out += take;
+      }
+      i = e;
+      continue;
+    }
+    const char16_t v = lower[c];
+    if (v < 0xEE) {
+      bytes[out++] = uint8_t(v + 2);
+    } else {
+      bytes[out] = 0xF0;
+      bytes[out + 1] = uint8_t(v >> 8);
+      bytes[out + 2] = uint8_t(v);
+      out += 3;
+    }
+    ++i;
+  }
+  uint64_t head;
+  std::memcpy(&head, bytes, sizeof head);
+  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+  return head;
 }
 
 }  // namespace vtq

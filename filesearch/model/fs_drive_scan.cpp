@@ -55,10 +55,7 @@ bool SameAsciiText(std::u16string_view A, std::u16string_view B) {
 // size and date seen last.
 void AddListed(TFSFolder::TNodeList& List, TFSFolder::TNodeList& Listed) {
   if (Listed.empty()) return;
-  auto before = [](const std::unique_ptr<TFSFolder>& A, const std::unique_ptr<TFSFolder>& B) {
-    return CompareLogical(A->Name, B->Name) < 0;
-  };
-  std::stable_sort(Listed.begin(), Listed.end(), before);
+  SortLogically(Listed, [](const std::unique_ptr<TFSFolder>& N) -> std::u16string_view { return N->Name; });
   size_t kept = 0;
   for (size_t i = 0; i < Listed.size(); ++i) {
     if (kept > 0 && Listed[kept - 1]->Name == Listed[i]->Name) {
@@ -79,6 +76,9 @@ void AddListed(TFSFolder::TNodeList& List, TFSFolder::TNodeList& Listed) {
     return;
   }
   const auto middle = std::ptrdiff_t(List.size());
+  auto before = [](const std::unique_ptr<TFSFolder>& A, const std::unique_ptr<TFSFolder>& B) {
+    return CompareLogical(A->Name, B->Name) < 0;
+  };
   List.reserve(List.size() + Listed.size());
   for (auto& n : Listed) List.push_back(std::move(n));
   std::inplace_merge(List.begin(), List.begin() + middle, List.end(), before);
