@@ -877,6 +877,11 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       {{u"a"}, true, false},                 // one byte
       {{u"W"}, false, false},                // one byte without case
       {{u"[Ww]alk\\w*"}, true, false, true},  // a regex: match by match
+      // Regexes counted a stretch at a time: empty matches passed over by
+      // a character, matches side by side, lookarounds, a case-blind class.
+      {{u"(?<=a)a*"}, true, false, true},
+      {{u"(?<=a)a|\\b"}, true, false, true},
+      {{u"(?i)[w]alking|\\.{4000}"}, true, false, true},
   };
   struct TRun {
     std::map<std::string, int64_t> Counts;
