@@ -1204,6 +1204,13 @@ TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
   EXPECT_EQ(Utf16ToUtf8(R().GetErrorDetails(0)), dir_ + "/bad.txt");
   EXPECT_TRUE(core_.Stopped.load());
   EXPECT_EQ(R().Files.GetCount(), 0);  // the file's results are dropped
+  // Only counted (quick mode: its matches a stretch at a time), the search
+  // stops the run the same way.
+  Run(1, 2);
+  ASSERT_EQ(R().GetErrorCount(), 1);
+  EXPECT_EQ(R().GetErrorTypes(0), bqeRegexTooComplexSearch);
+  EXPECT_TRUE(core_.Stopped.load());
+  EXPECT_EQ(R().Files.GetCount(), 0);
 }
 
 TEST_F(BrontavelCoreTest, ProgressIsReportedPerMebibyteOfMatchesAndAtTheEnd) {
