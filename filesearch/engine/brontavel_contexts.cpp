@@ -356,8 +356,9 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
       break;
     }
     if (i >= Count) break;
-    // (Else the sixteen stopped at a byte beyond ASCII, which is next.)
-    if (i + 16 > Count) {
+    // (Else the sixteen stopped at a byte beyond ASCII, which is next. A
+    // text shorter than eight bytes is read a byte at a time.)
+    if (Count >= 8 && i + 16 > Count) {
       if (i + 8 <= Count) {
         // Eight to fifteen left: eight, the same way.
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bytes + i));
@@ -371,7 +372,7 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
         const unsigned ascii = unsigned(__builtin_ctz(high));
         i += ascii;
         u += ascii;
-      } else if (Count >= 8) {
+      } else {
         // Fewer than eight left: the eight bytes that end the text, when
         // they are all ASCII, store their units over the k before them,
         // which are ASCII too and so were stored as the same units (u >= k).
