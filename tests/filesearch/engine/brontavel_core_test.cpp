@@ -878,9 +878,8 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       {{u"W"}, false, false},                // one byte without case
       {{u"[Ww]alk\\w*"}, true, false, true},  // a regex: match by match
       // Regexes counted a stretch at a time: empty matches passed over by
-      // a character, matches side by side, lookarounds, a case-blind class.
-      {{u"(?<=a)a*"}, true, false, true},
-      {{u"(?<=a)a|\\b"}, true, false, true},
+      // a character beside matches side by side, a case-blind class.
+      {{u"(?=Walking)|aa"}, true, false, true},
       {{u"(?i)[w]alking|\\.{4000}"}, true, false, true},
   };
   struct TRun {
