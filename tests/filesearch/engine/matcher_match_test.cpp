@@ -477,8 +477,9 @@ TEST(MatcherMatch, RegexRunsFindWhatOneSearchAfterAnotherFinds) {
           ASSERT_EQ(got, want) << Utf16ToUtf8(regex) << ", encoding " << int(e) << ", round " << round << ", max "
                                << max;
           // The current match is the last the searches found (an empty one too).
-          if (lastFound.first >= 0)
+          if (lastFound.first >= 0) {
             EXPECT_EQ(std::make_pair(m->MatchStart.Offset, m->MatchEnd.Offset), lastFound) << Utf16ToUtf8(regex);
+          }
           EXPECT_EQ(m->Status.load(), 0);
         }
       }
