@@ -223,6 +223,7 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
     plain_high_.fill(false);
     breaks_low_or_85_ = false;
     byte_table_ = nullptr;
+    byte_table_ascii_ = false;
     whole_ = dynamic_cast<const TKVEditorDataBigBuffer*>(ascii_bytes_);
     if (whole_ && !whole_->DataBytes()) whole_ = nullptr;
     if (ascii_bytes_ && family == stepping::sfSingleByte) {
@@ -235,9 +236,13 @@ void TBrontavelContexts::StartFile(TKVEditorDataBinary* Data, TResultsFileSource
         page_breaks_low_or_85_ = true;
         for (int b = 0x80; b < 0x100; ++b)
           if (b != 0x85 && !page_high_[size_t(b - 0x80)]) page_breaks_low_or_85_ = false;
+        page_ascii_same_ = true;
+        for (int b = 0; b < 0x80; ++b)
+          if (page.Table[b & page.Mask] != char16_t(b)) page_ascii_same_ = false;
         page_high_table_ = page.Table;
         page_high_mask_ = page.Mask;
       }
+      byte_table_ascii_ = page_ascii_same_;
       plain_high_ = page_high_;
       breaks_low_or_85_ = page_breaks_low_or_85_;
     }
@@ -325,7 +330,8 @@ namespace {
 // Decodes Bytes[0, Count) into Out (room for Count units) when all of it is
 // well-formed UTF-8 (as bulk::ValidUtf8Prefix takes it: no overlong form, no
 // surrogate, nothing beyond U+10FFFF, no character cut at the end): ASCII
-// sixteen bytes at a time, a character of four bytes as a surrogate pair.
+// sixteen bytes at a time (eight where fewer are left), a character of four
+// bytes as a surrogate pair.
 // Answers the units written, or -1 at the first byte that is not.
 int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out) {
   size_t i = 0, u = 0;
@@ -350,17 +356,33 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
       break;
     }
     if (i >= Count) break;
-    if (i + 16 > Count && Count >= 16) {
-      // The last bytes, fewer than sixteen: the block that ends with them,
-      // when it is all ASCII, stores its units over the k before them, which
-      // are ASCII too and so were stored as the same units (u >= k).
-      const size_t k = i + 16 - Count;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + Count - 16));
-      if (_mm_movemask_epi8(v) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k + 8), _mm_unpackhi_epi8(v, zero));
-        u += Count - i;
-        break;
+    // (Else the sixteen stopped at a byte beyond ASCII, which is next. A
+    // text shorter than eight bytes is read a byte at a time.)
+    if (Count >= 8 && i + 16 > Count) {
+      if (i + 8 <= Count) {
+        // Eight to fifteen left: eight, the same way.
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u), _mm_unpacklo_epi8(v, zero));
+        const unsigned high = unsigned(_mm_movemask_epi8(v)) & 0xFFu;
+        if (high == 0) {
+          i += 8;
+          u += 8;
+          continue;
+        }
+        const unsigned ascii = unsigned(__builtin_ctz(high));
+        i += ascii;
+        u += ascii;
+      } else {
+        // Fewer than eight left: the eight bytes that end the text, when
+        // they are all ASCII, store their units over the k before them,
+        // which are ASCII too and so were stored as the same units (u >= k).
+        const size_t k = i + 8 - Count;
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bytes + Count - 8));
+        if ((_mm_movemask_epi8(v) & 0xFF) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u - k), _mm_unpacklo_epi8(v, zero));
+          u += Count - i;
+          break;
+        }
       }
     }
 #endif
@@ -397,6 +419,47 @@ int64_t DecodeIfWellFormedUtf8(const uint8_t* Bytes, size_t Count, char16_t* Out
   return int64_t(u);
 }
 
+// Bytes[0, Count) through a single-byte code page's table (Table[b & Mask])
+// into Out (room for Count units). With AsciiSame (the table gives each byte
+// below 0x80 itself) the bytes are widened sixteen or eight at a time and
+// only the high ones looked up; each unit depends on its own byte alone, so
+// the block that ends the text may overlap units already written.
+void WidenThroughTable(const uint8_t* Bytes, size_t Count, const char16_t* Table, uint8_t Mask, bool AsciiSame,
+                       char16_t* Out) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  if (AsciiSame && Count >= 8) {
+    const __m128i zero = _mm_setzero_si128();
+    auto high = [&](size_t At, unsigned Bits) {
+      for (; Bits != 0; Bits &= Bits - 1) {
+        const size_t j = At + unsigned(__builtin_ctz(Bits));
+        Out[j] = Table[Bytes[j] & Mask];
+      }
+    };
+    auto block16 = [&](size_t At) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + At));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + At), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + At + 8), _mm_unpackhi_epi8(v, zero));
+      high(At, unsigned(_mm_movemask_epi8(v)));
+    };
+    auto block8 = [&](size_t At) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bytes + At));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + At), _mm_unpacklo_epi8(v, zero));
+      high(At, unsigned(_mm_movemask_epi8(v)) & 0xFFu);
+    };
+    for (; k + 16 <= Count; k += 16) block16(k);
+    if (k + 8 <= Count) {
+      block8(k);
+      k += 8;
+    }
+    if (k < Count) block8(Count - 8);
+    return;
+  }
+#endif
+  (void)AsciiSame;
+  for (; k < Count; ++k) Out[k] = Table[Bytes[k] & Mask];
+}
+
 }  // namespace
 
 std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To) {
@@ -423,7 +486,7 @@ std::u16string TBrontavelContexts::TextBetween(int32_t From, int32_t To, bool& I
     const size_t n = size_t(To - From);
     if (byte_table_) {
       std::u16string text(n, u'\0');
-      for (size_t k = 0; k < n; ++k) text[k] = byte_table_[bytes[k] & byte_mask_];
+      WidenThroughTable(bytes, n, byte_table_, byte_mask_, byte_table_ascii_, text.data());
       return text;
     }
     if (utf8_runs_) {

@@ -235,12 +235,17 @@ class TBrontavelContexts {
   uint8_t page_high_mask_ = 0;
   std::array<bool, 128> page_high_{};
   bool page_breaks_low_or_85_ = false;
+  // The page's table gives each byte below 0x80 itself.
+  bool page_ascii_same_ = false;
   // With ascii_bytes_: the data when all its bytes lie in memory at once (a
   // contiguous store), read without a cursor; else nil.
   const TKVEditorDataBigBuffer* whole_ = nullptr;
   // With ascii_bytes_ and a single-byte code page: its table and mask.
   const char16_t* byte_table_ = nullptr;
   uint8_t byte_mask_ = 0xFF;
+  // The table gives each byte below 0x80 itself (its texts are widened a
+  // block at a time, only the high bytes looked up).
+  bool byte_table_ascii_ = false;
   // A single-byte code page whose only high byte that may break a line is
   // 0x85 (the breaks are then found among the bytes 0A-0D and 85).
   bool breaks_low_or_85_ = false;

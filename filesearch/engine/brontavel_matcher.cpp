@@ -638,6 +638,36 @@ bool TBrontavelMatcher::MatchTerm(TKVEditorData* Data, TKVEditorDataBinary* Bina
   return found && Status.load() == 0;
 }
 
+int32_t TBrontavelMatcher::MatchRegexRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t Term,
+                                         int32_t* Starts, int32_t Max, bool& Ended) {
+  Ended = false;
+  TKVEditorData* data = &Data;
+  if (IsHexSearchType(Part.SearchType) || SearchesBytes(data) ||
+      int(Part.SearchType) <= int(TSearchType::LiteralDelimited))
+    return -1;
+  // (Published once for the stretch, as MatchTerm does for each search.)
+  Subject.store(data, std::memory_order_release);
+  LastSubject = data;
+  int32_t found = 0;
+  while (found < Max && RangeStart < Data.Size) {
+    if (Status.load() != 0 || !MatchRegex(data, &Data, 0, RangeStart, Data.Size, Term) || Status.load() != 0) {
+      Ended = true;
+      break;
+    }
+    const int32_t start = MatchStart.Offset, end = MatchEnd.Offset;
+    if (end == start) {
+      PosKVEdit next = Data.PosAt(start);
+      Data.NextChar(next);
+      RangeStart = std::max(next.Offset, start + 1);
+      continue;
+    }
+    Starts[found++] = start;
+    RangeStart = end;
+  }
+  Subject.store(nullptr, std::memory_order_release);
+  return found;
+}
+
 int32_t TBrontavelMatcher::MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd,
                                            int32_t Term, int32_t* Starts, int32_t* Ends, int32_t Max) {
   if (Status.load() != 0 || WholeSections || Part.WholeWords || Term < 0 || RangeStart >= RangeEnd) return -1;

@@ -170,6 +170,17 @@ class TBrontavelMatcher {
   // MatchTerm. The current match becomes the last one given.
   int32_t MatchLiteralRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t RangeEnd, int32_t Term,
                           int32_t* Starts, int32_t* Ends, int32_t Max);
+  // The non-empty matches of a regex term in Data (the whole data the
+  // subject) from RangeStart on, as MatchTerm would find them one after the
+  // other, each from the end of the one before and an empty match passed
+  // over by one character: their starts into Starts (Max at most) and
+  // RangeStart moved on past the last. Ended tells that the search found no
+  // more (or Status was set: the caller reads it as after MatchTerm).
+  // -1 when MatchTerm would not take the term as a regex, RangeStart unmoved.
+  // The current match becomes the last one the searches found (an empty
+  // one too).
+  int32_t MatchRegexRun(TKVEditorDataWindowed& Data, int32_t& RangeStart, int32_t Term, int32_t* Starts,
+                        int32_t Max, bool& Ended);
   // The bytes MatchLiteralRun looks for in Data with one term (the term's,
   // or its lead), each match beginning with them, and the fewest bytes a
   // match takes into LeastBytes; nil when it looks for none.

@@ -503,6 +503,37 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
   return true;
 }
 
+// The same for a regex: its matches a stretch at a time (MatchRegexRun),
+// each counted as the loop of RecordMatches would count it; a search that
+// stopped is raised as there. False when the term is not a regex.
+bool TBrontavelThread::CountRegexMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term) {
+  TBrontavelMatcher& m = *SearchMatcher;
+  constexpr int32_t kBatch = 256;
+  int32_t starts[kBatch];
+  bool first = true;
+  while (From < Data.Size && !core_.CheckAbort()) {
+    bool ended = false;
+    const int32_t found = m.MatchRegexRun(Data, From, Term, starts, kBatch, ended);
+    if (found < 0) {
+      if (first) return false;
+      break;
+    }
+    first = false;
+    if (found > 0) {
+      if (m.PassCount == 1 && !decoded_ && starts[found - 1] - reported_bytes_ > kProgressStep)
+        for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
+      CountTermMatch(m.TermIndex, found);
+      source_->MatchCount += found;
+      source_->HasData = true;
+    }
+    if (ended) {
+      if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
+      break;
+    }
+  }
+  return true;
+}
+
 TResultsMatch* TBrontavelThread::RecordTextMatch(int32_t Start, int32_t End, int32_t Term) {
   // Counted as the matches advance, the count the contexts go on from.
   const int32_t charStart = contexts_.CharPosition(Start);
@@ -641,7 +672,7 @@ void TBrontavelThread::RecordMatches(TKVEditorDataWindowed& Data) {
       // Once every match from here on is only counted and writes nothing,
       // a plain literal's are counted a stretch at a time.
       if (countsRuns && (RunMode == 2 || memory_full_)) {
-        if (CountLiteralMatches(Data, from, term)) break;
+        if (CountLiteralMatches(Data, from, term) || CountRegexMatches(Data, from, term)) break;
         countsRuns = false;
       }
       int32_t start = 0, end = 0;

@@ -196,6 +196,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // would have left them.
   void DropMeasuredMatches();
   bool CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term);
+  bool CountRegexMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 
   // ---- sections and the output of their matches (brontavel_sections.cpp) ----

@@ -467,6 +467,38 @@ TEST(BrontavelContexts, TextsBetweenReadAsTheStoreDecodes) {
     }
 }
 
+// Texts are widened eight and sixteen bytes at a time, the block that ends a
+// text overlapping the one before: every length around those blocks, with
+// nothing but ASCII or with one other character at each place (two or three
+// bytes of UTF-8, a malformed byte; a high byte of a single-byte page, and
+// one that breaks a line), read from each of the first bytes on.
+TEST(BrontavelContexts, TextsOfEveryLengthReadWithOneOtherCharacterAtEachPlace) {
+  struct TCase {
+    EncodingId Encoding;
+    std::vector<std::string> Others;
+  } cases[] = {
+      {encUtf8, {"\xC3\xA9", "\xE2\x82\xAC", "\xFF"}},
+      {encWin1252, {"\xE9", "\x80", "\x85"}},
+      {enc8859_1, {"\xE9", "\x85"}},
+      {encKoi8r, {"\xC1"}},
+      {encMacDingbats, {"\xE9"}},
+  };
+  for (const TCase& c : cases)
+    for (const std::string& other : c.Others)
+      for (size_t length = 0; length <= 41; ++length)
+        for (size_t at = 0; at <= length; ++at) {
+          std::string bytes;
+          for (size_t k = 0; k < length; ++k) bytes += char('a' + k % 26);
+          // (at == length: ASCII alone.)
+          if (at < length) bytes.replace(at, 1, other);
+          TContextBench bench(bytes, c.Encoding, LineContexts());
+          const int32_t n = bench.Size();
+          for (int32_t from = 0; from <= std::min(n, 2); ++from)
+            ASSERT_EQ(bench.Contexts.TextBetween(from, n), bench.Decoded(from, n))
+                << "encoding " << int(c.Encoding) << ", length " << length << ", at " << at << ", from " << from;
+        }
+}
+
 // Long stretches of ASCII and two-byte characters are counted a block of
 // bytes at a time, short ones eight bytes at a time; whatever else comes
 // hands the count back to the validator. One piece of each kind is placed

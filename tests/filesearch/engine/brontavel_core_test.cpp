@@ -877,6 +877,10 @@ TEST_F(BrontavelCoreTest, CountedMatchesAgreeWithRecordedOnes) {
       {{u"a"}, true, false},                 // one byte
       {{u"W"}, false, false},                // one byte without case
       {{u"[Ww]alk\\w*"}, true, false, true},  // a regex: match by match
+      // Regexes counted a stretch at a time: empty matches passed over by
+      // a character beside matches side by side, a case-blind class.
+      {{u"(?=Walking)|aa"}, true, false, true},
+      {{u"(?i)[w]alking|\\.{4000}"}, true, false, true},
   };
   struct TRun {
     std::map<std::string, int64_t> Counts;
@@ -1199,6 +1203,13 @@ TEST_F(BrontavelCoreTest, TooComplexRegexEndsTheRunNamingTheFile) {
   EXPECT_EQ(Utf16ToUtf8(R().GetErrorDetails(0)), dir_ + "/bad.txt");
   EXPECT_TRUE(core_.Stopped.load());
   EXPECT_EQ(R().Files.GetCount(), 0);  // the file's results are dropped
+  // Only counted (quick mode: its matches a stretch at a time), the search
+  // stops the run the same way.
+  Run(1, 2);
+  ASSERT_EQ(R().GetErrorCount(), 1);
+  EXPECT_EQ(R().GetErrorTypes(0), bqeRegexTooComplexSearch);
+  EXPECT_TRUE(core_.Stopped.load());
+  EXPECT_EQ(R().Files.GetCount(), 0);
 }
 
 TEST_F(BrontavelCoreTest, ProgressIsReportedPerMebibyteOfMatchesAndAtTheEnd) {

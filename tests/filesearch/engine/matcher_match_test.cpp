@@ -430,5 +430,71 @@ TEST(MatcherMatch, LiteralsBeyondAsciiFindWhatTheirCharactersFind) {
   }
 }
 
+// A regex's matches a stretch at a time end as one search after another
+// finds them (from the end of each non-empty match, one character on from an
+// empty one): empty matches, lookarounds, anchors, characters beyond ASCII,
+// over UTF-8, a code page and UTF-16, with 1, 3 and 256 matches a call; the
+// last match found is the current one. Literals are not taken this way, and
+// an aborted matcher ends the run at once.
+TEST(MatcherMatch, RegexRunsFindWhatOneSearchAfterAnotherFinds) {
+  const char16_t* regexes[] = {u"[a-z]+", u"e*",        u"x?",      u"(?=e)|ng", u"\\b",          u"$",
+                               u"(?m)^", u"(?i)caf[eé]", u"é+",      u"e|",       u"\\w+ing\\b", u"(?s).",
+                               u"[^\\x00-\\x7F]+", u"\\r?\\n"};
+  const char16_t* words[] = {u"walking", u"café", u"CAFÉ", u"e", u"ee", u"x", u"\r\n", u"\n", u" ", u"éé", u"ng"};
+  std::mt19937 rng(2020);
+  for (EncodingId e : {encUtf8, encWin1252, encUtf16le})
+    for (int round = 0; round < 3; ++round) {
+      std::u16string text;
+      while (text.size() < 600) text += words[rng() % std::size(words)];
+      auto d = Data(text, e);
+      for (const char16_t* regex : regexes) {
+        auto m = Compiled(TSearchType::Regex, regex);
+        std::vector<int32_t> want;
+        std::pair<int32_t, int32_t> lastFound{-1, -1};
+        for (int32_t from = 0; from < d->Size && m->MatchTerm(d.get(), d.get(), 0, d->Size, from, 0);) {
+          const int32_t start = m->MatchStart.Offset, end = m->MatchEnd.Offset;
+          lastFound = {start, end};
+          if (start == end) {
+            PosKVEdit next = d->PosAt(start);
+            d->NextChar(next);
+            from = std::max(next.Offset, start + 1);
+            continue;
+          }
+          want.push_back(start);
+          from = end;
+        }
+        for (int32_t max : {1, 3, 256}) {
+          std::vector<int32_t> got;
+          int32_t starts[256];
+          int32_t from = 0;
+          bool ended = false;
+          while (from < d->Size && !ended) {
+            const int32_t found = m->MatchRegexRun(*d, from, 0, starts, max, ended);
+            ASSERT_GE(found, 0);
+            ASSERT_LE(found, max);
+            got.insert(got.end(), starts, starts + found);
+          }
+          ASSERT_EQ(got, want) << Utf16ToUtf8(regex) << ", encoding " << int(e) << ", round " << round << ", max "
+                               << max;
+          // The current match is the last the searches found (an empty one too).
+          if (lastFound.first >= 0) {
+            EXPECT_EQ(std::make_pair(m->MatchStart.Offset, m->MatchEnd.Offset), lastFound) << Utf16ToUtf8(regex);
+          }
+          EXPECT_EQ(m->Status.load(), 0);
+        }
+      }
+    }
+  auto d = Data(u"abc abc", encUtf8);
+  int32_t starts[4], from = 0;
+  bool ended = false;
+  EXPECT_EQ(Compiled(TSearchType::Literal, u"abc")->MatchRegexRun(*d, from, 0, starts, 4, ended), -1);
+  EXPECT_EQ(from, 0);
+  auto m = Compiled(TSearchType::Regex, u"b+c");
+  m->Abort();
+  EXPECT_EQ(m->MatchRegexRun(*d, from, 0, starts, 4, ended), 0);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(m->Status.load(), 1);
+}
+
 }  // namespace
 }  // namespace vtq
