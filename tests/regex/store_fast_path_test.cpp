@@ -1473,8 +1473,8 @@ TEST(StoreFastPaths, ChainStartsReadInPlaceOverUtf16AgreeWithTheGeneralPath) {
   };
   static const char* const pieces[] = {
       "plain words without any candidate for many units here ", "abc ", "ab1 a1b2c3 ", "x, y; z\t",
-      "99 1 22 333 ", "\xC2\x80\xC3\xBF\xC4\x80 ", "\xE8\x80\x80\xEF\xBC\xA1\xEF\xBF\xBD k\xE2\x84\xAAab ",
-      "ab\xEF\xBC\xA1cd\xE8\x80\x80 ", "KKK \xC3\xA9t\xC3\xA9 ", "\n",
+      "99 1 22 333 ", "\xC2\x80\xC3\xBF\xC4\x80 ", "\xE8\x80\x80\xEF\xBC\xA1\xEF\xBF\xBD k\xE2\x84\xAA" "ab ",
+      "ab\xEF\xBC\xA1" "cd\xE8\x80\x80 ", "KKK \xC3\xA9t\xC3\xA9 ", "\n",
   };
   std::mt19937 rng(20261220);
   TRegexCompiler compiler(false);
