@@ -693,6 +693,13 @@ int TRegexParser::TakePairStep(TPairLead& Pair, TKVEditorData* Text, const std::
 
 namespace {
 
+// The place of unit K of the text At is in (two bytes a unit).
+PosKVEdit UnitAt(const PosKVEdit& At, size_t K) {
+  PosKVEdit p = At;
+  p.Offset = int32_t(K * 2);
+  return p;
+}
+
 // The grammar matchers' knowledge that their groups are reset, kept through
 // a step without the grammar that sets captures of its own: forgotten while
 // the step runs (an event that raises leaves it forgotten, and the groups
@@ -754,11 +761,6 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
     if (Units[k] == u'?' || Units[k] == u'+') c = Units[k];
     return true;
   };
-  auto at = [&](size_t k) {
-    PosKVEdit p = At;
-    p.Offset = int32_t(k * 2);
-    return p;
-  };
   char16_t suffix = 0;
   if (Lead == u'(') return TakeGroupStep(Text, Units, Grammar, At, To, Moved);
   if (Lead != u'{') {
@@ -798,8 +800,8 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
     g->Reset(text);
     if (length == 0) return;
-    g->OpenCapture(at(from));
-    g->CloseCapture(at(from + length), 0, 0);
+    g->OpenCapture(UnitAt(At, from));
+    g->CloseCapture(UnitAt(At, from + length), 0, 0);
   };
   capture(IntervalMin, minFrom, minLength);
   capture(IntervalMax, maxFrom, maxLength);
@@ -825,14 +827,9 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   if (i == nameFrom || i >= end || Units[i] != u'}') return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
-  auto at = [&](size_t k) {
-    PosKVEdit q = At;
-    q.Offset = int32_t(k * 2);
-    return q;
-  };
   TPatternMatcherState state;
   state.Token = p.Caret;
-  state.Position = at(nameFrom);
+  state.Position = UnitAt(At, nameFrom);
   state.Repeat = int32_t(nameFrom - caretAt);
   TPatternTokenVerdict verdict = p.Caret->OnMatch ? p.Caret->OnMatch(&state) : ptvDefault;
   if (verdict == ptvStop || verdict == ptvAbort) return -1;
@@ -840,10 +837,10 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   PropertyName->Reset(Text);
-  PropertyName->OpenCapture(at(nameFrom));
-  PropertyName->CloseCapture(at(i), 0, 0);
+  PropertyName->OpenCapture(UnitAt(At, nameFrom));
+  PropertyName->CloseCapture(UnitAt(At, i), 0, 0);
   state.Token = p.Close;
-  state.Position = at(i + 1);
+  state.Position = UnitAt(At, i + 1);
   state.Repeat = 1;
   verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
   captures.Done({PropertyName});
@@ -873,20 +870,15 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
     return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
-  auto at = [&](size_t k) {
-    PosKVEdit q = At;
-    q.Offset = int32_t(k * 2);
-    return q;
-  };
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* digits = pair->CaptureGroup;
   digits->Reset(Text);
-  digits->OpenCapture(at(i));
-  digits->CloseCapture(at(i + 2), 0, 0);
+  digits->OpenCapture(UnitAt(At, i));
+  digits->CloseCapture(UnitAt(At, i + 2), 0, 0);
   TPatternMatcherState state;
   state.Token = pair;
-  state.Position = at(i + 2);
+  state.Position = UnitAt(At, i + 2);
   state.Repeat = 2;
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
@@ -906,32 +898,27 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
   if (!two && i + 1 < end && Units[i + 1] >= 128) return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
-  auto at = [&](size_t k) {
-    PosKVEdit q = At;
-    q.Offset = int32_t(k * 2);
-    return q;
-  };
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternToken* first = Settled.BackrefDigit;
   TPatternToken* second = Settled.BackrefNextDigit;
   TPatternGroup* number = first->CaptureGroup;  // (the second's too)
   number->Reset(Text);
-  number->OpenCapture(at(i));
-  number->CloseCapture(at(i + 1), 0, 0);
+  number->OpenCapture(UnitAt(At, i));
+  number->CloseCapture(UnitAt(At, i + 1), 0, 0);
   TPatternMatcherState state;
   state.Token = first;
-  state.Position = at(i + 1);
+  state.Position = UnitAt(At, i + 1);
   state.Repeat = 1;
   TPatternTokenVerdict verdict = first->OnMatch ? first->OnMatch(&state) : ptvDefault;
   if (verdict != ptvStop && verdict != ptvAbort && verdict != ptvFail && verdict != ptvAccept) {
     // The second digit's capture is opened only when it repeats once.
     if (two) {
-      number->OpenCapture(at(i + 1));
-      number->CloseCapture(at(i + 2), 0, 0);
+      number->OpenCapture(UnitAt(At, i + 1));
+      number->CloseCapture(UnitAt(At, i + 2), 0, 0);
     }
     state.Token = second;
-    state.Position = at(two ? i + 2 : i + 1);
+    state.Position = UnitAt(At, two ? i + 2 : i + 1);
     state.Repeat = two ? 1 : 0;
     verdict = second->OnMatch ? second->OnMatch(&state) : ptvDefault;
   }
