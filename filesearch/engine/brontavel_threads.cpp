@@ -492,15 +492,22 @@ bool TBrontavelThread::CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t&
       break;
     }
     first = false;
-    if (found == 0) continue;
-    // (The starts ascend: when the last reports nothing, none does.)
-    if (m.PassCount == 1 && !decoded_ && starts[found - 1] - reported_bytes_ > kProgressStep)
-      for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
-    CountTermMatch(m.TermIndex, found);
-    source_->MatchCount += found;
-    source_->HasData = true;
+    CountRun(starts, found);
   }
   return true;
+}
+
+// Found matches starting at Starts (ascending), counted and reported as
+// progress as the loop of RecordMatches would count and report them.
+void TBrontavelThread::CountRun(const int32_t* Starts, int32_t Found) {
+  if (Found == 0) return;
+  TBrontavelMatcher& m = *SearchMatcher;
+  // (The starts ascend: when the last reports nothing, none does.)
+  if (m.PassCount == 1 && !decoded_ && Starts[Found - 1] - reported_bytes_ > kProgressStep)
+    for (int32_t i = 0; i < Found; ++i) ReportProgressAt(Starts[i]);
+  CountTermMatch(m.TermIndex, Found);
+  source_->MatchCount += Found;
+  source_->HasData = true;
 }
 
 // The same for a regex: its matches a stretch at a time (MatchRegexRun),
@@ -519,13 +526,7 @@ bool TBrontavelThread::CountRegexMatches(TKVEditorDataWindowed& Data, int32_t& F
       break;
     }
     first = false;
-    if (found > 0) {
-      if (m.PassCount == 1 && !decoded_ && starts[found - 1] - reported_bytes_ > kProgressStep)
-        for (int32_t i = 0; i < found; ++i) ReportProgressAt(starts[i]);
-      CountTermMatch(m.TermIndex, found);
-      source_->MatchCount += found;
-      source_->HasData = true;
-    }
+    CountRun(starts, found);
     if (ended) {
       if (m.Status.load() > pmsAborted) RaiseStopped(m.Status.load());
       break;

@@ -197,6 +197,7 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   void DropMeasuredMatches();
   bool CountLiteralMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term);
   bool CountRegexMatches(TKVEditorDataWindowed& Data, int32_t& From, int32_t Term);
+  void CountRun(const int32_t* Starts, int32_t Found);
   [[noreturn]] void RaiseStopped(uint8_t Status);
 
   // ---- sections and the output of their matches (brontavel_sections.cpp) ----
