@@ -446,7 +446,7 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
   }
   batch_.clear();
   if (AtEnd) {
-    HandedClosing = !Relayout;
+    if (!Relayout) HandedClosing = Size;
     Complete.store(true);
   }
   CountedTo.store(AtEnd ? Size : scanFrom_);
@@ -710,12 +710,15 @@ void TKVEditorText::MergeCountedParagraphs() {
     if (SyncDataCount == 0) CheckNumberWidth();
     return;
   }
-  if (t->HandedCount() == 0 && !t->HandedClosing && !countedUnannounced_) return;
+  if (t->HandedCount() == 0 && t->HandedClosing < 0 && !countedUnannounced_) return;
   countedUnannounced_ = false;
   AppendHandedEntries(*t);
-  if (t->HandedClosing) {
-    t->HandedClosing = false;
-    LineBreaks.Set(LineBreakCount++, {TextSize(), lbImplicit});
+  if (t->HandedClosing >= 0) {
+    // Where the counted text ended, like the entries before it: inside a
+    // change the text has its new size already, and the update that follows
+    // moves the closing entry and the lines over it with the rest.
+    LineBreaks.Set(LineBreakCount++, {t->HandedClosing, lbImplicit});
+    t->HandedClosing = -1;
     ParagraphsIncomplete = false;
   }
   StyleFromCounts();

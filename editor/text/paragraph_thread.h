@@ -50,7 +50,10 @@
 // is counted by the thread alone: the entries after the paragraph that ends
 // at or holds the edit's start are dropped and the thread counts again from
 // that paragraph's start (RestartFrom), so a CR LF pair split at the boundary
-// comes out as one entry. Other edits update the index as usual.
+// comes out as one entry. Other edits update the index as usual. Either way
+// the edit first takes what the thread handed over, inside the buffer's
+// change: those entries and lines, the closing entry among them, still
+// describe the text before the edit, and the update moves them with the rest.
 #include <array>
 #include <atomic>
 #include <memory>
@@ -166,7 +169,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   void AnswerMeasures();
 
   // The hand-over list (under RunLock): entries not yet in the index, and
-  // whether the closing entry {size} follows them. The list may start with
+  // the closing entry's offset when it follows them (-1: it does not): the
+  // size of the text the thread counted, which an edit that takes the list
+  // inside its change has changed already. The list may start with
   // a copy of the first HandedFront entries of the index as the thread found
   // it (a short index): while the index still holds just those, it takes the
   // list's memory as its own instead of copying the entries over.
@@ -174,7 +179,7 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   size_t HandedFront = 0;
   // The CR LF, LF and CR breaks among the entries waiting in Handed.
   std::array<int32_t, 3> HandedStyles{};
-  bool HandedClosing = false;
+  int32_t HandedClosing = -1;
   // Entries waiting in Handed.
   size_t HandedCount() const { return Handed.size() - HandedFront; }
   std::array<TKVEditorLineBreakArray, 2> HandedLines;

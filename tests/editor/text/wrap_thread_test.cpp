@@ -296,6 +296,47 @@ TEST_F(WrapThreadTest, EditsAndStopsWhileLayingOutLeaveTheLinesOfASynchronousLay
   }
 }
 
+// The thread handed its last lines over and ended, and the main thread has
+// not taken them yet when an edit comes: the edit takes them inside the
+// buffer's change, where the text already has its new length, and the lines
+// must still end where the text ends.
+TEST_F(WrapThreadTest, AnEditBeforeTheLastHandOverIsTakenEndsTheLinesAtTheTextsEnd) {
+  enum TEdit { eInsertBreak, eInsertWords, eDelete, eReplace, eIndentBracket };
+  struct Case {
+    EncodingId encoding;
+    int32_t wrap, indent;
+    int altWidth;
+    TEdit edit;
+    int at;  // 0: the start, 1: the middle, 2: near the end, 3: the end
+  } cases[] = {
+      {kUtf16, 30, -1, 0, eInsertBreak, 1},  {kUtf16, 30, -1, 0, eInsertBreak, 3},
+      {kUtf8, -1, 0, 0, eInsertWords, 0},    {kUtf8, -1, -1, 250, eInsertWords, 3},
+      {kUtf16, -1, 2, 250, eDelete, 2},      {kUtf8, 40, -1, 0, eDelete, 0},
+      {kUtf8, -1, -1, 0, eReplace, 1},       {kUtf16, -1, 0, 250, eReplace, 2},
+      {kUtf8, -1, -1, 250, eIndentBracket, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadWrapped(WrapText(200000, 300 + static_cast<uint32_t>(&c - cases)), c.encoding, c.wrap, c.indent, c.altWidth);
+    auto* t = ed_->ParagraphThread;
+    ASSERT_NE(t, nullptr);
+    // Nothing on the main thread takes the hand-overs meanwhile.
+    for (int i = 0; i < 20000 && !t->Finished.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(t->Finished.load());
+    ASSERT_EQ(ed_->ParagraphThread, t);
+    const int32_t size = data_->Size, unit = Unit();
+    const int32_t at = c.at == 0 ? 0 : c.at == 1 ? size / 2 / unit * unit : c.at == 2 ? size - 5 * unit : size;
+    switch (c.edit) {
+      case eInsertBreak: data_->InsertString(at, u"\n"); break;
+      case eInsertWords: data_->InsertString(at, u" word\tiiii \u4e00"); break;
+      case eDelete: data_->Delete(at, at + 3 * unit); break;
+      case eReplace: data_->ReplaceString(at, at + 2 * unit, u"x\r\ny z"); break;
+      case eIndentBracket: CountingStep(*ed_, *data_, 2, at, 0, {}); break;
+    }
+    ExpectSynchronousLayout();
+  }
+}
+
 // Paragraphs of words, ideographs, marks and surrogate pairs ended by every
 // kind of line break, now and then one of LongUnits units, with broken text:
 // in UTF-8 a stray continuation byte, a cut sequence and 0xFF, in UTF-16 lone
