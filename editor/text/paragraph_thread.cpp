@@ -351,6 +351,28 @@ void TThreadKVEditorTextParagraphs::HandOverPartial() {
   CountedTo.store(resume_.Offset);
 }
 
+bool TThreadKVEditorTextParagraphs::HoldUntilTaken() {
+  for (;;) {
+    if (Released.load()) return false;
+    const TPausePointAction action = TryAcquire(RunLock);
+    if (action == ppStop) return false;
+    if (action == ppAbandon) continue;
+    const bool restart = RestartFrom.load() >= 0, taken = HandedFrom < 0;
+    RunLock.unlock();
+    if (restart) return true;
+    if (taken) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool TThreadKVEditorTextParagraphs::RelayoutLinesWaiting() {
+  if (!Relayout) return false;
+  // The thread holds RunLock only while it hands over or looks whether its
+  // lines were taken.
+  std::unique_lock<TCriticalSection> guard(RunLock, std::try_to_lock);
+  return !guard.owns_lock() || HandedFrom >= 0;
+}
+
 void TThreadKVEditorTextParagraphs::ServeWhileWaiting() {
   if (asking_.load()) AnswerMeasures();
   if (!WrapViews && !Relayout) Editor->TakeHandedEntries();
@@ -536,7 +558,7 @@ void TThreadKVEditorTextParagraphs::Execute() {
       Post(kUpdateScrollBarsEvent, false);
       if (LayoutActive[avAlternate]) Post(kUpdateScrollBarsEvent, true);
     }
-    if (atEnd) break;
+    if (atEnd && !(Relayout && HoldUntilTaken())) break;
   }
   if (Terminated()) return;
   Post(kUpdateScrollBarsEvent, false);
@@ -661,6 +683,7 @@ void TKVEditorText::StopParagraphThread(bool KeepCounted) {
     std::lock_guard<std::mutex> guard(t->PostLock);
     if (!t->HandedComplete()) t->Terminate();
   }
+  t->Released.store(true);
   // Pauses the main thread still holds are let go: a locked mutex is never destroyed.
   if (t->PauseCount > 0) {
     t->RunLock.unlock();
@@ -832,7 +855,10 @@ void TKVEditorText::SettleParagraphThread() {
   MergeCountedParagraphs();
   // What the merge told the views may have stopped the thread already.
   if (!ParagraphThread) return;
-  if (ParagraphThread->Finished.load() || (ParagraphThread->HandedComplete() && !ParagraphsIncomplete))
+  // A relayout's last lines that could not be merged (inside a change) stay
+  // with it.
+  if (ParagraphThread->Finished.load() ||
+      (ParagraphThread->HandedComplete() && !ParagraphsIncomplete && !ParagraphThread->RelayoutLinesWaiting()))
     StopParagraphThread(true);
 }
 
@@ -964,8 +990,11 @@ TKVEditorLineBreakStyle TKVEditorText::GetLineBreakStyle() {
 bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t) {
   if (ParagraphThread) {
     MergeCountedParagraphs();
-    // What the merge told the views may have stopped the thread already.
-    if (ParagraphThread && ParagraphThread->HandedComplete()) StopParagraphThread(true);
+    // What the merge told the views may have stopped the thread already. A
+    // relayout whose last lines wait goes on after the change instead
+    // (RelayoutFollowChange).
+    if (ParagraphThread && ParagraphThread->HandedComplete() && !ParagraphThread->RelayoutLinesWaiting())
+      StopParagraphThread(true);
   }
   if (!ParagraphsIncomplete || LineBreakCount < 1) return false;
   const int32_t counted = LineBreaks[LineBreakCount - 1].offset;

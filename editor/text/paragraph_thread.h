@@ -31,7 +31,8 @@
 //   try-lock loops on termination. A count not handed over whole is told to
 //   end while a pause the main thread holds still keeps it from handing over;
 //   the pause is released then, and the later Resume finds ParagraphThread
-//   cleared and does nothing. Inside a buffer change, whose thread-list lock the ending thread
+//   cleared and does nothing. A relayout that waits for its last lines to be
+//   taken is let go (Released) and ends. Inside a buffer change, whose thread-list lock the ending thread
 //   needs, the thread is only told to end and is freed after the change.
 //
 // While word wrap is in effect when the thread starts, it also lays out the
@@ -153,6 +154,13 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   void BeginRelayout(int32_t From, TKVEditorLineBreakStyle Style, int32_t Paragraph, int32_t Line);
   bool Relayout = false;
   int32_t HandedFrom = -1, HandedTo = -1;  // under RunLock
+  // A relayout that handed its last lines over stays until they are taken:
+  // a change before that drops them (they belong to the text before it) and
+  // has the thread go on as one still under way (RestartFrom). Set by the
+  // main thread when it lets the thread go (StopParagraphThread).
+  std::atomic<bool> Released{false};
+  // Lines of a relayout handed over and not taken yet (main thread).
+  bool RelayoutLinesWaiting();
   // The views whose lines the thread lays out.
   std::array<bool, 2> LayoutActive{};
   // Lines of each laid-out view handed over, the entry that ends the index
@@ -201,6 +209,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   // resumes from (pendingResume_); false when widths were missing.
   bool LayoutPartial(int32_t Limit);
   void HandOverPartial();
+  // A relayout at the end until its last lines are taken: true when it is to
+  // go on (RestartFrom), false when they were taken or it ends.
+  bool HoldUntilTaken();
   void SetResume(int32_t Offset, int32_t Indent, int32_t Pixels);
   // Where the layout of the first paragraph of the next batch goes on, and
   // that line's indent entry.

@@ -455,6 +455,48 @@ TEST_F(ProvisionalLinesTest, TheCaretsNeighbourhoodIsLaidOutFirstAndStays) {
   }
 }
 
+// The relayout handed its last lines over, and the main thread has not taken
+// them yet when an edit or a bulk edit comes, which cannot take them (they
+// belong to the text before it): the layout goes on from where its lines were
+// taken last and ends as a synchronous one.
+TEST_F(ProvisionalLinesTest, AnEditBeforeTheLastRelayoutHandOverIsTakenKeepsItsLines) {
+  enum TEdit { eInsertBreak, eInsertWords, eDelete, eIndentBracket };
+  struct Case {
+    EncodingId encoding;
+    int32_t wrap, indent;
+    TEdit edit;
+    int at;  // 0: the start, 1: the middle, 2: near the end, 3: the end
+  } cases[] = {
+      {kUtf16, -1, -1, eInsertBreak, 1}, {kUtf8, 30, 0, eInsertBreak, 3}, {kUtf8, -1, 0, eInsertWords, 0},
+      {kUtf16, 25, -1, eDelete, 2},      {kUtf8, -1, -1, eIndentBracket, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadUnwrapped(MixedText(300000, 40 + static_cast<uint32_t>(&c - cases), c.encoding), c.encoding);
+    ed_->SetWordWrap(c.wrap, c.indent);
+    auto* t = ed_->ParagraphThread;
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    // The main thread answers the thread's questions for widths and takes
+    // none of its hand-overs meanwhile.
+    for (int i = 0; i < 20000 && !t->HandedComplete(); ++i) {
+      t->AnswerMeasures();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(t->HandedComplete());
+    ASSERT_EQ(ed_->ParagraphThread, t);
+    const int32_t size = data_->Size, unit = Unit();
+    const int32_t at = c.at == 0 ? 0 : c.at == 1 ? size / 2 / unit * unit : c.at == 2 ? size - 5 * unit : size;
+    switch (c.edit) {
+      case eInsertBreak: CountingStep(*ed_, *data_, 0, at, 0, u"\n"); break;
+      case eInsertWords: CountingStep(*ed_, *data_, 0, at, 0, u" word\tiiii \u4e00"); break;
+      case eDelete: CountingStep(*ed_, *data_, 1, at, 3, {}); break;
+      case eIndentBracket: CountingStep(*ed_, *data_, 2, at, 0, {}); break;
+    }
+    ExpectSynchronousLayout();
+  }
+}
+
 // Edits before, at and after the part laid out so far, line breaks that join
 // or split paragraphs, a bulk edit and a stop while the background layout
 // runs: it ends with the lines of a synchronous layout.
