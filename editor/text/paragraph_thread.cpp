@@ -368,9 +368,15 @@ bool TThreadKVEditorTextParagraphs::HoldUntilTaken() {
 bool TThreadKVEditorTextParagraphs::RelayoutLinesWaiting() {
   if (!Relayout) return false;
   // The thread holds RunLock only while it hands over or looks whether its
-  // lines were taken.
-  std::unique_lock<TCriticalSection> guard(RunLock, std::try_to_lock);
-  return !guard.owns_lock() || HandedFrom >= 0;
+  // lines were taken, never while it waits; inside a change it holds still
+  // without it.
+  std::unique_lock<TCriticalSection> guard(RunLock, std::defer_lock);
+  if (Data->ModifyLevel.load() > 0) {
+    if (!guard.try_lock()) return true;
+  } else {
+    guard.lock();
+  }
+  return HandedFrom >= 0;
 }
 
 void TThreadKVEditorTextParagraphs::ServeWhileWaiting() {
