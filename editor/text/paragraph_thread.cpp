@@ -420,10 +420,15 @@ void TThreadKVEditorTextParagraphs::DataModified(int32_t Delta) {
   if (scanPos_ > p) scanPos_ += Delta;
   if (scanFrom_ > p) scanFrom_ += Delta;
   if (resume_.Offset > p) resume_.Offset += Delta;
+  // A restart set while the editor followed this change is in the changed
+  // text already.
+  if (RestartAfterChange.exchange(false)) return;
   if (CountedTo.load() > p) CountedTo.fetch_add(Delta);
   // A restart the thread has not taken up yet moves like the entry it starts at.
   const int32_t restart = RestartFrom.load();
   if (restart > p) RestartFrom.store(restart + Delta);
+  const int32_t resume = RestartResumeOffset.load();
+  if (resume > p) RestartResumeOffset.store(resume + Delta);
 }
 
 void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {

@@ -131,6 +131,10 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   std::atomic<int32_t> TargetParagraph{-1};
   // Set by the main thread: count again from this offset (-1: no restart).
   std::atomic<int32_t> RestartFrom{-1};
+  // The restart (its offsets and CountedTo) was set while the main thread
+  // followed a change, in the text after it: the change's DataModified
+  // leaves them as they are (a later change moves them).
+  std::atomic<bool> RestartAfterChange{false};
 
   bool PauseAtParagraph(int32_t Paragraph);
   // The line of view AV: laid-out lines while the thread lays them out, else

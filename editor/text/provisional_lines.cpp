@@ -420,6 +420,9 @@ void TKVEditorText::RelayoutFollowChange(const TParagraphChange& Change, int32_t
   // on as well.
   t->Complete.store(false);
   t->RestartStyle.store(restart.style);
+  // Inside a change these offsets are the changed text's already; the
+  // change's end must not move them again.
+  if (Data->ModifyLevel.load() > 0) t->RestartAfterChange.store(true);
   t->RestartFrom.store(restart.offset);
   RelayoutTo = resume >= 0 ? resume : restart.offset;
   std::erase_if(ProvisionalStretches,

@@ -775,6 +775,38 @@ TEST_F(SteppedLayoutTest, ACaretPlacedBeforeAHandOverIsMergedGetsItsLine) {
   }
 }
 
+// An edit in a paragraph before the one the relayout has reached: the thread
+// goes on from that paragraph moved by the edit, once, and its lines are
+// taken from there on.
+TEST_F(ProvisionalLinesTest, AnEditBeforeTheRelayoutsParagraphMovesItsRestartOnce) {
+  struct Case {
+    EncodingId encoding;
+    const char16_t* inserted;  // nullptr: delete
+    int32_t back;              // paragraphs before the one the relayout has reached
+  } cases[] = {
+      {kUtf8, u" word ", 2}, {kUtf16, u"\n", 3}, {kUtf8, nullptr, 2}, {kUtf16, u"ab\r\ncd ", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadUnwrapped(MixedText(600000, 60 + static_cast<uint32_t>(&c - cases), c.encoding), c.encoding, true);
+    ed_->SetWordWrap(-1, 0);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    // Widths asked for are measured, and lookups merge what the thread handed over.
+    for (int i = 0; i < 20000 && ed_->RelayoutRunning() && ed_->RelayoutTo < data_->Size / 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ed_->ParagraphThread->AnswerMeasures();
+      ed_->FindLine(0, avMain);
+    }
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    const int32_t p = ed_->FindParagraph(ed_->RelayoutTo) - c.back;
+    ASSERT_GT(p, 0);
+    const int32_t at = ed_->LineBreaks[p].offset + Unit();
+    if (c.inserted) CountingStep(*ed_, *data_, 0, at, 0, c.inserted);
+    else CountingStep(*ed_, *data_, 1, at, 3, {});
+    ExpectSynchronousLayout();
+  }
+}
+
 // A relayout stopped while the editor is not current goes on when it is
 // again, edits meanwhile included.
 TEST_F(ProvisionalLinesTest, ASuspendedRelayoutGoesOnWithTheThreads) {
