@@ -427,8 +427,6 @@ void TThreadKVEditorTextParagraphs::DataModified(int32_t Delta) {
   // A restart the thread has not taken up yet moves like the entry it starts at.
   const int32_t restart = RestartFrom.load();
   if (restart > p) RestartFrom.store(restart + Delta);
-  const int32_t resume = RestartResumeOffset.load();
-  if (resume > p) RestartResumeOffset.store(resume + Delta);
 }
 
 void TThreadKVEditorTextParagraphs::Post(int Type, bool Alternate) {

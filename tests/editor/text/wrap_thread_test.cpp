@@ -458,9 +458,10 @@ TEST_F(ProvisionalLinesTest, TheCaretsNeighbourhoodIsLaidOutFirstAndStays) {
 // The relayout handed its last lines over, and the main thread has not taken
 // them yet when an edit or a bulk edit comes, which cannot take them (they
 // belong to the text before it): the layout goes on from where its lines were
-// taken last and ends as a synchronous one.
+// taken last and ends as a synchronous one. Another wrap mode meanwhile lets
+// the waiting thread go and lays out anew.
 TEST_F(ProvisionalLinesTest, AnEditBeforeTheLastRelayoutHandOverIsTakenKeepsItsLines) {
-  enum TEdit { eInsertBreak, eInsertWords, eDelete, eIndentBracket };
+  enum TEdit { eInsertBreak, eInsertWords, eDelete, eIndentBracket, eOtherMode };
   struct Case {
     EncodingId encoding;
     int32_t wrap, indent;
@@ -468,7 +469,7 @@ TEST_F(ProvisionalLinesTest, AnEditBeforeTheLastRelayoutHandOverIsTakenKeepsItsL
     int at;  // 0: the start, 1: the middle, 2: near the end, 3: the end
   } cases[] = {
       {kUtf16, -1, -1, eInsertBreak, 1}, {kUtf8, 30, 0, eInsertBreak, 3}, {kUtf8, -1, 0, eInsertWords, 0},
-      {kUtf16, 25, -1, eDelete, 2},      {kUtf8, -1, -1, eIndentBracket, 1},
+      {kUtf16, 25, -1, eDelete, 2},      {kUtf8, -1, -1, eIndentBracket, 1}, {kUtf8, -1, 0, eOtherMode, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -492,6 +493,7 @@ TEST_F(ProvisionalLinesTest, AnEditBeforeTheLastRelayoutHandOverIsTakenKeepsItsL
       case eInsertWords: CountingStep(*ed_, *data_, 0, at, 0, u" word\tiiii \u4e00"); break;
       case eDelete: CountingStep(*ed_, *data_, 1, at, 3, {}); break;
       case eIndentBracket: CountingStep(*ed_, *data_, 2, at, 0, {}); break;
+      case eOtherMode: ed_->SetWordWrap(33, c.indent); break;  // the waiting thread is let go
     }
     ExpectSynchronousLayout();
   }
