@@ -351,6 +351,34 @@ void TThreadKVEditorTextParagraphs::HandOverPartial() {
   CountedTo.store(resume_.Offset);
 }
 
+bool TThreadKVEditorTextParagraphs::HoldUntilTaken() {
+  for (;;) {
+    if (Released.load()) return false;
+    const TPausePointAction action = TryAcquire(RunLock);
+    if (action == ppStop) return false;
+    if (action == ppAbandon) continue;
+    const bool restart = RestartFrom.load() >= 0, taken = HandedFrom < 0;
+    RunLock.unlock();
+    if (restart) return true;
+    if (taken) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool TThreadKVEditorTextParagraphs::RelayoutLinesWaiting() {
+  if (!Relayout) return false;
+  // The thread holds RunLock only while it hands over or looks whether its
+  // lines were taken, never while it waits; inside a change it holds still
+  // without it.
+  std::unique_lock<TCriticalSection> guard(RunLock, std::defer_lock);
+  if (Data->ModifyLevel.load() > 0) {
+    if (!guard.try_lock()) return true;
+  } else {
+    guard.lock();
+  }
+  return HandedFrom >= 0;
+}
+
 void TThreadKVEditorTextParagraphs::ServeWhileWaiting() {
   if (asking_.load()) AnswerMeasures();
   if (!WrapViews && !Relayout) Editor->TakeHandedEntries();
@@ -392,6 +420,9 @@ void TThreadKVEditorTextParagraphs::DataModified(int32_t Delta) {
   if (scanPos_ > p) scanPos_ += Delta;
   if (scanFrom_ > p) scanFrom_ += Delta;
   if (resume_.Offset > p) resume_.Offset += Delta;
+  // A restart set while the editor followed this change is in the changed
+  // text already.
+  if (RestartAfterChange.exchange(false)) return;
   if (CountedTo.load() > p) CountedTo.fetch_add(Delta);
   // A restart the thread has not taken up yet moves like the entry it starts at.
   const int32_t restart = RestartFrom.load();
@@ -446,7 +477,7 @@ void TThreadKVEditorTextParagraphs::HandOver(bool AtEnd, int32_t Size) {
   }
   batch_.clear();
   if (AtEnd) {
-    HandedClosing = !Relayout;
+    if (!Relayout) HandedClosing = Size;
     Complete.store(true);
   }
   CountedTo.store(AtEnd ? Size : scanFrom_);
@@ -536,7 +567,7 @@ void TThreadKVEditorTextParagraphs::Execute() {
       Post(kUpdateScrollBarsEvent, false);
       if (LayoutActive[avAlternate]) Post(kUpdateScrollBarsEvent, true);
     }
-    if (atEnd) break;
+    if (atEnd && !(Relayout && HoldUntilTaken())) break;
   }
   if (Terminated()) return;
   Post(kUpdateScrollBarsEvent, false);
@@ -661,6 +692,7 @@ void TKVEditorText::StopParagraphThread(bool KeepCounted) {
     std::lock_guard<std::mutex> guard(t->PostLock);
     if (!t->HandedComplete()) t->Terminate();
   }
+  t->Released.store(true);
   // Pauses the main thread still holds are let go: a locked mutex is never destroyed.
   if (t->PauseCount > 0) {
     t->RunLock.unlock();
@@ -710,12 +742,15 @@ void TKVEditorText::MergeCountedParagraphs() {
     if (SyncDataCount == 0) CheckNumberWidth();
     return;
   }
-  if (t->HandedCount() == 0 && !t->HandedClosing && !countedUnannounced_) return;
+  if (t->HandedCount() == 0 && t->HandedClosing < 0 && !countedUnannounced_) return;
   countedUnannounced_ = false;
   AppendHandedEntries(*t);
-  if (t->HandedClosing) {
-    t->HandedClosing = false;
-    LineBreaks.Set(LineBreakCount++, {TextSize(), lbImplicit});
+  if (t->HandedClosing >= 0) {
+    // Where the counted text ended, like the entries before it: inside a
+    // change the text has its new size already, and the update that follows
+    // moves the closing entry and the lines over it with the rest.
+    LineBreaks.Set(LineBreakCount++, {t->HandedClosing, lbImplicit});
+    t->HandedClosing = -1;
     ParagraphsIncomplete = false;
   }
   StyleFromCounts();
@@ -829,7 +864,10 @@ void TKVEditorText::SettleParagraphThread() {
   MergeCountedParagraphs();
   // What the merge told the views may have stopped the thread already.
   if (!ParagraphThread) return;
-  if (ParagraphThread->Finished.load() || (ParagraphThread->HandedComplete() && !ParagraphsIncomplete))
+  // A relayout's last lines that could not be merged (inside a change) stay
+  // with it.
+  if (ParagraphThread->Finished.load() ||
+      (ParagraphThread->HandedComplete() && !ParagraphsIncomplete && !ParagraphThread->RelayoutLinesWaiting()))
     StopParagraphThread(true);
 }
 
@@ -961,8 +999,11 @@ TKVEditorLineBreakStyle TKVEditorText::GetLineBreakStyle() {
 bool TKVEditorText::CountingEdit(int32_t Offset, int32_t RemovedLength, int32_t) {
   if (ParagraphThread) {
     MergeCountedParagraphs();
-    // What the merge told the views may have stopped the thread already.
-    if (ParagraphThread && ParagraphThread->HandedComplete()) StopParagraphThread(true);
+    // What the merge told the views may have stopped the thread already. A
+    // relayout whose last lines wait goes on after the change instead
+    // (RelayoutFollowChange).
+    if (ParagraphThread && ParagraphThread->HandedComplete() && !ParagraphThread->RelayoutLinesWaiting())
+      StopParagraphThread(true);
   }
   if (!ParagraphsIncomplete || LineBreakCount < 1) return false;
   const int32_t counted = LineBreaks[LineBreakCount - 1].offset;

@@ -31,7 +31,8 @@
 //   try-lock loops on termination. A count not handed over whole is told to
 //   end while a pause the main thread holds still keeps it from handing over;
 //   the pause is released then, and the later Resume finds ParagraphThread
-//   cleared and does nothing. Inside a buffer change, whose thread-list lock the ending thread
+//   cleared and does nothing. A relayout that waits for its last lines to be
+//   taken is let go (Released) and ends. Inside a buffer change, whose thread-list lock the ending thread
 //   needs, the thread is only told to end and is freed after the change.
 //
 // While word wrap is in effect when the thread starts, it also lays out the
@@ -50,7 +51,10 @@
 // is counted by the thread alone: the entries after the paragraph that ends
 // at or holds the edit's start are dropped and the thread counts again from
 // that paragraph's start (RestartFrom), so a CR LF pair split at the boundary
-// comes out as one entry. Other edits update the index as usual.
+// comes out as one entry. Other edits update the index as usual. Either way
+// the edit first takes what the thread handed over, inside the buffer's
+// change: those entries and lines, the closing entry among them, still
+// describe the text before the edit, and the update moves them with the rest.
 #include <array>
 #include <atomic>
 #include <memory>
@@ -127,6 +131,10 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   std::atomic<int32_t> TargetParagraph{-1};
   // Set by the main thread: count again from this offset (-1: no restart).
   std::atomic<int32_t> RestartFrom{-1};
+  // The restart (its offsets and CountedTo) was set while the main thread
+  // followed a change, in the text after it: the change's DataModified
+  // leaves them as they are (a later change moves them).
+  std::atomic<bool> RestartAfterChange{false};
 
   bool PauseAtParagraph(int32_t Paragraph);
   // The line of view AV: laid-out lines while the thread lays them out, else
@@ -150,6 +158,13 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   void BeginRelayout(int32_t From, TKVEditorLineBreakStyle Style, int32_t Paragraph, int32_t Line);
   bool Relayout = false;
   int32_t HandedFrom = -1, HandedTo = -1;  // under RunLock
+  // A relayout that handed its last lines over stays until they are taken:
+  // a change before that drops them (they belong to the text before it) and
+  // has the thread go on as one still under way (RestartFrom). Set by the
+  // main thread when it lets the thread go (StopParagraphThread).
+  std::atomic<bool> Released{false};
+  // Lines of a relayout handed over and not taken yet (main thread).
+  bool RelayoutLinesWaiting();
   // The views whose lines the thread lays out.
   std::array<bool, 2> LayoutActive{};
   // Lines of each laid-out view handed over, the entry that ends the index
@@ -166,7 +181,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   void AnswerMeasures();
 
   // The hand-over list (under RunLock): entries not yet in the index, and
-  // whether the closing entry {size} follows them. The list may start with
+  // the closing entry's offset when it follows them (-1: it does not): the
+  // size of the text the thread counted, which an edit that takes the list
+  // inside its change has changed already. The list may start with
   // a copy of the first HandedFront entries of the index as the thread found
   // it (a short index): while the index still holds just those, it takes the
   // list's memory as its own instead of copying the entries over.
@@ -174,7 +191,7 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   size_t HandedFront = 0;
   // The CR LF, LF and CR breaks among the entries waiting in Handed.
   std::array<int32_t, 3> HandedStyles{};
-  bool HandedClosing = false;
+  int32_t HandedClosing = -1;
   // Entries waiting in Handed.
   size_t HandedCount() const { return Handed.size() - HandedFront; }
   std::array<TKVEditorLineBreakArray, 2> HandedLines;
@@ -196,6 +213,9 @@ class TThreadKVEditorTextParagraphs : public TThreadKVEditorText {
   // resumes from (pendingResume_); false when widths were missing.
   bool LayoutPartial(int32_t Limit);
   void HandOverPartial();
+  // A relayout at the end until its last lines are taken: true when it is to
+  // go on (RestartFrom), false when they were taken or it ends.
+  bool HoldUntilTaken();
   void SetResume(int32_t Offset, int32_t Indent, int32_t Pixels);
   // Where the layout of the first paragraph of the next batch goes on, and
   // that line's indent entry.

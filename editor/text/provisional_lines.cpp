@@ -416,7 +416,13 @@ void TKVEditorText::RelayoutFollowChange(const TParagraphChange& Change, int32_t
   t->CountedEntries.store(para + 1);
   t->CountedLines[avMain].store(FirstStartingAtOrAfter(OwnViewLines[avMain], ViewLineCount[avMain] - 1, restart.offset));
   t->CountedTo.store(restart.offset);
+  // One that reached the end and waits for its last lines to be taken goes
+  // on as well.
+  t->Complete.store(false);
   t->RestartStyle.store(restart.style);
+  // Inside a change these offsets are the changed text's already; the
+  // change's end must not move them again.
+  if (Data->ModifyLevel.load() > 0) t->RestartAfterChange.store(true);
   t->RestartFrom.store(restart.offset);
   RelayoutTo = resume >= 0 ? resume : restart.offset;
   std::erase_if(ProvisionalStretches,

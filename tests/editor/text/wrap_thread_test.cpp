@@ -296,6 +296,47 @@ TEST_F(WrapThreadTest, EditsAndStopsWhileLayingOutLeaveTheLinesOfASynchronousLay
   }
 }
 
+// The thread handed its last lines over and ended, and the main thread has
+// not taken them yet when an edit comes: the edit takes them inside the
+// buffer's change, where the text already has its new length, and the lines
+// must still end where the text ends.
+TEST_F(WrapThreadTest, AnEditBeforeTheLastHandOverIsTakenEndsTheLinesAtTheTextsEnd) {
+  enum TEdit { eInsertBreak, eInsertWords, eDelete, eReplace, eIndentBracket };
+  struct Case {
+    EncodingId encoding;
+    int32_t wrap, indent;
+    int altWidth;
+    TEdit edit;
+    int at;  // 0: the start, 1: the middle, 2: near the end, 3: the end
+  } cases[] = {
+      {kUtf16, 30, -1, 0, eInsertBreak, 1},  {kUtf16, 30, -1, 0, eInsertBreak, 3},
+      {kUtf8, -1, 0, 0, eInsertWords, 0},    {kUtf8, -1, -1, 250, eInsertWords, 3},
+      {kUtf16, -1, 2, 250, eDelete, 2},      {kUtf8, 40, -1, 0, eDelete, 0},
+      {kUtf8, -1, -1, 0, eReplace, 1},       {kUtf16, -1, 0, 250, eReplace, 2},
+      {kUtf8, -1, -1, 250, eIndentBracket, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadWrapped(WrapText(200000, 300 + static_cast<uint32_t>(&c - cases)), c.encoding, c.wrap, c.indent, c.altWidth);
+    auto* t = ed_->ParagraphThread;
+    ASSERT_NE(t, nullptr);
+    // Nothing on the main thread takes the hand-overs meanwhile.
+    for (int i = 0; i < 20000 && !t->Finished.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(t->Finished.load());
+    ASSERT_EQ(ed_->ParagraphThread, t);
+    const int32_t size = data_->Size, unit = Unit();
+    const int32_t at = c.at == 0 ? 0 : c.at == 1 ? size / 2 / unit * unit : c.at == 2 ? size - 5 * unit : size;
+    switch (c.edit) {
+      case eInsertBreak: data_->InsertString(at, u"\n"); break;
+      case eInsertWords: data_->InsertString(at, u" word\tiiii \u4e00"); break;
+      case eDelete: data_->Delete(at, at + 3 * unit); break;
+      case eReplace: data_->ReplaceString(at, at + 2 * unit, u"x\r\ny z"); break;
+      case eIndentBracket: CountingStep(*ed_, *data_, 2, at, 0, {}); break;
+    }
+    ExpectSynchronousLayout();
+  }
+}
+
 // Paragraphs of words, ideographs, marks and surrogate pairs ended by every
 // kind of line break, now and then one of LongUnits units, with broken text:
 // in UTF-8 a stray continuation byte, a cut sequence and 0xFF, in UTF-16 lone
@@ -411,6 +452,50 @@ TEST_F(ProvisionalLinesTest, TheCaretsNeighbourhoodIsLaidOutFirstAndStays) {
     EXPECT_EQ(Around(3, 3), around);
     EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
     EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain) - ed_->TopLine[avMain], row);
+  }
+}
+
+// The relayout handed its last lines over, and the main thread has not taken
+// them yet when an edit or a bulk edit comes, which cannot take them (they
+// belong to the text before it): the layout goes on from where its lines were
+// taken last and ends as a synchronous one. Another wrap mode meanwhile lets
+// the waiting thread go and lays out anew.
+TEST_F(ProvisionalLinesTest, AnEditBeforeTheLastRelayoutHandOverIsTakenKeepsItsLines) {
+  enum TEdit { eInsertBreak, eInsertWords, eDelete, eIndentBracket, eOtherMode };
+  struct Case {
+    EncodingId encoding;
+    int32_t wrap, indent;
+    TEdit edit;
+    int at;  // 0: the start, 1: the middle, 2: near the end, 3: the end
+  } cases[] = {
+      {kUtf16, -1, -1, eInsertBreak, 1}, {kUtf8, 30, 0, eInsertBreak, 3}, {kUtf8, -1, 0, eInsertWords, 0},
+      {kUtf16, 25, -1, eDelete, 2},      {kUtf8, -1, -1, eIndentBracket, 1}, {kUtf8, -1, 0, eOtherMode, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadUnwrapped(MixedText(300000, 40 + static_cast<uint32_t>(&c - cases), c.encoding), c.encoding);
+    ed_->SetWordWrap(c.wrap, c.indent);
+    auto* t = ed_->ParagraphThread;
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    // The main thread answers the thread's questions for widths and takes
+    // none of its hand-overs meanwhile.
+    for (int i = 0; i < 20000 && !t->HandedComplete(); ++i) {
+      t->AnswerMeasures();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(t->HandedComplete());
+    ASSERT_EQ(ed_->ParagraphThread, t);
+    const int32_t size = data_->Size, unit = Unit();
+    const int32_t at = c.at == 0 ? 0 : c.at == 1 ? size / 2 / unit * unit : c.at == 2 ? size - 5 * unit : size;
+    switch (c.edit) {
+      case eInsertBreak: CountingStep(*ed_, *data_, 0, at, 0, u"\n"); break;
+      case eInsertWords: CountingStep(*ed_, *data_, 0, at, 0, u" word\tiiii \u4e00"); break;
+      case eDelete: CountingStep(*ed_, *data_, 1, at, 3, {}); break;
+      case eIndentBracket: CountingStep(*ed_, *data_, 2, at, 0, {}); break;
+      case eOtherMode: ed_->SetWordWrap(33, c.indent); break;  // the waiting thread is let go
+    }
+    ExpectSynchronousLayout();
   }
 }
 
@@ -689,6 +774,38 @@ TEST_F(SteppedLayoutTest, ACaretPlacedBeforeAHandOverIsMergedGetsItsLine) {
     hold_.unlock();
     ExpectSynchronousLayout();
     EXPECT_EQ(ed_->LineOfPosition(Caret(), avMain), ed_->FindLine(Caret().Offset, avMain));
+  }
+}
+
+// An edit in a paragraph before the one the relayout has reached: the thread
+// goes on from that paragraph moved by the edit, once, and its lines are
+// taken from there on.
+TEST_F(ProvisionalLinesTest, AnEditBeforeTheRelayoutsParagraphMovesItsRestartOnce) {
+  struct Case {
+    EncodingId encoding;
+    const char16_t* inserted;  // nullptr: delete
+    int32_t back;              // paragraphs before the one the relayout has reached
+  } cases[] = {
+      {kUtf8, u" word ", 2}, {kUtf16, u"\n", 3}, {kUtf8, nullptr, 2}, {kUtf16, u"ab\r\ncd ", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    LoadUnwrapped(MixedText(600000, 60 + static_cast<uint32_t>(&c - cases), c.encoding), c.encoding, true);
+    ed_->SetWordWrap(-1, 0);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    // Widths asked for are measured, and lookups merge what the thread handed over.
+    for (int i = 0; i < 20000 && ed_->RelayoutRunning() && ed_->RelayoutTo < data_->Size / 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ed_->ParagraphThread->AnswerMeasures();
+      ed_->FindLine(0, avMain);
+    }
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    const int32_t p = ed_->FindParagraph(ed_->RelayoutTo) - c.back;
+    ASSERT_GT(p, 0);
+    const int32_t at = ed_->LineBreaks[p].offset + Unit();
+    if (c.inserted) CountingStep(*ed_, *data_, 0, at, 0, c.inserted);
+    else CountingStep(*ed_, *data_, 1, at, 3, {});
+    ExpectSynchronousLayout();
   }
 }
 
