@@ -352,6 +352,9 @@ void TThreadKVEditorTextParagraphs::HandOverPartial() {
 }
 
 bool TThreadKVEditorTextParagraphs::HoldUntilTaken() {
+  // The views' refresh takes the lines (GetScrollInfo settles the thread):
+  // without this nothing may ask for them until the user acts.
+  Post(kUpdateScrollBarsEvent, false);
   for (;;) {
     if (Released.load()) return false;
     const TPausePointAction action = TryAcquire(RunLock);

@@ -499,6 +499,25 @@ TEST_F(ProvisionalLinesTest, AnEditBeforeTheLastRelayoutHandOverIsTakenKeepsItsL
   }
 }
 
+// Left to the event loop alone, a relayout that handed its last lines over
+// gets them taken: its views are told to refresh, the refresh merges the lines
+// and lets the thread go, and nothing else need ask for them.
+TEST_F(ProvisionalLinesTest, TheEventLoopAloneTakesTheRelayoutsLastLines) {
+  for (const EncodingId encoding : {kUtf8, kUtf16}) {
+    SCOPED_TRACE(encoding);
+    LoadUnwrapped(MixedText(300000, 90 + static_cast<uint32_t>(encoding), encoding), encoding);
+    ed_->SetWordWrap(-1, 0);
+    ASSERT_TRUE(ed_->RelayoutRunning());
+    for (int i = 0; i < 20000 && ed_->ParagraphThread; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents();
+      if (ed_->ParagraphThread) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ed_->ParagraphThread, nullptr);
+    ExpectSynchronousLayout();
+  }
+}
+
 // Edits before, at and after the part laid out so far, line breaks that join
 // or split paragraphs, a bulk edit and a stop while the background layout
 // runs: it ends with the lines of a synchronous layout.
