@@ -137,6 +137,32 @@ TEST_F(BatchFileReaderTest, BatchesFollowOneAnotherThroughTheSameSlots) {
   }
 }
 
+// Files whose pages are not in memory (the first search of a tree) are read
+// by the system after the call has handed them over: Run waits for each.
+TEST_F(BatchFileReaderTest, FilesOutOfTheCacheAreWaitedFor) {
+  const int32_t n = TBatchFileReader::kMaxFiles;
+  const size_t size = 200000;
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string name = "cold" + std::to_string(i);
+    File("c/" + name, Bytes(name, size));
+    const int fd = ::open((dir_ + "/c/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  const int folder = Folder("c");
+  std::vector<std::vector<uint8_t>> buffers(size_t(n), std::vector<uint8_t>(size + 1, 0));
+  for (int32_t i = 0; i < n; ++i)
+    ASSERT_TRUE(reader_.Add(folder, "cold" + std::to_string(i), buffers[size_t(i)].data(), uint32_t(size + 1)));
+  reader_.Run();
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string name = "cold" + std::to_string(i);
+    ASSERT_EQ(reader_.Got(i), int64_t(size)) << name;
+    EXPECT_EQ(std::string(buffers[size_t(i)].begin(), buffers[size_t(i)].end() - 1), Bytes(name, size)) << name;
+  }
+}
+
 TEST_F(BatchFileReaderTest, SwitchedOffNoReaderIsUsable) {
   SetBatchFileReads(false);
   TBatchFileReader other;
