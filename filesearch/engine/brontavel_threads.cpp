@@ -12,6 +12,7 @@
 #include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_run_mode.h"
 #include "filesearch/engine/results_target_core.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
@@ -272,7 +273,10 @@ bool TBrontavelThread::ResultsMemoryFull() {
 void TBrontavelThread::ReadAhead(TFSFolder* const* Files, int32_t Count) {
   ahead_count_ = 0;
   ahead_reader_.Clear();
-  // Only the files ProcessFile reads whole by the size their listing saw.
+  // Only in a run that writes no file (a file of the batch cannot change
+  // through the run between its read and its search), and only the files
+  // ProcessFile reads whole by the size their listing saw.
+  if (RunMode != brmPreview) return;
   if (!core_.HasTerms && !FilterMatcher && core_.Action.ActionType == TActionType::Find) return;
   auto listed = [](const TFSFolder* File) -> int64_t {
     const TFSFile* f = AsFile(File);

@@ -640,7 +640,7 @@ TEST_F(BrontavelCoreTest, EachFileIsReadFromItsOwnFolderUnderItsOwnPath) {
 // call: every file is searched in its own bytes, whole, whatever its size
 // about the limits (none, a byte, about 64 bytes, a page, the largest read
 // ahead and one byte more, which is read on its own) and its folder; the
-// same as read one by one.
+// same as read one by one. Only a preview reads ahead.
 TEST_F(BrontavelCoreTest, FilesReadAheadAreSearchedWholeInTheirOwnBytes) {
   const size_t largest = size_t(1) << 20;
   const size_t sizes[] = {0, 1, 6, 63, 64, 65, 4095, 4096, 4097, 70000, largest, largest + 1, 12, 300};
@@ -661,15 +661,21 @@ TEST_F(BrontavelCoreTest, FilesReadAheadAreSearchedWholeInTheirOwnBytes) {
     if (sizes[i] <= largest) ++small;
   }
   const bool rings = TBatchFileReader().Usable();
-  for (const bool ahead : {true, false}) {
-    SCOPED_TRACE(ahead ? "read ahead" : "one by one");
+  // (A run that may write files reads each when it comes to it.)
+  const struct {
+    bool Ahead;
+    uint8_t Mode;
+  } ways[] = {{true, 0}, {false, 0}, {true, 2}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(std::string(way.Ahead ? "read ahead" : "one by one") + " mode " + std::to_string(way.Mode));
     Search(TActionType::Search, TSearchType::Literal, u"needle");
-    SetBatchFileReads(ahead);
+    core_.Action.TargetType = TTargetType::None;
+    SetBatchFileReads(way.Ahead);
     const int64_t before = BatchFilesRead();
-    Run(1);
+    Run(1, way.Mode);
     const int64_t readAhead = BatchFilesRead() - before;
     SetBatchFileReads(true);
-    EXPECT_EQ(readAhead, ahead && rings ? int64_t(small) : 0);
+    EXPECT_EQ(readAhead, way.Ahead && way.Mode == 0 && rings ? int64_t(small) : 0);
     std::map<std::string, int64_t> counts;
     for (TResultsFileSource* f : R().Files) {
       EXPECT_EQ(f->ErrorType, bqeNone) << Utf16ToUtf8(f->Path);
