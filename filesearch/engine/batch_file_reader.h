@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/io_ring.h"
+
 namespace vtq {
 
 // Whether readers may use rings (true unless switched off): for tests that
@@ -63,27 +65,11 @@ class TBatchFileReader {
     int64_t Got = -1;
     int32_t Open = 0, Read = 0;  // the answers of the steps
   };
-  bool Setup();
-  void Release();
   TFile files_[kMaxFiles];
   int32_t count_ = 0;  // queued
   int32_t run_ = 0;    // of which read
   int state_ = 0;      // 0 not tried, 1 usable, -1 not usable
-  int ring_ = -1;
-  // The ring's memory as mapped, and the places in it that Run uses.
-  void* sq_map_ = nullptr;
-  void* cq_map_ = nullptr;
-  void* sqes_map_ = nullptr;
-  size_t sq_map_bytes_ = 0, cq_map_bytes_ = 0, sqes_map_bytes_ = 0;
-  unsigned* sq_head_ = nullptr;
-  unsigned* sq_tail_ = nullptr;
-  unsigned sq_mask_ = 0;
-  unsigned* sq_array_ = nullptr;
-  unsigned* cq_head_ = nullptr;
-  unsigned* cq_tail_ = nullptr;
-  unsigned cq_mask_ = 0;
-  void* cqes_ = nullptr;
-  void* sqes_ = nullptr;
+  TIoRing ring_;
 };
 
 }  // namespace vtq
