@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/date_time.h"
+#include "platform/io_ring.h"
 #include "platform/utf.h"
 
 namespace vtq {
@@ -150,6 +152,77 @@ constexpr size_t kRecordLengthAt = 16;
 constexpr size_t kRecordTypeAt = 18;
 constexpr size_t kRecordNameAt = 19;
 
+namespace {
+
+// The entries that are not folders by the listing's own type are looked up
+// (statx) a buffer of the listing at a time, with one call into the system
+// for all of them through a ring of the thread's own (platform/io_ring.h):
+// on this kind of machine a call costs over a microsecond before it does
+// anything, as much as the look-up itself. One by one where no ring can be
+// had, and for a buffer with fewer than kRingLeast of them.
+constexpr unsigned kListingRingEntries = 128;
+constexpr size_t kRingLeast = 4;
+constexpr unsigned kLookedUp = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+
+struct TListingRing {
+  TIoRing Ring;
+  int State = 0;  // 0 not tried, 1 usable, -1 not usable
+};
+thread_local TListingRing t_listing_ring;
+
+TIoRing* ListingRing() {
+  if (!IoRingsAllowed()) return nullptr;
+  TListingRing& r = t_listing_ring;
+  if (r.State == 0) r.State = r.Ring.Setup(kListingRingEntries, 0, {unsigned(IORING_OP_STATX)}) ? 1 : -1;
+  return r.State > 0 ? &r.Ring : nullptr;
+}
+
+// An entry of one buffer of the listing, and what its look-up answered.
+struct TListed {
+  const char* Name = nullptr;
+  bool Folder = false;  // by the listing's own type
+  bool Answered = false;
+  int Result = 0;
+  struct statx Looked {};
+};
+thread_local std::vector<TListed> t_listed;
+
+// Looks up every entry of Listed that is not a folder, through Ring.
+void LookUpTogether(TIoRing& Ring, int Folder, std::vector<TListed>& Listed) {
+  size_t next = 0;
+  while (next < Listed.size()) {
+    size_t from = next;
+    for (; next < Listed.size(); ++next) {
+      TListed& l = Listed[next];
+      if (l.Folder) continue;
+      io_uring_sqe* step = Ring.Queue();
+      if (!step) break;
+      step->opcode = IORING_OP_STATX;
+      step->fd = Folder;
+      step->addr = uint64_t(uintptr_t(l.Name));
+      step->len = kLookedUp;
+      step->statx_flags = AT_SYMLINK_NOFOLLOW;
+      step->off = uint64_t(uintptr_t(&l.Looked));
+      step->user_data = next;
+    }
+    const bool ran = Ring.Run([&](uint64_t Index, int32_t Result) {
+      if (Index < Listed.size()) {
+        Listed[Index].Answered = true;
+        Listed[Index].Result = Result;
+      }
+    });
+    if (!ran) {
+      // (A ring that refuses its steps: these are looked up one by one.)
+      for (; from < next; ++from) Listed[from].Answered = false;
+      t_listing_ring.State = -1;
+      t_listing_ring.Ring.Release();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries, std::u16string* Error,
                 int* ErrorNumber) {
   Entries.clear();
@@ -162,6 +235,7 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
   // Entries are looked at relative to the open folder, so that a long path
   // above it does not hide them.
   alignas(8) char buffer[32768];
+  std::vector<TListed>& listed = t_listed;
   for (;;) {
     const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
     if (got == 0) break;
@@ -172,6 +246,8 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
       Entries.clear();
       return ListingFailed(number, Error, ErrorNumber);
     }
+    listed.clear();
+    size_t others = 0;
     for (long at = 0; at < got;) {
       const char* record = buffer + at;
       uint16_t length;
@@ -180,9 +256,19 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
       at += length;
       const char* name = record + kRecordNameAt;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      if (static_cast<unsigned char>(record[kRecordTypeAt]) == DT_DIR) {
-        // A folder as the listing's own type tells (not a link): nothing
-        // more to look up.
+      TListed l;
+      l.Name = name;
+      // A folder as the listing's own type tells (not a link): nothing more
+      // to look up.
+      l.Folder = static_cast<unsigned char>(record[kRecordTypeAt]) == DT_DIR;
+      others += l.Folder ? 0 : 1;
+      listed.push_back(l);
+    }
+    if (others >= kRingLeast)
+      if (TIoRing* ring = ListingRing()) LookUpTogether(*ring, fd, listed);
+    for (const TListed& l : listed) {
+      const char* name = l.Name;
+      if (l.Folder) {
         TFolderEntry entry;
         entry.Name = Utf8ToUtf16(name);
         entry.Hidden = name[0] == '.';
@@ -191,7 +277,16 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
         continue;
       }
       struct stat own {};
-      if (fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since the listing began
+      // (An entry the ring could not look up is asked about once more on
+      // its own: the answer is the system's, whichever way it came.)
+      if (l.Answered && l.Result == 0 && (l.Looked.stx_mask & kLookedUp) == kLookedUp) {
+        own.st_mode = l.Looked.stx_mode;
+        own.st_size = static_cast<off_t>(l.Looked.stx_size);
+        own.st_mtim.tv_sec = l.Looked.stx_mtime.tv_sec;
+        own.st_mtim.tv_nsec = l.Looked.stx_mtime.tv_nsec;
+      } else if (fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // gone since the listing began
+      }
       TFolderEntry entry;
       entry.Name = Utf8ToUtf16(name);
       entry.Hidden = name[0] == '.';

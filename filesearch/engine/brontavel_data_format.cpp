@@ -89,7 +89,7 @@ std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::LoadFileData(std::uniqu
                                                                       size_t Length, bool Windowed) {
   const TDataFormatRecord format = FileDataFormat();
   const bool hex = IsHexSearchType(core_.Action.SearchType);
-  const uint8_t* bytes = read_buffer_->data();
+  const uint8_t* bytes = file_bytes_;
   EncodingId encoding = format.Encoding;
   int32_t skip = 0;
   // Raw bytes keep a mark as data.
@@ -107,8 +107,9 @@ std::unique_ptr<TKVEditorDataWindowed> TBrontavelThread::LoadFileData(std::uniqu
                                                        encoding);
   } else {
     Stream.reset();
-    data = TKVEditorDataBigBuffer::CreateFromMemoryRange(TBrontavelReadBuffer::Share(read_buffer_), skip,
-                                                         int32_t(Length), encoding);
+    // (The file's bytes begin at file_bytes_, within the buffer it keeps.)
+    std::shared_ptr<const uint8_t> memory(*file_buffer_, file_bytes_);
+    data = TKVEditorDataBigBuffer::CreateFromMemoryRange(std::move(memory), skip, int32_t(Length), encoding);
   }
   decoded_ = false;
   loaded_encoding_ = encoding;
@@ -165,7 +166,7 @@ void TBrontavelThread::ApplyDataFormat(TKVEditorDataWindowed& Data, const TDataF
   const bool unicode = IsUtf16Encoding(Data.Encoding) || IsUtf32Encoding(Data.Encoding);
   if (ContentGuessMayWait(Data, Format, Window, WindowLength)) {
     waiting_guess_ = {true,           Window, WindowLength, testBinary && !unicode, Format.DetectOptionA,
-                      Format.DetectOptionB, Data.Encoding, read_buffer_->data(), Data.Size};
+                      Format.DetectOptionB, Data.Encoding, file_bytes_, Data.Size};
     Data.SetEncoding(encUtf8);
     return;
   }

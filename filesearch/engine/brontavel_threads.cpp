@@ -12,6 +12,7 @@
 #include "buffer/stream_reader.h"
 #include "filesearch/engine/brontavel_backup.h"
 #include "filesearch/engine/brontavel_core.h"
+#include "filesearch/engine/brontavel_run_mode.h"
 #include "filesearch/engine/results_target_core.h"
 #include "filesearch/model/file_search_prefs.h"
 #include "filesearch/model/file_selection.h"
@@ -38,6 +39,22 @@ constexpr size_t kKeptReadBuffer = size_t(256) << 20;
 // mebibyte as listed, sixteen at most.
 constexpr int32_t kFileBatch = 16;
 constexpr int64_t kFileBatchBytes = int64_t(1) << 20;
+static_assert(kFileBatch <= TBatchFileReader::kMaxFiles);
+// The most a batch's files read ahead take (a batch is listed at a
+// mebibyte or so; the files past this are read one by one).
+constexpr size_t kReadAheadBytes = size_t(2) << 20;
+
+// A file's room among those read ahead: its listed size and the byte that
+// tells it grew, each file's bytes at a 64-byte boundary.
+size_t ReadAheadRoom(int64_t Listed) { return (size_t(Listed) + 1 + 63) & ~size_t(63); }
+
+// A file's name in UTF-8 (an ASCII name unit by unit) into Out.
+void Utf8NameOf(const std::u16string& Name, std::string& Out) {
+  Out.resize(Name.size());
+  size_t i = 0;
+  for (; i < Name.size() && Name[i] < 0x80; ++i) Out[i] = char(Name[i]);
+  if (i < Name.size()) Out = Utf16ToUtf8(Name);
+}
 
 // Reads a file its listing found, of Listed bytes, into Buffer (Want bytes
 // at most): one open, one read for a file of the listed size (a regular file
@@ -106,13 +123,19 @@ int TOpenFolder::OpenFile(const TFSFolder& Node, const std::u16string& Path) {
                  O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return ::open(Utf16ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC);
   }
-  // The name in UTF-8, into the string kept: an ASCII name unit by unit.
-  const std::u16string& name = Node.Name;
-  name_.resize(name.size());
-  size_t i = 0;
-  for (; i < name.size() && name[i] < 0x80; ++i) name_[i] = char(name[i]);
-  if (i < name.size()) name_ = Utf16ToUtf8(name);
+  // The name in UTF-8, into the string kept.
+  Utf8NameOf(Node.Name, name_);
   return ::openat(fd_, name_.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int TOpenFolder::FolderOf(const TFSFolder& Node) {
+  if (Node.IsFolder() || Node.Parent == nullptr) return -1;
+  if (Node.Parent != folder_) PathOf(Node);
+  if (folder_ != Node.Parent || path_.size() <= 1 || path_.back() != u'/') return -1;
+  if (fd_ < 0)
+    fd_ = ::open(Utf16ToUtf8(std::u16string_view(path_).substr(0, path_.size() - 1)).c_str(),
+                 O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd_;
 }
 
 // ---- listing ----
@@ -168,6 +191,7 @@ void TBrontavelThread::Execute() {
     while (!halted) {
       const int32_t count = core_.NextFiles(this, files, kFileBatch, kFileBatchBytes);
       if (count == 0) break;
+      ReadAhead(files, count);
       for (int32_t i = 0; i < count; ++i) {
         if (i > 0 && core_.CheckAbort()) {
           halted = true;
@@ -246,6 +270,55 @@ bool TBrontavelThread::ResultsMemoryFull() {
   throw EBrontavelOverallException(u"", type);
 }
 
+void TBrontavelThread::ReadAhead(TFSFolder* const* Files, int32_t Count) {
+  ahead_count_ = 0;
+  ahead_reader_.Clear();
+  // Only in a run that writes no file (a file of the batch cannot change
+  // through the run between its read and its search), and only the files
+  // ProcessFile reads whole by the size their listing saw.
+  if (RunMode != brmPreview) return;
+  if (!core_.HasTerms && !FilterMatcher && core_.Action.ActionType == TActionType::Find) return;
+  auto listed = [](const TFSFolder* File) -> int64_t {
+    const TFSFile* f = AsFile(File);
+    return f && f->Parent && f->FileSize >= 0 && f->FileSize <= kProgressStep ? f->FileSize : -1;
+  };
+  size_t total = 0;
+  for (int32_t i = 0; i < Count; ++i)
+    if (listed(Files[i]) >= 0) total += ReadAheadRoom(listed(Files[i]));
+  if (total == 0 || !ahead_reader_.Usable()) return;
+  total = std::min(total, kReadAheadBytes);
+  // A store may still hold the last batch's bytes.
+  if (ahead_buffer_ && (ahead_buffer_.use_count() > 1 || ahead_buffer_->capacity() > kKeptReadBuffer))
+    ahead_buffer_.reset();
+  if (!ahead_buffer_) ahead_buffer_ = std::make_shared<TBrontavelReadBuffer>();
+  ahead_buffer_->Reserve(total);
+  uint8_t* bytes = ahead_buffer_->data();
+  size_t at = 0;
+  std::string name;
+  for (int32_t i = 0; i < Count; ++i) {
+    const int64_t size = listed(Files[i]);
+    if (size < 0 || at + ReadAheadRoom(size) > total) continue;
+    // The folder kept changes: its files are read before it is closed.
+    if (ahead_reader_.Count() > 0 && Files[i]->Parent != ahead_folder_.Folder()) ahead_reader_.Run();
+    const int folder = ahead_folder_.FolderOf(*Files[i]);
+    if (folder < 0) continue;
+    Utf8NameOf(Files[i]->Name, name);
+    if (!ahead_reader_.Add(folder, name, bytes + at, uint32_t(size + 1))) break;
+    ahead_[ahead_count_++] = {Files[i], at, ahead_reader_.Count() - 1};
+    at += ReadAheadRoom(size);
+  }
+  ahead_reader_.Run();
+}
+
+const uint8_t* TBrontavelThread::TakeReadAhead(const TFSFolder* File, int64_t Listed) {
+  for (int32_t i = 0; i < ahead_count_; ++i)
+    if (ahead_[i].File == File) {
+      ahead_[i].File = nullptr;  // taken once
+      return ahead_reader_.Got(ahead_[i].Entry) == Listed ? ahead_buffer_->data() + ahead_[i].Offset : nullptr;
+    }
+  return nullptr;
+}
+
 // Kept whole: the steps of one file in their order, each failure handled
 // where the file's results still go to the run.
 void TBrontavelThread::ProcessFile(TFSFolder* File) {
@@ -277,9 +350,14 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     TBrontavelReadBuffer& buffer = *read_buffer_;
     size_t length = 0;  // the bytes read into the buffer
     bool windowed = false;
+    const uint8_t* ahead = nullptr;  // the bytes read ahead, if any
     try {
       int64_t size = -1;
-      if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
+      if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep &&
+          (ahead = TakeReadAhead(File, file->FileSize)) != nullptr) {
+        size = file->FileSize;
+        length = size_t(size);
+      } else if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
         // A small file is read whole by the size its listing saw, without
         // asking the size again; one byte more tells that it grew since.
         const size_t want = size_t(file->FileSize) + 1;
@@ -313,6 +391,8 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
       return;
     }
     if (current_size_ > 0 || action.Section.SectionType == TSectionType::WholeFile) {
+      file_buffer_ = ahead ? &ahead_buffer_ : &read_buffer_;
+      file_bytes_ = ahead ? ahead : read_buffer_->data();
       std::unique_ptr<TKVEditorDataWindowed> data = LoadFileData(stream, length, windowed);
       if (core_.OnFileLoaded) core_.OnFileLoaded(windowed);
       // Output is written in the action's target encoding, else the file's.

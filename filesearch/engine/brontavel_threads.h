@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "filesearch/engine/batch_file_reader.h"
 #include "filesearch/engine/brontavel_contexts.h"
 #include "filesearch/engine/brontavel_matcher.h"
 #include "filesearch/engine/brontavel_read_buffer.h"
@@ -68,6 +69,12 @@ class TOpenFolder {
   // Opens the file Node at the full path Path (PathOf's answer) for
   // reading; -1 when that fails, the reason in errno.
   int OpenFile(const TFSFolder& Node, const std::u16string& Path);
+  // The folder of the file Node opened (kept as PathOf keeps it, and open
+  // while it stays the folder kept); -1 when it cannot be opened or the
+  // file is not below a local folder.
+  int FolderOf(const TFSFolder& Node);
+  // The node of the folder kept, or nil.
+  const TFSFolder* Folder() const { return folder_; }
 
  private:
   const TFSFolder* folder_ = nullptr;  // the node whose files follow
@@ -363,6 +370,27 @@ class TBrontavelThread : public TThread, public TScheduledWorker {
   // allocation per file) while no store still holds them.
   std::shared_ptr<TBrontavelReadBuffer> read_buffer_;
   TOpenFolder open_folder_;
+  // The small files of the batch taken from the schedule, read before the
+  // first of them is searched, with one call into the system for them all
+  // (TBatchFileReader), each into its place in ahead_buffer_. A file whose
+  // read did not answer its listed size is read again as any other.
+  struct TReadAhead {
+    const TFSFolder* File = nullptr;
+    size_t Offset = 0;
+    int32_t Entry = 0;  // in ahead_reader_
+  };
+  TBatchFileReader ahead_reader_;
+  TOpenFolder ahead_folder_;
+  std::shared_ptr<TBrontavelReadBuffer> ahead_buffer_;
+  TReadAhead ahead_[TBatchFileReader::kMaxFiles];
+  int32_t ahead_count_ = 0;
+  void ReadAhead(TFSFolder* const* Files, int32_t Count);
+  // The bytes of File read ahead, when its read answered the size listed;
+  // nil otherwise.
+  const uint8_t* TakeReadAhead(const TFSFolder* File, int64_t Listed);
+  // The buffer that holds the current file's bytes, and where they begin.
+  const std::shared_ptr<TBrontavelReadBuffer>* file_buffer_ = &read_buffer_;
+  const uint8_t* file_bytes_ = nullptr;
   int64_t reported_bytes_ = 0;
   int64_t accounted_memory_ = 0;
   bool memory_full_ = false;

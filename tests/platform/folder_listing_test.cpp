@@ -18,6 +18,7 @@
 
 #include "platform/date_time.h"
 #include "platform/folder_listing.h"
+#include "platform/io_ring.h"
 #include "platform/utf.h"
 
 namespace vtq {
@@ -110,6 +111,68 @@ TEST(FolderListing, ManyEntriesEachOnce) {
     EXPECT_FALSE(e.IsFolder);
   }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kFiles);
+}
+
+// The entries that are not folders are looked up many at a time through a
+// ring where the system has one, one by one otherwise (or when a buffer of
+// the listing holds few of them): the entries are the same either way, in
+// the same order, with the same sizes, dates and links.
+TEST(FolderListing, LookedUpTogetherOrOneByOneTheEntriesAreTheSame) {
+  TTempFolder t;
+  for (int i = 0; i < 300; ++i) {
+    const std::string file = t.Path + "/f" + std::to_string(i);
+    std::ofstream(file) << std::string(size_t(i * 13 % 4099), 'z');
+    const timespec times[2] = {{1700000000 + i * 3701, 0}, {1700000000 + i * 3701, (i % 1000) * 1000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  fs::create_directory(t.Path + "/sub");
+  fs::create_symlink(t.Path + "/f7", t.Path + "/to_file");
+  fs::create_symlink(t.Path + "/sub", t.Path + "/to_folder");
+  fs::create_symlink(t.Path + "/none", t.Path + "/dangling");
+  std::ofstream(t.Path + "/sub/one") << "1";
+  std::ofstream(t.Path + "/sub/two") << "22";
+  const std::string folders[] = {t.Path, t.Path + "/sub"};
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    std::vector<TFolderEntry> ways[2];
+    int64_t steps[2] = {};
+    for (int ring = 0; ring < 2; ++ring) {
+      SetIoRingsAllowed(ring == 1);
+      const int64_t before = IoRingStepsAnswered();
+      ASSERT_TRUE(ListFolder(Utf8ToUtf16(folder), ways[ring]));
+      steps[ring] = IoRingStepsAnswered() - before;
+    }
+    SetIoRingsAllowed(true);
+    ASSERT_EQ(ways[0].size(), ways[1].size());
+    for (size_t i = 0; i < ways[0].size(); ++i) {
+      const TFolderEntry &a = ways[0][i], &b = ways[1][i];
+      SCOPED_TRACE(Utf16ToUtf8(a.Name));
+      EXPECT_EQ(a.Name, b.Name);
+      EXPECT_EQ(a.IsFolder, b.IsFolder);
+      EXPECT_EQ(a.IsLink, b.IsLink);
+      EXPECT_EQ(a.Hidden, b.Hidden);
+      EXPECT_EQ(a.Size, b.Size);
+      EXPECT_EQ(a.Date, b.Date);
+    }
+    EXPECT_EQ(steps[0], 0);
+    // Every file and link of the top folder in one look-up each (the ring
+    // answers where the system has one); the two files of the other, one by
+    // one.
+    TIoRing probe;
+    const bool rings = probe.Setup(8, 0, {unsigned(IORING_OP_STATX)});
+    EXPECT_EQ(steps[1], folder == t.Path && rings ? 303 : 0);
+  }
+  std::vector<TFolderEntry> top;
+  ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path), top));
+  const TFolderEntry* f5 = Find(top, u"f5");
+  ASSERT_NE(f5, nullptr);
+  EXPECT_EQ(f5->Size, 65);
+  EXPECT_EQ(DecodeDateTime(f5->Date).Millisecond, 5);
+  const TFolderEntry* link = Find(top, u"to_file");
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->IsLink);
+  EXPECT_EQ(link->Size, 7 * 13);
+  EXPECT_EQ(Find(top, u"to_folder"), nullptr);
 }
 
 // The caller tells a folder that is gone from one it may not read by the

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "filesearch/engine/batch_file_reader.h"
 #include "filesearch/engine/brontavel_core.h"
 #include "filesearch/engine/brontavel_read_buffer.h"
 #include "filesearch/model/file_search_prefs.h"
@@ -635,6 +636,55 @@ TEST_F(BrontavelCoreTest, EachFileIsReadFromItsOwnFolderUnderItsOwnPath) {
     }
 }
 
+// One worker reads the small files of each batch it takes ahead, all in one
+// call: every file is searched in its own bytes, whole, whatever its size
+// about the limits (none, a byte, about 64 bytes, a page, the largest read
+// ahead and one byte more, which is read on its own) and its folder; the
+// same as read one by one. Only a preview reads ahead.
+TEST_F(BrontavelCoreTest, FilesReadAheadAreSearchedWholeInTheirOwnBytes) {
+  const size_t largest = size_t(1) << 20;
+  const size_t sizes[] = {0, 1, 6, 63, 64, 65, 4095, 4096, 4097, 70000, largest, largest + 1, 12, 300};
+  std::map<std::string, int64_t> expected;
+  size_t small = 0;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    // "needle" first and last, and once more per kilobyte between, each
+    // file's filler its own.
+    std::string text = "needle";
+    while (text.size() + 6 < sizes[i]) text += text.size() % 1024 == 100 ? "needle" : std::string(1, char('a' + i));
+    text = sizes[i] >= 6 ? text.substr(0, sizes[i] - 6) + "needle" : text.substr(0, sizes[i]);
+    if (sizes[i] >= 12) text.replace(0, 6, "needle");
+    const std::string rel = std::string(i % 3 == 0 ? "p/" : i % 3 == 1 ? "q/r/" : "") + "s" + std::to_string(i);
+    File(rel, text);
+    int64_t count = 0;
+    for (size_t at = text.find("needle"); at != std::string::npos; at = text.find("needle", at + 6)) ++count;
+    expected[rel] = count;
+    if (sizes[i] <= largest) ++small;
+  }
+  const bool rings = TBatchFileReader().Usable();
+  // (A run that may write files reads each when it comes to it.)
+  const struct {
+    bool Ahead;
+    uint8_t Mode;
+  } ways[] = {{true, 0}, {false, 0}, {true, 2}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(std::string(way.Ahead ? "read ahead" : "one by one") + " mode " + std::to_string(way.Mode));
+    Search(TActionType::Search, TSearchType::Literal, u"needle");
+    core_.Action.TargetType = TTargetType::None;
+    SetBatchFileReads(way.Ahead);
+    const int64_t before = BatchFilesRead();
+    Run(1, way.Mode);
+    const int64_t readAhead = BatchFilesRead() - before;
+    SetBatchFileReads(true);
+    EXPECT_EQ(readAhead, way.Ahead && way.Mode == 0 && rings ? int64_t(small) : 0);
+    std::map<std::string, int64_t> counts;
+    for (TResultsFileSource* f : R().Files) {
+      EXPECT_EQ(f->ErrorType, bqeNone) << Utf16ToUtf8(f->Path);
+      counts[Utf16ToUtf8(f->Path).substr(dir_.size() + 1)] = f->MatchCount;
+    }
+    EXPECT_EQ(counts, expected);
+  }
+}
+
 // Files whose folder was renamed or removed, or which went themselves,
 // between the listing and the search fail with the system's reason; the
 // others are searched.
@@ -675,30 +725,42 @@ TEST_F(BrontavelCoreTest, FilesGoneSinceTheirListingFailAlone) {
   EXPECT_EQ(core_.FilesGrepped.load(), 7);
 }
 
-// A folder renamed while its files are searched: its files read after the
-// rename are read from the folder held open, under the paths listed; its
-// subfolder's, opened by their listed path, fail; the run goes on.
+// A folder renamed while its files are searched. Read one by one, its files
+// read after the rename are read from the folder held open, under the paths
+// listed; its subfolder's, opened by their listed path, fail; the run goes
+// on. Read ahead, the batch of all four was read before the rename.
 TEST_F(BrontavelCoreTest, AFolderRenamedDuringTheRunKeepsItsListedPaths) {
-  File("live/1.txt", "needle");
-  File("live/2.txt", "needle");
-  File("live/sub/3.txt", "needle");
-  File("other/4.txt", "needle");
-  Search(TActionType::Search, TSearchType::Literal, u"needle");
-  bool renamed = false;
-  core_.OnFileLoaded = [&](bool) {
-    if (renamed) return;
-    renamed = true;
-    fs::rename(dir_ + "/live", dir_ + "/live2");
-  };
-  Run(1);
-  core_.OnFileLoaded = nullptr;
-  EXPECT_TRUE(renamed);
-  EXPECT_EQ(Listed(), (std::set<std::string>{"live/1.txt", "live/2.txt", "other/4.txt"}));
-  EXPECT_EQ(R().TotalMatchCount, 3);
-  for (TResultsFileSource* f : R().Files)
-    EXPECT_EQ(f->ErrorType, Utf16ToUtf8(f->Path).ends_with("sub/3.txt") ? bqeFileOpen : bqeNone)
-        << Utf16ToUtf8(f->Path);
-  EXPECT_EQ(core_.FilesGrepped.load(), 4);
+  const bool rings = TBatchFileReader().Usable();
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "one by one");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    File("live/1.txt", "needle");
+    File("live/2.txt", "needle");
+    File("live/sub/3.txt", "needle");
+    File("other/4.txt", "needle");
+    Search(TActionType::Search, TSearchType::Literal, u"needle");
+    bool renamed = false;
+    core_.OnFileLoaded = [&](bool) {
+      if (renamed) return;
+      renamed = true;
+      fs::rename(dir_ + "/live", dir_ + "/live2");
+    };
+    SetBatchFileReads(ahead);
+    Run(1);
+    SetBatchFileReads(true);
+    core_.OnFileLoaded = nullptr;
+    EXPECT_TRUE(renamed);
+    const bool readAhead = ahead && rings;
+    std::set<std::string> found{"live/1.txt", "live/2.txt", "other/4.txt"};
+    if (readAhead) found.insert("live/sub/3.txt");
+    EXPECT_EQ(Listed(), found);
+    EXPECT_EQ(R().TotalMatchCount, int64_t(found.size()));
+    for (TResultsFileSource* f : R().Files)
+      EXPECT_EQ(f->ErrorType, !readAhead && Utf16ToUtf8(f->Path).ends_with("sub/3.txt") ? bqeFileOpen : bqeNone)
+          << Utf16ToUtf8(f->Path);
+    EXPECT_EQ(core_.FilesGrepped.load(), 4);
+  }
 }
 
 // Every match of a regex, one after another through a file, as python3's
