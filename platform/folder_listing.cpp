@@ -299,6 +299,9 @@ bool ListFolder(const std::u16string& Folder, std::vector<TFolderEntry>& Entries
           st = target;
         }
       }
+      // A pipe, socket or device (or a link to one) holds no file to search:
+      // opening a pipe would wait for a writer that never comes.
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       entry.IsFolder = S_ISDIR(st.st_mode);
       entry.Size = entry.IsFolder ? 0 : static_cast<int64_t>(st.st_size);
       entry.Date = LocalFileDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);

@@ -4,7 +4,8 @@
 // recursive listing endless, and a folder reached by two paths would be
 // searched, and replaced, twice); a symbolic link to a file is a file entry
 // with the size and date of the file it names, and a dangling link one with
-// the link's own. A name beginning with "." is hidden. Dates are
+// the link's own. Pipes, sockets and devices, and links to them, are left
+// out. A name beginning with "." is hidden. Dates are
 // modification times in local time; a folder's is 0 where the system's
 // listing tells the type (nothing is looked up for a folder then).
 #include <cstdint>

@@ -86,6 +86,28 @@ TEST(FolderListing, EntriesLinksAndHiddenNames) {
   EXPECT_TRUE(entries.empty());
 }
 
+// Pipes and devices, and links to them, are no files to search (opening a
+// pipe waits for a writer): the listing leaves them out, looked up one by
+// one or together.
+TEST(FolderListing, PipesAndDevicesAreLeftOut) {
+  TTempFolder t;
+  for (int i = 0; i < 6; ++i) std::ofstream(t.Path + "/f" + std::to_string(i)) << "x";
+  ASSERT_EQ(mkfifo((t.Path + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink(t.Path + "/pipe", t.Path + "/to_pipe");
+  fs::create_symlink("/dev/null", t.Path + "/to_null");
+  for (const bool rings : {false, true}) {
+    SCOPED_TRACE(rings);
+    SetIoRingsAllowed(rings);
+    std::vector<TFolderEntry> entries;
+    ASSERT_TRUE(ListFolder(Utf8ToUtf16(t.Path), entries));
+    std::vector<std::string> names;
+    for (const TFolderEntry& e : entries) names.push_back(Utf16ToUtf8(e.Name));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f0", "f1", "f2", "f3", "f4", "f5"}));
+  }
+  SetIoRingsAllowed(true);
+}
+
 // A folder whose entries take the system several reads: every entry comes
 // once, with its own size, whatever the length of its name.
 TEST(FolderListing, ManyEntriesEachOnce) {
