@@ -438,7 +438,7 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
   };
   T* quoteName =
       Alt({Seq({Cap(Rep(NameChar(), 0, -1), Name),
-                Alt({named(Ch(u'\''), faNamedGroupQuote), Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
+                Alt({Settled.NamedGroupClose[1] = named(Ch(u'\''), faNamedGroupQuote), Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
                                                                balancing(Ch(u'\''), faBalancingGroupQuote)})})}),
            Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), faNamedGroupQuote)}),
            VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)});
@@ -485,7 +485,7 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
       Settled.GroupKind[3] = VTQ_ON(Ch(u'='), ParseLookbehind),
       Settled.GroupKind[4] = VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
       Seq({Cap(Rep(NameChar(), 0, -1), Name),
-           Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
+           Alt({Settled.NamedGroupClose[0] = Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
                      Data(VTQ_ON(Ch(u'>'), ParseBalancingGroup), AspectData(faBalancingGroupAngle))})})}),
       Seq({CloseAhead(u'>'), Cap(Rep(NotCh(u'>'), 1, -1), BadName),
@@ -496,6 +496,7 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
 
 TPatternToken* TRegexParser::BuildPGroupGrammar() {
   T* close = Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupPython));
+  Settled.NamedGroupClose[2] = close;
   T* bad = Cap(Rep(NotCh(u'>'), 1, -1), BadName);
   bad->Next = close;
   bad->NextNotOwned = true;

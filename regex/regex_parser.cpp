@@ -930,21 +930,47 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
 int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                                 PosKVEdit& At, int32_t To, bool& Moved) {
   // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters (and
-  // '-' after the first) then ':' or ')': no other alternative of the
-  // grammar takes these.
+  // '-' after the first) then ':' or ')', or a named group's opening with an
+  // ASCII name ("(?<name>", "(?'name'", "(?P<name>"): no other alternative
+  // of the grammar takes these.
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   size_t i = size_t(At.Offset) / 2 + 2;
   if (i >= end || Units[i - 1] != u'?') return 0;
   TPatternToken* last = nullptr;
   size_t lettersFrom = 0, lettersEnd = 0;
+  size_t nameFrom = 0, nameEnd = 0;
+  // The name from I on, then Close: the name's capture reads the longest
+  // run of name characters (ASCII ones here; any other unit after them is
+  // left to the grammar).
+  auto named = [&](char16_t Close, TPatternToken* CloseToken) -> TPatternToken* {
+    nameFrom = i;
+    while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (Units[i] >= u'A' && Units[i] <= u'Z') ||
+                       (Units[i] >= u'0' && Units[i] <= u'9') || Units[i] == u'_'))
+      ++i;
+    nameEnd = i;
+    return nameEnd > nameFrom && i < end && Units[i] == Close ? CloseToken : nullptr;
+  };
   switch (Units[i]) {
     case u':': last = Settled.GroupKind[0]; break;
     case u'=': last = Settled.GroupKind[1]; break;
     case u'!': last = Settled.GroupKind[2]; break;
     case u'<':
       if (++i >= end) return 0;
-      if (Units[i] == u'=') last = Settled.GroupKind[3];
-      if (Units[i] == u'!') last = Settled.GroupKind[4];
+      if (Units[i] == u'=')
+        last = Settled.GroupKind[3];
+      else if (Units[i] == u'!')
+        last = Settled.GroupKind[4];
+      else
+        last = named(u'>', Settled.NamedGroupClose[0]);
+      break;
+    case u'\'':
+      if (++i >= end) return 0;
+      last = named(u'\'', Settled.NamedGroupClose[1]);
+      break;
+    case u'P':
+      if (i + 2 >= end || Units[i + 1] != u'<') return 0;
+      i += 2;
+      last = named(u'>', Settled.NamedGroupClose[2]);
       break;
     default:
       lettersFrom = i;
@@ -971,21 +997,23 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   after.Offset = int32_t((i + 1) * 2);
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
-  if (lettersEnd > lettersFrom) {
+  // The captures the event reads: the mode letters, or the group's name.
+  TPatternGroup* captured = lettersEnd > lettersFrom ? Modifiers : nameEnd > nameFrom ? Name : nullptr;
+  if (captured) {
     PosKVEdit from = At, to = At;
-    from.Offset = int32_t(lettersFrom * 2);
-    to.Offset = int32_t(lettersEnd * 2);
-    Modifiers->Reset(Text);
-    Modifiers->OpenCapture(from);
-    Modifiers->CloseCapture(to, 0, 0);
+    from.Offset = int32_t((captured == Modifiers ? lettersFrom : nameFrom) * 2);
+    to.Offset = int32_t((captured == Modifiers ? lettersEnd : nameEnd) * 2);
+    captured->Reset(Text);
+    captured->OpenCapture(from);
+    captured->CloseCapture(to, 0, 0);
   }
   TPatternMatcherState state;
   state.Repeat = 1;
   state.Token = last;
   state.Position = after;
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
-  if (lettersEnd > lettersFrom)
-    captures.Done({Modifiers});
+  if (captured)
+    captures.Done({captured});
   else
     captures.Done({});
   return SettleStep(verdict, after, At);

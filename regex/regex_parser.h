@@ -491,6 +491,10 @@ class TRegexParser {
     TPatternToken* ModeLetters = nullptr;
     TPatternToken* ModeSpan = nullptr;
     TPatternToken* ModeModifier = nullptr;
+    // The closing tokens of a named group's opening: the '>' of "(?<name>",
+    // the quote of "(?'name'" and the '>' of "(?P<name>" (each with the
+    // name's capture before it).
+    std::array<TPatternToken*, 3> NamedGroupClose{};
     // The '\\' of an escape, the 'p' and 'P' after it, and the tokens of a
     // braced property name after each.
     TPatternToken* EscapeLead = nullptr;

@@ -923,7 +923,12 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[\\p{Greek}", "[x\\p{Lu", "[\\p{IsGreek}\\p{L&}\\p{Unknown}]", "(?i)[\\P{Lu}\\p{^Ll}]",
                         "\\1", "(a)\\1b\\2", "\\12\\123\\1a", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)\\12\\13\\1",
                         "\\1\xD9\xA3\\2\\", "\\9+\\8{2}\\7?", "(?x)\\1 2\\3\t4", "[\\1]\\1]", "\\10(?<n>a)\\k<n>\\1",
-                        "\\b(\\w+)\\s+\\1\\b", "(?i)(a)\\1(?-i)\\1", "\\0\\1\\08"})
+                        "\\b(\\w+)\\s+\\1\\b", "(?i)(a)\\1(?-i)\\1", "\\0\\1\\08",
+                        "(?<year>\\d{4})-(?<mon>\\d\\d)", "(?'q'a)(?P<p>b)(?P=p)\\k'q'", "(?<a-b>x)(?<a>y)",
+                        "(?<n\xC3\xA9>a)(?<1a>b)(?<_>c)(?<Z9>d)", "(?<n>a)(?<n>b)\\k<n>", "(?<>a)(?''b)(?P<>c)",
+                        "(?<n", "(?'n", "(?P<n", "(?P<n>", "(?P", "(?<n>)", "(?x)(?<n>a b) (?'m' c)",
+                        "(?|(?<a>x)|(?<a>y))", "(?<a b>c)", "(?'a>b)(?<a'b>c)(?P<a'>d)", "(?P<a-b>x)(?Px)",
+                        "[(?<n>a)](?<n>[a])", "(?<n>(?<m>a)(?'o'b))\\k<m>\\2"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -961,7 +966,8 @@ TEST(RegexParserProperties, AParseSeesNothingOfTheOneBefore) {
   const std::vector<std::string> regexes = {
       "ab",         "\\x{42}",    "(?<n>a)\\k<n>", "\\p{Greek}",   "x\\p{^L}", "(?im-s)",  "a{2}",
       "a{2,3}?b",   "\\x41c",     "[\\x{41}]",     "\\o{101}",     "\\g{-1}",  "(?P=n)",   "[ab]c",
-      "(?i:a)b|c",  "\\Qa*\\E", "%x%",          "\\1\\2d",    "[[:alpha:]]", "(?x) a b"};
+      "(?i:a)b|c",  "\\Qa*\\E", "%x%",          "\\1\\2d",    "[[:alpha:]]", "(?x) a b",
+      "(?'q'a)(?P<p>b)"};
   for (const bool placeholders : {false, true}) {
     for (const std::string& second : regexes) {
       SpyParser alone(SpyParser::ExtendedTag{}, placeholders);
@@ -991,7 +997,8 @@ TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) 
       "[\\pL\\p{Lu}\\PN]",         // a class property step between class searches
       "\\k<n>[\\x41\\PN]a{2,3}",   // a main search, then class steps and searches
       "[\\x41]\\x42\\1(?i)b{3}",   // a hex step in a class and outside, a main search
-      "(?<n>x)\\p{Lu}[\\p{L}]",    // a named group (main searches) before property steps
+      "(?<n>x)\\p{Lu}[\\p{L}]",    // a named group (a step) before property steps
+      "(?<n\xC3\xA9>x)(?'m'y)[\\x41]", // a named group's search, a named group's step, a class step
       "[[:alpha:]\\p{Lu}]\\p{L}",  // a class search, a class step, then a main step
       "(?im)a(?-i:b){2}\\x41",     // mode letters of a group step, an interval, a hex step
       "\\o{101}[\\o{102}\\x43]",   // main and class searches around a class hex step
