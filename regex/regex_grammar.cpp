@@ -126,7 +126,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseWhitespace),
       // The comment is read only where free-spacing is in effect; asking
       // before the run spares a scan to the line end for every literal #.
-      Seq({OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
+      Seq({Settled.CommentLead = OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
            VTQ_ON(BuildCommentTextGrammar(), ParseLineComment)}),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(T::CreateAnyChar(), ParseLiteral),

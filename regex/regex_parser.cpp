@@ -396,6 +396,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
   Steps.BackrefDigits = false;
+  Steps.HashUnlessFreeSpacing = false;
   Steps.Quantifier.fill(-1);
   Steps.LiteralRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
@@ -408,14 +409,28 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   for (char16_t u = 0; u < 128; ++u) {
     std::vector<TPatternToken*>& takers = Steps.Takers[u];
     TPatternToken* t = Grammar.Start;
+    bool hashGuard = false;
     for (; t; t = t->Alternative) {
-      if (AlternativeTakesUnitAlone(t, u))
+      if (AlternativeTakesUnitAlone(t, u)) {
         takers.push_back(t);
-      else if (!AlternativeRejectsUnit(t, u))
+      } else if (!AlternativeRejectsUnit(t, u)) {
+        // (The comment's '#' first, its event failing unless free-spacing
+        // is on: the step asks that itself and passes over it.)
+        if (u == u'#' && t == Settled.CommentLead && takers.empty() && !hashGuard &&
+            t->OnMatch.Code ==
+                TPatternTokenEvent::Bind<&TRegexParser::RequireCommentFreeSpacing>(static_cast<TRegexParser*>(nullptr))
+                    .Code) {
+          hashGuard = true;
+          continue;
+        }
         break;  // an alternative that reads further: the grammar's own step
+      }
     }
     if (t) takers.clear();
-    Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal;
+    Steps.HashUnlessFreeSpacing = Steps.HashUnlessFreeSpacing || (hashGuard && !takers.empty());
+    // (A guarded '#' is a step of its own: the run's characters before it
+    // would not ask.)
+    Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal && !hashGuard;
     // A settled step's lead: the grammar's own token, every alternative
     // before it rejecting the character.
     if (t && pairs) {
@@ -595,6 +610,8 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       if (taken == 0) break;
       continue;
     }
+    // ('#' begins a comment under free-spacing: the grammar reads it.)
+    if (u == u'#' && Steps.HashUnlessFreeSpacing && FreeSpacingHere()) break;
     // The grammar's captures are empty when such a token matches, as a
     // search of the grammar would leave them.
     if (!Moved) Grammar.ResetGroupsUnlessKnown();

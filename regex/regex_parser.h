@@ -463,6 +463,9 @@ class TRegexParser {
     // of such characters is one event (which leaves the tree as the steps
     // one by one would).
     std::array<bool, 128> LiteralRun{};
+    // Whether '#' is a step of its takers where free-spacing is off: the
+    // comment's alternative before them asks that first, and fails.
+    bool HashUnlessFreeSpacing = false;
   };
   // Quantifiers are read without a search of the grammar where the text
   // settles them: an interval of ASCII digits ("{2}", "{2,}", "{2,5}",
@@ -498,6 +501,8 @@ class TRegexParser {
     // The '\\' of an escape, the 'p' and 'P' after it, and the tokens of a
     // braced property name after each.
     TPatternToken* EscapeLead = nullptr;
+    // The '#' of a comment outside a class, whose event asks for free-spacing.
+    TPatternToken* CommentLead = nullptr;
     std::array<TPatternToken*, 2> PropertyLead{};
     struct TPropertyTokens {
       TPatternToken* Open = nullptr;

@@ -928,7 +928,9 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "(?<n\xC3\xA9>a)(?<1a>b)(?<_>c)(?<Z9>d)", "(?<n>a)(?<n>b)\\k<n>", "(?<>a)(?''b)(?P<>c)",
                         "(?<n", "(?'n", "(?P<n", "(?P<n>", "(?P", "(?<n>)", "(?x)(?<n>a b) (?'m' c)",
                         "(?|(?<a>x)|(?<a>y))", "(?<a b>c)", "(?'a>b)(?<a'b>c)(?P<a'>d)", "(?P<a-b>x)(?Px)",
-                        "[(?<n>a)](?<n>[a])", "(?<n>(?<m>a)(?'o'b))\\k<m>\\2"})
+                        "[(?<n>a)](?<n>[a])", "(?<n>(?<m>a)(?'o'b))\\k<m>\\2", "a#b", "#include <x>",
+                        "##a#", "(?x)a#b\nc#d", "a(?x)#b\n#c", "(?x:#a\n)#b", "(?x)(?-x:#a)#b", "[#]#[^#]",
+                        "a#(?x)#b", "\\#a(?x)\\#b", "#\xC3\xA9#", "(#)+#{2}#?", "a|#|b"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
