@@ -151,7 +151,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Ch(u']'), ParseClassClose),
       Seq({Settled.ClassEscapeLead = Ch(u'\\'), BuildClassEscapeGrammar()}),
       Seq({Ch(u'-'), Alt({Seq({Ch(u'['), subtraction}), VTQ_ON(T::CreateEmpty(), ParseClassHyphen)})}),
-      Seq({Ch(u'['), BuildPosixForms()}),
+      Seq({Settled.PosixLead = Ch(u'['), BuildPosixForms()}),
       VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseClassLineBreak),
       Extended ? VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseClassWhitespace) : nullptr,
       // As outside a class, asking first spares a scan to the line end for
@@ -184,7 +184,7 @@ TPatternToken* TRegexParser::BuildPosixForms() {
     ClassMatcher->Pattern->AddSharedGroup(d);
     return Alt({
         Seq({Cap(Cls(PosixDelimiterChars()), d), Rep(Cls(CharSetAlpha()), 1, -1), T::CreateBackref(d, 0),
-             VTQ_ON(Ch(u']'), ParsePosixClass)}),
+             Settled.PosixClose = VTQ_ON(Ch(u']'), ParsePosixClass)}),
         Seq({Ch(u'='), NotCh(u'='), Ch(u'='), VTQ_ON(Ch(u']'), ParsePosixClass)}),
     });
   }

@@ -397,6 +397,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.HexPair = nullptr;
   Steps.BackrefDigits = false;
   Steps.HashUnlessFreeSpacing = false;
+  Steps.PosixClasses = false;
   Steps.Quantifier.fill(-1);
   Steps.LiteralRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
@@ -438,6 +439,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       for (const TPatternToken* a = Grammar.Start; a != t && before; a = a->Alternative)
         before = AlternativeFails(a, u) || AlternativeRejectsUnit(a, u);
       if (before && u == u'{' && t == Settled.IntervalLead && Settled.IntervalLead) Steps.Intervals = true;
+      if (before && u == u'[' && t == Settled.PosixLead && Settled.PosixLead && Settled.PosixClose)
+        Steps.PosixClasses = true;
       // (The group's first alternative: spaces, then the '?'.)
       if (before && u == u'(' && t == Settled.GroupLead && t && t->Next == Settled.GroupSpace &&
           Settled.GroupSpace && Settled.GroupSpace->Next == Settled.GroupQuestion && Settled.GroupQuestion &&
@@ -561,6 +564,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     }
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
                       (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups) ||
+                      (u == u'[' && Steps.PosixClasses) ||
                       (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits));
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
@@ -600,6 +604,8 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
         taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.BackrefDigits && second >= u'1' && second <= u'9')
         taken = TakeBackrefStep(Text, *Units, Grammar, At, To, Moved);
+      else if (Units && u == u'[' && Steps.PosixClasses && second == u':')
+        taken = TakePosixStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && (u == u'{'   ? Steps.Intervals
                     : u == u'(' ? Steps.Groups && second == u'?'
                                 : Steps.Quantifier[u] >= 0 &&
@@ -941,6 +947,28 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
   }
   // (Later steps see the captures empty, as after the grammar's next reset.)
   captures.Done({number});
+  return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakePosixStep(TKVEditorData*, const std::u16string& Units, TPatternMatcher& Grammar,
+                                PosKVEdit& At, int32_t To, bool& Moved) {
+  // "[", the ':' delimiter, letters, the same delimiter again and "]": the
+  // first form of the class's '[' alternative, the letters read as far as
+  // they go (a unit beyond ASCII after them is left to the grammar). The
+  // delimiter's capture is read by nothing but the grammar's own reference.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 1;
+  if (i >= end || Units[i] != u':') return 0;
+  const size_t from = ++i;
+  while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (Units[i] >= u'A' && Units[i] <= u'Z'))) ++i;
+  if (i == from || i + 1 >= end || Units[i] != u':' || Units[i + 1] != u']') return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Token = Settled.PosixClose;
+  state.Position = UnitAt(At, i + 2);
+  const TPatternTokenVerdict verdict = state.Token->OnMatch ? state.Token->OnMatch(&state) : ptvDefault;
   return SettleStep(verdict, state.Position, At);
 }
 

@@ -466,6 +466,9 @@ class TRegexParser {
     // Whether '#' is a step of its takers where free-spacing is off: the
     // comment's alternative before them asks that first, and fails.
     bool HashUnlessFreeSpacing = false;
+    // Whether '[' leads settled steps of POSIX classes ("[:alpha:]") in a
+    // class.
+    bool PosixClasses = false;
   };
   // Quantifiers are read without a search of the grammar where the text
   // settles them: an interval of ASCII digits ("{2}", "{2,}", "{2,5}",
@@ -503,6 +506,9 @@ class TRegexParser {
     TPatternToken* EscapeLead = nullptr;
     // The '#' of a comment outside a class, whose event asks for free-spacing.
     TPatternToken* CommentLead = nullptr;
+    // The '[' of a POSIX form in a class, and the ']' ending "[:name:]".
+    TPatternToken* PosixLead = nullptr;
+    TPatternToken* PosixClose = nullptr;
     std::array<TPatternToken*, 2> PropertyLead{};
     struct TPropertyTokens {
       TPatternToken* Open = nullptr;
@@ -537,6 +543,9 @@ class TRegexParser {
   int TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                   PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                    int32_t To, bool& Moved);
+  // "[:", ASCII letters, ":]" in a class.
+  int TakePosixStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
   // "\\" and a digit from '1', and a second ASCII digit when one follows.
   int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,

@@ -896,14 +896,17 @@ TEST(FlavoredParserProperties, PlainStepsGiveTheGrammarsTrees) {
   EXPECT_EQ(faults, 0);
 }
 
-// A named group's opening is read without the grammar's search where its
-// name is ASCII: every flavor (with named groups or without, with one form
-// or another, a name used twice) gives the grammar's trees.
-TEST(FlavoredParserProperties, NamedGroupOpeningsGiveTheGrammarsTrees) {
+// A named group's opening with an ASCII name, a POSIX class of ASCII
+// letters and a '#' outside free-spacing are read without the grammar's
+// search: every flavor (with or without named groups, POSIX classes or
+// comments, with one form or another) gives the grammar's trees.
+TEST(FlavoredParserProperties, StepsReadWithoutTheGrammarGiveItsTrees) {
   static const char16_t* const regexes[] = {
       u"(?<year>\\d{4})-(?<mon>\\d\\d)", u"(?'q'a)(?P<p>b)(?P=p)", u"(?<n>a)(?<n>b)\\k<n>",
       u"(?<1a>b)(?<_>c)(?<n\u00e9>d)",    u"(?|(?<a>x)|(?<a>y))",     u"(?<a-b>x)(?'a-b'y)",
-      u"(?<>a)(?''b)(?P<>c)",             u"(?P<n>a)(?P>n)",          u"(?x) (?<n> a ) \\k<n>"};
+      u"(?<>a)(?''b)(?P<>c)",             u"(?P<n>a)(?P>n)",          u"(?x) (?<n> a ) \\k<n>",
+      u"[[:alpha:][:Digit:]]",            u"[[:foo:]x[:alpha]",       u"[^[:space:]-[:punct:]]",
+      u"a#b\n#c",                         u"(?x)a#b\nc",              u"[#](?x)[#]#"};
   TRegexParserFlavored parser(false);
   int faults = 0;
   for (const char16_t* regex : regexes) {

@@ -930,7 +930,12 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "(?|(?<a>x)|(?<a>y))", "(?<a b>c)", "(?'a>b)(?<a'b>c)(?P<a'>d)", "(?P<a-b>x)(?Px)",
                         "[(?<n>a)](?<n>[a])", "(?<n>(?<m>a)(?'o'b))\\k<m>\\2", "a#b", "#include <x>",
                         "##a#", "(?x)a#b\nc#d", "a(?x)#b\n#c", "(?x:#a\n)#b", "(?x)(?-x:#a)#b", "[#]#[^#]",
-                        "a#(?x)#b", "\\#a(?x)\\#b", "#\xC3\xA9#", "(#)+#{2}#?", "a|#|b"})
+                        "a#(?x)#b", "\\#a(?x)\\#b", "#\xC3\xA9#", "(#)+#{2}#?", "a|#|b",
+                        "[[:digit:][:space:]x]", "[[:ALPHA:]][[:Alpha:]]", "[[:foo:]]", "[[:alpha]]", "[[:alpha:]",
+                        "[[::]][[:]]", "[[:al\xC3\xA9:]]", "[[.a.]][[=e=]]", "[a[:upper:]-z]", "[[:alpha:]-[:digit:]]",
+                        "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]", "[[[:alpha:]]]",
+                        "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
+                        "[[:al1:]][[:a<b:]]"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -1001,7 +1006,8 @@ TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) 
       "[\\x41]\\x42\\1(?i)b{3}",   // a hex step in a class and outside, a main search
       "(?<n>x)\\p{Lu}[\\p{L}]",    // a named group (a step) before property steps
       "(?<n\xC3\xA9>x)(?'m'y)[\\x41]", // a named group's search, a named group's step, a class step
-      "[[:alpha:]\\p{Lu}]\\p{L}",  // a class search, a class step, then a main step
+      "[[:alpha:]\\p{Lu}]\\p{L}",  // two class steps, then a main step
+      "[[=a=]\\p{L}[:digit:]]",     // a class search, a property step, a POSIX step
       "(?im)a(?-i:b){2}\\x41",     // mode letters of a group step, an interval, a hex step
       "\\o{101}[\\o{102}\\x43]",   // main and class searches around a class hex step
       "a{2}",                      // steps only again, after searches in both grammars
