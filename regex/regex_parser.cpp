@@ -36,16 +36,16 @@ const TAspectSet5 kWordBoundaryAnchors = TAspectSet5{20, 31, 32} + TAspectSet5::
 const TAspectSet1 kAlternationsEndingAlternatives{7, 8, 9, 13, 14};
 
 // Reference and condition sets of the tree finishing.
-const TAspectSet6 kNamedRefsAnyType{60, 61};
-const TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
-const TAspectSet6 kNumberedRefsAnyType{28, 29};
-const TAspectSet6 kNumberedRefs =
+constexpr TAspectSet6 kNamedRefsAnyType{60, 61};
+constexpr TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
+constexpr TAspectSet6 kNumberedRefsAnyType{28, 29};
+constexpr TAspectSet6 kNumberedRefs =
     TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(44, 47);
-const TAspectSet6 kConditions{139, 140, 146, 147, 148};
-const TAspectSet6 kBalancing{70, 71};
-const TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
-const TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{154};
-const TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
+constexpr TAspectSet6 kConditions{139, 140, 146, 147, 148};
+constexpr TAspectSet6 kBalancing{70, 71};
+constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
+constexpr TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{154};
+constexpr TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
 
 }  // namespace
 
@@ -1558,8 +1558,30 @@ namespace {
 
 // Post-order walk of a sibling chain: the children of kind-6 tokens are
 // visited before the token itself. Iterative, since groups nest deeply.
+// A mode modifier standing alone ("(?i)") holds only its letters, and
+// neither it nor they are references or conditions: every aspect the
+// checks below look for lies before theirs.
+constexpr bool NoneFromModeTokens(const TAspectSet6& Set) {
+  for (int i = faModeModifierAtStart.Index; i < int(TAspectSet6::kWidth); ++i)
+    if (Set.Contains(i)) return false;
+  return true;
+}
+static_assert(NoneFromModeTokens(kNamedRefsAnyType) && NoneFromModeTokens(kNamedRefs) &&
+              NoneFromModeTokens(kNumberedRefsAnyType) && NoneFromModeTokens(kNumberedRefs) &&
+              NoneFromModeTokens(kConditions) && NoneFromModeTokens(kBalancing) &&
+              NoneFromModeTokens(kForwardCalls) && NoneFromModeTokens(kNumberedCalls) &&
+              NoneFromModeTokens(kNamedCalls) && NoneFromModeTokens(TAspectSet6{152, 153, 154, 156}) &&
+              faConditionPositiveRelative.Index < faModeModifierAtStart.Index);
+static_assert(RegexModeModifierGroups.Contains(faModeModifierAtStart.Index) &&
+              RegexModeModifierGroups.Contains(faModeModifierAnywhere.Index) &&
+              faUnknownModeLetter.Index > faModeModifierAtStart.Index &&
+              faModeLetterOff.Index > faModeModifierAtStart.Index && faModeLetterI.Index > faModeModifierAtStart.Index &&
+              faModeLetterM.Index > faModeModifierAtStart.Index && faModeLetterN.Index > faModeModifierAtStart.Index &&
+              faModeLetterS.Index > faModeModifierAtStart.Index && faModeLetterX.Index > faModeModifierAtStart.Index);
+bool IsStandaloneModeModifier(const TRegexTreeToken* T) { return AspectIn(T->Aspect, RegexModeModifierGroups); }
+
 template <class Visit>
-void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) {
+void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit, bool SkipModeModifiers = false) {
   // The open groups: the first few on the stack (most regexes nest a few
   // deep), deeper ones on the heap.
   TRegexTreeToken* near[16];
@@ -1568,6 +1590,10 @@ void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) 
   TRegexTreeToken* t = First;
   for (;;) {
     while (t) {
+      if (SkipModeModifiers && IsStandaloneModeModifier(t)) {
+        t = t->Next.get();
+        continue;
+      }
       if (t->Aspect.Kind == rakGroups && t->FirstChild) {
         if (nearCount < std::size(near))
           near[nearCount++] = t;
@@ -1595,9 +1621,11 @@ void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) 
 // Whether a sibling chain holds a group token, or (with Placeholders) a
 // placeholder. The walk above enters group tokens only, so a chain without
 // them is all it visits.
-bool ChainHoldsGroup(const TRegexTreeToken* First, bool Placeholders) {
+bool ChainHoldsGroup(const TRegexTreeToken* First, bool Placeholders, bool SkipModeModifiers = false) {
   for (const TRegexTreeToken* t = First; t; t = t->Next.get())
-    if (t->Aspect.Kind == rakGroups || (Placeholders && t->TokenType == rttPlaceholder)) return true;
+    if ((t->Aspect.Kind == rakGroups && !(SkipModeModifiers && IsStandaloneModeModifier(t))) ||
+        (Placeholders && t->TokenType == rttPlaceholder))
+      return true;
   return false;
 }
 
@@ -1635,17 +1663,21 @@ void TRegexParser::ValidateReferences(TRegexTreeToken* First) {
 }
 
 void TRegexParser::ValidateConditionsAndReferences(TRegexTreeToken* First, const TAspectSet6& Indices) {
-  // Only group tokens and placeholders are checked.
-  if (!ChainHoldsGroup(First, true)) return;
-  WalkGroupsPostOrder(First, true, [&](TRegexTreeToken* t) {
-    // (Only group tokens and placeholders have anything to check.)
-    if (t->Aspect.Kind == rakGroups) {
-      ValidateCondition(t, Indices);
-      ValidateReference(t);
-    } else if (t->TokenType == rttPlaceholder) {
-      ValidateReference(t);
-    }
-  });
+  // Only group tokens and placeholders are checked (not the mode modifiers
+  // standing alone, such as a leading "(?m)").
+  if (!ChainHoldsGroup(First, true, true)) return;
+  WalkGroupsPostOrder(
+      First, true,
+      [&](TRegexTreeToken* t) {
+        // (Only group tokens and placeholders have anything to check.)
+        if (t->Aspect.Kind == rakGroups) {
+          ValidateCondition(t, Indices);
+          ValidateReference(t);
+        } else if (t->TokenType == rttPlaceholder) {
+          ValidateReference(t);
+        }
+      },
+      true);
 }
 
 void TRegexParser::ValidateReference(TRegexTreeToken* T) {

@@ -631,6 +631,10 @@ TEST(RegexParserTrees, OneWalkOfTheChecksGivesTheTreesOfTwo) {
       "(?<a-b>x)(?<b>y)(?<c-9>z)(?'d-b'w)\\k'd'",
       "(?(DEFINE)(?<w>\\w+))(?&w)(?(R&w)v)(?P>w)(?P=w)",
       "[(?(R)a)]\\1(?(R)(?(R1)(?(R&x)b)))(?<x>c)(?<R1>d)",
+      // (Mode modifiers standing alone hold nothing to check; a span's
+      // content is checked.)
+      "(?i)(?<R>a)(?m-s)(?(R)b)\\k<R>\\2(?x:\\k<no>(?(R1)y))(?i)(c)",
+      "(?i:(?(R)a)\\3(?1))(?s)(?(R)b)(?m:(?-s:\\k<x>))(?<x>d)(?z)",
   };
   TRegexParser exact(false);
   TDerivedParser derived(false);
@@ -1029,9 +1033,10 @@ TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) 
 TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
   // Plain characters by grammar: those the grammar reads one at a time
   // (literals, a space, '.', '|', ')', '[' and, in a class, '^' and ']').
-  // Not plain: line breaks, quantifiers, escapes, '(', '#' (a comment under
-  // free-spacing), '%' where the parser reads placeholders, "[[:" of the
-  // extended grammar, '-' and "&&" in a class, and non-ASCII characters.
+  // Not plain: line breaks, quantifiers, escapes, '(', '#' under
+  // free-spacing (a comment; elsewhere it is plain), '%' where the parser
+  // reads placeholders, "[[:" of the extended grammar, '-' and "&&" in a
+  // class, and non-ASCII characters.
   struct Case {
     const char* Regex;
     int Base, Placeholders, Extended;
@@ -1043,7 +1048,8 @@ TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
       {"a.b|c(d)e", 8, 8, 8},
       // (No placeholder is known here: each '%' goes through the grammar and
       // stays a literal, the letters between are plain.)
-      {"x%y%z#w", 6, 4, 6},
+      {"x%y%z#w", 7, 5, 7},
+      {"(?x)a#b\nc#", 2, 2, 2},
       {"[ab-c^d&e]f", 9, 9, 8},
       {"\\x41xy", 2, 2, 2},
       {"a]}b", 4, 4, 4},
@@ -1073,8 +1079,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // suffix are settled steps; a space after them (a suffix under
   // free-spacing), other digits and malformed intervals go through the
   // grammar. So are references by number with one or two ASCII digits
-  // ("\\1", "\\12"); a digit beyond ASCII after the first goes through the
-  // grammar.
+  // ("\\1", "\\12"), a digit beyond ASCII after the first going through the
+  // grammar, named groups' openings with ASCII names, and POSIX classes of
+  // ASCII letters in a class.
   struct Case {
     const char* Regex;
     int Pairs, Settled, Searches;
@@ -1100,7 +1107,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"x{2x}y{,}z{\xD9\xA3}", 0, 0, 4},
       {"(?:a)(?=b)(?!c)(?<=d)(?<!e)", 0, 5, 0},
       {"(?i)a(?m-s:b)", 0, 2, 0},
-      {"( ?:a)(?#c)(?P<n>d)", 1, 0, 3},
+      {"( ?:a)(?#c)(?P<n>d)", 1, 1, 2},
+      {"(?<n>a)(?'m'b)(?P<o>c)(?<n\xC3\xA9>d)", 0, 3, 1},
+      {"[[:alpha:]x[:foo][=e=]]", 0, 1, 1},
       {"a\\", 0, 0, 1},
       {"\\\\", 1, 0, 0},
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
