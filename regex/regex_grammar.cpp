@@ -127,7 +127,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       // The comment is read only where free-spacing is in effect; asking
       // before the run spares a scan to the line end for every literal #.
       Seq({Settled.CommentLead = OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
-           VTQ_ON(BuildCommentTextGrammar(), ParseLineComment)}),
+           Settled.CommentText = VTQ_ON(BuildCommentTextGrammar(&Settled.CommentGoesOn), ParseLineComment)}),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(T::CreateAnyChar(), ParseLiteral),
   });
@@ -171,8 +171,9 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
 // line break that does not end it (VT, FF, CR, NEL and the separators in most
 // flavors) belongs to the comment; asking only at line breaks keeps the run
 // one step per character.
-TPatternToken* TRegexParser::BuildCommentTextGrammar() {
+TPatternToken* TRegexParser::BuildCommentTextGrammar(TPatternToken** GoesOn) {
   T* goesOn = T::CreateEmpty();
+  if (GoesOn) *GoesOn = goesOn;
   goesOn->OnMatch = TPatternTokenEvent::Bind<&TRegexParser::RequireCommentGoesOn>(this);
   T* lineBreak = Seq({goesOn, Cls(CharSetLineBreakUnicode())});
   return Rep(Grp(Alt({Rep(Cls(CharSetLineBreakUnicode(), true), 1, -1), lineBreak})), 0, -1);

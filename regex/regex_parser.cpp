@@ -616,8 +616,13 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       if (taken == 0) break;
       continue;
     }
-    // ('#' begins a comment under free-spacing: the grammar reads it.)
-    if (u == u'#' && Steps.HashUnlessFreeSpacing && FreeSpacingHere()) break;
+    // ('#' begins a comment under free-spacing.)
+    if (u == u'#' && Steps.HashUnlessFreeSpacing && FreeSpacingHere()) {
+      const int taken = Units ? TakeCommentStep(*Units, Grammar, At, To, Moved) : 0;
+      if (taken < 0) return false;
+      if (taken == 0) break;
+      continue;
+    }
     // The grammar's captures are empty when such a token matches, as a
     // search of the grammar would leave them.
     if (!Moved) Grammar.ResetGroupsUnlessKnown();
@@ -948,6 +953,38 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
   // (Later steps see the captures empty, as after the grammar's next reset.)
   captures.Done({number});
   return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakeCommentStep(const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To,
+                                  bool& Moved) {
+  // The comment's '#' has been let in (free-spacing is on here). Its text
+  // is one run of units that are no line break, then a line break that ends
+  // it or the end of the range: what the text's grammar reads as at most
+  // one repeat, the token asking at the line break refusing to go on. Other
+  // units (another line break, one beyond ASCII) are left to the grammar.
+  TPatternToken* text = Settled.CommentText;
+  TPatternToken* goesOn = Settled.CommentGoesOn;
+  if (!text || !goesOn || Settled.CommentLead->Next != text || !text->OnMatch || !goesOn->OnMatch) return 0;
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t from = size_t(At.Offset) / 2 + 1;
+  size_t i = from;
+  while (i < end && ((Units[i] >= u' ' && Units[i] < 0x7F) || Units[i] == u'\t')) ++i;
+  if (i < end && Units[i] != u'\n') return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  if (i < end) {
+    state.Token = goesOn;
+    state.Position = UnitAt(At, i);
+    const TPatternTokenVerdict verdict = goesOn->OnMatch(&state);
+    if (verdict == ptvStop || verdict == ptvAbort) return -1;
+    if (verdict != ptvFail) return 0;
+  }
+  state.Token = text;
+  state.Position = UnitAt(At, i);
+  state.Repeat = i > from ? 1 : 0;
+  return SettleStep(text->OnMatch(&state), state.Position, At);
 }
 
 int TRegexParser::TakePosixStep(TKVEditorData*, const std::u16string& Units, TPatternMatcher& Grammar,

@@ -375,7 +375,8 @@ class TRegexParser {
   TPatternToken* BuildPlaceholderGrammar();
   TPatternToken* BuildNestedClassGrammar();
   TPatternToken* BuildPosixForms();
-  TPatternToken* BuildCommentTextGrammar();
+  // (GoesOn, when given, receives the token that asks at a line break.)
+  TPatternToken* BuildCommentTextGrammar(TPatternToken** GoesOn = nullptr);
   TPatternGroup* NewDGroup();
   TPatternToken* CloseAhead(char16_t Close);
   // The close character of a CloseAhead test.
@@ -504,8 +505,12 @@ class TRegexParser {
     // The '\\' of an escape, the 'p' and 'P' after it, and the tokens of a
     // braced property name after each.
     TPatternToken* EscapeLead = nullptr;
-    // The '#' of a comment outside a class, whose event asks for free-spacing.
+    // The '#' of a comment outside a class, whose event asks for free-spacing,
+    // the comment's text after it (the comment's own event) and the token
+    // that asks at a line break whether the comment goes on.
     TPatternToken* CommentLead = nullptr;
+    TPatternToken* CommentText = nullptr;
+    TPatternToken* CommentGoesOn = nullptr;
     // The '[' of a POSIX form in a class, and the ']' ending "[:name:]".
     TPatternToken* PosixLead = nullptr;
     TPatternToken* PosixClose = nullptr;
@@ -544,6 +549,9 @@ class TRegexParser {
                   PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
+  // A free-spacing comment: "#", printable ASCII and tabs, up to a line feed
+  // that ends it or the end of the range.
+  int TakeCommentStep(const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
   // "[:", ASCII letters, ":]" in a class.
   int TakePosixStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);

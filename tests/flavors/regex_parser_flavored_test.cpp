@@ -906,7 +906,8 @@ TEST(FlavoredParserProperties, StepsReadWithoutTheGrammarGiveItsTrees) {
       u"(?<1a>b)(?<_>c)(?<n\u00e9>d)",    u"(?|(?<a>x)|(?<a>y))",     u"(?<a-b>x)(?'a-b'y)",
       u"(?<>a)(?''b)(?P<>c)",             u"(?P<n>a)(?P>n)",          u"(?x) (?<n> a ) \\k<n>",
       u"[[:alpha:][:Digit:]]",            u"[[:foo:]x[:alpha]",       u"[^[:space:]-[:punct:]]",
-      u"a#b\n#c",                         u"(?x)a#b\nc",              u"[#](?x)[#]#"};
+      u"a#b\n#c",                         u"(?x)a#b\nc",              u"[#](?x)[#]#",
+      u"(?x)a#b\rc\nd#e\u2028f\n#",      u"(?x)#\n# a\t\n#"};
   TRegexParserFlavored parser(false);
   int faults = 0;
   for (const char16_t* regex : regexes) {

@@ -939,7 +939,8 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[[::]][[:]]", "[[:al\xC3\xA9:]]", "[[.a.]][[=e=]]", "[a[:upper:]-z]", "[[:alpha:]-[:digit:]]",
                         "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]", "[[[:alpha:]]]",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
-                        "[[:al1:]][[:a<b:]]"})
+                        "[[:al1:]][[:a<b:]]", "(?x)#\n#", "(?x)a # c\td\n b#", "(?x)#\xC3\xA9\nb", "(?x)#a\rb\nc",
+                        "(?x)#a\x0b b\n", "(?x)(#a\n)", "(?x)#a", "(?x)a#)b\nc", "(?x)#a\r\nb", "(?x)# \x01\n"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
