@@ -437,10 +437,11 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
   auto balancing = [this](T* t, TRegexAspect aspect) {
     return Data(VTQ_ON(t, ParseBalancingGroup), AspectData(aspect));
   };
+  Settled.NamedGroupClose[1] = named(Ch(u'\''), faNamedGroupQuote);
   T* quoteName =
       Alt({Seq({Cap(Rep(NameChar(), 0, -1), Name),
-                Alt({Settled.NamedGroupClose[1] = named(Ch(u'\''), faNamedGroupQuote), Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
-                                                               balancing(Ch(u'\''), faBalancingGroupQuote)})})}),
+                Alt({Settled.NamedGroupClose[1], Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
+                                                      balancing(Ch(u'\''), faBalancingGroupQuote)})})}),
            Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), faNamedGroupQuote)}),
            VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)});
   // A condition that is a lookaround: the test consumes nothing, so that the

@@ -1612,7 +1612,8 @@ static_assert(NoneFromModeTokens(kNamedRefsAnyType) && NoneFromModeTokens(kNamed
 static_assert(RegexModeModifierGroups.Contains(faModeModifierAtStart.Index) &&
               RegexModeModifierGroups.Contains(faModeModifierAnywhere.Index) &&
               faUnknownModeLetter.Index > faModeModifierAtStart.Index &&
-              faModeLetterOff.Index > faModeModifierAtStart.Index && faModeLetterI.Index > faModeModifierAtStart.Index &&
+              faModeLetterOff.Index > faModeModifierAtStart.Index &&
+              faModeLetterI.Index > faModeModifierAtStart.Index &&
               faModeLetterM.Index > faModeModifierAtStart.Index && faModeLetterN.Index > faModeModifierAtStart.Index &&
               faModeLetterS.Index > faModeModifierAtStart.Index && faModeLetterX.Index > faModeModifierAtStart.Index);
 bool IsStandaloneModeModifier(const TRegexTreeToken* T) { return AspectIn(T->Aspect, RegexModeModifierGroups); }

@@ -937,7 +937,8 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "a#(?x)#b", "\\#a(?x)\\#b", "#\xC3\xA9#", "(#)+#{2}#?", "a|#|b",
                         "[[:digit:][:space:]x]", "[[:ALPHA:]][[:Alpha:]]", "[[:foo:]]", "[[:alpha]]", "[[:alpha:]",
                         "[[::]][[:]]", "[[:al\xC3\xA9:]]", "[[.a.]][[=e=]]", "[a[:upper:]-z]", "[[:alpha:]-[:digit:]]",
-                        "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]", "[[[:alpha:]]]",
+                        "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]",
+                        "[[[:alpha:]]]",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
                         "[[:al1:]][[:a<b:]]", "(?x)#\n#", "(?x)a # c\td\n b#", "(?x)#\xC3\xA9\nb", "(?x)#a\rb\nc",
                         "(?x)#a\x0b b\n", "(?x)(#a\n)", "(?x)#a", "(?x)a#)b\nc", "(?x)#a\r\nb", "(?x)# \x01\n"})
