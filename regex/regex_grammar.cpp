@@ -126,8 +126,8 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseWhitespace),
       // The comment is read only where free-spacing is in effect; asking
       // before the run spares a scan to the line end for every literal #.
-      Seq({OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
-           VTQ_ON(BuildCommentTextGrammar(), ParseLineComment)}),
+      Seq({Settled.CommentLead = OnEvent<&TRegexParser::RequireCommentFreeSpacing>(Ch(u'#'), this),
+           Settled.CommentText = VTQ_ON(BuildCommentTextGrammar(&Settled.CommentGoesOn), ParseLineComment)}),
       Placeholders ? Seq({Ch(u'%'), BuildPlaceholderGrammar()}) : nullptr,
       VTQ_ON(T::CreateAnyChar(), ParseLiteral),
   });
@@ -151,7 +151,7 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
       VTQ_ON(Ch(u']'), ParseClassClose),
       Seq({Settled.ClassEscapeLead = Ch(u'\\'), BuildClassEscapeGrammar()}),
       Seq({Ch(u'-'), Alt({Seq({Ch(u'['), subtraction}), VTQ_ON(T::CreateEmpty(), ParseClassHyphen)})}),
-      Seq({Ch(u'['), BuildPosixForms()}),
+      Seq({Settled.PosixLead = Ch(u'['), BuildPosixForms()}),
       VTQ_ON(T::CreateLineBreak(lbkUnicode), ParseClassLineBreak),
       Extended ? VTQ_ON(Cls(CharSetSpaceHorizontal()), ParseClassWhitespace) : nullptr,
       // As outside a class, asking first spares a scan to the line end for
@@ -171,8 +171,9 @@ void TRegexParser::BuildGrammar(bool Placeholders) {
 // line break that does not end it (VT, FF, CR, NEL and the separators in most
 // flavors) belongs to the comment; asking only at line breaks keeps the run
 // one step per character.
-TPatternToken* TRegexParser::BuildCommentTextGrammar() {
+TPatternToken* TRegexParser::BuildCommentTextGrammar(TPatternToken** GoesOn) {
   T* goesOn = T::CreateEmpty();
+  if (GoesOn) *GoesOn = goesOn;
   goesOn->OnMatch = TPatternTokenEvent::Bind<&TRegexParser::RequireCommentGoesOn>(this);
   T* lineBreak = Seq({goesOn, Cls(CharSetLineBreakUnicode())});
   return Rep(Grp(Alt({Rep(Cls(CharSetLineBreakUnicode(), true), 1, -1), lineBreak})), 0, -1);
@@ -184,7 +185,7 @@ TPatternToken* TRegexParser::BuildPosixForms() {
     ClassMatcher->Pattern->AddSharedGroup(d);
     return Alt({
         Seq({Cap(Cls(PosixDelimiterChars()), d), Rep(Cls(CharSetAlpha()), 1, -1), T::CreateBackref(d, 0),
-             VTQ_ON(Ch(u']'), ParsePosixClass)}),
+             Settled.PosixClose = VTQ_ON(Ch(u']'), ParsePosixClass)}),
         Seq({Ch(u'='), NotCh(u'='), Ch(u'='), VTQ_ON(Ch(u']'), ParsePosixClass)}),
     });
   }
@@ -436,10 +437,11 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
   auto balancing = [this](T* t, TRegexAspect aspect) {
     return Data(VTQ_ON(t, ParseBalancingGroup), AspectData(aspect));
   };
+  Settled.NamedGroupClose[1] = named(Ch(u'\''), faNamedGroupQuote);
   T* quoteName =
       Alt({Seq({Cap(Rep(NameChar(), 0, -1), Name),
-                Alt({named(Ch(u'\''), faNamedGroupQuote), Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
-                                                               balancing(Ch(u'\''), faBalancingGroupQuote)})})}),
+                Alt({Settled.NamedGroupClose[1], Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
+                                                      balancing(Ch(u'\''), faBalancingGroupQuote)})})}),
            Seq({CloseAhead(u'\''), Cap(Rep(NotCh(u'\''), 1, -1), BadName), named(Ch(u'\''), faNamedGroupQuote)}),
            VTQ_ON(T::CreateEmpty(), ParseInvalidGroup)});
   // A condition that is a lookaround: the test consumes nothing, so that the
@@ -485,7 +487,7 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
       Settled.GroupKind[3] = VTQ_ON(Ch(u'='), ParseLookbehind),
       Settled.GroupKind[4] = VTQ_ON(Ch(u'!'), ParseNegativeLookbehind),
       Seq({Cap(Rep(NameChar(), 0, -1), Name),
-           Alt({Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
+           Alt({Settled.NamedGroupClose[0] = Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupAngle)),
                 Seq({Ch(u'-'), Cap(Rep(NameChar(), 0, -1), OtherName),
                      Data(VTQ_ON(Ch(u'>'), ParseBalancingGroup), AspectData(faBalancingGroupAngle))})})}),
       Seq({CloseAhead(u'>'), Cap(Rep(NotCh(u'>'), 1, -1), BadName),
@@ -496,6 +498,7 @@ TPatternToken* TRegexParser::BuildAngleGroupGrammar() {
 
 TPatternToken* TRegexParser::BuildPGroupGrammar() {
   T* close = Data(VTQ_ON(Ch(u'>'), ParseNamedGroup), AspectData(faNamedGroupPython));
+  Settled.NamedGroupClose[2] = close;
   T* bad = Cap(Rep(NotCh(u'>'), 1, -1), BadName);
   bad->Next = close;
   bad->NextNotOwned = true;

@@ -36,16 +36,16 @@ const TAspectSet5 kWordBoundaryAnchors = TAspectSet5{20, 31, 32} + TAspectSet5::
 const TAspectSet1 kAlternationsEndingAlternatives{7, 8, 9, 13, 14};
 
 // Reference and condition sets of the tree finishing.
-const TAspectSet6 kNamedRefsAnyType{60, 61};
-const TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
-const TAspectSet6 kNumberedRefsAnyType{28, 29};
-const TAspectSet6 kNumberedRefs =
+constexpr TAspectSet6 kNamedRefsAnyType{60, 61};
+constexpr TAspectSet6 kNamedRefs = TAspectSet6::Range(39, 43) + TAspectSet6{48, 49};
+constexpr TAspectSet6 kNumberedRefsAnyType{28, 29};
+constexpr TAspectSet6 kNumberedRefs =
     TAspectSet6{3, 4} + TAspectSet6::Range(7, 12) + TAspectSet6::Range(15, 20) + TAspectSet6::Range(44, 47);
-const TAspectSet6 kConditions{139, 140, 146, 147, 148};
-const TAspectSet6 kBalancing{70, 71};
-const TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
-const TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{154};
-const TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
+constexpr TAspectSet6 kConditions{139, 140, 146, 147, 148};
+constexpr TAspectSet6 kBalancing{70, 71};
+constexpr TAspectSet6 kForwardCalls = TAspectSet6::Range(115, 119);
+constexpr TAspectSet6 kNumberedCalls = TAspectSet6::Range(104, 108) + TAspectSet6{154};
+constexpr TAspectSet6 kNamedCalls = TAspectSet6::Range(120, 123) + TAspectSet6{156};
 
 }  // namespace
 
@@ -396,6 +396,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
   Steps.BackrefDigits = false;
+  Steps.HashUnlessFreeSpacing = false;
+  Steps.PosixClasses = false;
   Steps.Quantifier.fill(-1);
   Steps.LiteralRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
@@ -408,14 +410,28 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   for (char16_t u = 0; u < 128; ++u) {
     std::vector<TPatternToken*>& takers = Steps.Takers[u];
     TPatternToken* t = Grammar.Start;
+    bool hashGuard = false;
     for (; t; t = t->Alternative) {
-      if (AlternativeTakesUnitAlone(t, u))
+      if (AlternativeTakesUnitAlone(t, u)) {
         takers.push_back(t);
-      else if (!AlternativeRejectsUnit(t, u))
+      } else if (!AlternativeRejectsUnit(t, u)) {
+        // (The comment's '#' first, its event failing unless free-spacing
+        // is on: the step asks that itself and passes over it.)
+        if (u == u'#' && t == Settled.CommentLead && takers.empty() && !hashGuard &&
+            t->OnMatch.Code ==
+                TPatternTokenEvent::Bind<&TRegexParser::RequireCommentFreeSpacing>(static_cast<TRegexParser*>(nullptr))
+                    .Code) {
+          hashGuard = true;
+          continue;
+        }
         break;  // an alternative that reads further: the grammar's own step
+      }
     }
     if (t) takers.clear();
-    Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal;
+    Steps.HashUnlessFreeSpacing = Steps.HashUnlessFreeSpacing || (hashGuard && !takers.empty());
+    // (A guarded '#' is a step of its own: the run's characters before it
+    // would not ask.)
+    Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal && !hashGuard;
     // A settled step's lead: the grammar's own token, every alternative
     // before it rejecting the character.
     if (t && pairs) {
@@ -423,6 +439,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       for (const TPatternToken* a = Grammar.Start; a != t && before; a = a->Alternative)
         before = AlternativeFails(a, u) || AlternativeRejectsUnit(a, u);
       if (before && u == u'{' && t == Settled.IntervalLead && Settled.IntervalLead) Steps.Intervals = true;
+      if (before && u == u'[' && t == Settled.PosixLead && Settled.PosixLead && Settled.PosixClose)
+        Steps.PosixClasses = true;
       // (The group's first alternative: spaces, then the '?'.)
       if (before && u == u'(' && t == Settled.GroupLead && t && t->Next == Settled.GroupSpace &&
           Settled.GroupSpace && Settled.GroupSpace->Next == Settled.GroupQuestion && Settled.GroupQuestion &&
@@ -546,6 +564,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     }
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
                       (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups) ||
+                      (u == u'[' && Steps.PosixClasses) ||
                       (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits));
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
@@ -585,12 +604,21 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
         taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.BackrefDigits && second >= u'1' && second <= u'9')
         taken = TakeBackrefStep(Text, *Units, Grammar, At, To, Moved);
+      else if (Units && u == u'[' && Steps.PosixClasses && second == u':')
+        taken = TakePosixStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && (u == u'{'   ? Steps.Intervals
                     : u == u'(' ? Steps.Groups && second == u'?'
                                 : Steps.Quantifier[u] >= 0 &&
                                       (second == u'?' || second == u'+' || second == u' ' || second == u'\t')))
         taken = TakeSettledStep(Steps, u, Text, *Units, Grammar, At, To, Moved);
       if (taken == 0 && Steps.Pairs[u]) taken = TakePairStep(*Steps.Pairs[u], Text, Units, Grammar, At, To, Moved);
+      if (taken < 0) return false;
+      if (taken == 0) break;
+      continue;
+    }
+    // ('#' begins a comment under free-spacing.)
+    if (u == u'#' && Steps.HashUnlessFreeSpacing && FreeSpacingHere()) {
+      const int taken = Units ? TakeCommentStep(*Units, Grammar, At, To, Moved) : 0;
       if (taken < 0) return false;
       if (taken == 0) break;
       continue;
@@ -927,24 +955,104 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
   return SettleStep(verdict, state.Position, At);
 }
 
+int TRegexParser::TakeCommentStep(const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To,
+                                  bool& Moved) {
+  // The comment's '#' has been let in (free-spacing is on here). Its text
+  // is one run of units that are no line break, then a line break that ends
+  // it or the end of the range: what the text's grammar reads as at most
+  // one repeat, the token asking at the line break refusing to go on. Other
+  // units (another line break, one beyond ASCII) are left to the grammar.
+  TPatternToken* text = Settled.CommentText;
+  TPatternToken* goesOn = Settled.CommentGoesOn;
+  if (!text || !goesOn || Settled.CommentLead->Next != text || !text->OnMatch || !goesOn->OnMatch) return 0;
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t from = size_t(At.Offset) / 2 + 1;
+  size_t i = from;
+  while (i < end && ((Units[i] >= u' ' && Units[i] < 0x7F) || Units[i] == u'\t')) ++i;
+  if (i < end && Units[i] != u'\n') return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  if (i < end) {
+    state.Token = goesOn;
+    state.Position = UnitAt(At, i);
+    const TPatternTokenVerdict verdict = goesOn->OnMatch(&state);
+    if (verdict == ptvStop || verdict == ptvAbort) return -1;
+    if (verdict != ptvFail) return 0;
+  }
+  state.Token = text;
+  state.Position = UnitAt(At, i);
+  state.Repeat = i > from ? 1 : 0;
+  return SettleStep(text->OnMatch(&state), state.Position, At);
+}
+
+int TRegexParser::TakePosixStep(TKVEditorData*, const std::u16string& Units, TPatternMatcher& Grammar,
+                                PosKVEdit& At, int32_t To, bool& Moved) {
+  // "[", the ':' delimiter, letters, the same delimiter again and "]": the
+  // first form of the class's '[' alternative, the letters read as far as
+  // they go (a unit beyond ASCII after them is left to the grammar). The
+  // delimiter's capture is read by nothing but the grammar's own reference.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  size_t i = size_t(At.Offset) / 2 + 1;
+  if (i >= end || Units[i] != u':') return 0;
+  const size_t from = ++i;
+  while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (Units[i] >= u'A' && Units[i] <= u'Z'))) ++i;
+  if (i == from || i + 1 >= end || Units[i] != u':' || Units[i + 1] != u']') return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  TPatternMatcherState state;
+  state.Repeat = 1;
+  state.Token = Settled.PosixClose;
+  state.Position = UnitAt(At, i + 2);
+  const TPatternTokenVerdict verdict = state.Token->OnMatch ? state.Token->OnMatch(&state) : ptvDefault;
+  return SettleStep(verdict, state.Position, At);
+}
+
 int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                                 PosKVEdit& At, int32_t To, bool& Moved) {
   // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters (and
-  // '-' after the first) then ':' or ')': no other alternative of the
-  // grammar takes these.
+  // '-' after the first) then ':' or ')', or a named group's opening with an
+  // ASCII name ("(?<name>", "(?'name'", "(?P<name>"): no other alternative
+  // of the grammar takes these.
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   size_t i = size_t(At.Offset) / 2 + 2;
   if (i >= end || Units[i - 1] != u'?') return 0;
   TPatternToken* last = nullptr;
   size_t lettersFrom = 0, lettersEnd = 0;
+  size_t nameFrom = 0, nameEnd = 0;
+  // The name from I on, then Close: the name's capture reads the longest
+  // run of name characters (ASCII ones here; any other unit after them is
+  // left to the grammar).
+  auto named = [&](char16_t Close, TPatternToken* CloseToken) -> TPatternToken* {
+    nameFrom = i;
+    while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (Units[i] >= u'A' && Units[i] <= u'Z') ||
+                       (Units[i] >= u'0' && Units[i] <= u'9') || Units[i] == u'_'))
+      ++i;
+    nameEnd = i;
+    return nameEnd > nameFrom && i < end && Units[i] == Close ? CloseToken : nullptr;
+  };
   switch (Units[i]) {
     case u':': last = Settled.GroupKind[0]; break;
     case u'=': last = Settled.GroupKind[1]; break;
     case u'!': last = Settled.GroupKind[2]; break;
     case u'<':
       if (++i >= end) return 0;
-      if (Units[i] == u'=') last = Settled.GroupKind[3];
-      if (Units[i] == u'!') last = Settled.GroupKind[4];
+      if (Units[i] == u'=')
+        last = Settled.GroupKind[3];
+      else if (Units[i] == u'!')
+        last = Settled.GroupKind[4];
+      else
+        last = named(u'>', Settled.NamedGroupClose[0]);
+      break;
+    case u'\'':
+      if (++i >= end) return 0;
+      last = named(u'\'', Settled.NamedGroupClose[1]);
+      break;
+    case u'P':
+      if (i + 2 >= end || Units[i + 1] != u'<') return 0;
+      i += 2;
+      last = named(u'>', Settled.NamedGroupClose[2]);
       break;
     default:
       lettersFrom = i;
@@ -971,21 +1079,23 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   after.Offset = int32_t((i + 1) * 2);
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
-  if (lettersEnd > lettersFrom) {
+  // The captures the event reads: the mode letters, or the group's name.
+  TPatternGroup* captured = lettersEnd > lettersFrom ? Modifiers : nameEnd > nameFrom ? Name : nullptr;
+  if (captured) {
     PosKVEdit from = At, to = At;
-    from.Offset = int32_t(lettersFrom * 2);
-    to.Offset = int32_t(lettersEnd * 2);
-    Modifiers->Reset(Text);
-    Modifiers->OpenCapture(from);
-    Modifiers->CloseCapture(to, 0, 0);
+    from.Offset = int32_t((captured == Modifiers ? lettersFrom : nameFrom) * 2);
+    to.Offset = int32_t((captured == Modifiers ? lettersEnd : nameEnd) * 2);
+    captured->Reset(Text);
+    captured->OpenCapture(from);
+    captured->CloseCapture(to, 0, 0);
   }
   TPatternMatcherState state;
   state.Repeat = 1;
   state.Token = last;
   state.Position = after;
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
-  if (lettersEnd > lettersFrom)
-    captures.Done({Modifiers});
+  if (captured)
+    captures.Done({captured});
   else
     captures.Done({});
   return SettleStep(verdict, after, At);
@@ -1485,8 +1595,31 @@ namespace {
 
 // Post-order walk of a sibling chain: the children of kind-6 tokens are
 // visited before the token itself. Iterative, since groups nest deeply.
+// A mode modifier standing alone ("(?i)") holds only its letters, and
+// neither it nor they are references or conditions: every aspect the
+// checks below look for lies before theirs.
+constexpr bool NoneFromModeTokens(const TAspectSet6& Set) {
+  for (int i = faModeModifierAtStart.Index; i < int(TAspectSet6::kWidth); ++i)
+    if (Set.Contains(i)) return false;
+  return true;
+}
+static_assert(NoneFromModeTokens(kNamedRefsAnyType) && NoneFromModeTokens(kNamedRefs) &&
+              NoneFromModeTokens(kNumberedRefsAnyType) && NoneFromModeTokens(kNumberedRefs) &&
+              NoneFromModeTokens(kConditions) && NoneFromModeTokens(kBalancing) &&
+              NoneFromModeTokens(kForwardCalls) && NoneFromModeTokens(kNumberedCalls) &&
+              NoneFromModeTokens(kNamedCalls) && NoneFromModeTokens(TAspectSet6{152, 153, 154, 156}) &&
+              faConditionPositiveRelative.Index < faModeModifierAtStart.Index);
+static_assert(RegexModeModifierGroups.Contains(faModeModifierAtStart.Index) &&
+              RegexModeModifierGroups.Contains(faModeModifierAnywhere.Index) &&
+              faUnknownModeLetter.Index > faModeModifierAtStart.Index &&
+              faModeLetterOff.Index > faModeModifierAtStart.Index &&
+              faModeLetterI.Index > faModeModifierAtStart.Index &&
+              faModeLetterM.Index > faModeModifierAtStart.Index && faModeLetterN.Index > faModeModifierAtStart.Index &&
+              faModeLetterS.Index > faModeModifierAtStart.Index && faModeLetterX.Index > faModeModifierAtStart.Index);
+bool IsStandaloneModeModifier(const TRegexTreeToken* T) { return AspectIn(T->Aspect, RegexModeModifierGroups); }
+
 template <class Visit>
-void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) {
+void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit, bool SkipModeModifiers = false) {
   // The open groups: the first few on the stack (most regexes nest a few
   // deep), deeper ones on the heap.
   TRegexTreeToken* near[16];
@@ -1495,6 +1628,10 @@ void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) 
   TRegexTreeToken* t = First;
   for (;;) {
     while (t) {
+      if (SkipModeModifiers && IsStandaloneModeModifier(t)) {
+        t = t->Next.get();
+        continue;
+      }
       if (t->Aspect.Kind == rakGroups && t->FirstChild) {
         if (nearCount < std::size(near))
           near[nearCount++] = t;
@@ -1522,9 +1659,11 @@ void WalkGroupsPostOrder(TRegexTreeToken* First, bool AllTokens, Visit&& visit) 
 // Whether a sibling chain holds a group token, or (with Placeholders) a
 // placeholder. The walk above enters group tokens only, so a chain without
 // them is all it visits.
-bool ChainHoldsGroup(const TRegexTreeToken* First, bool Placeholders) {
+bool ChainHoldsGroup(const TRegexTreeToken* First, bool Placeholders, bool SkipModeModifiers = false) {
   for (const TRegexTreeToken* t = First; t; t = t->Next.get())
-    if (t->Aspect.Kind == rakGroups || (Placeholders && t->TokenType == rttPlaceholder)) return true;
+    if ((t->Aspect.Kind == rakGroups && !(SkipModeModifiers && IsStandaloneModeModifier(t))) ||
+        (Placeholders && t->TokenType == rttPlaceholder))
+      return true;
   return false;
 }
 
@@ -1562,17 +1701,21 @@ void TRegexParser::ValidateReferences(TRegexTreeToken* First) {
 }
 
 void TRegexParser::ValidateConditionsAndReferences(TRegexTreeToken* First, const TAspectSet6& Indices) {
-  // Only group tokens and placeholders are checked.
-  if (!ChainHoldsGroup(First, true)) return;
-  WalkGroupsPostOrder(First, true, [&](TRegexTreeToken* t) {
-    // (Only group tokens and placeholders have anything to check.)
-    if (t->Aspect.Kind == rakGroups) {
-      ValidateCondition(t, Indices);
-      ValidateReference(t);
-    } else if (t->TokenType == rttPlaceholder) {
-      ValidateReference(t);
-    }
-  });
+  // Only group tokens and placeholders are checked (not the mode modifiers
+  // standing alone, such as a leading "(?m)").
+  if (!ChainHoldsGroup(First, true, true)) return;
+  WalkGroupsPostOrder(
+      First, true,
+      [&](TRegexTreeToken* t) {
+        // (Only group tokens and placeholders have anything to check.)
+        if (t->Aspect.Kind == rakGroups) {
+          ValidateCondition(t, Indices);
+          ValidateReference(t);
+        } else if (t->TokenType == rttPlaceholder) {
+          ValidateReference(t);
+        }
+      },
+      true);
 }
 
 void TRegexParser::ValidateReference(TRegexTreeToken* T) {

@@ -375,7 +375,8 @@ class TRegexParser {
   TPatternToken* BuildPlaceholderGrammar();
   TPatternToken* BuildNestedClassGrammar();
   TPatternToken* BuildPosixForms();
-  TPatternToken* BuildCommentTextGrammar();
+  // (GoesOn, when given, receives the token that asks at a line break.)
+  TPatternToken* BuildCommentTextGrammar(TPatternToken** GoesOn = nullptr);
   TPatternGroup* NewDGroup();
   TPatternToken* CloseAhead(char16_t Close);
   // The close character of a CloseAhead test.
@@ -463,6 +464,12 @@ class TRegexParser {
     // of such characters is one event (which leaves the tree as the steps
     // one by one would).
     std::array<bool, 128> LiteralRun{};
+    // Whether '#' is a step of its takers where free-spacing is off: the
+    // comment's alternative before them asks that first, and fails.
+    bool HashUnlessFreeSpacing = false;
+    // Whether '[' leads settled steps of POSIX classes ("[:alpha:]") in a
+    // class.
+    bool PosixClasses = false;
   };
   // Quantifiers are read without a search of the grammar where the text
   // settles them: an interval of ASCII digits ("{2}", "{2,}", "{2,5}",
@@ -491,9 +498,22 @@ class TRegexParser {
     TPatternToken* ModeLetters = nullptr;
     TPatternToken* ModeSpan = nullptr;
     TPatternToken* ModeModifier = nullptr;
+    // The closing tokens of a named group's opening: the '>' of "(?<name>",
+    // the quote of "(?'name'" and the '>' of "(?P<name>" (each with the
+    // name's capture before it).
+    std::array<TPatternToken*, 3> NamedGroupClose{};
     // The '\\' of an escape, the 'p' and 'P' after it, and the tokens of a
     // braced property name after each.
     TPatternToken* EscapeLead = nullptr;
+    // The '#' of a comment outside a class, whose event asks for free-spacing,
+    // the comment's text after it (the comment's own event) and the token
+    // that asks at a line break whether the comment goes on.
+    TPatternToken* CommentLead = nullptr;
+    TPatternToken* CommentText = nullptr;
+    TPatternToken* CommentGoesOn = nullptr;
+    // The '[' of a POSIX form in a class, and the ']' ending "[:name:]".
+    TPatternToken* PosixLead = nullptr;
+    TPatternToken* PosixClose = nullptr;
     std::array<TPatternToken*, 2> PropertyLead{};
     struct TPropertyTokens {
       TPatternToken* Open = nullptr;
@@ -528,6 +548,12 @@ class TRegexParser {
   int TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                   PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                    int32_t To, bool& Moved);
+  // A free-spacing comment: "#", printable ASCII and tabs, up to a line feed
+  // that ends it or the end of the range.
+  int TakeCommentStep(const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
+  // "[:", ASCII letters, ":]" in a class.
+  int TakePosixStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
   // "\\" and a digit from '1', and a second ASCII digit when one follows.
   int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,

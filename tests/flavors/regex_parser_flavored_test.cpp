@@ -896,5 +896,37 @@ TEST(FlavoredParserProperties, PlainStepsGiveTheGrammarsTrees) {
   EXPECT_EQ(faults, 0);
 }
 
+// A named group's opening with an ASCII name, a POSIX class of ASCII
+// letters and a '#' outside free-spacing are read without the grammar's
+// search: every flavor (with or without named groups, POSIX classes or
+// comments, with one form or another) gives the grammar's trees.
+TEST(FlavoredParserProperties, StepsReadWithoutTheGrammarGiveItsTrees) {
+  static const char16_t* const regexes[] = {
+      u"(?<year>\\d{4})-(?<mon>\\d\\d)", u"(?'q'a)(?P<p>b)(?P=p)", u"(?<n>a)(?<n>b)\\k<n>",
+      u"(?<1a>b)(?<_>c)(?<n\u00e9>d)",    u"(?|(?<a>x)|(?<a>y))",     u"(?<a-b>x)(?'a-b'y)",
+      u"(?<>a)(?''b)(?P<>c)",             u"(?P<n>a)(?P>n)",          u"(?x) (?<n> a ) \\k<n>",
+      u"[[:alpha:][:Digit:]]",            u"[[:foo:]x[:alpha]",       u"[^[:space:]-[:punct:]]",
+      u"a#b\n#c",                         u"(?x)a#b\nc",              u"[#](?x)[#]#",
+      u"(?x)a#b\rc\nd#e\u2028f\n#",      u"(?x)#\n# a\t\n#"};
+  TRegexParserFlavored parser(false);
+  int faults = 0;
+  for (const char16_t* regex : regexes) {
+    for (int f = 0; f < kRegexFlavorCount; ++f) {
+      for (const bool freeSpacing : {false, true}) {
+        std::string trees[2];
+        for (bool plain : {false, true}) {
+          parser.PlainStepsAllowed = plain;
+          trees[plain] = ParseFlavored(parser, f, regex, false, [freeSpacing](auto& o) {
+                           o.FreeSpacing = freeSpacing;
+                         }).Serialized();
+        }
+        if (trees[0] != trees[1] && ++faults <= 10)
+          ADD_FAILURE() << "flavor " << f << ": " << Utf16ToUtf8(regex) << "\n  " << trees[0] << "\n  " << trees[1];
+      }
+    }
+  }
+  EXPECT_EQ(faults, 0);
+}
+
 }  // namespace
 }  // namespace vtq

@@ -631,6 +631,10 @@ TEST(RegexParserTrees, OneWalkOfTheChecksGivesTheTreesOfTwo) {
       "(?<a-b>x)(?<b>y)(?<c-9>z)(?'d-b'w)\\k'd'",
       "(?(DEFINE)(?<w>\\w+))(?&w)(?(R&w)v)(?P>w)(?P=w)",
       "[(?(R)a)]\\1(?(R)(?(R1)(?(R&x)b)))(?<x>c)(?<R1>d)",
+      // (Mode modifiers standing alone hold nothing to check; a span's
+      // content is checked.)
+      "(?i)(?<R>a)(?m-s)(?(R)b)\\k<R>\\2(?x:\\k<no>(?(R1)y))(?i)(c)",
+      "(?i:(?(R)a)\\3(?1))(?s)(?(R)b)(?m:(?-s:\\k<x>))(?<x>d)(?z)",
   };
   TRegexParser exact(false);
   TDerivedParser derived(false);
@@ -923,7 +927,21 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[\\p{Greek}", "[x\\p{Lu", "[\\p{IsGreek}\\p{L&}\\p{Unknown}]", "(?i)[\\P{Lu}\\p{^Ll}]",
                         "\\1", "(a)\\1b\\2", "\\12\\123\\1a", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)\\12\\13\\1",
                         "\\1\xD9\xA3\\2\\", "\\9+\\8{2}\\7?", "(?x)\\1 2\\3\t4", "[\\1]\\1]", "\\10(?<n>a)\\k<n>\\1",
-                        "\\b(\\w+)\\s+\\1\\b", "(?i)(a)\\1(?-i)\\1", "\\0\\1\\08"})
+                        "\\b(\\w+)\\s+\\1\\b", "(?i)(a)\\1(?-i)\\1", "\\0\\1\\08",
+                        "(?<year>\\d{4})-(?<mon>\\d\\d)", "(?'q'a)(?P<p>b)(?P=p)\\k'q'", "(?<a-b>x)(?<a>y)",
+                        "(?<n\xC3\xA9>a)(?<1a>b)(?<_>c)(?<Z9>d)", "(?<n>a)(?<n>b)\\k<n>", "(?<>a)(?''b)(?P<>c)",
+                        "(?<n", "(?'n", "(?P<n", "(?P<n>", "(?P", "(?<n>)", "(?x)(?<n>a b) (?'m' c)",
+                        "(?|(?<a>x)|(?<a>y))", "(?<a b>c)", "(?'a>b)(?<a'b>c)(?P<a'>d)", "(?P<a-b>x)(?Px)",
+                        "[(?<n>a)](?<n>[a])", "(?<n>(?<m>a)(?'o'b))\\k<m>\\2", "a#b", "#include <x>",
+                        "##a#", "(?x)a#b\nc#d", "a(?x)#b\n#c", "(?x:#a\n)#b", "(?x)(?-x:#a)#b", "[#]#[^#]",
+                        "a#(?x)#b", "\\#a(?x)\\#b", "#\xC3\xA9#", "(#)+#{2}#?", "a|#|b",
+                        "[[:digit:][:space:]x]", "[[:ALPHA:]][[:Alpha:]]", "[[:foo:]]", "[[:alpha]]", "[[:alpha:]",
+                        "[[::]][[:]]", "[[:al\xC3\xA9:]]", "[[.a.]][[=e=]]", "[a[:upper:]-z]", "[[:alpha:]-[:digit:]]",
+                        "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]",
+                        "[[[:alpha:]]]",
+                        "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
+                        "[[:al1:]][[:a<b:]]", "(?x)#\n#", "(?x)a # c\td\n b#", "(?x)#\xC3\xA9\nb", "(?x)#a\rb\nc",
+                        "(?x)#a\x0b b\n", "(?x)(#a\n)", "(?x)#a", "(?x)a#)b\nc", "(?x)#a\r\nb", "(?x)# \x01\n"})
     regexes.push_back(r);
   TRegexParser base(false);
   TRegexParser withPlaceholders(true);
@@ -961,7 +979,8 @@ TEST(RegexParserProperties, AParseSeesNothingOfTheOneBefore) {
   const std::vector<std::string> regexes = {
       "ab",         "\\x{42}",    "(?<n>a)\\k<n>", "\\p{Greek}",   "x\\p{^L}", "(?im-s)",  "a{2}",
       "a{2,3}?b",   "\\x41c",     "[\\x{41}]",     "\\o{101}",     "\\g{-1}",  "(?P=n)",   "[ab]c",
-      "(?i:a)b|c",  "\\Qa*\\E", "%x%",          "\\1\\2d",    "[[:alpha:]]", "(?x) a b"};
+      "(?i:a)b|c",  "\\Qa*\\E", "%x%",          "\\1\\2d",    "[[:alpha:]]", "(?x) a b",
+      "(?'q'a)(?P<p>b)"};
   for (const bool placeholders : {false, true}) {
     for (const std::string& second : regexes) {
       SpyParser alone(SpyParser::ExtendedTag{}, placeholders);
@@ -991,8 +1010,10 @@ TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) 
       "[\\pL\\p{Lu}\\PN]",         // a class property step between class searches
       "\\k<n>[\\x41\\PN]a{2,3}",   // a main search, then class steps and searches
       "[\\x41]\\x42\\1(?i)b{3}",   // a hex step in a class and outside, a main search
-      "(?<n>x)\\p{Lu}[\\p{L}]",    // a named group (main searches) before property steps
-      "[[:alpha:]\\p{Lu}]\\p{L}",  // a class search, a class step, then a main step
+      "(?<n>x)\\p{Lu}[\\p{L}]",    // a named group (a step) before property steps
+      "(?<n\xC3\xA9>x)(?'m'y)[\\x41]", // a named group's search, a named group's step, a class step
+      "[[:alpha:]\\p{Lu}]\\p{L}",  // two class steps, then a main step
+      "[[=a=]\\p{L}[:digit:]]",     // a class search, a property step, a POSIX step
       "(?im)a(?-i:b){2}\\x41",     // mode letters of a group step, an interval, a hex step
       "\\o{101}[\\o{102}\\x43]",   // main and class searches around a class hex step
       "a{2}",                      // steps only again, after searches in both grammars
@@ -1014,9 +1035,10 @@ TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) 
 TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
   // Plain characters by grammar: those the grammar reads one at a time
   // (literals, a space, '.', '|', ')', '[' and, in a class, '^' and ']').
-  // Not plain: line breaks, quantifiers, escapes, '(', '#' (a comment under
-  // free-spacing), '%' where the parser reads placeholders, "[[:" of the
-  // extended grammar, '-' and "&&" in a class, and non-ASCII characters.
+  // Not plain: line breaks, quantifiers, escapes, '(', '#' under
+  // free-spacing (a comment; elsewhere it is plain), '%' where the parser
+  // reads placeholders, "[[:" of the extended grammar, '-' and "&&" in a
+  // class, and non-ASCII characters.
   struct Case {
     const char* Regex;
     int Base, Placeholders, Extended;
@@ -1028,7 +1050,8 @@ TEST(RegexParserFrame, PlainStepsAreTheOneCharacterSteps) {
       {"a.b|c(d)e", 8, 8, 8},
       // (No placeholder is known here: each '%' goes through the grammar and
       // stays a literal, the letters between are plain.)
-      {"x%y%z#w", 6, 4, 6},
+      {"x%y%z#w", 7, 5, 7},
+      {"(?x)a#b\nc#", 2, 2, 2},
       {"[ab-c^d&e]f", 9, 9, 8},
       {"\\x41xy", 2, 2, 2},
       {"a]}b", 4, 4, 4},
@@ -1058,8 +1081,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // suffix are settled steps; a space after them (a suffix under
   // free-spacing), other digits and malformed intervals go through the
   // grammar. So are references by number with one or two ASCII digits
-  // ("\\1", "\\12"); a digit beyond ASCII after the first goes through the
-  // grammar.
+  // ("\\1", "\\12"), a digit beyond ASCII after the first going through the
+  // grammar, named groups' openings with ASCII names, and POSIX classes of
+  // ASCII letters in a class.
   struct Case {
     const char* Regex;
     int Pairs, Settled, Searches;
@@ -1085,7 +1109,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"x{2x}y{,}z{\xD9\xA3}", 0, 0, 4},
       {"(?:a)(?=b)(?!c)(?<=d)(?<!e)", 0, 5, 0},
       {"(?i)a(?m-s:b)", 0, 2, 0},
-      {"( ?:a)(?#c)(?P<n>d)", 1, 0, 3},
+      {"( ?:a)(?#c)(?P<n>d)", 1, 1, 2},
+      {"(?<n>a)(?'m'b)(?P<o>c)(?<n\xC3\xA9>d)", 0, 3, 1},
+      {"[[:alpha:]x[:foo][=e=]]", 0, 1, 1},
       {"a\\", 0, 0, 1},
       {"\\\\", 1, 0, 0},
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
