@@ -1317,18 +1317,22 @@ bool TPatternMatcher::ByteChainScanFirst() {
 // that the step refuses before it holds the step's minimum: RunByteChain
 // would fail there with no step counted and leave the run's end as its skip
 // hint, from which FindMatch tries the next start with the scan. TestPos is
-// then moved to that character (true). Only where FindMatch itself tries
-// every start with AttemptAt (no automaton, program runner or bounded run
-// takes them, nor does it pass over starts of its own: the literal
-// prefilter, the start automaton or the visited bits), and where the run's
-// end lies before the search's end; any other run is left to the attempt.
-bool TPatternMatcher::ByteChainRunFallsShort() {
+// then moved to that character (true). Only where the match automaton, the
+// program runner and the bounded runs take no starts, FindMatch passes over
+// none of its own (the literal prefilter, the start automaton, the visited
+// bits), and the run's end lies before the search's end; any other run is
+// left to the attempt (ByteChainPassesShortRuns: the first of these, which
+// the scan and the check leave as they are).
+inline bool TPatternMatcher::ByteChainPassesShortRuns() const {
+  return Status == pmsNone && !DfaOn && !VisitedOn && !BoundedOn &&
+         !(PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) && !(MatchDfaKnown == 1 && UseMatchDfa) &&
+         !(RunnerKnown == 1 && UseProgramRunner);
+}
+
+inline bool TPatternMatcher::ByteChainRunFallsShort() {
   const TChainStep& s = Chain[0];
   const TSubjectBytes& sb = SubjectBytes;
-  if (Status != pmsNone || DfaOn || VisitedOn || BoundedOn ||
-      (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) || (MatchDfaKnown != 0 && UseMatchDfa) ||
-      (RunnerKnown != 0 && UseProgramRunner) || !InByteSpan(TestPos))
-    return false;
+  if (!InByteSpan(TestPos)) return false;
   const int32_t from = TestPos.Offset - sb.First;
   const int32_t stop = std::min(std::min(sb.Hi, SubjectEnd), SearchEnd.Offset) - sb.First;
   const int32_t need = s.Min - 1;
@@ -1933,8 +1937,10 @@ void TPatternMatcher::RunByteChain() {
     // A start whose first run falls short (three letters before a space for
     // [a-z]{4,}) fails at once, with no step counted, and FindMatch would go
     // on from the run's end: the scan goes on from there instead, without
-    // the attempt's set-up and the failed run's notes.
-    if (!ChainGroups && !steps[0].Boundary && steps[0].Group == nullptr && steps[0].Min >= 2) {
+    // the attempt's set-up and the failed run's notes. (A step of two: the
+    // pair scan found both characters.)
+    if (!ChainGroups && !steps[0].Boundary && steps[0].Group == nullptr && steps[0].Min >= 3 &&
+        ByteChainPassesShortRuns()) {
       for (uint32_t passed = 1; ByteChainRunFallsShort(); ++passed) {
         if (!ByteChainScanFirst()) {
           Token = nullptr;
