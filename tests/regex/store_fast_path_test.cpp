@@ -1931,7 +1931,7 @@ TEST(StoreFastPaths, LookaheadsOfPlainBodiesAgreeWithTheGeneralPath) {
 // form of two or three bytes it refuses, by the subject's or the search's
 // end and by malformed bytes (a stray continuation byte, a lead without its
 // continuation, an overlong "a" that decodes as a letter, an E0 form), with
-// forms the step takes inside the runs, over blocks of every size (runs
+// forms the step takes and malformed pieces inside the runs, over blocks of every size (runs
 // across block ends) and with allowances the searches run out of. Steps of
 // one character and of a class, first steps inside captures and groups,
 // chains that go on after the first step, and caseless ones.
@@ -1952,7 +1952,8 @@ TEST(StoreFastPaths, ShortFirstRunsPassedInTheScanAgreeWithTheGeneralPath) {
     TBytes bytes;
     const size_t length = 200 + rng() % 500;
     while (bytes.size() < length) {
-      // A run of 1 to 14 characters, now and then with a form inside.
+      // A run of 1 to 14 characters, now and then with a form inside (and
+      // in every other round a malformed piece).
       const int n = 1 + int(rng() % 14);
       for (int i = 0; i < n; ++i) {
         const uint32_t r = rng() % 20;
@@ -1962,6 +1963,12 @@ TEST(StoreFastPaths, ShortFirstRunsPassedInTheScanAgreeWithTheGeneralPath) {
           bytes.insert(bytes.end(), {0xCE, 0xB1});
         } else if (r == 2) {
           bytes.push_back(uint8_t('0' + rng() % 10));
+        } else if (r == 3 && round % 2 == 1) {
+          // Malformed inside a run: an overlong "a", a lead without its
+          // continuation (a character of its own, a word character).
+          bytes.insert(bytes.end(), {0xC1, 0xA1});
+        } else if (r == 4 && round % 2 == 1) {
+          bytes.push_back(0xC3);
         } else {
           bytes.push_back(uint8_t((rng() % 7 == 0 ? 'A' : 'a') + rng() % 26));
         }
