@@ -1312,6 +1312,45 @@ bool TPatternMatcher::ByteChainScanFirst() {
   return false;
 }
 
+// Whether the first step's run after the start the scan found (MatchStart,
+// TestPos after its first character) ends, read in place, on a character
+// that the step refuses before it holds the step's minimum: RunByteChain
+// would fail there with no step counted and leave the run's end as its skip
+// hint, from which FindMatch tries the next start with the scan. TestPos is
+// then moved to that character (true). Only where the match automaton, the
+// program runner and the bounded runs take no starts, FindMatch passes over
+// none of its own (the literal prefilter, the start automaton, the visited
+// bits), and the run's end lies before the search's end; any other run is
+// left to the attempt (ByteChainPassesShortRuns: the first of these, which
+// the scan and the check leave as they are).
+inline bool TPatternMatcher::ByteChainPassesShortRuns() const {
+  return Status == pmsNone && !DfaOn && !VisitedOn && !BoundedOn &&
+         !(PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) && !(MatchDfaKnown == 1 && UseMatchDfa) &&
+         !(RunnerKnown == 1 && UseProgramRunner);
+}
+
+inline bool TPatternMatcher::ByteChainRunFallsShort() {
+  const TChainStep& s = Chain[0];
+  const TSubjectBytes& sb = SubjectBytes;
+  if (!InByteSpan(TestPos)) return false;
+  const int32_t from = TestPos.Offset - sb.First;
+  const int32_t stop = std::min(std::min(sb.Hi, SubjectEnd), SearchEnd.Offset) - sb.First;
+  const int32_t need = s.Min - 1;
+  int32_t i = from;
+  for (int32_t k = 0; k < need && i < stop; ++k) {
+    const uint8_t b = sb.Bytes[i];
+    char16_t c = sb.Char[b];
+    int32_t len = 1;
+    if (!sb.Whole[b] && (len = Utf8FormAt(i, c)) == 0) return false;
+    if (!ChainStepAccepts(s, c)) {
+      sb.Move(TestPos, i - from);
+      return true;
+    }
+    i += len;
+  }
+  return false;
+}
+
 // ChainScanRuns over the bytes of a UTF-8 or single-byte subject: the run
 // of the first step from a found start is read in place, and where it ends
 // inside that part on a character that the next step refuses, every start
@@ -1894,6 +1933,22 @@ void TPatternMatcher::RunByteChain() {
                               : ByteChainScanFirst())) {
       Token = nullptr;
       return;
+    }
+    // A start whose first run falls short (three letters before a space for
+    // [a-z]{4,}) fails at once, with no step counted, and FindMatch would go
+    // on from the run's end: the scan goes on from there instead, without
+    // the attempt's set-up and the failed run's notes. (A step of two: the
+    // pair scan found both characters.)
+    if (!ChainGroups && !steps[0].Boundary && steps[0].Group == nullptr && steps[0].Min >= 3 &&
+        ByteChainPassesShortRuns()) {
+      for (uint32_t passed = 1; ByteChainRunFallsShort(); ++passed) {
+        if (!ByteChainScanFirst()) {
+          Token = nullptr;
+          return;
+        }
+        // (An abort is seen at the next attempt's start.)
+        if ((passed & 1023) == 0 && AbortRequested.load(std::memory_order_relaxed)) break;
+      }
     }
     Position = MatchStart;
     Repeat = 1;

@@ -989,6 +989,11 @@ class TPatternMatcher : public TPatternMatcherState {
   bool ChainScanRuns();
   bool ByteChainScanFirst();
   bool ByteChainScanRuns();
+  // Whether the first step's run from the start just found falls short of
+  // its minimum, read in place: TestPos is then moved to the character that
+  // ends it, for the scan to go on from (ByteChainScanFirst's caller).
+  inline bool ByteChainRunFallsShort();
+  inline bool ByteChainPassesShortRuns() const;
   bool ByteChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
   void AttachBytes();

@@ -1925,5 +1925,73 @@ TEST(StoreFastPaths, LookaheadsOfPlainBodiesAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// A chain whose first step needs two characters or more passes over the
+// starts whose first run falls short in the scan itself: runs of every
+// length around the step's minimum, ended by a byte the step refuses, by a
+// form of two or three bytes it refuses, by the subject's or the search's
+// end and by malformed bytes (a stray continuation byte, a lead without its
+// continuation, an overlong "a" that decodes as a letter, an E0 form), with
+// forms the step takes and malformed pieces inside the runs, over blocks of every size (runs
+// across block ends) and with allowances the searches run out of. Steps of
+// one character and of a class, first steps inside captures and groups,
+// chains that go on after the first step, and caseless ones.
+TEST(StoreFastPaths, ShortFirstRunsPassedInTheScanAgreeWithTheGeneralPath) {
+  static const char16_t* const regexes[] = {
+      u"[A-Za-z]{8,13}", u"[a-z]{3,}",       u"\\w{5,}",          u"\\p{L}{4,6}",     u"[^ ]{3,}",
+      u"[a-z]{2,4}\\d",  u"\\w{3,}ing",      u"([a-z]{3,})-(\\w+)", u"(?:[a-z]{4,})+x", u"(?i)[A-Z]{4,}",
+      u"a{2,}",          u"[\u00E9a-z]{3,5}", u"[^\\x00-\\x7F]{2,}", u"\\d{3,}[a-z]?",
+  };
+  static const char* const ends[] = {
+      " ", "-", "1", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xE2\x80\x83", "\x80", "\xC3", "\xC1\xA1", "\xE0\x81\xA5",
+      "\xF0\x9F\x98\x80", "ing ",
+  };
+  std::mt19937 rng(20261220);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (int round = 0; round < 8; ++round) {
+    TBytes bytes;
+    const size_t length = 200 + rng() % 500;
+    while (bytes.size() < length) {
+      // A run of 1 to 14 characters, now and then with a form inside (and
+      // in every other round a malformed piece).
+      const int n = 1 + int(rng() % 14);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t r = rng() % 20;
+        if (r == 0) {
+          bytes.insert(bytes.end(), {0xC3, 0xA9});
+        } else if (r == 1) {
+          bytes.insert(bytes.end(), {0xCE, 0xB1});
+        } else if (r == 2) {
+          bytes.push_back(uint8_t('0' + rng() % 10));
+        } else if (r == 3 && round % 2 == 1) {
+          // Malformed inside a run: an overlong "a", a lead without its
+          // continuation (a character of its own, a word character).
+          bytes.insert(bytes.end(), {0xC1, 0xA1});
+        } else if (r == 4 && round % 2 == 1) {
+          bytes.push_back(0xC3);
+        } else {
+          bytes.push_back(uint8_t((rng() % 7 == 0 ? 'A' : 'a') + rng() % 26));
+        }
+      }
+      const char* e = ends[rng() % std::size(ends)];
+      for (const char* b = e; *b; ++b) bytes.push_back(uint8_t(*b));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const bool utf8 : {true, false}) {
+        for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(5)}) {
+          if (allowance != kSearchStepBase && (round % 2 != 0 || !utf8)) continue;
+          TRegexOptions options(false, false, false);
+          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+          general.FastPaths = false;
+          fast.SearchStepBase = general.SearchStepBase = allowance;
+          CompareOnStores(fast, general, 2, bytes, utf8, rng, regex, false, false, compared, differences);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 }  // namespace
 }  // namespace vtq
