@@ -175,6 +175,19 @@ void CompareOnStores(TPatternMatcher& fast, TPatternMatcher& general, int groups
   }
 }
 
+// Regex compiled twice with the default options, the second matcher without
+// its fast paths, both with Allowance steps, compared on the stores.
+void CompareCompiledOnStores(TRegexCompiler& compiler, const std::u16string& regex, int groups, const TBytes& bytes,
+                             bool utf8, std::mt19937& rng, int& compared, int& differences,
+                             int64_t allowance = kSearchStepBase) {
+  TRegexOptions options(false, false, false);
+  TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+  TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+  general.FastPaths = false;
+  fast.SearchStepBase = general.SearchStepBase = allowance;
+  CompareOnStores(fast, general, groups, bytes, utf8, rng, regex, false, false, compared, differences);
+}
+
 TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
   const uint32_t seed = 20261215;
   RegexGenerator gen(seed);
@@ -1326,11 +1339,7 @@ TEST(StoreFastPaths, AsciiRunsInPlaceAgreeWithTheGeneralPath) {
     }
     for (const char16_t* regex : regexes) {
       for (const bool utf8 : {true, false}) {
-        TRegexOptions options(false, false, false);
-        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-        general.FastPaths = false;
-        CompareOnStores(fast, general, 2, bytes, utf8, rng, regex, false, false, compared, differences);
+        CompareCompiledOnStores(compiler, regex, 2, bytes, utf8, rng, compared, differences);
       }
     }
   }
@@ -1397,12 +1406,7 @@ TEST(StoreFastPaths, ChainFirstStepScansAgreeWithTheGeneralPath) {
         // The default allowance, and ones that searches run out of.
         for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(7), int64_t(60)}) {
           if (allowance != kSearchStepBase && (round % 3 != 0 || !utf8)) continue;
-          TRegexOptions options(false, false, false);
-          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-          general.FastPaths = false;
-          fast.SearchStepBase = general.SearchStepBase = allowance;
-          CompareOnStores(fast, general, 1, bytes, utf8, rng, regex, false, false, compared, differences);
+          CompareCompiledOnStores(compiler, regex, 1, bytes, utf8, rng, compared, differences, allowance);
         }
       }
     }
@@ -1447,11 +1451,7 @@ TEST(StoreFastPaths, ChainPairStretchesOverUtf8AgreeWithTheGeneralPath) {
       const std::string text = fill.substr(0, at) + thing + fill + thing + fill.substr(at);
       for (const char c : text) bytes.push_back(uint8_t(c));
       for (const char16_t* regex : regexes) {
-        TRegexOptions options(false, false, false);
-        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-        general.FastPaths = false;
-        CompareOnStores(fast, general, 1, bytes, true, rng, regex, false, false, compared, differences);
+        CompareCompiledOnStores(compiler, regex, 1, bytes, true, rng, compared, differences);
       }
     }
   }
@@ -1489,11 +1489,7 @@ TEST(StoreFastPaths, ChainStartsReadInPlaceOverUtf16AgreeWithTheGeneralPath) {
       for (size_t k = 0; k < n; ++k) bytes.push_back(uint8_t(piece[k % std::strlen(piece)]));
     }
     for (const char16_t* regex : regexes) {
-      TRegexOptions options(false, false, false);
-      TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-      TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-      general.FastPaths = false;
-      CompareOnStores(fast, general, 1, bytes, true, rng, regex, false, false, compared, differences);
+      CompareCompiledOnStores(compiler, regex, 1, bytes, true, rng, compared, differences);
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
@@ -1980,12 +1976,7 @@ TEST(StoreFastPaths, ShortFirstRunsPassedInTheScanAgreeWithTheGeneralPath) {
       for (const bool utf8 : {true, false}) {
         for (const int64_t allowance : {kSearchStepBase, int64_t(0), int64_t(5)}) {
           if (allowance != kSearchStepBase && (round % 2 != 0 || !utf8)) continue;
-          TRegexOptions options(false, false, false);
-          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-          TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-          general.FastPaths = false;
-          fast.SearchStepBase = general.SearchStepBase = allowance;
-          CompareOnStores(fast, general, 2, bytes, utf8, rng, regex, false, false, compared, differences);
+          CompareCompiledOnStores(compiler, regex, 2, bytes, utf8, rng, compared, differences, allowance);
         }
       }
     }
