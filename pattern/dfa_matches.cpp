@@ -993,11 +993,11 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
       return 2;
     }
     if (code == before && (code & D::kCodeNeeds) == 0) {
-      // A loop: the units it stays on are passed over at once.
-      if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift)) {
+      // A loop: the units it stays on are passed over at once. (Working
+      // out the filter may add states.)
+      if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift))
         i = FindUnitCandidate(units, i, stop, *leave);
-        rows = d.RowData();
-      }
+      rows = d.RowData();
     }
   }
   MatchDfaUnitsSinceClear += int64_t(i - from);

@@ -507,6 +507,10 @@ TEST(MatchDfa, PassFromEveryStartAgreesWithTheBacktracker) {
       {u"a.*?\\b", u"xa b", "2,4 "},
       {u"[^ ]+? \\d", u"ab c 1", "6,12 "},
       {u"x+?y|x", u"xxxy", "0,8 "},
+      // (After an "a" the earlier start waits for what a new one waits for;
+      // the first start fails, so that the pass reads the rest.)
+      {u"a*?b", u"a\naab ab", "4,10 ;12,16 "},
+      {u"(?:ab)*?abc", u"ab\nababababc", "6,24 "},
   };
   TRegexCompiler compiler(false);
   int64_t passes = 0;
