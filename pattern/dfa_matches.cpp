@@ -147,6 +147,7 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaFailedReach = 0;
   MatchDfaSampleAt = MatchStart.Offset;
   MatchDfaSampleTried = MatchDfaSampleFailed = 0;
+  MatchDfaSamples = 0;
   MatchDfaPairOn = false;
   MatchDfaTrailsOn = true;
   MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
@@ -897,8 +898,10 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
 // they covered more than kMatchDfaSearchOverlap times over (runs from many
 // starts over one long stretch). The runs are sampled over stretches of at
 // least kMatchDfaSearchSampleUnits units (or failed runs that read as many)
-// until one shows that the pass pays; it then stays on for the search.
+// until one shows that the pass pays (it then stays on for the search), or
+// kMatchDfaSearchSamples did not.
 constexpr int64_t kMatchDfaSearchStartSpacing = 4;
+constexpr int32_t kMatchDfaSearchSamples = 16;
 constexpr int64_t kMatchDfaSearchOverlap = 4;
 constexpr int64_t kMatchDfaSearchSampleUnits = 4096;
 
@@ -916,7 +919,12 @@ bool TPatternMatcher::MatchDfaSearchPays(int32_t at) {
     if (!overlap) {
       if (passed < kMatchDfaSearchSampleUnits) return false;
       if (starts * kMatchDfaSearchStartSpacing <= passed) {
-        // Not in this stretch: the next one is sampled.
+        // Not in this stretch: the next one is sampled, up to
+        // kMatchDfaSearchSamples of them.
+        if (++MatchDfaSamples >= kMatchDfaSearchSamples) {
+          MatchDfaSearchOn = 0;
+          return false;
+        }
         MatchDfaSampleAt = at;
         MatchDfaSampleTried = MatchDfaStartsTried;
         MatchDfaSampleFailed = MatchDfaFailedUnits;

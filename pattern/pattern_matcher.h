@@ -811,6 +811,7 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaSampleAt = 0;
   int64_t MatchDfaSampleTried = 0;
   int64_t MatchDfaSampleFailed = 0;
+  int32_t MatchDfaSamples = 0;  // the stretches sampled
   // The passes that ran to a match or to the subject's end, in this
   // matcher's life (the tests read it to know that they reach them).
   int64_t MatchDfaSearches = 0;
