@@ -142,6 +142,12 @@ bool TPatternMatcher::MatchDfaUsable() {
   MatchDfaPairKnown = -1;
   MatchDfaBytePairKnown = -1;
   MatchDfaStartsTried = 0;
+  MatchDfaSearchOn = -1;
+  MatchDfaFailedCovered = 0;
+  MatchDfaFailedReach = 0;
+  MatchDfaSampleAt = MatchStart.Offset;
+  MatchDfaSampleTried = MatchDfaSampleFailed = 0;
+  MatchDfaSamples = 0;
   MatchDfaPairOn = false;
   MatchDfaTrailsOn = true;
   MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
@@ -882,6 +888,131 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
   code = d.CodeOf(next);
   rows = d.RowData();
   return true;
+}
+
+// The pass from every start at once reads each unit once, but steps
+// through more states than a run does (a new start's and the older ones'
+// at once), where a run passes over most units of a loop at once: it pays
+// where starts lie closer than one in kMatchDfaSearchStartSpacing units
+// (each start costs a run's setup), or where the failed runs read each unit
+// they covered more than kMatchDfaSearchOverlap times over (runs from many
+// starts over one long stretch). The runs are sampled over stretches of at
+// least kMatchDfaSearchSampleUnits units (or failed runs that read as many)
+// until one shows that the pass pays (it then stays on for the search), or
+// kMatchDfaSearchSamples did not.
+constexpr int64_t kMatchDfaSearchStartSpacing = 4;
+constexpr int32_t kMatchDfaSearchSamples = 16;
+constexpr int64_t kMatchDfaSearchOverlap = 4;
+constexpr int64_t kMatchDfaSearchSampleUnits = 4096;
+
+bool TPatternMatcher::MatchDfaSearchPays(int32_t at) {
+  if (MatchDfaSearchOn >= 0) return MatchDfaSearchOn == 1;
+  if (!UseMatchDfaSearch || SpanUnits == nullptr || !MatchDfa->SearchUsable()) {
+    MatchDfaSearchOn = 0;
+    return false;
+  }
+  if (!MatchDfaSearchAtOnce) {
+    const int64_t passed = (int64_t(at) - MatchDfaSampleAt) / 2;
+    const int64_t starts = MatchDfaStartsTried - MatchDfaSampleTried;
+    const int64_t failed = MatchDfaFailedUnits - MatchDfaSampleFailed;
+    const bool overlap = failed >= kMatchDfaSearchSampleUnits && failed > kMatchDfaSearchOverlap * MatchDfaFailedCovered;
+    if (!overlap) {
+      if (passed < kMatchDfaSearchSampleUnits) return false;
+      if (starts * kMatchDfaSearchStartSpacing <= passed) {
+        // Not in this stretch: the next one is sampled, up to
+        // kMatchDfaSearchSamples of them.
+        if (++MatchDfaSamples >= kMatchDfaSearchSamples) {
+          MatchDfaSearchOn = 0;
+          return false;
+        }
+        MatchDfaSampleAt = at;
+        MatchDfaSampleTried = MatchDfaStartsTried;
+        MatchDfaSampleFailed = MatchDfaFailedUnits;
+        MatchDfaFailedCovered = 0;
+        return false;
+      }
+    }
+  }
+  MatchDfaSearchOn = 1;
+  return true;
+}
+
+int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
+  TMatchDfa& d = *MatchDfa;
+  using D = TMatchDfa;
+  const char16_t* units = SpanUnits;
+  size_t i = size_t(s.Offset / 2);
+  const size_t stop = size_t(SubjectEnd / 2);
+  // The code of the state of a start alone (the table's numbering of
+  // clears).
+  int64_t clears = -1;
+  int32_t idle = -1;
+  auto entry = [&]() {
+    int32_t e = d.SearchEntry();
+    if (e < 0) {
+      if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
+      d.Clear(-1);
+      MatchDfaUnitsSinceClear = 0;
+      if ((e = d.SearchEntry()) < 0) return -1;
+    }
+    clears = d.Clears();
+    idle = d.CodeOf(e);
+    return idle;
+  };
+  int32_t code = entry();
+  auto giveUp = [&]() {
+    MatchDfaSearchOn = 0;
+    return -1;
+  };
+  if (code < 0) return giveUp();
+  const int32_t* rows = d.RowData();
+  PosKVEdit q = s;
+  uint32_t untilCheck = kMatchDfaAbortCheckUnits;
+  const size_t from = i;
+  while (i < stop) {
+    if (--untilCheck == 0) {
+      untilCheck = kMatchDfaAbortCheckUnits;
+      if (AbortRequested.load(std::memory_order_relaxed)) break;
+    }
+    const char16_t c = units[i++];
+    q.Offset = int32_t(2 * i);
+    const int32_t before = code;
+    if (!MatchDfaAdvance(d, code, rows, c, q)) return giveUp();
+    if (d.Clears() != clears) {
+      // (A table cleared on the way numbers its states anew: the state of
+      // a start alone is made again, after the one reached.)
+      const int32_t e = d.SearchEntry();
+      if (e < 0) return giveUp();
+      clears = d.Clears();
+      idle = d.CodeOf(e);
+      rows = d.RowData();
+    }
+    if ((code & D::kCodeMatch) != 0) {
+      MatchDfaUnitsSinceClear += int64_t(i - from);
+      seen = q.Offset;
+      ++MatchDfaSearches;
+      return 1;
+    }
+    if (code == idle) {
+      // No start before i lives: the scans for the next start take over.
+      MatchDfaUnitsSinceClear += int64_t(i - from);
+      s.Offset = int32_t(2 * i);
+      ++MatchDfaSearches;
+      return 2;
+    }
+    if (code == before && (code & D::kCodeNeeds) == 0) {
+      // A loop: the units it stays on are passed over at once. (Working
+      // out the filter may add states.)
+      if (const TUnitFilter* leave = d.Accelerator(code >> D::kCodeShift))
+        i = FindUnitCandidate(units, i, stop, *leave);
+      rows = d.RowData();
+    }
+  }
+  MatchDfaUnitsSinceClear += int64_t(i - from);
+  // (An abort: the run from the next start sees it.)
+  if (i < stop) return -1;
+  ++MatchDfaSearches;
+  return 0;
 }
 
 // The run from start: 1 a match, its end in end; 0 none from start (or an
@@ -1950,6 +2081,13 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       (unitFilter != nullptr || byteFilter != nullptr) && !oneStart && d.EntryNeeds() != 0 && MatchDfaEntryTable();
   int32_t entry = -1;
   int64_t entryClears = -1;
+  // After a failed run, where the pass from every start at once pays
+  // (passNext), the next start's stretch is read by it (MatchDfaSearch)
+  // instead of by a run from each of its starts. Where it found a match that
+  // ends at searched, the runs from the starts before find it.
+  const bool searchable = span && !anchored && !oneStart && !behind;
+  int32_t searched = -1;
+  bool passNext = false;
   while (true) {
     if (testHigh && entryClears != d.Clears()) {
       // (A table cleared since renumbers its states.)
@@ -2084,6 +2222,17 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         continue;
       }
     }
+    if (passNext && s.Offset > searched) {
+      const int r = MatchDfaSearch(s, searched);
+      if (r == 0) return none(s);
+      if (r == 2) {
+        // No start of the stretch has a match: on from its end.
+        if (s.Offset > last) return none(s);
+        continue;
+      }
+      // (1: a match ends at searched, from s or a start after it, which
+      // the runs find; -1: the pass is given up, the runs go on.)
+    }
     PosKVEdit e;
     int64_t scanned = 0;
     ++MatchDfaStartsTried;
@@ -2131,11 +2280,23 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       s.Offset += 2;
     else
       ReadNext(s);
+    if (searchable && MatchDfaSearchOn < 0) {
+      // The units the failed runs read, each counted once.
+      const int64_t from = std::max<int64_t>(s.Offset / 2 - 1, MatchDfaFailedReach);
+      const int64_t to = int64_t(s.Offset / 2 - 1) + scanned;
+      if (to > from) {
+        MatchDfaFailedCovered += to - from;
+        MatchDfaFailedReach = to;
+      }
+    }
     // A pattern that reads far from every start it fails at (a long line
     // before a literal that is not there) reads the same units again from
     // each: the backtracker's path, with the start automaton, takes over.
     MatchDfaFailedUnits += scanned;
-    if (MatchDfaFailedUnits > kMatchDfaFailedUnitsBase + kMatchDfaFailedUnitsPerStart * UnitsOf(int64_t(s.Offset) - MatchDfaFrom, unit)) {
+    // (Where the pass takes over, the runs no longer read the same units
+    // again from start after start.)
+    passNext = searchable && MatchDfaSearchOn != 0 && MatchDfaSearchPays(s.Offset);
+    if (!passNext && MatchDfaFailedUnits > kMatchDfaFailedUnitsBase + kMatchDfaFailedUnitsPerStart * UnitsOf(int64_t(s.Offset) - MatchDfaFrom, unit)) {
       MatchDfaKnown = 0;
       moveTo(s);
       return -1;

@@ -258,11 +258,19 @@ bool TPatternMatcher::PrefilterUsable() {
 // unit before a start with the one at it) pass over at least the starts the
 // literal's search passes over, with no call of the prefilter per find and
 // no find per start that the automaton refuses: the prefilter stands down.
+// So too where the literal lies a bounded way further on ("[^"]{0,80}?")
+// but every unit a match may begin with is the literal's: each start is
+// then an occurrence of it, and the run from one reads no further than the
+// walk back from the next occurrence would. (Only where the literal's unit
+// may lie before the literal, as such a start's does: elsewhere the
+// automaton is not made for the question.)
 bool TPatternMatcher::LeftToAutomaton() {
   TLiteralPrefilter& f = *Prefilter;
   const TRequiredLiteral* lit = f.Literal.get();
-  if (lit == nullptr || f.SetSearch || !f.Search || lit->Units.size() != 1 || lit->Behind || lit->StartsBefore != 0 ||
-      lit->MinBefore != 0 || lit->MaxBefore != 0)
+  if (lit == nullptr || f.SetSearch || !f.Search || lit->Units.size() != 1 || lit->Behind || lit->StartsBefore != 0)
+    return false;
+  if ((lit->MinBefore != 0 || lit->MaxBefore != 0) &&
+      (lit->MaxBefore < 0 || lit->Modes[0] != 0 || lit->Units[0] >= 256 || !f.BeforeLow[lit->Units[0]]))
     return false;
   // (What TryStarts asks before it hands the starts to the automaton.)
   const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);

@@ -291,8 +291,8 @@ bool TMatchDfa::Close(int32_t pc, uint32_t mask, bool refuse, bool* refused) {
   return false;
 }
 
-int32_t TMatchDfa::Intern(bool match, bool refused) {
-  Key.push_back(-1 - (match ? 1 : 0) - (refused ? 2 : 0));
+int32_t TMatchDfa::Intern(bool match, bool refused, bool search, bool idle) {
+  Key.push_back(-1 - (match ? 1 : 0) - (refused ? 2 : 0) - (search ? 4 : 0) - (idle ? 8 : 0));
   const auto found = Index.find(Key);
   if (found != Index.end()) return found->second;
   if (Memory > MemoryCap) return kCacheFull;
@@ -300,10 +300,13 @@ int32_t TMatchDfa::Intern(bool match, bool refused) {
   s.Items.assign(Key.begin(), Key.end() - 1);
   s.Match = match;
   s.Refused = refused;
+  s.Search = search;
+  s.Idle = idle;
   for (const int32_t x : s.Items) {
     const TInstr& in = Code[size_t(x)];
     s.Needs |= ReachNeeds[size_t(in.Out)];
-    if (in.ChainCopy) s.Chain = kChainUnknown;
+    // (A search state's next state holds a new start too: no chain.)
+    if (in.ChainCopy && !search) s.Chain = kChainUnknown;
   }
   const int32_t id = int32_t(States.size());
   if (id >= (int32_t(1) << (31 - kCodeShift)) - 1) return kCacheFull;
@@ -325,6 +328,17 @@ int32_t TMatchDfa::Initial(uint32_t mask, bool refuseEmpty) {
   const int32_t id = Intern(match, refused);
   if (id < 0) return id;
   InitialIds.emplace_back(key, id);
+  return id;
+}
+
+int32_t TMatchDfa::SearchEntry() {
+  if (SearchEntryId >= 0) return SearchEntryId;
+  NextStamp();
+  Key.clear();
+  // (SearchUsable: the closure reads no test and reaches no match.)
+  Close(Entry, 0, false, nullptr);
+  const int32_t id = Intern(false, false, true, true);
+  if (id >= 0) SearchEntryId = id;
   return id;
 }
 
@@ -350,7 +364,13 @@ int32_t TMatchDfa::StepSlow(int32_t state, char16_t c, uint32_t mask) {
       }
     }
   }
-  const int32_t next = Intern(match, false);
+  // A search state that reached no end takes a new start after the paths
+  // alive, less what they reached already (the new start would go on from
+  // there as they do, later).
+  const bool search = States[size_t(state)].Search && !match;
+  const bool idle = search && Key.empty();
+  if (search) Close(Entry, 0, false, nullptr);
+  const int32_t next = Intern(match, false, search, idle);
   if (next < 0) return next;
   if (column >= 0) {
     Rows[size_t(state) * kRowWidth + size_t(column)] = CodeOf(next);
@@ -560,11 +580,13 @@ TMatchDfa::TChain* TMatchDfa::MakeChain(int32_t state, int32_t& at) {
 
 int32_t TMatchDfa::Clear(int32_t keep) {
   std::vector<int32_t> kept;
-  bool match = false, refused = false;
+  bool match = false, refused = false, search = false, idle = false;
   if (keep >= 0) {
     kept = States[size_t(keep)].Items;
     match = States[size_t(keep)].Match;
     refused = States[size_t(keep)].Refused;
+    search = States[size_t(keep)].Search;
+    idle = States[size_t(keep)].Idle;
   }
   States.clear();
   Index.clear();
@@ -574,11 +596,12 @@ int32_t TMatchDfa::Clear(int32_t keep) {
   TablePool.clear();
   HighTrans.clear();
   InitialIds.clear();
+  SearchEntryId = -1;
   Memory = 0;
   ++ClearCount;
   if (keep < 0) return -1;
   Key = std::move(kept);
-  return Intern(match, refused);
+  return Intern(match, refused, search, idle);
 }
 
 }  // namespace vtq

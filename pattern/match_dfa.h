@@ -58,6 +58,12 @@ class TMatchDfa {
     std::vector<int32_t> Items;  // consuming instructions, highest priority first
     bool Match = false;          // a match ends where this state is reached
     bool Refused = false;        // (a start's state) the empty match there was refused
+    // A state of the search (SearchEntry): a new start joins after every
+    // unit, below every path of the earlier starts, until a match ends.
+    // Idle: no path of an earlier start lives in it (its items are the new
+    // start's alone).
+    bool Search = false;
+    bool Idle = false;
     uint32_t Needs = 0;          // the zero-width tests (bits) the next closure may read
     int32_t Accel = kAccelUnknown;  // Accelerator's filter, by index
     // The chain the state lies in, by index (kChainNone: none,
@@ -111,6 +117,17 @@ class TMatchDfa {
   int32_t StartLookbehind() const { return EntryLookbehind; }
 
   const TState& State(int32_t id) const { return States[size_t(id)]; }
+  // The search from every start at once, for a pattern whose starts read
+  // no test and match nothing empty (SearchUsable): the state of a start at
+  // the search's first position, whose steps add a new start at every
+  // position after it, with a lower priority than every path alive, until
+  // some path reaches the end. From then on no start joins, and the run goes
+  // on as a run from one start does: the last match it sees ends the
+  // backtracker's match from the earliest start that has one. Where the
+  // state is Idle every start before its position has no match. kCacheFull
+  // when the table is full.
+  bool SearchUsable() const { return EntryNeedMask == 0 && !EntryEmpty; }
+  int32_t SearchEntry();
   // The state at a start whose tests give mask; refuseEmpty: a match there
   // without a unit consumed is refused (the state says so). kCacheFull when
   // the table is full (Clear, then ask again).
@@ -350,7 +367,8 @@ class TMatchDfa {
   // when it reached the program's end (a match), unless refuse is set, in
   // which case the end counts as no match and *refused is set.
   bool Close(int32_t pc, uint32_t mask, bool refuse, bool* refused);
-  int32_t Intern(bool match, bool refused);
+  int32_t Intern(bool match, bool refused, bool search = false, bool idle = false);
+  int32_t SearchEntryId = -1;
   int32_t StepSlow(int32_t state, char16_t c, uint32_t mask);
   void NextStamp();
 };

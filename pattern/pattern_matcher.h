@@ -205,6 +205,16 @@ class TPatternMatcher : public TPatternMatcherState {
   // searches that the step limit stopped.
   bool UseMatchDfa = true;
   int32_t MatchDfaMinUnits = 1024;
+  // With UseMatchDfa, over the units of a string in place: where the runs
+  // from start after start cost more than one pass over the units they
+  // cover, the stretch after a failed run is read by one pass of the
+  // automaton from every start at once (TMatchDfa::SearchEntry), up to
+  // where no start lives any more or a match ends, whose start the runs
+  // then find (MatchDfaSearch); with MatchDfaSearchAtOnce from the first
+  // failed run on (the tests set it to compare). Results are the same
+  // either way.
+  bool UseMatchDfaSearch = true;
+  bool MatchDfaSearchAtOnce = false;
   // Starts found by the first unit alone before a pair of units (the first
   // two) may be looked for instead, where they lie closer than one per 16
   // units (a pair scan costs more per unit than one unit's).
@@ -789,6 +799,22 @@ class TPatternMatcher : public TPatternMatcherState {
   EncodingId MatchDfaEntryBytesEncoding = 0;
   void MatchDfaEntryTableBytes();
   int64_t MatchDfaStartsTried = 0;
+  // The pass from every start at once (MatchDfaSearch) in this search: 1 on,
+  // 0 off (given up, or not for this pattern), -1 not decided yet.
+  int8_t MatchDfaSearchOn = -1;
+  // While that is not decided: the units the failed runs read since the
+  // sample began, each counted once, and the unit the furthest of them
+  // reached; where the sample began, and the starts tried and the units
+  // failed runs read before it.
+  int64_t MatchDfaFailedCovered = 0;
+  int64_t MatchDfaFailedReach = 0;
+  int32_t MatchDfaSampleAt = 0;
+  int64_t MatchDfaSampleTried = 0;
+  int64_t MatchDfaSampleFailed = 0;
+  int32_t MatchDfaSamples = 0;  // the stretches sampled
+  // The passes that ran to a match or to the subject's end, in this
+  // matcher's life (the tests read it to know that they reach them).
+  int64_t MatchDfaSearches = 0;
   // The states a run of the match automaton went through: from unit
   // Steps[k].At on (up to the next step's), the state of code
   // Steps[k].Code, known up to unit End (inclusive; over bytes, At and End
@@ -1191,6 +1217,13 @@ class TPatternMatcher : public TPatternMatcherState {
   // made on the way); false where the automaton has no state after it.
   bool MatchDfaAdvance(TMatchDfa& d, int32_t& code, const int32_t*& rows, char16_t c, const PosKVEdit& at);
   int32_t MatchDfaEntryState(const PosKVEdit& start);
+  // The pass from every start at once from s on: 1 a match from s or a
+  // start after it ends at seen; 2 no start from s up to where the pass
+  // stopped has one, and none lives there (s moved on to it); 0 no match
+  // up to the subject's end; -1 the pass gave up (or an abort).
+  int MatchDfaSearch(PosKVEdit& s, int32_t& seen);
+  // Whether the runs cost more than the pass would (see UseMatchDfaSearch).
+  bool MatchDfaSearchPays(int32_t at);
   void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
   bool MatchDfaFillGroups(const PosKVEdit& end);

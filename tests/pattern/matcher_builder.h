@@ -57,6 +57,9 @@ class TPatternMatcherProbe {
   // states of an earlier failed run.
   bool MatchDfaPairOn() const { return M.MatchDfaPairKnown == 1; }
   int64_t MatchDfaJoinedRuns() const { return M.MatchDfaJoinedRuns; }
+  // The passes from every start at once that ran to a match or to the
+  // subject's end.
+  int64_t MatchDfaSearches() const { return M.MatchDfaSearches; }
   // Whether they are found by the units a leading lookbehind reads.
   bool MatchDfaBehindOn() const { return M.MatchDfaBehindKnown == 1; }
   // Whether the automaton knows a lookaround of several characters.

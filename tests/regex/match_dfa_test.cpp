@@ -481,6 +481,123 @@ TEST(MatchDfa, PairsBeforeLineEndsAndJoinedRunsAgree) {
   EXPECT_GT(joined, 1000);
 }
 
+// The pass from every start at once, from the first start on: lazy and
+// greedy repetitions of any unit and of classes between literals, counted
+// ones, caseless texts, units from 256 up, surrogate pairs, line breaks
+// and word boundaries after the first unit, and alternatives where the
+// first match to end is not the earliest start's (ab.*?c|b). Each regex
+// over a text made for it, then over random texts of every kind of unit,
+// over every store, whole and in parts: the backtracker's capture stacks.
+TEST(MatchDfa, PassFromEveryStartAgreesWithTheBacktracker) {
+  struct TCase {
+    const char16_t* Regex;
+    const char16_t* Subject;
+    const char* Matches;  // group 0's spans over the UTF-16 string
+  };
+  const TCase cases[] = {
+      {u"[a-z]+?\\d", u"ab cd4 e", "6,12 "},
+      {u"ab.*?c|b", u"xabxbxc", "2,14 "},
+      {u"b|ab.*?c", u"xabxbxc", "2,14 "},
+      {u"a.*?b", u"aa\nab xab", "6,10 ;14,18 "},
+      {u"\"[^\"]{0,3}?\"", u"\"abcd\" \"ab\"", "10,16 "},
+      {u"(?i)th.{0,4}?on", u"THxxxxxon Thon", "20,28 "},
+      {u"\\w+?ing", u"singing bring", "0,8 ;16,26 "},
+      {u"\\(.*?\\)", u"(a(b)c) (", "0,10 "},
+      {u"\u00E9[^\\n]*?\U0001F600", u"\u00E9x\n\u00E9\U0001F600", "6,12 "},
+      {u"a.*?\\b", u"xa b", "2,4 "},
+      {u"[^ ]+? \\d", u"ab c 1", "6,12 "},
+      {u"x+?y|x", u"xxxy", "0,8 "},
+      // (After an "a" the earlier start waits for what a new one waits for;
+      // the first start fails, so that the pass reads the rest.)
+      {u"a*?b", u"a\naab ab", "4,10 ;12,16 "},
+      {u"(?:ab)*?abc", u"ab\nababababc", "6,24 "},
+  };
+  TRegexCompiler compiler(false);
+  int64_t passes = 0;
+  // (A small table now and then, cleared within a pass.)
+  auto compare = [&](const std::u16string& regex, TKVEditorData& subject, int32_t from, int32_t to, bool limit,
+                     const std::string& where, bool smallTable = false) {
+    TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+    TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+    ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(regex);
+    plain.UseMatchDfa = false;
+    m.MatchDfaMinUnits = 0;
+    m.MatchDfaSearchAtOnce = true;
+    if (smallTable) m.MatchDfaMemoryCap = 0;
+    const std::string want = CaptureStacks(plain, subject, from, to, limit);
+    if (plain.Status == pmsCatastrophicBacktracking) return;
+    const std::string got = CaptureStacks(m, subject, from, to, limit);
+    EXPECT_EQ(got, want) << where << ": regex \"" << testing::U8(regex) << "\" from " << from << " to " << to
+                         << (smallTable ? " (small table)" : "");
+    passes += TPatternMatcherProbe(m).MatchDfaSearches();
+  };
+  for (const TCase& c : cases) {
+    TKVEditorDataUnicodeString subject(c.Subject);
+    TPatternMatcher m(compiler.CompileWithOptions(c.Regex, TRegexOptions()));
+    ASSERT_TRUE(m.Pattern) << testing::U8(c.Regex);
+    m.MatchDfaMinUnits = 0;
+    m.MatchDfaSearchAtOnce = true;
+    std::string got;
+    for (bool ok = m.FindFrom(0, subject.Size, &subject, false); ok; ok = m.FindNext())
+      got += std::to_string(m.MatchStart.Offset) + "," + std::to_string(m.MatchEnd.Offset) + " ;";
+    // (The last separator of the table's strings is left out.)
+    if (!got.empty()) got.pop_back();
+    EXPECT_EQ(got, c.Matches) << testing::U8(c.Regex) << " on \"" << testing::U8(c.Subject) << "\"";
+    for (testing::TSubjectStore& store : testing::SubjectStores(c.Subject))
+      compare(c.Regex, *store.Data, 0, store.Data->Size, false, store.Name);
+  }
+  std::mt19937 rng(20261218);
+  for (int i = 0; i < 400; ++i) {
+    const TCase& c = cases[size_t(i) % std::size(cases)];
+    const std::u16string text = i % 2 == 0 ? RandomText(rng, int(rng() % 200)) : WideText(rng, int(rng() % 200));
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      compare(c.Regex, *store.Data, 0, store.Data->Size, false, store.Name, i % 5 == 0);
+      const auto [from, to] = testing::RandomCharRange(*store.Data, rng);
+      compare(c.Regex, *store.Data, from, to, i % 3 == 0, store.Name);
+    }
+  }
+  // (Most searches over the UTF-16 strings take the pass.)
+  EXPECT_GT(passes, 1000);
+}
+
+// Where runs from start after start would read the rest of a long line
+// from each (a line of 20,000 "a" before no "b"), the pass from every start
+// at once reads it once and the automaton stays in, over the units of a
+// string; the matches stay the backtracker's. (Over bytes the runs give up.
+// Where the start automaton finds the starts, as for a[^\n]*?q, the match
+// automaton runs from each start it found.)
+TEST(MatchDfa, PassFromEveryStartReadsALongLineOnce) {
+  struct TCase {
+    const char16_t* Regex;
+    bool Passes;  // the pass reads the line
+  };
+  const TCase cases[] = {{u"x{3}|(?:aa)*b", true}, {u"[a-z]+?\\d", true}, {u"a[^\\n]*?q", false},
+                         {u"(?i)a.*?\u00E9\\d", false}};
+  std::u16string text;
+  for (int k = 0; k < 200; ++k) text += u"aab q ab1 a\u00C91 ";
+  text += std::u16string(20000, u'a') + u"\n" + u"aaab x1";
+  TRegexCompiler compiler(false);
+  for (const TCase& c : cases) {
+    const char16_t* regex = c.Regex;
+    for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+      TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+      ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(regex);
+      plain.UseMatchDfa = false;
+      m.UseLiteralPrefilter = false;
+      const std::string want = AllMatches(plain, *store.Data);
+      const std::string got = AllMatches(m, *store.Data);
+      EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(regex) << ": the matches differ (" << got.size()
+                               << " and " << want.size() << " characters)";
+      if (store.Data->MinUnitBytes() == 2) {
+        TPatternMatcherProbe probe(m);
+        EXPECT_TRUE(probe.MatchDfaOn()) << testing::U8(regex);
+        if (c.Passes) EXPECT_GT(probe.MatchDfaSearches(), 0) << testing::U8(regex);
+      }
+    }
+  }
+}
+
 // Searches over long subjects where the automaton stays in, where its table
 // is cleared again and again, where it gives up (a table too small for the
 // states the text makes; failed runs that read the rest of a long line from
@@ -534,6 +651,9 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       m.MatchDfaMemoryCap = c.MemoryCap;
       // (The literal prefilter would choose the starts of the last case.)
       m.UseLiteralPrefilter = false;
+      // (Runs from start after start, as they give up; the pass from every
+      // start at once over the long line: PassFromEveryStartReadsALongLineOnce.)
+      m.UseMatchDfaSearch = false;
       const std::string want = AllMatches(plain, *store.Data);
       const std::string got = AllMatches(m, *store.Data);
       EXPECT_TRUE(got == want) << store.Name << " " << testing::U8(c.Regex) << ": the matches differ ("
