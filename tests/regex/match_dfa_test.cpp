@@ -592,7 +592,9 @@ TEST(MatchDfa, PassFromEveryStartReadsALongLineOnce) {
       if (store.Data->MinUnitBytes() == 2) {
         TPatternMatcherProbe probe(m);
         EXPECT_TRUE(probe.MatchDfaOn()) << testing::U8(regex);
-        if (c.Passes) EXPECT_GT(probe.MatchDfaSearches(), 0) << testing::U8(regex);
+        if (c.Passes) {
+          EXPECT_GT(probe.MatchDfaSearches(), 0) << testing::U8(regex);
+        }
       }
     }
   }
