@@ -284,7 +284,7 @@ void TBrontavelThread::ReadAhead(TFSFolder* const* Files, int32_t Count) {
   };
   size_t total = 0;
   for (int32_t i = 0; i < Count; ++i)
-    if (listed(Files[i]) >= 0) total += ReadAheadRoom(listed(Files[i]));
+    if (const int64_t size = listed(Files[i]); size >= 0) total += ReadAheadRoom(size);
   if (total == 0 || !ahead_reader_.Usable()) return;
   total = std::min(total, kReadAheadBytes);
   // A store may still hold the last batch's bytes.
@@ -353,19 +353,21 @@ void TBrontavelThread::ProcessFile(TFSFolder* File) {
     const uint8_t* ahead = nullptr;  // the bytes read ahead, if any
     try {
       int64_t size = -1;
-      if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep &&
-          (ahead = TakeReadAhead(File, file->FileSize)) != nullptr) {
-        size = file->FileSize;
-        length = size_t(size);
-      } else if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
-        // A small file is read whole by the size its listing saw, without
-        // asking the size again; one byte more tells that it grew since.
-        const size_t want = size_t(file->FileSize) + 1;
-        buffer.Reserve(want);  // grows only
-        const int64_t got = ReadListedFile(open_folder_, *File, source_->Path, buffer.data(), int64_t(want), file->FileSize);
-        if (got >= 0 && got <= file->FileSize) {
-          size = got;
-          length = size_t(got);
+      if (file && file->FileSize >= 0 && file->FileSize <= kProgressStep) {
+        if ((ahead = TakeReadAhead(File, file->FileSize)) != nullptr) {
+          size = file->FileSize;
+          length = size_t(size);
+        } else {
+          // A small file is read whole by the size its listing saw, without
+          // asking the size again; one byte more tells that it grew since.
+          const size_t want = size_t(file->FileSize) + 1;
+          buffer.Reserve(want);  // grows only
+          const int64_t got =
+              ReadListedFile(open_folder_, *File, source_->Path, buffer.data(), int64_t(want), file->FileSize);
+          if (got >= 0 && got <= file->FileSize) {
+            size = got;
+            length = size_t(got);
+          }
         }
       }
       if (size < 0) {
