@@ -595,6 +595,27 @@ class TRegexParser {
       Whole = TOptionCache();
     }
   };
+  // What a property's name stands for (see LookUpProperty): the aspect
+  // naming the form, the categories, the token's text (the name in lower
+  // case without its "is" prefix, or the name as written), the script or
+  // block, or Unknown (none of them).
+  struct TPropertyLookup {
+    bool Used = false;
+    std::u16string Written;
+    TRegexAspect Reason;
+    TUnicodeCategorySet Categories = 0;
+    bool TextIsName = false;
+    bool TextIsWritten = false;
+    std::u16string Name;
+    bool ScriptOrBlock = false;
+    bool ScriptFirst = false;
+    uint8_t Script = 0;
+    uint8_t Block = 0;
+    bool Unknown = false;
+  };
+  std::array<TPropertyLookup, 8> PropertyLookups;
+  size_t NextPropertyLookup = 0;
+  const TPropertyLookup& LookUpProperty(const std::u16string& Written);
   TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
   bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                     bool (TRegexTree::*At)(const TRegexTreeToken*) const);
