@@ -225,8 +225,12 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     // character.)
     const TPatternTokenEvent literal = TPatternTokenEvent::Bind<&TRegexParser::ParseLiteral>(this);
     const TPatternTokenEvent* literalRuns = typeid(*this) == typeid(TRegexParser) ? &literal : nullptr;
-    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns);
-    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns);
+    // (The same for its class-character event, which extends or starts a
+    // class literal.)
+    const TPatternTokenEvent classChar = TPatternTokenEvent::Bind<&TRegexParser::ParseClassChar>(this);
+    const TPatternTokenEvent* classCharRuns = literalRuns ? &classChar : nullptr;
+    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns, classCharRuns);
+    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns, classCharRuns);
     // (The exact type: a cheaper test than a cast, once per run.)
     if (stringStore) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
   }
@@ -384,7 +388,7 @@ bool LeadsPair(const TPatternToken* T, char16_t U) {
 }  // namespace
 
 void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps,
-                                   const TPatternTokenEvent* Literal) {
+                                   const TPatternTokenEvent* Literal, const TPatternTokenEvent* ClassChar) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
   Steps.Start = Grammar.Start;
   Steps.Any = false;
@@ -400,6 +404,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.PosixClasses = false;
   Steps.Quantifier.fill(-1);
   Steps.LiteralRun.fill(false);
+  Steps.ClassCharRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
   Steps.Starts.fill(false);
@@ -432,6 +437,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     // (A guarded '#' is a step of its own: the run's characters before it
     // would not ask.)
     Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal && !hashGuard;
+    Steps.ClassCharRun[u] = ClassChar && takers.size() == 1 && takers[0]->OnMatch == *ClassChar && !hashGuard &&
+                            !IsClassLineBreak(u);
     // A settled step's lead: the grammar's own token, every alternative
     // before it rejecting the character.
     if (t && pairs) {
@@ -636,6 +643,19 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       while (i < end && (*Units)[i] < 128 && Steps.LiteralRun[(*Units)[i]]) ++i;
       PlainStepCount += int32_t(i - size_t(after.Offset) / 2);
       after.Offset = int32_t(i * 2);
+    }
+    if (Units && Steps.ClassCharRun[u] && Units == SourceUnits && !ClassClosed && LastPos <= At.Offset) {
+      // (As the literal run above; the class-character event always
+      // accepts.)
+      const size_t end = std::min(Units->size(), size_t(To) / 2);
+      size_t i = size_t(after.Offset) / 2;
+      while (i < end && (*Units)[i] < 128 && Steps.ClassCharRun[(*Units)[i]]) ++i;
+      PlainStepCount += int32_t(i - size_t(after.Offset) / 2);
+      const int32_t firstEnd = after.Offset;
+      after.Offset = int32_t(i * 2);
+      At = after;
+      AddClassCharRun(firstEnd, after.Offset);
+      continue;
     }
     state.Position = after;
     At = after;
@@ -1237,7 +1257,7 @@ TRegexTreeToken* TRegexParser::SplitOffLastChar(TRegexTreeToken* T) {
   last->EndPos = T->EndPos;
   last->TokenType = T->TokenType;
   last->Aspect = T->Aspect;
-  last->Text = Source->GetText(lastStart, T->EndPos);
+  LoadSourceText(last);
   T->EndPos = lastStart;
   T->Text.resize(T->Text.size() >= last->Text.size() ? T->Text.size() - last->Text.size() : 0);
   if (Tree->Current == T) Tree->Current = last;
@@ -1364,9 +1384,20 @@ void TRegexParser::CloseBranchReset() {
 void TRegexParser::ApplyModeModifiers() {
   ++ModeModifierCount;
   const int32_t stop = Modifiers->GetStop().Offset;
-  PosKVEdit p = Source->PosAt(Modifiers->GetStart().Offset);
+  // (A string store's cursor is its offset alone: its units are read in
+  // place, two bytes each, as its NextChar reads them.)
+  PosKVEdit p;
+  p.Offset = Modifiers->GetStart().Offset;
+  if (!SourceUnits) p = Source->PosAt(p.Offset);
   do {
-    const char16_t c = Source->NextChar(p);
+    char16_t c;
+    if (SourceUnits) {
+      const size_t i = size_t(p.Offset / 2);
+      c = p.Offset >= 0 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
+      p.Offset += 2;
+    } else {
+      c = Source->NextChar(p);
+    }
     uint8_t index;
     switch (c) {
       case u'-': index = faModeLetterOff.Index; break;
@@ -1474,6 +1505,22 @@ void TRegexParser::AddClassChar(int32_t Pos) {
     cur->EndPos = Pos;
   }
   LastPos = Pos;
+}
+
+void TRegexParser::AddClassCharRun(int32_t FirstEnd, int32_t End) {
+  // The first two characters as their events add them: the first may
+  // extend the class literal before it or start one, the second starts one
+  // of its own after a range's end ("a-z" then "bc"). Every character after
+  // them extends the literal the second left Current.
+  AddClassChar(FirstEnd);
+  if (FirstEnd >= End) return;
+  AddClassChar(FirstEnd + 2);
+  const int32_t from = FirstEnd + 2;
+  if (from >= End) return;
+  TRegexTreeToken* cur = Tree->Current;
+  cur->Text.append(*SourceUnits, size_t(from / 2), size_t((End - from) / 2));
+  cur->EndPos = End;
+  LastPos = End;
 }
 
 void TRegexParser::AddLiteralHyphen(int32_t) {

@@ -464,6 +464,10 @@ class TRegexParser {
     // of such characters is one event (which leaves the tree as the steps
     // one by one would).
     std::array<bool, 128> LiteralRun{};
+    // Per character, whether its only taker is the class-character event
+    // (no line break): a run of such characters in a class is one step,
+    // which leaves the tree as the steps one by one would.
+    std::array<bool, 128> ClassCharRun{};
     // Whether '#' is a step of its takers where free-spacing is off: the
     // comment's alternative before them asks that first, and fails.
     bool HashUnlessFreeSpacing = false;
@@ -564,8 +568,12 @@ class TRegexParser {
                           PosKVEdit& At);
   // Literal: the event that takes a run of literal characters as one step
   // (nil: none does).
+  // ClassChar: the same for a class's characters.
   static void LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps,
-                              const TPatternTokenEvent* Literal);
+                              const TPatternTokenEvent* Literal, const TPatternTokenEvent* ClassChar);
+  // Adds the class characters of a run as their events one by one would;
+  // the first ends at FirstEnd, the run at End (a string store's units).
+  void AddClassCharRun(int32_t FirstEnd, int32_t End);
   // Runs the events of the plain characters from At on (up to To, while the
   // running grammar stays the one of Steps); At moves past them. False when
   // an event ended the run.
