@@ -81,9 +81,7 @@ TRegexParser::~TRegexParser() {
 
 bool TRegexParser::Took(const TPatternGroup* G) { return G && G->Length() > 0; }
 
-int32_t TRegexParser::CharBytesBefore(int32_t Pos) {
-  if (Pos <= 0) return 0;
-  if (Source->FixedCharBytes > 0) return std::min(Source->FixedCharBytes, Pos);
+int32_t TRegexParser::CharBytesBeforeInStore(int32_t Pos) {
   PosKVEdit p = Source->PosAt(Pos);
   Source->PrevChar(p);
   return Pos - p.Offset;
@@ -96,12 +94,7 @@ int32_t TRegexParser::CharBytesAt(int32_t Pos) {
   return p.Offset - Pos;
 }
 
-char16_t TRegexParser::CharBefore(int32_t Pos) {
-  if (Pos <= 0) return 0;
-  if (SourceUnits) {  // (a string store's unit read in place, as its PrevChar reads it)
-    const size_t i = size_t(Pos / 2) - 1;
-    return Pos / 2 >= 1 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
-  }
+char16_t TRegexParser::CharBeforeInStore(int32_t Pos) {
   PosKVEdit p = Source->PosAt(Pos);
   return Source->PrevChar(p);
 }

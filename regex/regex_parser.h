@@ -14,6 +14,7 @@
 // Syntax errors never raise: they become tokens of an error type. The one
 // early end is the token limit of the tree, which stops the grammar run
 // quietly; the tree is still finished afterwards.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -325,9 +326,22 @@ class TRegexParser {
   // Whether a capture holds a non-empty last capture.
   static bool Took(const TPatternGroup* G);
   // The length in bytes of the character that ends at Pos (0 at offset 0).
-  int32_t CharBytesBefore(int32_t Pos);
+  // (The usual answers, a string store's unit or a store of fixed width,
+  // inline: the actions ask at almost every step.)
+  int32_t CharBytesBefore(int32_t Pos) {
+    if (Pos <= 0) return 0;
+    if (Source->FixedCharBytes > 0) return std::min(Source->FixedCharBytes, Pos);
+    return CharBytesBeforeInStore(Pos);
+  }
   int32_t CharBytesAt(int32_t Pos);
-  char16_t CharBefore(int32_t Pos);
+  char16_t CharBefore(int32_t Pos) {
+    if (Pos <= 0) return 0;
+    if (SourceUnits) {  // (a string store's unit read in place, as its PrevChar reads it)
+      const size_t i = size_t(Pos / 2) - 1;
+      return Pos / 2 >= 1 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
+    }
+    return CharBeforeInStore(Pos);
+  }
   char16_t CharAt(int32_t Pos);
   // Whether free-spacing, or explicit capture, is in effect at Current (at
   // a new group T). The answer depends only on the options and on the mode
@@ -342,6 +356,9 @@ class TRegexParser {
   bool AskCheckBackRef(int32_t Number, const std::u16string& Name) const;
   // The decimal digits a capture took, read without wrapping (at most 10^18).
   static uint64_t DecimalCount(const TPatternGroup* G);
+  // CharBytesBefore and CharBefore of a store that is read through its cursor.
+  int32_t CharBytesBeforeInStore(int32_t Pos);
+  char16_t CharBeforeInStore(int32_t Pos);
   // A signed decimal number clamped into the 32-bit range.
   static int32_t ClampNumber(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
 
