@@ -939,6 +939,13 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[[::]][[:]]", "[[:al\xC3\xA9:]]", "[[.a.]][[=e=]]", "[a[:upper:]-z]", "[[:alpha:]-[:digit:]]",
                         "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]",
                         "[[[:alpha:]]]",
+                        // Runs of class characters: after a range, a nested class, a line break, a POSIX
+                        // class, a property, an escape, a quote; up to a range, the end, a non-ASCII unit.
+                        "[abc]", "[a-zbcd]", "[a-zb]", "[ab-cde]", "[abc-]", "[-abc]", "[a-b-cd]", "[a-[b]cd]",
+                        "[a-[b]-cd]", "[a\nbc]", "[\nbc]\n", "[[:alpha:]bcd]", "[\\p{L}bcd]", "[\\wbcd-e]",
+                        "[\\Qab\\Ecd]", "[abc", "[ab\\", "[ab\xC3\xA9" "cd]", "[^abc]de", "[]abc]", "[^]abc]",
+                        "[ab&&cd]", "(?x)[a b c]", "[a b\tc]", "[\\x00ab]", "[a]bc[de]", "[.!?][^.!?]*",
+                        "(?i)[abc]d(?-i)[ef]",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
                         "[[:al1:]][[:a<b:]]", "(?x)#\n#", "(?x)a # c\td\n b#", "(?x)#\xC3\xA9\nb", "(?x)#a\rb\nc",
                         "(?x)#a\x0b b\n", "(?x)(#a\n)", "(?x)#a", "(?x)a#)b\nc", "(?x)#a\r\nb", "(?x)# \x01\n"})
@@ -968,6 +975,26 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
     }
   }
   EXPECT_EQ(faults, 0);
+}
+
+// A parser keeps what it found for the last property names it looked up:
+// a name looked up again, in any of its forms and after others have taken
+// its place, gives the tree a parser of its own gives.
+TEST(RegexParserProperties, PropertyNamesLookedUpAgainGiveTheTreesOfAFreshParser) {
+  const std::vector<std::string> regexes = {
+      "\\p{Greek}+",       "\\p{IsGreek}",    "\\p{greek}",          "\\p{Is_Greek}",   "\\P{^Greek}",
+      "\\p{L}\\p{Lu}",    "\\p{isalpha}",    "\\p{Alpha}",          "\\p{Any}",        "\\p{Assigned}",
+      "\\p{Unknown}",     "\\p{InBasicLatin}", "\\p{Basic_Latin}",  "\\p{L&}",         "[\\p{ascii}x]",
+      "\\p{Arabic}",      "[\\p{Arabic}\\P{Lu}]", "\\p{ L }",     "\\p{-Lu}",        "\\p{IsL}",
+      "\\p{is}",          "\\pL\\p{Greek}"};
+  TRegexParser reused(false);
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& r : regexes) {
+      TRegexParser fresh(false);
+      EXPECT_EQ(SerializeTree(*ParseWith(reused, U16(r)).Tree), SerializeTree(*ParseWith(fresh, U16(r)).Tree))
+          << "round " << round << ": " << r;
+    }
+  }
 }
 
 // A parser keeps its grammars from one parse to the next, not what their
