@@ -314,10 +314,11 @@ TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InCl
   T* caret = VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret);
   T* name = Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName);
   T* close = event(Ch(u'}'));
-  (InClass ? Settled.ClassProperty : Settled.Property)[Negated ? 1 : 0] = {open, caret, name, close};
+  T* letter = event(Cap(Cls(CategoryLetterChars()), PropertyName));
+  (InClass ? Settled.ClassProperty : Settled.Property)[Negated ? 1 : 0] = {open, caret, name, close, letter};
   return Alt({
       Seq({open, caret, name, close}),
-      event(Cap(Cls(CategoryLetterChars()), PropertyName)),
+      letter,
   });
 }
 

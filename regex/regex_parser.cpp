@@ -456,9 +456,18 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         for (size_t k = 0; k < 2 && properties; ++k) {
           const TSettledTokens::TPropertyTokens& p = (classEscape ? Settled.ClassProperty : Settled.Property)[k];
           const TPatternToken* lead = (classEscape ? Settled.ClassPropertyLead : Settled.PropertyLead)[k];
+          // (The one-letter form: the braced one's alternative, one
+          // character read once, its capture the name's, the end of the
+          // grammar's match.)
+          const TPatternToken* l = p.Letter;
           properties = lead && p.Open && lead->Next == p.Open && p.Open->Next == p.Caret && p.Caret &&
                        p.Caret->Next == p.Name && p.Name && p.Name->Next == p.Close && p.Close && !p.Close->Next &&
-                       !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind);
+                       !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind) && l &&
+                       p.Open->Alternative == l && !l->Alternative && !l->Next && !l->Parent && !l->Child &&
+                       l->OnMatch && !l->OnFail && IsSingleUnitKind(l->Kind) && l->MinCount == 1 &&
+                       l->MaxCount == 1 && l->CaptureGroup == p.Name->CaptureGroup && l->CaptureGroup &&
+                       !l->IsCondition && !l->Backward && !l->IsAnchor && !l->ZeroWidth && !l->OpensCapture &&
+                       !l->BalanceGroup && !l->IsFail && !l->IsEmpty && !l->Lazy;
           const char16_t letter = k == 0 ? u'p' : u'P';
           const TPatternToken* a = t->Next;
           for (; a && a != lead && properties; a = a->Alternative)
@@ -860,7 +869,24 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   size_t i = size_t(At.Offset) / 2 + 1;
   const TSettledTokens::TPropertyTokens& p =
       (Steps.ClassProperties ? Settled.ClassProperty : Settled.Property)[Units[i] == u'P' ? 1 : 0];
-  if (++i >= end || Units[i] != u'{') return 0;
+  if (++i >= end) return 0;
+  if (Units[i] != u'{') {
+    // The one-letter form: the letter is the name's capture.
+    if (Units[i] >= 128 || !SingleUnitAccepts(p.Letter, Units[i])) return 0;
+    if (!Moved) Grammar.ResetGroupsUnlessKnown();
+    Moved = true;
+    TStepCaptures captures(*Matcher, *ClassMatcher);
+    PropertyName->Reset(Text);
+    PropertyName->OpenCapture(UnitAt(At, i));
+    PropertyName->CloseCapture(UnitAt(At, i + 1), 0, 0);
+    TPatternMatcherState state;
+    state.Token = p.Letter;
+    state.Position = UnitAt(At, i + 1);
+    state.Repeat = 1;
+    const TPatternTokenVerdict verdict = p.Letter->OnMatch(&state);
+    captures.Done({PropertyName});
+    return SettleStep(verdict, state.Position, At);
+  }
   const size_t caretAt = ++i;
   if (i < end && Units[i] == u'^') ++i;
   const size_t nameFrom = i;
@@ -1024,10 +1050,11 @@ int TRegexParser::TakePosixStep(TKVEditorData*, const std::u16string& Units, TPa
 
 int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                                 PosKVEdit& At, int32_t To, bool& Moved) {
-  // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters (and
-  // '-' after the first) then ':' or ')', or a named group's opening with an
-  // ASCII name ("(?<name>", "(?'name'", "(?P<name>"): no other alternative
-  // of the grammar takes these.
+  // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters and
+  // '-' then ':' or ')', or a named group's opening with an ASCII name
+  // ("(?<name>", "(?'name'", "(?P<name>"): no other alternative of the
+  // grammar takes these. (A leading '-' is a relative call's sign only
+  // before a digit, which ends the letters here.)
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   size_t i = size_t(At.Offset) / 2 + 2;
   if (i >= end || Units[i - 1] != u'?') return 0;
@@ -1069,7 +1096,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
       break;
     default:
       lettersFrom = i;
-      while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (i > lettersFrom && Units[i] == u'-'))) ++i;
+      while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || Units[i] == u'-')) ++i;
       lettersEnd = i;
       if (lettersEnd == lettersFrom || i >= end) return 0;
       if (Units[i] == u':') last = Settled.ModeSpan;

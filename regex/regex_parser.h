@@ -541,6 +541,8 @@ class TRegexParser {
       TPatternToken* Caret = nullptr;
       TPatternToken* Name = nullptr;
       TPatternToken* Close = nullptr;
+      // The one-letter form ("\\pL"), the alternative after the braced one.
+      TPatternToken* Letter = nullptr;
     };
     std::array<TPropertyTokens, 2> Property{};
     // The same inside a class: the 'p' and 'P' after a class's '\\', and

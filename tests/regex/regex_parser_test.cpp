@@ -946,6 +946,9 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[\\Qab\\Ecd]", "[abc", "[ab\\", "[ab\xC3\xA9" "cd]", "[^abc]de", "[]abc]", "[^]abc]",
                         "[ab&&cd]", "(?x)[a b c]", "[a b\tc]", "[\\x00ab]", "[a]bc[de]", "[.!?][^.!?]*",
                         "(?i)[abc]d(?-i)[ef]",
+                        // Mode letters from a '-', and properties of one letter.
+                        "(?-i)a", "(?-i:a)b", "(?-)", "(?--i)", "(?-1)", "(?-i-s)", "(?-1a)", "(?-I)", "a(?-x: b)",
+                        "\\pLu\\PL\\pZ\\p!", "\\p\xC3\xA9\\pl\\p", "[\\pLx\\PLu]", "(?i)\\pL+\\PN?", "\\p{L}\\pL{2}",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
                         "[[:al1:]][[:a<b:]]", "(?x)#\n#", "(?x)a # c\td\n b#", "(?x)#\xC3\xA9\nb", "(?x)#a\rb\nc",
                         "(?x)#a\x0b b\n", "(?x)(#a\n)", "(?x)#a", "(?x)a#)b\nc", "(?x)#a\r\nb", "(?x)# \x01\n"})
@@ -1107,10 +1110,11 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // Intervals of ASCII digits and quantifiers with a lazy or possessive
   // suffix are settled steps; a space after them (a suffix under
   // free-spacing), other digits and malformed intervals go through the
-  // grammar. So are references by number with one or two ASCII digits
-  // ("\\1", "\\12"), a digit beyond ASCII after the first going through the
-  // grammar, named groups' openings with ASCII names, and POSIX classes of
-  // ASCII letters in a class.
+  // grammar. So are properties, braced or of one letter ("\\pL"),
+  // references by number with one or two ASCII digits ("\\1", "\\12"), a
+  // digit beyond ASCII after the first going through the grammar, named
+  // groups' openings with ASCII names, mode modifiers (also "(?-i)") and
+  // POSIX classes of ASCII letters in a class.
   struct Case {
     const char* Regex;
     int Pairs, Settled, Searches;
@@ -1129,7 +1133,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"\\1\\p{L}", 0, 2, 0},
       {"(a)\\1\\12\\2", 1, 3, 0},
       {"\\1\xD9\xA3\\0", 1, 0, 2},
-      {"\\p{Lu}\\P{^Greek}\\pL", 0, 2, 1},
+      {"\\p{Lu}\\P{^Greek}\\pL", 0, 3, 0},
+      {"\\pL\\P\xC3\xA9\\p!\\p", 0, 1, 4},
+      {"(?-i)a(?-s:b)(?-1)(?-)", 0, 3, 1},
       {"x{2}", 0, 1, 0},
       {"x{2,}?y{,3}+z{1,2}", 0, 3, 0},
       {"x{2} y{2}\n", 0, 1, 2},
