@@ -259,11 +259,14 @@ TPatternToken* TRegexParser::BuildCharEscapeGrammar(bool InClass) {
     return Data(t, new TParseHex(HexPair(plain, string), InClass));
   };
   auto digits = [this](int32_t min, int32_t max) { return Cap(Rep(HexDigit(), min, max), HexDigits); };
-  if (!Extended)
+  if (!Extended) {
+    const size_t k = InClass ? 1 : 0;
     return Alt({
-        Settled.HexPair[InClass ? 1 : 0] = hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
-        Seq({Ch(u'{'), digits(1, 4), hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
+        Settled.HexPair[k] = hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
+        Seq({Settled.HexBraceOpen[k] = Ch(u'{'), Settled.HexBraceDigits[k] = digits(1, 4),
+             Settled.HexBraceClose[k] = hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
     });
+  }
   // Five or more digits, or exactly three that no further digit follows (a
   // test that consumes nothing, so the character after them stays text).
   T* three = Seq({Rep(HexDigit(), 3, 3), T::CreateGroup(HexDigit(), true, true)});

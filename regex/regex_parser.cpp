@@ -392,6 +392,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.ClassProperties = false;
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
+  Steps.HexBraceDigits = nullptr;
+  Steps.HexBraceClose = nullptr;
   Steps.BackrefDigits = false;
   Steps.HashUnlessFreeSpacing = false;
   Steps.PosixClasses = false;
@@ -503,6 +505,34 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         if (hex) {
           Steps.HexEscapes = true;
           Steps.HexPair = pair;
+          // (The braced form, the two digits' alternative: '{', one to four
+          // hex digits read possessively into the same capture, '}' with
+          // the event, the end of the grammar's match.)
+          const TPatternToken* open = Settled.HexBraceOpen[size_t(hexKind)];
+          TPatternToken* digits = Settled.HexBraceDigits[size_t(hexKind)];
+          TPatternToken* close = Settled.HexBraceClose[size_t(hexKind)];
+          auto single = [](const TPatternToken* t) {
+            return !t->Parent && !t->Child && !t->Lazy && !t->IsEmpty && !t->OnFail && !t->IsCondition &&
+                   !t->Backward && !t->IsAnchor && !t->ZeroWidth && !t->OpensCapture && !t->BalanceGroup &&
+                   !t->IsFail && IsSingleUnitKind(t->Kind);
+          };
+          bool braces = open && digits && close && pair->Alternative == open && !open->Alternative &&
+                        single(open) && single(digits) && single(close) && open->Next == digits &&
+                        digits->Next == close && !close->Next && !open->OnMatch && !open->CaptureGroup &&
+                        open->MinCount == 1 && open->MaxCount == 1 && !digits->OnMatch &&
+                        digits->CaptureGroup == pair->CaptureGroup && digits->MinCount == 1 &&
+                        digits->MaxCount == 4 && digits->Possessive && close->OnMatch && !close->CaptureGroup &&
+                        close->MinCount == 1 && close->MaxCount == 1 && SingleUnitAccepts(open, u'{') &&
+                        SingleUnitAccepts(close, u'}');
+          for (char16_t d = 0; d < 128 && braces; ++d) {
+            const bool digit = (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F');
+            braces = SingleUnitAccepts(digits, d) == digit && SingleUnitAccepts(open, d) == (d == u'{') &&
+                     SingleUnitAccepts(close, d) == (d == u'}');
+          }
+          if (braces) {
+            Steps.HexBraceDigits = digits;
+            Steps.HexBraceClose = close;
+          }
         }
       }
       // (A reference by number: the escape's alternatives before its first
@@ -931,6 +961,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   // whatever follows.
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   const size_t i = size_t(At.Offset) / 2 + 2;
+  if (i < end && Units[i] == u'{' && Steps.HexBraceClose) return TakeHexBraceStep(Steps, Text, Units, Grammar, At, To, Moved);
   TPatternToken* pair = Steps.HexPair;
   if (i + 2 > end || Units[i] >= 128 || Units[i + 1] >= 128 ||
       !SingleUnitAccepts(pair, Units[i]) || !SingleUnitAccepts(pair, Units[i + 1]))
@@ -948,6 +979,36 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   state.Position = UnitAt(At, i + 2);
   state.Repeat = 2;
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
+  // (Later steps see the capture empty, as after the grammar's next reset.)
+  captures.Done({digits});
+  return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
+                                   TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
+  // "\\x{", one to four hex digits (all of them: the grammar reads them
+  // possessively) and '}'.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t from = size_t(At.Offset) / 2 + 3;
+  size_t i = from;
+  auto hexDigit = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  while (i < end && i < from + 4 && hexDigit(Units[i])) ++i;
+  if (i == from || i >= end || Units[i] != u'}') return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  // (The steps below touch the grammars' groups themselves.)
+  TStepCaptures captures(*Matcher, *ClassMatcher);
+  TPatternGroup* digits = Steps.HexBraceDigits->CaptureGroup;
+  digits->Reset(Text);
+  digits->OpenCapture(UnitAt(At, from));
+  digits->CloseCapture(UnitAt(At, i), 0, 0);
+  TPatternMatcherState state;
+  state.Token = Steps.HexBraceClose;
+  state.Position = UnitAt(At, i + 1);
+  state.Repeat = 1;
+  const TPatternTokenVerdict verdict = state.Token->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
   captures.Done({digits});
   return SettleStep(verdict, state.Position, At);

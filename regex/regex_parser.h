@@ -473,6 +473,10 @@ class TRegexParser {
     // and the token of the two digits.
     bool HexEscapes = false;
     TPatternToken* HexPair = nullptr;
+    // Whether the braced form ("\\x{263A}", one to four digits) is read so
+    // too, and the tokens of its digits and its '}'.
+    TPatternToken* HexBraceDigits = nullptr;
+    TPatternToken* HexBraceClose = nullptr;
     // Whether '\\' leads settled steps of references by number ("\\1",
     // "\\12").
     bool BackrefDigits = false;
@@ -554,6 +558,9 @@ class TRegexParser {
     TPatternToken* ClassEscapeLead = nullptr;
     std::array<TPatternToken*, 2> HexLetter{};
     std::array<TPatternToken*, 2> HexPair{};
+    // The '{', the digits and the '}' of the braced form after the 'x'
+    // (where the grammar has the braced form of one to four digits).
+    std::array<TPatternToken*, 2> HexBraceOpen{}, HexBraceDigits{}, HexBraceClose{};
     // The first digit of a reference by number ("\\1") and the optional
     // second one after it.
     TPatternToken* BackrefDigit = nullptr;
@@ -578,6 +585,9 @@ class TRegexParser {
   // "[:", ASCII letters, ":]" in a class.
   int TakePosixStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
+  // "\\x{", one to four hex digits, '}'.
+  int TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                       PosKVEdit& At, int32_t To, bool& Moved);
   // "\\" and a digit from '1', and a second ASCII digit when one follows.
   int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                       int32_t To, bool& Moved);

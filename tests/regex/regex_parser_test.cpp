@@ -371,6 +371,49 @@ std::string Numbers(TRegexParser& parser, const std::u16string& regex) {
 // A token kept when its tree is cleared comes back from Make as a new token
 // would be: every value as a new token has it, every string empty, no links,
 // however much the token held.
+// What a property's name stands for, in each of its forms: a POSIX name
+// keeps its lower-case name without "is", a category its set, a script or
+// block the name as written; special names and unknown names.
+TEST(RegexParserTrees, PropertyNamesGiveWhatTheyStandFor) {
+  struct Case {
+    const char* Regex;
+    const char* Text;
+    bool Categories, Script, Block, Incomplete;
+    TRegexAspect Reason;
+  };
+  const Case cases[] = {
+      {"\\p{IsAlpha}", "alpha", false, false, false, false, faPosixIs},
+      {"\\p{alpha}", "alpha", false, false, false, false, faPosixProperty},
+      {"\\p{Is-_Digit}", "digit", false, false, false, false, faPosixIs},
+      {"\\p{Lu}", "Lu", true, false, false, false, faPosixProperty},
+      {"\\p{IsLu}", "IsLu", true, false, false, false, faPosixIs},
+      {"\\p{Greek}", "Greek", false, true, false, false, faPosixProperty},
+      {"\\p{InBasicLatin}", "InBasicLatin", false, false, true, false, faPosixProperty},
+      {"\\p{Nonsense}", "Nonsense", false, false, false, true, faPosixProperty},
+      {"\\pL", "L", true, false, false, false, faPosixProperty},
+  };
+  TRegexParser parser(false);
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      ParsedRegex r = ParseWith(parser, U16(c.Regex));
+      const TRegexTreeToken* t = r.Tree->Root.get();
+      ASSERT_NE(t, nullptr) << c.Regex;
+      EXPECT_EQ(Utf16ToUtf8(t->Text), c.Text) << c.Regex;
+      EXPECT_EQ(t->Categories != 0, c.Categories) << c.Regex;
+      EXPECT_EQ(t->Script != 0, c.Script) << c.Regex;
+      EXPECT_EQ(t->Block != 0, c.Block) << c.Regex;
+      EXPECT_EQ(t->TokenType == rttIncomplete, c.Incomplete) << c.Regex;
+      EXPECT_TRUE(t->ReasonAspect == c.Reason) << c.Regex;
+    }
+  }
+  // Special names keep no text and stand for (nearly) every category.
+  for (const char* special : {"\\p{Any}", "\\p{Assigned}"}) {
+    ParsedRegex r = ParseWith(parser, U16(special));
+    EXPECT_TRUE(r.Tree->Root->Text.empty()) << special;
+    EXPECT_NE(r.Tree->Root->Categories, 0u) << special;
+  }
+}
+
 TEST(RegexParserTrees, KeptTokensComeBackAsNewTokens) {
   const bool was = SetBlockPoolEnabled(true);
   const TRegexTreeToken blank;
@@ -947,6 +990,8 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[ab&&cd]", "(?x)[a b c]", "[a b\tc]", "[\\x00ab]", "[a]bc[de]", "[.!?][^.!?]*",
                         "(?i)[abc]d(?-i)[ef]",
                         // Mode letters from a '-', and properties of one letter.
+                        "\\x{263A}|\\x41", "[\\x{41}-\\x{5A}]", "\\x{12345}", "\\x{}", "\\x{1}\\x{12}\\x{123}\\x{1234}",
+                        "\\x{g}", "\\x{41", "\\x{41}}", "[\\x{]", "\\x{FFFF}\\x{ffff}", "(?x)\\x{ 41}", "[\\x{41}\\x{\xC3\xA9}]",
                         "(?-i)a", "(?-i:a)b", "(?-)", "(?--i)", "(?-1)", "(?-i-s)", "(?-1a)", "(?-I)", "a(?-x: b)",
                         "\\pLu\\PL\\pZ\\p!", "\\p\xC3\xA9\\pl\\p", "[\\pLx\\PLu]", "(?i)\\pL+\\PN?", "\\p{L}\\pL{2}",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
@@ -1113,7 +1158,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // grammar. So are properties, braced or of one letter ("\\pL"),
   // references by number with one or two ASCII digits ("\\1", "\\12"), a
   // digit beyond ASCII after the first going through the grammar, named
-  // groups' openings with ASCII names, mode modifiers (also "(?-i)") and
+  // groups' openings with ASCII names, mode modifiers (also "(?-i)"), hex
+  // escapes of two digits or braced ones of one to four ("\\x{263A}") and
   // POSIX classes of ASCII letters in a class.
   struct Case {
     const char* Regex;
@@ -1148,7 +1194,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"a\\", 0, 0, 1},
       {"\\\\", 1, 0, 0},
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
-      {"\\x4g[\\x{42}]", 0, 0, 2},
+      {"\\x4g[\\x{42}]", 0, 1, 1},
+      {"\\x{263A}[\\x{41}-\\x{5a}]\\x{12345}\\x{}", 1, 4, 3},
       {"[\\p{L}\\P{^Lu}]+", 1, 2, 0},
       {"[x\\p{Greek}-z]", 1, 1, 0},
   };
