@@ -350,15 +350,22 @@ TPatternToken* TRegexParser::BuildReferenceGrammar(char16_t Open, char16_t Close
 }
 
 TPatternToken* TRegexParser::BuildLevelReferenceGrammar(char16_t Open, char16_t Close,
-                                                        TParseBackrefLevel::TLevelIndices I) {
+                                                        TParseBackrefLevel::TLevelIndices I,
+                                                        TRefTokens* Tokens) {
+  T* sign = Cap(Rep(Ch(u'-'), 0, 1), Sign);
+  T* number = Cap(Rep(Digit(), 1, -1), Number);
+  T* name = Cap(Rep(NameChar(), 0, -1), Name);
   T* target = Grp(Alt({
-      Seq({Cap(Rep(Ch(u'-'), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number)}),
-      Cap(Rep(NameChar(), 0, -1), Name),
+      Seq({sign, number}),
+      name,
       Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1, '?'), BadName)}),
   }));
   T* level = Cap(Rep(Grp(Seq({Cls(CharSetSign()), Rep(Digit(), 1, -1)})), 0, 1), Level);
-  T* g = Data(VTQ_ON(Atomic(Seq({target, level, Ch(Close)})), ParseBackreference), new TParseBackrefLevel(I));
-  return Seq({Ch(Open), g});
+  T* close = Ch(Close);
+  T* g = Data(VTQ_ON(Atomic(Seq({target, level, close})), ParseBackreference), new TParseBackrefLevel(I));
+  T* open = Ch(Open);
+  if (Tokens) *Tokens = {open, g, sign, number, name, level, close};
+  return Seq({open, g});
 }
 
 TPatternToken* TRegexParser::BuildCallGrammar(char16_t Open, char16_t Close, TParseCall::TIndices Indices) {
@@ -394,8 +401,9 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
       Seq({Ch(u'U'), BuildBigUForms(false)}),
       Seq({Settled.PropertyLead[0] = Ch(u'p'), BuildUnicodePropertyGrammar(false, false)}),
       Seq({Settled.PropertyLead[1] = Ch(u'P'), BuildUnicodePropertyGrammar(true, false)}),
-      Seq({Ch(u'k'), Alt({BuildLevelReferenceGrammar(u'<', u'>', {7, 15, 39, 44, 46, 48}),
-                          BuildLevelReferenceGrammar(u'\'', u'\'', {8, 16, 40, 45, 47, 49}),
+      Seq({Settled.RefLetter = Ch(u'k'),
+           Alt({BuildLevelReferenceGrammar(u'<', u'>', {7, 15, 39, 44, 46, 48}, &Settled.NamedRef[0]),
+                BuildLevelReferenceGrammar(u'\'', u'\'', {8, 16, 40, 45, 47, 49}, &Settled.NamedRef[1]),
                           Extended ? BuildReferenceGrammar(u'{', u'}', {9, 17, 41}) : nullptr})}),
       Seq({Ch(u'g'), Alt({BuildCallGrammar(u'<', u'>', {102, 107, 113, 118, 122}),
                           BuildCallGrammar(u'\'', u'\'', {103, 108, 114, 119, 123}),

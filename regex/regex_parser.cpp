@@ -395,6 +395,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.HexBraceDigits = nullptr;
   Steps.HexBraceClose = nullptr;
   Steps.BackrefDigits = false;
+  Steps.NamedRefs = false;
   Steps.HashUnlessFreeSpacing = false;
   Steps.PosixClasses = false;
   Steps.Quantifier.fill(-1);
@@ -558,6 +559,53 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
           refs = SingleUnitAccepts(first, d) == (d >= u'1' && d <= u'9') &&
                  SingleUnitAccepts(second, d) == (d >= u'0' && d <= u'9');
         Steps.BackrefDigits = refs;
+        // (A reference by name: the escape's alternatives before the 'k'
+        // reject it; after it the two forms, each an opening then the group
+        // with the event: its target's first alternative a sign and a
+        // number, read possessively, that reject a name's first character
+        // (a word character that is no digit), the name's capture read
+        // possessively up to the closing, which no name character, sign or
+        // level accepts, and nothing after the closing.)
+        auto inner = [](const TPatternToken* d) {
+          return !d->Child && !d->Lazy && !d->IsEmpty && !d->OnFail && !d->IsCondition && !d->Backward &&
+                 !d->IsAnchor && !d->ZeroWidth && !d->OpensCapture && !d->BalanceGroup && !d->IsFail &&
+                 IsSingleUnitKind(d->Kind);
+        };
+        const TPatternToken* letter = Settled.RefLetter;
+        bool named = letter && IsSingleUnitKind(letter->Kind) && !letter->OnMatch && !letter->CaptureGroup &&
+                     letter->MinCount == 1 && letter->MaxCount == 1 && !letter->Parent && !letter->Child &&
+                     letter->Next == Settled.NamedRef[0].Open && SingleUnitAccepts(letter, u'k');
+        a = t->Next;
+        for (; a && a != letter && named; a = a->Alternative)
+          named = AlternativeFails(a, u'k') || AlternativeRejectsUnit(a, u'k');
+        named = named && a == letter;
+        for (size_t k = 0; k < 2 && named; ++k) {
+          const TRefTokens& r = Settled.NamedRef[k];
+          const char16_t close = k == 0 ? u'>' : u'\'';
+          named = r.Open && r.Group && r.Sign && r.Number && r.Name && r.Level && r.Close && inner(r.Open) &&
+                  inner(r.Sign) && inner(r.Number) && inner(r.Name) && inner(r.Close) && !r.Open->OnMatch &&
+                  r.Open->MinCount == 1 && r.Open->MaxCount == 1 && r.Open->Next == r.Group &&
+                  (k == 0 ? r.Open->Alternative == Settled.NamedRef[1].Open : true) && r.Group->Kind == tkGroup &&
+                  r.Group->Atomic && r.Group->OnMatch && !r.Group->OnFail && !r.Group->CaptureGroup &&
+                  !r.Group->Next && r.Group->MinCount == 1 && r.Group->MaxCount == 1 && !r.Group->Negative &&
+                  !r.Group->ZeroWidth && r.Group->Child && r.Group->Child->Kind == tkGroup &&
+                  r.Group->Child->Child == r.Sign && r.Group->Child->Next == r.Level && r.Level->Next == r.Close &&
+                  !r.Close->Next && r.Sign->Next == r.Number && !r.Number->Next && r.Sign->Alternative == r.Name &&
+                  !r.Name->Next && r.Sign->Possessive && r.Number->Possessive && r.Name->Possessive &&
+                  r.Number->MinCount == 1 && r.Name->MinCount == 0 && r.Name->CaptureGroup &&
+                  !r.Sign->OnMatch && !r.Number->OnMatch && !r.Name->OnMatch && !r.Close->OnMatch &&
+                  !r.Close->CaptureGroup && r.Close->MinCount == 1 && r.Close->MaxCount == 1 &&
+                  r.Level->MinCount == 0 && !r.Level->OnMatch && r.Level->Child && AlternativesReject(r.Level->Child, close);
+          for (char16_t d = 0; d < 128 && named; ++d) {
+            const bool word = (d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z') || (d >= u'0' && d <= u'9') ||
+                              d == u'_';
+            const bool digit = d >= u'0' && d <= u'9';
+            named = SingleUnitAccepts(r.Name, d) == word && SingleUnitAccepts(r.Number, d) == digit &&
+                    SingleUnitAccepts(r.Sign, d) == (d == u'-') && SingleUnitAccepts(r.Close, d) == (d == close) &&
+                    SingleUnitAccepts(r.Open, d) == (d == (k == 0 ? u'<' : u'\''));
+          }
+        }
+        Steps.NamedRefs = named;
       }
       for (int8_t k = 0; k < 3; ++k)
         if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
@@ -604,7 +652,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
                       (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups) ||
                       (u == u'[' && Steps.PosixClasses) ||
-                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits));
+                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits || Steps.NamedRefs));
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -641,6 +689,8 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
         taken = TakePropertyStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.HexEscapes && second == u'x')
         taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
+      else if (Units && u == u'\\' && Steps.NamedRefs && second == u'k')
+        taken = TakeNamedRefStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.BackrefDigits && second >= u'1' && second <= u'9')
         taken = TakeBackrefStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'[' && Steps.PosixClasses && second == u':')
@@ -981,6 +1031,40 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
   captures.Done({digits});
+  return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                   PosKVEdit& At, int32_t To, bool& Moved) {
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t i = size_t(At.Offset) / 2 + 2;
+  if (i >= end || (Units[i] != u'<' && Units[i] != u'\'')) return 0;
+  const TRefTokens& r = Settled.NamedRef[Units[i] == u'<' ? 0 : 1];
+  const char16_t close = Units[i] == u'<' ? u'>' : u'\'';
+  auto word = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  const size_t from = i + 1;
+  size_t j = from;
+  while (j < end && word(Units[j])) ++j;
+  // (A name beginning with a digit is the number's first: the grammar
+  // reads it.)
+  if (j == from || j >= end || Units[j] != close || (Units[from] >= u'0' && Units[from] <= u'9')) return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  // (The steps below touch the grammars' groups themselves.)
+  TStepCaptures captures(*Matcher, *ClassMatcher);
+  TPatternGroup* name = r.Name->CaptureGroup;
+  name->Reset(Text);
+  name->OpenCapture(UnitAt(At, from));
+  name->CloseCapture(UnitAt(At, j), 0, 0);
+  TPatternMatcherState state;
+  state.Token = r.Group;
+  state.Position = UnitAt(At, j + 1);
+  state.Repeat = 1;
+  const TPatternTokenVerdict verdict = r.Group->OnMatch(&state);
+  // (Later steps see the capture empty, as after the grammar's next reset.)
+  captures.Done({name});
   return SettleStep(verdict, state.Position, At);
 }
 

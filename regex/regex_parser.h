@@ -363,6 +363,16 @@ class TRegexParser {
   static int32_t ClampNumber(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
 
  private:
+  // The tokens of a reference by name (see TSettledTokens).
+  struct TRefTokens {
+    TPatternToken* Open = nullptr;
+    TPatternToken* Group = nullptr;
+    TPatternToken* Sign = nullptr;
+    TPatternToken* Number = nullptr;
+    TPatternToken* Name = nullptr;
+    TPatternToken* Level = nullptr;
+    TPatternToken* Close = nullptr;
+  };
   // Grammar construction (regex_grammar.cpp).
   TPatternToken* BuildEscapeGrammar();
   TPatternToken* BuildClassEscapeGrammar();
@@ -373,7 +383,8 @@ class TRegexParser {
   TPatternToken* BuildQuoteGrammar(bool InClass);
   TPatternToken* BuildUnicodePropertyGrammar(bool Negated, bool InClass);
   TPatternToken* BuildReferenceGrammar(char16_t Open, char16_t Close, TParseBackref::TIndices Indices);
-  TPatternToken* BuildLevelReferenceGrammar(char16_t Open, char16_t Close, TParseBackrefLevel::TLevelIndices I);
+  TPatternToken* BuildLevelReferenceGrammar(char16_t Open, char16_t Close, TParseBackrefLevel::TLevelIndices I,
+                                            TRefTokens* Tokens = nullptr);
   TPatternToken* BuildCallGrammar(char16_t Open, char16_t Close, TParseCall::TIndices Indices);
   TPatternToken* BuildGroupGrammar();
   TPatternToken* BuildQuestionGrammar();
@@ -480,6 +491,9 @@ class TRegexParser {
     // Whether '\\' leads settled steps of references by number ("\\1",
     // "\\12").
     bool BackrefDigits = false;
+    // Whether '\\' leads settled steps of references by a name of ASCII
+    // word characters ("\\k<name>", "\\k'name'").
+    bool NamedRefs = false;
     std::array<int8_t, 128> Quantifier{};
     // Per character, whether its only taker is the literal-run event: a run
     // of such characters is one event (which leaves the tree as the steps
@@ -561,6 +575,12 @@ class TRegexParser {
     // The '{', the digits and the '}' of the braced form after the 'x'
     // (where the grammar has the braced form of one to four digits).
     std::array<TPatternToken*, 2> HexBraceOpen{}, HexBraceDigits{}, HexBraceClose{};
+    // The 'k' of a reference by name, and per form ("\\k<name>",
+    // "\\k'name'"): the opening, the group whose event reads the reference
+    // and, in it, the tokens of the sign, the number and the name, the
+    // recursion level and the closing.
+    TPatternToken* RefLetter = nullptr;
+    std::array<TRefTokens, 2> NamedRef{};
     // The first digit of a reference by number ("\\1") and the optional
     // second one after it.
     TPatternToken* BackrefDigit = nullptr;
@@ -585,6 +605,10 @@ class TRegexParser {
   // "[:", ASCII letters, ":]" in a class.
   int TakePosixStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
+  // "\\k<" or "\\k'", a name of ASCII word characters not beginning
+  // with a digit, and the closing '>' or quote.
+  int TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                       int32_t To, bool& Moved);
   // "\\x{", one to four hex digits, '}'.
   int TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                        PosKVEdit& At, int32_t To, bool& Moved);

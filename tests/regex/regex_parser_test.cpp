@@ -992,6 +992,8 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         // Mode letters from a '-', and properties of one letter.
                         "\\x{263A}|\\x41", "[\\x{41}-\\x{5A}]", "\\x{12345}", "\\x{}", "\\x{1}\\x{12}\\x{123}\\x{1234}",
                         "\\x{g}", "\\x{41", "\\x{41}}", "[\\x{]", "\\x{FFFF}\\x{ffff}", "(?x)\\x{ 41}", "[\\x{41}\\x{\xC3\xA9}]",
+                        "(?<n>a)\\k<n>", "\\k'n'(?'n'b)", "\\k<1a>", "\\k<a-1>", "\\k<a+1>", "\\k<>", "\\k<a\xC3\xA9>",
+                        "\\k<ab", "\\k<a>b>", "\\k'a>'", "\\k<-1>", "\\k<_x9>", "(?x)\\k< a>", "[\\k<a>]", "\\k{a}",
                         "(?-i)a", "(?-i:a)b", "(?-)", "(?--i)", "(?-1)", "(?-i-s)", "(?-1a)", "(?-I)", "a(?-x: b)",
                         "\\pLu\\PL\\pZ\\p!", "\\p\xC3\xA9\\pl\\p", "[\\pLx\\PLu]", "(?i)\\pL+\\PN?", "\\p{L}\\pL{2}",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
@@ -1159,8 +1161,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // references by number with one or two ASCII digits ("\\1", "\\12"), a
   // digit beyond ASCII after the first going through the grammar, named
   // groups' openings with ASCII names, mode modifiers (also "(?-i)"), hex
-  // escapes of two digits or braced ones of one to four ("\\x{263A}") and
-  // POSIX classes of ASCII letters in a class.
+  // escapes of two digits or braced ones of one to four ("\\x{263A}"),
+  // references by an ASCII name ("\\k<name>") and POSIX classes of ASCII
+  // letters in a class.
   struct Case {
     const char* Regex;
     int Pairs, Settled, Searches;
@@ -1195,6 +1198,7 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"\\\\", 1, 0, 0},
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
       {"\\x4g[\\x{42}]", 0, 1, 1},
+      {"(?<n>a)\\k<n>\\k'n'\\k<1>", 0, 3, 1},
       {"\\x{263A}[\\x{41}-\\x{5a}]\\x{12345}\\x{}", 1, 4, 3},
       {"[\\p{L}\\P{^Lu}]+", 1, 2, 0},
       {"[x\\p{Greek}-z]", 1, 1, 0},
