@@ -388,6 +388,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
   Steps.NothingAtEnd = false;
   Steps.Intervals = false;
   Steps.Groups = false;
+  Steps.Calls = false;
   Steps.Properties = false;
   Steps.ClassProperties = false;
   Steps.HexEscapes = false;
@@ -448,8 +449,54 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       if (before && u == u'(' && t == Settled.GroupLead && t && t->Next == Settled.GroupSpace &&
           Settled.GroupSpace && Settled.GroupSpace->Next == Settled.GroupQuestion && Settled.GroupQuestion &&
           Settled.ModeLetters && Settled.ModeSpan && Settled.ModeModifier &&
-          std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end())
+          std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end()) {
         Steps.Groups = true;
+        // (Recursions and calls by number: every alternative after the '?'
+        // before "R)", and before the sign, rejects what begins them,
+        // touching nothing (a look-ahead counts when its own alternatives
+        // all reject it); the sign, read possessively, takes '+' and '-',
+        // the number, possessively, the ASCII digits, and the ')' with the
+        // event ends the grammar's match.)
+        auto questionRejects = [&Settled](char16_t U, const TPatternToken* Last) {
+          const TPatternToken* a = Settled.GroupQuestion->Next;
+          for (; a && a != Last; a = a->Alternative) {
+            if (AlternativeFails(a, U) || AlternativeRejectsUnit(a, U)) continue;
+            const bool aheadRejects = a->Kind == tkGroup && a->ZeroWidth && !a->Negative && !a->Backward &&
+                                      a->LookbehindMax == 0 && a->MinCount >= 1 && !a->OnFail && !a->IsCondition &&
+                                      !a->CaptureGroup && !a->OpensCapture && !a->BalanceGroup && a->Child &&
+                                      AlternativesReject(a->Child, U);
+            if (!aheadRejects) return false;
+          }
+          return a == Last;
+        };
+        const TPatternToken* r = Settled.Recursion;
+        const TPatternToken* sign = Settled.CallSign;
+        const TPatternToken* number = Settled.CallNumber;
+        const TPatternToken* close = Settled.CallClose;
+        auto inner = [](const TPatternToken* d) {
+          return !d->Parent && !d->Child && !d->Lazy && !d->IsEmpty && !d->OnFail && !d->IsCondition &&
+                 !d->Backward && !d->IsAnchor && !d->ZeroWidth && !d->OpensCapture && !d->BalanceGroup &&
+                 !d->IsFail;
+        };
+        bool calls = r && sign && number && close && inner(r) && inner(sign) && inner(number) && inner(close) &&
+                     r->Kind == tkText && r->Text == u"R)" && !r->Negated && r->Caseless == 0 && r->OnMatch &&
+                     !r->CaptureGroup && !r->Next && r->MinCount == 1 && r->MaxCount == 1 &&
+                     r->Alternative == sign && IsSingleUnitKind(sign->Kind) && IsSingleUnitKind(number->Kind) &&
+                     IsSingleUnitKind(close->Kind) && sign->Next == number && number->Next == close &&
+                     !close->Next && sign->Possessive && sign->MinCount == 0 && sign->MaxCount == 1 &&
+                     number->Possessive && number->MinCount == 1 && sign->CaptureGroup && number->CaptureGroup &&
+                     sign->CaptureGroup != number->CaptureGroup && !sign->OnMatch && !number->OnMatch &&
+                     close->OnMatch && !close->CaptureGroup && close->MinCount == 1 && close->MaxCount == 1;
+        for (char16_t d = 0; d < 128 && calls; ++d) {
+          const bool digit = d >= u'0' && d <= u'9';
+          calls = SingleUnitAccepts(sign, d) == (d == u'+' || d == u'-') && SingleUnitAccepts(number, d) == digit &&
+                  SingleUnitAccepts(close, d) == (d == u')');
+        }
+        calls = calls && questionRejects(u'R', r);
+        for (const char16_t c : std::u16string_view(u"+-0123456789"))
+          calls = calls && questionRejects(c, sign);
+        Steps.Calls = calls;
+      }
       // (An escape's alternatives before 'p', and before 'P', reject the
       // letter, and each property's tokens follow one another.)
       // (The same for a class's escape, with the class's property tokens.)
@@ -1206,6 +1253,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   TPatternToken* last = nullptr;
   size_t lettersFrom = 0, lettersEnd = 0;
   size_t nameFrom = 0, nameEnd = 0;
+  size_t signFrom = 0, numberFrom = 0, numberEnd = 0;
   // The name from I on, then Close: the name's capture reads the longest
   // run of name characters (ASCII ones here; any other unit after them is
   // left to the grammar).
@@ -1239,7 +1287,26 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
       i += 2;
       last = named(u'>', Settled.NamedGroupClose[2]);
       break;
-    default:
+    case u'R':
+      // A recursion.
+      if (!MainPlain.Calls || i + 1 >= end || Units[i + 1] != u')') return 0;
+      ++i;
+      last = Settled.Recursion;
+      break;
+    default: {
+      // A call by number, its sign optional.
+      size_t j = i + (Units[i] == u'+' || Units[i] == u'-' ? 1 : 0);
+      const size_t digitsFrom = j;
+      while (j < end && Units[j] >= u'0' && Units[j] <= u'9') ++j;
+      if (MainPlain.Calls && j > digitsFrom && j < end && Units[j] == u')') {
+        signFrom = i;
+        numberFrom = digitsFrom;
+        numberEnd = j;
+        i = j;
+        last = Settled.CallClose;
+        break;
+      }
+    }
       lettersFrom = i;
       while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || Units[i] == u'-')) ++i;
       lettersEnd = i;
@@ -1278,6 +1345,22 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   state.Repeat = 1;
   state.Token = last;
   state.Position = after;
+  // (A call's sign, where it has one, and its number.)
+  if (numberEnd > numberFrom) {
+    TPatternGroup* sign = Settled.CallSign->CaptureGroup;
+    TPatternGroup* number = Settled.CallNumber->CaptureGroup;
+    sign->Reset(Text);
+    number->Reset(Text);
+    if (numberFrom > signFrom) {
+      sign->OpenCapture(UnitAt(At, signFrom));
+      sign->CloseCapture(UnitAt(At, numberFrom), 0, 0);
+    }
+    number->OpenCapture(UnitAt(At, numberFrom));
+    number->CloseCapture(UnitAt(At, numberEnd), 0, 0);
+    const TPatternTokenVerdict verdict = last->OnMatch(&state);
+    captures.Done({sign, number});
+    return SettleStep(verdict, after, At);
+  }
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
   if (captured)
     captures.Done({captured});

@@ -478,6 +478,8 @@ class TRegexParser {
     // Whether '(' leads settled steps of the groups above, and '\\' those
     // of braced properties.
     bool Groups = false;
+    // Whether the group steps read recursions and calls by number too.
+    bool Calls = false;
     bool Properties = false;
     bool ClassProperties = false;  // (the braced properties are the class's own)
     // Whether '\\' leads settled steps of two-digit hex escapes ("\\x41"),
@@ -537,6 +539,12 @@ class TRegexParser {
     TPatternToken* ModeLetters = nullptr;
     TPatternToken* ModeSpan = nullptr;
     TPatternToken* ModeModifier = nullptr;
+    // The "R)" of a recursion, and the sign, the number and the ')' of a
+    // call by number ("(?1)", "(?-1)", "(?+1)").
+    TPatternToken* Recursion = nullptr;
+    TPatternToken* CallSign = nullptr;
+    TPatternToken* CallNumber = nullptr;
+    TPatternToken* CallClose = nullptr;
     // The closing tokens of a named group's opening: the '>' of "(?<name>",
     // the quote of "(?'name'" and the '>' of "(?P<name>" (each with the
     // name's capture before it).

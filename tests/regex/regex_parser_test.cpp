@@ -994,6 +994,8 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "\\x{g}", "\\x{41", "\\x{41}}", "[\\x{]", "\\x{FFFF}\\x{ffff}", "(?x)\\x{ 41}", "[\\x{41}\\x{\xC3\xA9}]",
                         "(?<n>a)\\k<n>", "\\k'n'(?'n'b)", "\\k<1a>", "\\k<a-1>", "\\k<a+1>", "\\k<>", "\\k<a\xC3\xA9>",
                         "\\k<ab", "\\k<a>b>", "\\k'a>'", "\\k<-1>", "\\k<_x9>", "(?x)\\k< a>", "[\\k<a>]", "\\k{a}",
+                        "\\((?:[^()]|(?R))*\\)", "(a)(?1)(?-1)(?+1)(b)", "(?0)(?+0)(?-0)(?12)(?1a)(?+)(?-)", "(?R",
+                        "(?R)(?Rx)(?r)", "(?<=(?1))(a)", "(?1\xD9\xA3)", "(?x)(?1 )", "((?-2))", "(?99999999999)",
                         "(?-i)a", "(?-i:a)b", "(?-)", "(?--i)", "(?-1)", "(?-i-s)", "(?-1a)", "(?-I)", "a(?-x: b)",
                         "\\pLu\\PL\\pZ\\p!", "\\p\xC3\xA9\\pl\\p", "[\\pLx\\PLu]", "(?i)\\pL+\\PN?", "\\p{L}\\pL{2}",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
@@ -1162,8 +1164,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // digit beyond ASCII after the first going through the grammar, named
   // groups' openings with ASCII names, mode modifiers (also "(?-i)"), hex
   // escapes of two digits or braced ones of one to four ("\\x{263A}"),
-  // references by an ASCII name ("\\k<name>") and POSIX classes of ASCII
-  // letters in a class.
+  // references by an ASCII name ("\\k<name>"), recursions and calls by
+  // number ("(?R)", "(?-1)") and POSIX classes of ASCII letters in a class.
   struct Case {
     const char* Regex;
     int Pairs, Settled, Searches;
@@ -1184,7 +1186,7 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"\\1\xD9\xA3\\0", 1, 0, 2},
       {"\\p{Lu}\\P{^Greek}\\pL", 0, 3, 0},
       {"\\pL\\P\xC3\xA9\\p!\\p", 0, 1, 4},
-      {"(?-i)a(?-s:b)(?-1)(?-)", 0, 3, 1},
+      {"(?-i)a(?-s:b)(?-1)(?-)", 0, 4, 0},
       {"x{2}", 0, 1, 0},
       {"x{2,}?y{,3}+z{1,2}", 0, 3, 0},
       {"x{2} y{2}\n", 0, 1, 2},
@@ -1199,6 +1201,7 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
       {"\\x4g[\\x{42}]", 0, 1, 1},
       {"(?<n>a)\\k<n>\\k'n'\\k<1>", 0, 3, 1},
+      {"(a)(?1)(?-1)(?+1)(?R)(?R(?12a)", 1, 4, 2},
       {"\\x{263A}[\\x{41}-\\x{5a}]\\x{12345}\\x{}", 1, 4, 3},
       {"[\\p{L}\\P{^Lu}]+", 1, 2, 0},
       {"[x\\p{Greek}-z]", 1, 1, 0},
