@@ -216,14 +216,18 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     // (This class's literal event only ever extends or starts a literal
     // token, and always accepts; a derived parser's may look at each
     // character.)
-    const TPatternTokenEvent literal = TPatternTokenEvent::Bind<&TRegexParser::ParseLiteral>(this);
-    const TPatternTokenEvent* literalRuns = typeid(*this) == typeid(TRegexParser) ? &literal : nullptr;
-    // (The same for its class-character event, which extends or starts a
-    // class literal.)
-    const TPatternTokenEvent classChar = TPatternTokenEvent::Bind<&TRegexParser::ParseClassChar>(this);
-    const TPatternTokenEvent* classCharRuns = literalRuns ? &classChar : nullptr;
-    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns, classCharRuns);
-    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns, classCharRuns);
+    // (Learned once per grammar: only a new grammar is looked at.)
+    if (!MainPlain.Start || MainPlain.Start != Matcher->Pattern->Start || !ClassPlain.Start ||
+        ClassPlain.Start != ClassMatcher->Pattern->Start) {
+      const TPatternTokenEvent literal = TPatternTokenEvent::Bind<&TRegexParser::ParseLiteral>(this);
+      const TPatternTokenEvent* literalRuns = typeid(*this) == typeid(TRegexParser) ? &literal : nullptr;
+      // (The same for its class-character event, which extends or starts a
+      // class literal.)
+      const TPatternTokenEvent classChar = TPatternTokenEvent::Bind<&TRegexParser::ParseClassChar>(this);
+      const TPatternTokenEvent* classCharRuns = literalRuns ? &classChar : nullptr;
+      LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns, classCharRuns);
+      LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns, classCharRuns);
+    }
     // (The exact type: a cheaper test than a cast, once per run.)
     if (stringStore) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
   }
@@ -773,7 +777,7 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       PlainStepCount += int32_t(i - size_t(after.Offset) / 2);
       after.Offset = int32_t(i * 2);
     }
-    if (Units && Steps.ClassCharRun[u] && Units == SourceUnits && !ClassClosed && LastPos <= At.Offset) {
+    if (InClass && Units && Steps.ClassCharRun[u] && Units == SourceUnits && !ClassClosed && LastPos <= At.Offset) {
       // (As the literal run above; the class-character event always
       // accepts.)
       const size_t end = std::min(Units->size(), size_t(To) / 2);
@@ -877,6 +881,16 @@ PosKVEdit UnitAt(const PosKVEdit& At, size_t K) {
   return p;
 }
 
+// Gives G the one capture of units From to To of Text (the text At is in),
+// reset for Text first, as a search of the grammar leaves it. (Inline with
+// what it calls: after the reset only a few stores are left of it.)
+[[gnu::noinline, gnu::flatten]] void CaptureUnits(TPatternGroup* G, TKVEditorData* Text,
+                                                              const PosKVEdit& At, size_t From, size_t To) {
+  G->Reset(Text);
+  G->OpenCapture(UnitAt(At, From));
+  G->CloseCapture(UnitAt(At, To), 0, 0);
+}
+
 // The grammar matchers' knowledge that their groups are reset, kept through
 // a step without the grammar that sets captures of its own: forgotten while
 // the step runs (an event that raises leaves it forgotten, and the groups
@@ -887,14 +901,17 @@ PosKVEdit UnitAt(const PosKVEdit& At, size_t K) {
 // forgets it, and its next search resets every group (as it does whenever
 // its last reset was not for the subject it searches). A run that took only
 // such steps then ends with nothing for either matcher's Clear to walk.
+//
+// (Inline always: a step names its groups here, and the loop over them is
+// then as short as the step's own list.)
 class TStepCaptures {
  public:
-  TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
+  [[gnu::always_inline]] TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
       : Main(AMain), Class(AClass), MainKnown(AMain.GroupsKnownReset), ClassKnown(AClass.GroupsKnownReset) {
     Main.ForgetGroupsReset();
     Class.ForgetGroupsReset();
   }
-  void Done(std::initializer_list<TPatternGroup*> Groups) {
+  [[gnu::always_inline]] void Done(std::initializer_list<TPatternGroup*> Groups) {
     for (TPatternGroup* g : Groups) g->Reset(Main.GroupsResetFor);
     Main.GroupsKnownReset = MainKnown;
     if (Class.GroupsResetFor == Main.GroupsResetFor) {
@@ -975,10 +992,10 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   // The digits as the grammar's captures hold them when its '}' matches.
   TKVEditorData* text = Text;
   auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
-    g->Reset(text);
-    if (length == 0) return;
-    g->OpenCapture(UnitAt(At, from));
-    g->CloseCapture(UnitAt(At, from + length), 0, 0);
+    if (length == 0)
+      g->Reset(text);
+    else
+      CaptureUnits(g, text, At, from, from + length);
   };
   capture(IntervalMin, minFrom, minLength);
   capture(IntervalMax, maxFrom, maxLength);
@@ -1003,9 +1020,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
     if (!Moved) Grammar.ResetGroupsUnlessKnown();
     Moved = true;
     TStepCaptures captures(*Matcher, *ClassMatcher);
-    PropertyName->Reset(Text);
-    PropertyName->OpenCapture(UnitAt(At, i));
-    PropertyName->CloseCapture(UnitAt(At, i + 1), 0, 0);
+    CaptureUnits(PropertyName, Text, At, i, i + 1);
     TPatternMatcherState state;
     state.Token = p.Letter;
     state.Position = UnitAt(At, i + 1);
@@ -1030,9 +1045,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   if (verdict == ptvFail || verdict == ptvAccept) return 0;
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
-  PropertyName->Reset(Text);
-  PropertyName->OpenCapture(UnitAt(At, nameFrom));
-  PropertyName->CloseCapture(UnitAt(At, i), 0, 0);
+  CaptureUnits(PropertyName, Text, At, nameFrom, i);
   state.Token = p.Close;
   state.Position = UnitAt(At, i + 1);
   state.Repeat = 1;
@@ -1060,17 +1073,17 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   const size_t i = size_t(At.Offset) / 2 + 2;
   if (i < end && Units[i] == u'{' && Steps.HexBraceClose) return TakeHexBraceStep(Steps, Text, Units, Grammar, At, To, Moved);
   TPatternToken* pair = Steps.HexPair;
-  if (i + 2 > end || Units[i] >= 128 || Units[i + 1] >= 128 ||
-      !SingleUnitAccepts(pair, Units[i]) || !SingleUnitAccepts(pair, Units[i + 1]))
-    return 0;
+  // (The digits' test takes the ASCII hex digits and nothing else of ASCII.)
+  auto hexDigit = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  if (i + 2 > end || !hexDigit(Units[i]) || !hexDigit(Units[i + 1])) return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* digits = pair->CaptureGroup;
-  digits->Reset(Text);
-  digits->OpenCapture(UnitAt(At, i));
-  digits->CloseCapture(UnitAt(At, i + 2), 0, 0);
+  CaptureUnits(digits, Text, At, i, i + 2);
   TPatternMatcherState state;
   state.Token = pair;
   state.Position = UnitAt(At, i + 2);
@@ -1102,9 +1115,7 @@ int TRegexParser::TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Un
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* name = r.Name->CaptureGroup;
-  name->Reset(Text);
-  name->OpenCapture(UnitAt(At, from));
-  name->CloseCapture(UnitAt(At, j), 0, 0);
+  CaptureUnits(name, Text, At, from, j);
   TPatternMatcherState state;
   state.Token = r.Group;
   state.Position = UnitAt(At, j + 1);
@@ -1132,9 +1143,7 @@ int TRegexParser::TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, cons
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* digits = Steps.HexBraceDigits->CaptureGroup;
-  digits->Reset(Text);
-  digits->OpenCapture(UnitAt(At, from));
-  digits->CloseCapture(UnitAt(At, i), 0, 0);
+  CaptureUnits(digits, Text, At, from, i);
   TPatternMatcherState state;
   state.Token = Steps.HexBraceClose;
   state.Position = UnitAt(At, i + 1);
@@ -1162,9 +1171,7 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
   TPatternToken* first = Settled.BackrefDigit;
   TPatternToken* second = Settled.BackrefNextDigit;
   TPatternGroup* number = first->CaptureGroup;  // (the second's too)
-  number->Reset(Text);
-  number->OpenCapture(UnitAt(At, i));
-  number->CloseCapture(UnitAt(At, i + 1), 0, 0);
+  CaptureUnits(number, Text, At, i, i + 1);
   TPatternMatcherState state;
   state.Token = first;
   state.Position = UnitAt(At, i + 1);
@@ -1333,14 +1340,9 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   TStepCaptures captures(*Matcher, *ClassMatcher);
   // The captures the event reads: the mode letters, or the group's name.
   TPatternGroup* captured = lettersEnd > lettersFrom ? Modifiers : nameEnd > nameFrom ? Name : nullptr;
-  if (captured) {
-    PosKVEdit from = At, to = At;
-    from.Offset = int32_t((captured == Modifiers ? lettersFrom : nameFrom) * 2);
-    to.Offset = int32_t((captured == Modifiers ? lettersEnd : nameEnd) * 2);
-    captured->Reset(Text);
-    captured->OpenCapture(from);
-    captured->CloseCapture(to, 0, 0);
-  }
+  if (captured)
+    CaptureUnits(captured, Text, At, captured == Modifiers ? lettersFrom : nameFrom,
+                 captured == Modifiers ? lettersEnd : nameEnd);
   TPatternMatcherState state;
   state.Repeat = 1;
   state.Token = last;
@@ -1349,14 +1351,11 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   if (numberEnd > numberFrom) {
     TPatternGroup* sign = Settled.CallSign->CaptureGroup;
     TPatternGroup* number = Settled.CallNumber->CaptureGroup;
-    sign->Reset(Text);
-    number->Reset(Text);
-    if (numberFrom > signFrom) {
-      sign->OpenCapture(UnitAt(At, signFrom));
-      sign->CloseCapture(UnitAt(At, numberFrom), 0, 0);
-    }
-    number->OpenCapture(UnitAt(At, numberFrom));
-    number->CloseCapture(UnitAt(At, numberEnd), 0, 0);
+    if (numberFrom > signFrom)
+      CaptureUnits(sign, Text, At, signFrom, numberFrom);
+    else
+      sign->Reset(Text);
+    CaptureUnits(number, Text, At, numberFrom, numberEnd);
     const TPatternTokenVerdict verdict = last->OnMatch(&state);
     captures.Done({sign, number});
     return SettleStep(verdict, after, At);
