@@ -598,8 +598,16 @@ const TRegexParser::TPropertyLookup& TRegexParser::LookUpProperty(const std::u16
       return known;
   TPropertyLookup& r = PropertyLookups[NextPropertyLookup];
   NextPropertyLookup = (NextPropertyLookup + 1) % PropertyLookups.size();
-  r = TPropertyLookup();
-  r.Written = Written;
+  // (Field by field: the strings keep their room.)
+  r.Used = false;
+  r.Written.assign(Written);
+  r.Reason = {};
+  r.Categories = 0;
+  r.TextIsName = r.TextIsWritten = false;
+  r.Name.clear();
+  r.ScriptOrBlock = r.ScriptFirst = false;
+  r.Script = r.Block = 0;
+  r.Unknown = false;
   std::u16string name = LowerCaseString(Written, cmAscii);
   bool prefix = false;
   if (name.size() >= 2 && name[0] == u'i' && name[1] == u's') {
@@ -615,7 +623,7 @@ const TRegexParser::TPropertyLookup& TRegexParser::LookUpProperty(const std::u16
     r.Categories = name == u"assigned" ? 0x1FFFFFFF : 0x3FFFFFFF;
     r.Reason = {7, uint8_t(special + (prefix ? 1 : 0))};
   } else if (name.size() >= 2 && IsPosixClassNameLower(name)) {
-    r.Name = std::move(name);
+    r.Name.assign(name);
     r.TextIsName = true;
   } else {
     r.TextIsWritten = true;
