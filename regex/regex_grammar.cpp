@@ -259,11 +259,14 @@ TPatternToken* TRegexParser::BuildCharEscapeGrammar(bool InClass) {
     return Data(t, new TParseHex(HexPair(plain, string), InClass));
   };
   auto digits = [this](int32_t min, int32_t max) { return Cap(Rep(HexDigit(), min, max), HexDigits); };
-  if (!Extended)
+  if (!Extended) {
+    const size_t k = InClass ? 1 : 0;
     return Alt({
-        Settled.HexPair[InClass ? 1 : 0] = hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
-        Seq({Ch(u'{'), digits(1, 4), hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
+        Settled.HexPair[k] = hex(VTQ_ON(digits(2, 2), ParseHexEscape), 48, 60),
+        Seq({Settled.HexBraceOpen[k] = Ch(u'{'), Settled.HexBraceDigits[k] = digits(1, 4),
+             Settled.HexBraceClose[k] = hex(VTQ_ON(Ch(u'}'), ParseHexEscape), 52, 64)}),
     });
+  }
   // Five or more digits, or exactly three that no further digit follows (a
   // test that consumes nothing, so the character after them stays text).
   T* three = Seq({Rep(HexDigit(), 3, 3), T::CreateGroup(HexDigit(), true, true)});
@@ -314,10 +317,11 @@ TPatternToken* TRegexParser::BuildUnicodePropertyGrammar(bool Negated, bool InCl
   T* caret = VTQ_ON(Rep(Ch(u'^'), 0, 1), MarkPropertyCaret);
   T* name = Cap(Rep(Cls(PropertyNameChars()), 1, -1), PropertyName);
   T* close = event(Ch(u'}'));
-  (InClass ? Settled.ClassProperty : Settled.Property)[Negated ? 1 : 0] = {open, caret, name, close};
+  T* letter = event(Cap(Cls(CategoryLetterChars()), PropertyName));
+  (InClass ? Settled.ClassProperty : Settled.Property)[Negated ? 1 : 0] = {open, caret, name, close, letter};
   return Alt({
       Seq({open, caret, name, close}),
-      event(Cap(Cls(CategoryLetterChars()), PropertyName)),
+      letter,
   });
 }
 
@@ -346,15 +350,22 @@ TPatternToken* TRegexParser::BuildReferenceGrammar(char16_t Open, char16_t Close
 }
 
 TPatternToken* TRegexParser::BuildLevelReferenceGrammar(char16_t Open, char16_t Close,
-                                                        TParseBackrefLevel::TLevelIndices I) {
+                                                        TParseBackrefLevel::TLevelIndices I,
+                                                        TRefTokens* Tokens) {
+  T* sign = Cap(Rep(Ch(u'-'), 0, 1), Sign);
+  T* number = Cap(Rep(Digit(), 1, -1), Number);
+  T* name = Cap(Rep(NameChar(), 0, -1), Name);
   T* target = Grp(Alt({
-      Seq({Cap(Rep(Ch(u'-'), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number)}),
-      Cap(Rep(NameChar(), 0, -1), Name),
+      Seq({sign, number}),
+      name,
       Seq({CloseAhead(Close), Cap(Rep(NotCh(Close), 1, -1, '?'), BadName)}),
   }));
   T* level = Cap(Rep(Grp(Seq({Cls(CharSetSign()), Rep(Digit(), 1, -1)})), 0, 1), Level);
-  T* g = Data(VTQ_ON(Atomic(Seq({target, level, Ch(Close)})), ParseBackreference), new TParseBackrefLevel(I));
-  return Seq({Ch(Open), g});
+  T* close = Ch(Close);
+  T* g = Data(VTQ_ON(Atomic(Seq({target, level, close})), ParseBackreference), new TParseBackrefLevel(I));
+  T* open = Ch(Open);
+  if (Tokens) *Tokens = {open, g, sign, number, name, level, close};
+  return Seq({open, g});
 }
 
 TPatternToken* TRegexParser::BuildCallGrammar(char16_t Open, char16_t Close, TParseCall::TIndices Indices) {
@@ -390,8 +401,9 @@ TPatternToken* TRegexParser::BuildEscapeGrammar() {
       Seq({Ch(u'U'), BuildBigUForms(false)}),
       Seq({Settled.PropertyLead[0] = Ch(u'p'), BuildUnicodePropertyGrammar(false, false)}),
       Seq({Settled.PropertyLead[1] = Ch(u'P'), BuildUnicodePropertyGrammar(true, false)}),
-      Seq({Ch(u'k'), Alt({BuildLevelReferenceGrammar(u'<', u'>', {7, 15, 39, 44, 46, 48}),
-                          BuildLevelReferenceGrammar(u'\'', u'\'', {8, 16, 40, 45, 47, 49}),
+      Seq({Settled.RefLetter = Ch(u'k'),
+           Alt({BuildLevelReferenceGrammar(u'<', u'>', {7, 15, 39, 44, 46, 48}, &Settled.NamedRef[0]),
+                BuildLevelReferenceGrammar(u'\'', u'\'', {8, 16, 40, 45, 47, 49}, &Settled.NamedRef[1]),
                           Extended ? BuildReferenceGrammar(u'{', u'}', {9, 17, 41}) : nullptr})}),
       Seq({Ch(u'g'), Alt({BuildCallGrammar(u'<', u'>', {102, 107, 113, 118, 122}),
                           BuildCallGrammar(u'\'', u'\'', {103, 108, 114, 119, 123}),
@@ -469,9 +481,10 @@ TPatternToken* TRegexParser::BuildQuestionGrammar() {
       Seq({Ch(u'('), BuildConditionGrammar()}),
       lookaroundCondition,
       anyCondition,
-      VTQ_ON(Txt(u"R)"), ParseRecursion),
-      Seq({Cap(Rep(Cls(CharSetSign()), 0, 1), Sign), Cap(Rep(Digit(), 1, -1), Number),
-           VTQ_ON(Ch(u')'), ParseSubroutineCall)}),
+      Settled.Recursion = VTQ_ON(Txt(u"R)"), ParseRecursion),
+      Seq({Settled.CallSign = Cap(Rep(Cls(CharSetSign()), 0, 1), Sign),
+           Settled.CallNumber = Cap(Rep(Digit(), 1, -1), Number),
+           Settled.CallClose = VTQ_ON(Ch(u')'), ParseSubroutineCall)}),
       BuildCallGrammar(u'&', u')', {100, 105, 111, 116, 120}),
       Seq({Settled.ModeLetters = Cap(Rep(Cls(ModeLetterChars()), 1, -1), Modifiers),
            Alt({Settled.ModeSpan = VTQ_ON(Ch(u':'), ParseModeSpan),

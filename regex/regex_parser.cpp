@@ -81,9 +81,7 @@ TRegexParser::~TRegexParser() {
 
 bool TRegexParser::Took(const TPatternGroup* G) { return G && G->Length() > 0; }
 
-int32_t TRegexParser::CharBytesBefore(int32_t Pos) {
-  if (Pos <= 0) return 0;
-  if (Source->FixedCharBytes > 0) return std::min(Source->FixedCharBytes, Pos);
+int32_t TRegexParser::CharBytesBeforeInStore(int32_t Pos) {
   PosKVEdit p = Source->PosAt(Pos);
   Source->PrevChar(p);
   return Pos - p.Offset;
@@ -96,12 +94,7 @@ int32_t TRegexParser::CharBytesAt(int32_t Pos) {
   return p.Offset - Pos;
 }
 
-char16_t TRegexParser::CharBefore(int32_t Pos) {
-  if (Pos <= 0) return 0;
-  if (SourceUnits) {  // (a string store's unit read in place, as its PrevChar reads it)
-    const size_t i = size_t(Pos / 2) - 1;
-    return Pos / 2 >= 1 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
-  }
+char16_t TRegexParser::CharBeforeInStore(int32_t Pos) {
   PosKVEdit p = Source->PosAt(Pos);
   return Source->PrevChar(p);
 }
@@ -223,10 +216,18 @@ void TRegexParser::RunGrammar(TKVEditorData* Text, int32_t From, int32_t To) {
     // (This class's literal event only ever extends or starts a literal
     // token, and always accepts; a derived parser's may look at each
     // character.)
-    const TPatternTokenEvent literal = TPatternTokenEvent::Bind<&TRegexParser::ParseLiteral>(this);
-    const TPatternTokenEvent* literalRuns = typeid(*this) == typeid(TRegexParser) ? &literal : nullptr;
-    LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns);
-    LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns);
+    // (Learned once per grammar: only a new grammar is looked at.)
+    if (!MainPlain.Start || MainPlain.Start != Matcher->Pattern->Start || !ClassPlain.Start ||
+        ClassPlain.Start != ClassMatcher->Pattern->Start) {
+      const TPatternTokenEvent literal = TPatternTokenEvent::Bind<&TRegexParser::ParseLiteral>(this);
+      const TPatternTokenEvent* literalRuns = typeid(*this) == typeid(TRegexParser) ? &literal : nullptr;
+      // (The same for its class-character event, which extends or starts a
+      // class literal.)
+      const TPatternTokenEvent classChar = TPatternTokenEvent::Bind<&TRegexParser::ParseClassChar>(this);
+      const TPatternTokenEvent* classCharRuns = literalRuns ? &classChar : nullptr;
+      LearnPlainSteps(*Matcher->Pattern, Settled, MainPlain, literalRuns, classCharRuns);
+      LearnPlainSteps(*ClassMatcher->Pattern, Settled, ClassPlain, literalRuns, classCharRuns);
+    }
     // (The exact type: a cheaper test than a cast, once per run.)
     if (stringStore) units = &static_cast<TKVEditorDataUnicodeString*>(Text)->Text;
   }
@@ -384,22 +385,27 @@ bool LeadsPair(const TPatternToken* T, char16_t U) {
 }  // namespace
 
 void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps,
-                                   const TPatternTokenEvent* Literal) {
+                                   const TPatternTokenEvent* Literal, const TPatternTokenEvent* ClassChar) {
   if (Steps.Start == Grammar.Start && Steps.Start != nullptr) return;
   Steps.Start = Grammar.Start;
   Steps.Any = false;
   Steps.NothingAtEnd = false;
   Steps.Intervals = false;
   Steps.Groups = false;
+  Steps.Calls = false;
   Steps.Properties = false;
   Steps.ClassProperties = false;
   Steps.HexEscapes = false;
   Steps.HexPair = nullptr;
+  Steps.HexBraceDigits = nullptr;
+  Steps.HexBraceClose = nullptr;
   Steps.BackrefDigits = false;
+  Steps.NamedRefs = false;
   Steps.HashUnlessFreeSpacing = false;
   Steps.PosixClasses = false;
   Steps.Quantifier.fill(-1);
   Steps.LiteralRun.fill(false);
+  Steps.ClassCharRun.fill(false);
   for (std::vector<TPatternToken*>& takers : Steps.Takers) takers.clear();
   for (std::unique_ptr<TPairLead>& pair : Steps.Pairs) pair.reset();
   Steps.Starts.fill(false);
@@ -432,6 +438,8 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     // (A guarded '#' is a step of its own: the run's characters before it
     // would not ask.)
     Steps.LiteralRun[u] = Literal && takers.size() == 1 && takers[0]->OnMatch == *Literal && !hashGuard;
+    Steps.ClassCharRun[u] = ClassChar && takers.size() == 1 && takers[0]->OnMatch == *ClassChar && !hashGuard &&
+                            !IsClassLineBreak(u);
     // A settled step's lead: the grammar's own token, every alternative
     // before it rejecting the character.
     if (t && pairs) {
@@ -445,8 +453,54 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
       if (before && u == u'(' && t == Settled.GroupLead && t && t->Next == Settled.GroupSpace &&
           Settled.GroupSpace && Settled.GroupSpace->Next == Settled.GroupQuestion && Settled.GroupQuestion &&
           Settled.ModeLetters && Settled.ModeSpan && Settled.ModeModifier &&
-          std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end())
+          std::find(Settled.GroupKind.begin(), Settled.GroupKind.end(), nullptr) == Settled.GroupKind.end()) {
         Steps.Groups = true;
+        // (Recursions and calls by number: every alternative after the '?'
+        // before "R)", and before the sign, rejects what begins them,
+        // touching nothing (a look-ahead counts when its own alternatives
+        // all reject it); the sign, read possessively, takes '+' and '-',
+        // the number, possessively, the ASCII digits, and the ')' with the
+        // event ends the grammar's match.)
+        auto questionRejects = [&Settled](char16_t U, const TPatternToken* Last) {
+          const TPatternToken* a = Settled.GroupQuestion->Next;
+          for (; a && a != Last; a = a->Alternative) {
+            if (AlternativeFails(a, U) || AlternativeRejectsUnit(a, U)) continue;
+            const bool aheadRejects = a->Kind == tkGroup && a->ZeroWidth && !a->Negative && !a->Backward &&
+                                      a->LookbehindMax == 0 && a->MinCount >= 1 && !a->OnFail && !a->IsCondition &&
+                                      !a->CaptureGroup && !a->OpensCapture && !a->BalanceGroup && a->Child &&
+                                      AlternativesReject(a->Child, U);
+            if (!aheadRejects) return false;
+          }
+          return a == Last;
+        };
+        const TPatternToken* r = Settled.Recursion;
+        const TPatternToken* sign = Settled.CallSign;
+        const TPatternToken* number = Settled.CallNumber;
+        const TPatternToken* close = Settled.CallClose;
+        auto inner = [](const TPatternToken* d) {
+          return !d->Parent && !d->Child && !d->Lazy && !d->IsEmpty && !d->OnFail && !d->IsCondition &&
+                 !d->Backward && !d->IsAnchor && !d->ZeroWidth && !d->OpensCapture && !d->BalanceGroup &&
+                 !d->IsFail;
+        };
+        bool calls = r && sign && number && close && inner(r) && inner(sign) && inner(number) && inner(close) &&
+                     r->Kind == tkText && r->Text == u"R)" && !r->Negated && r->Caseless == 0 && r->OnMatch &&
+                     !r->CaptureGroup && !r->Next && r->MinCount == 1 && r->MaxCount == 1 &&
+                     r->Alternative == sign && IsSingleUnitKind(sign->Kind) && IsSingleUnitKind(number->Kind) &&
+                     IsSingleUnitKind(close->Kind) && sign->Next == number && number->Next == close &&
+                     !close->Next && sign->Possessive && sign->MinCount == 0 && sign->MaxCount == 1 &&
+                     number->Possessive && number->MinCount == 1 && sign->CaptureGroup && number->CaptureGroup &&
+                     sign->CaptureGroup != number->CaptureGroup && !sign->OnMatch && !number->OnMatch &&
+                     close->OnMatch && !close->CaptureGroup && close->MinCount == 1 && close->MaxCount == 1;
+        for (char16_t d = 0; d < 128 && calls; ++d) {
+          const bool digit = d >= u'0' && d <= u'9';
+          calls = SingleUnitAccepts(sign, d) == (d == u'+' || d == u'-') && SingleUnitAccepts(number, d) == digit &&
+                  SingleUnitAccepts(close, d) == (d == u')');
+        }
+        calls = calls && questionRejects(u'R', r);
+        for (const char16_t c : std::u16string_view(u"+-0123456789"))
+          calls = calls && questionRejects(c, sign);
+        Steps.Calls = calls;
+      }
       // (An escape's alternatives before 'p', and before 'P', reject the
       // letter, and each property's tokens follow one another.)
       // (The same for a class's escape, with the class's property tokens.)
@@ -456,9 +510,18 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         for (size_t k = 0; k < 2 && properties; ++k) {
           const TSettledTokens::TPropertyTokens& p = (classEscape ? Settled.ClassProperty : Settled.Property)[k];
           const TPatternToken* lead = (classEscape ? Settled.ClassPropertyLead : Settled.PropertyLead)[k];
+          // (The one-letter form: the braced one's alternative, one
+          // character read once, its capture the name's, the end of the
+          // grammar's match.)
+          const TPatternToken* l = p.Letter;
           properties = lead && p.Open && lead->Next == p.Open && p.Open->Next == p.Caret && p.Caret &&
                        p.Caret->Next == p.Name && p.Name && p.Name->Next == p.Close && p.Close && !p.Close->Next &&
-                       !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind);
+                       !p.Open->OnMatch && !p.Name->OnMatch && IsSingleUnitKind(p.Name->Kind) && l &&
+                       p.Open->Alternative == l && !l->Alternative && !l->Next && !l->Parent && !l->Child &&
+                       l->OnMatch && !l->OnFail && IsSingleUnitKind(l->Kind) && l->MinCount == 1 &&
+                       l->MaxCount == 1 && l->CaptureGroup == p.Name->CaptureGroup && l->CaptureGroup &&
+                       !l->IsCondition && !l->Backward && !l->IsAnchor && !l->ZeroWidth && !l->OpensCapture &&
+                       !l->BalanceGroup && !l->IsFail && !l->IsEmpty && !l->Lazy;
           const char16_t letter = k == 0 ? u'p' : u'P';
           const TPatternToken* a = t->Next;
           for (; a && a != lead && properties; a = a->Alternative)
@@ -494,6 +557,34 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
         if (hex) {
           Steps.HexEscapes = true;
           Steps.HexPair = pair;
+          // (The braced form, the two digits' alternative: '{', one to four
+          // hex digits read possessively into the same capture, '}' with
+          // the event, the end of the grammar's match.)
+          const TPatternToken* open = Settled.HexBraceOpen[size_t(hexKind)];
+          TPatternToken* digits = Settled.HexBraceDigits[size_t(hexKind)];
+          TPatternToken* close = Settled.HexBraceClose[size_t(hexKind)];
+          auto single = [](const TPatternToken* t) {
+            return !t->Parent && !t->Child && !t->Lazy && !t->IsEmpty && !t->OnFail && !t->IsCondition &&
+                   !t->Backward && !t->IsAnchor && !t->ZeroWidth && !t->OpensCapture && !t->BalanceGroup &&
+                   !t->IsFail && IsSingleUnitKind(t->Kind);
+          };
+          bool braces = open && digits && close && pair->Alternative == open && !open->Alternative &&
+                        single(open) && single(digits) && single(close) && open->Next == digits &&
+                        digits->Next == close && !close->Next && !open->OnMatch && !open->CaptureGroup &&
+                        open->MinCount == 1 && open->MaxCount == 1 && !digits->OnMatch &&
+                        digits->CaptureGroup == pair->CaptureGroup && digits->MinCount == 1 &&
+                        digits->MaxCount == 4 && digits->Possessive && close->OnMatch && !close->CaptureGroup &&
+                        close->MinCount == 1 && close->MaxCount == 1 && SingleUnitAccepts(open, u'{') &&
+                        SingleUnitAccepts(close, u'}');
+          for (char16_t d = 0; d < 128 && braces; ++d) {
+            const bool digit = (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F');
+            braces = SingleUnitAccepts(digits, d) == digit && SingleUnitAccepts(open, d) == (d == u'{') &&
+                     SingleUnitAccepts(close, d) == (d == u'}');
+          }
+          if (braces) {
+            Steps.HexBraceDigits = digits;
+            Steps.HexBraceClose = close;
+          }
         }
       }
       // (A reference by number: the escape's alternatives before its first
@@ -519,6 +610,53 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
           refs = SingleUnitAccepts(first, d) == (d >= u'1' && d <= u'9') &&
                  SingleUnitAccepts(second, d) == (d >= u'0' && d <= u'9');
         Steps.BackrefDigits = refs;
+        // (A reference by name: the escape's alternatives before the 'k'
+        // reject it; after it the two forms, each an opening then the group
+        // with the event: its target's first alternative a sign and a
+        // number, read possessively, that reject a name's first character
+        // (a word character that is no digit), the name's capture read
+        // possessively up to the closing, which no name character, sign or
+        // level accepts, and nothing after the closing.)
+        auto inner = [](const TPatternToken* d) {
+          return !d->Child && !d->Lazy && !d->IsEmpty && !d->OnFail && !d->IsCondition && !d->Backward &&
+                 !d->IsAnchor && !d->ZeroWidth && !d->OpensCapture && !d->BalanceGroup && !d->IsFail &&
+                 IsSingleUnitKind(d->Kind);
+        };
+        const TPatternToken* letter = Settled.RefLetter;
+        bool named = letter && IsSingleUnitKind(letter->Kind) && !letter->OnMatch && !letter->CaptureGroup &&
+                     letter->MinCount == 1 && letter->MaxCount == 1 && !letter->Parent && !letter->Child &&
+                     letter->Next == Settled.NamedRef[0].Open && SingleUnitAccepts(letter, u'k');
+        a = t->Next;
+        for (; a && a != letter && named; a = a->Alternative)
+          named = AlternativeFails(a, u'k') || AlternativeRejectsUnit(a, u'k');
+        named = named && a == letter;
+        for (size_t k = 0; k < 2 && named; ++k) {
+          const TRefTokens& r = Settled.NamedRef[k];
+          const char16_t close = k == 0 ? u'>' : u'\'';
+          named = r.Open && r.Group && r.Sign && r.Number && r.Name && r.Level && r.Close && inner(r.Open) &&
+                  inner(r.Sign) && inner(r.Number) && inner(r.Name) && inner(r.Close) && !r.Open->OnMatch &&
+                  r.Open->MinCount == 1 && r.Open->MaxCount == 1 && r.Open->Next == r.Group &&
+                  (k == 0 ? r.Open->Alternative == Settled.NamedRef[1].Open : true) && r.Group->Kind == tkGroup &&
+                  r.Group->Atomic && r.Group->OnMatch && !r.Group->OnFail && !r.Group->CaptureGroup &&
+                  !r.Group->Next && r.Group->MinCount == 1 && r.Group->MaxCount == 1 && !r.Group->Negative &&
+                  !r.Group->ZeroWidth && r.Group->Child && r.Group->Child->Kind == tkGroup &&
+                  r.Group->Child->Child == r.Sign && r.Group->Child->Next == r.Level && r.Level->Next == r.Close &&
+                  !r.Close->Next && r.Sign->Next == r.Number && !r.Number->Next && r.Sign->Alternative == r.Name &&
+                  !r.Name->Next && r.Sign->Possessive && r.Number->Possessive && r.Name->Possessive &&
+                  r.Number->MinCount == 1 && r.Name->MinCount == 0 && r.Name->CaptureGroup &&
+                  !r.Sign->OnMatch && !r.Number->OnMatch && !r.Name->OnMatch && !r.Close->OnMatch &&
+                  !r.Close->CaptureGroup && r.Close->MinCount == 1 && r.Close->MaxCount == 1 &&
+                  r.Level->MinCount == 0 && !r.Level->OnMatch && r.Level->Child && AlternativesReject(r.Level->Child, close);
+          for (char16_t d = 0; d < 128 && named; ++d) {
+            const bool word = (d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z') || (d >= u'0' && d <= u'9') ||
+                              d == u'_';
+            const bool digit = d >= u'0' && d <= u'9';
+            named = SingleUnitAccepts(r.Name, d) == word && SingleUnitAccepts(r.Number, d) == digit &&
+                    SingleUnitAccepts(r.Sign, d) == (d == u'-') && SingleUnitAccepts(r.Close, d) == (d == close) &&
+                    SingleUnitAccepts(r.Open, d) == (d == (k == 0 ? u'<' : u'\''));
+          }
+        }
+        Steps.NamedRefs = named;
       }
       for (int8_t k = 0; k < 3; ++k)
         if (before && t == Settled.QuantifierLead[size_t(k)] && t) Steps.Quantifier[u] = k;
@@ -565,7 +703,7 @@ void TRegexParser::LearnPlainSteps(const TPattern& Grammar, const TSettledTokens
     Steps.Starts[u] = !takers.empty() || Steps.Pairs[u] != nullptr || Steps.Quantifier[u] >= 0 ||
                       (u == u'{' && Steps.Intervals) || (u == u'(' && Steps.Groups) ||
                       (u == u'[' && Steps.PosixClasses) ||
-                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits));
+                      (u == u'\\' && (Steps.Properties || Steps.HexEscapes || Steps.BackrefDigits || Steps.NamedRefs));
     Steps.Any = Steps.Any || Steps.Starts[u];
   }
 }
@@ -602,6 +740,8 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
         taken = TakePropertyStep(Steps, Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.HexEscapes && second == u'x')
         taken = TakeHexStep(Steps, Text, *Units, Grammar, At, To, Moved);
+      else if (Units && u == u'\\' && Steps.NamedRefs && second == u'k')
+        taken = TakeNamedRefStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'\\' && Steps.BackrefDigits && second >= u'1' && second <= u'9')
         taken = TakeBackrefStep(Text, *Units, Grammar, At, To, Moved);
       else if (Units && u == u'[' && Steps.PosixClasses && second == u':')
@@ -636,6 +776,19 @@ bool TRegexParser::TakePlainSteps(TKVEditorData* Text, const std::u16string* Uni
       while (i < end && (*Units)[i] < 128 && Steps.LiteralRun[(*Units)[i]]) ++i;
       PlainStepCount += int32_t(i - size_t(after.Offset) / 2);
       after.Offset = int32_t(i * 2);
+    }
+    if (InClass && Units && Steps.ClassCharRun[u] && Units == SourceUnits && !ClassClosed && LastPos <= At.Offset) {
+      // (As the literal run above; the class-character event always
+      // accepts.)
+      const size_t end = std::min(Units->size(), size_t(To) / 2);
+      size_t i = size_t(after.Offset) / 2;
+      while (i < end && (*Units)[i] < 128 && Steps.ClassCharRun[(*Units)[i]]) ++i;
+      PlainStepCount += int32_t(i - size_t(after.Offset) / 2);
+      const int32_t firstEnd = after.Offset;
+      after.Offset = int32_t(i * 2);
+      At = after;
+      AddClassCharRun(firstEnd, after.Offset);
+      continue;
     }
     state.Position = after;
     At = after;
@@ -728,6 +881,16 @@ PosKVEdit UnitAt(const PosKVEdit& At, size_t K) {
   return p;
 }
 
+// Gives G the one capture of units From to To of Text (the text At is in),
+// reset for Text first, as a search of the grammar leaves it. (Inline with
+// what it calls: after the reset only a few stores are left of it.)
+[[gnu::noinline, gnu::flatten]] void CaptureUnits(TPatternGroup* G, TKVEditorData* Text,
+                                                              const PosKVEdit& At, size_t From, size_t To) {
+  G->Reset(Text);
+  G->OpenCapture(UnitAt(At, From));
+  G->CloseCapture(UnitAt(At, To), 0, 0);
+}
+
 // The grammar matchers' knowledge that their groups are reset, kept through
 // a step without the grammar that sets captures of its own: forgotten while
 // the step runs (an event that raises leaves it forgotten, and the groups
@@ -738,14 +901,17 @@ PosKVEdit UnitAt(const PosKVEdit& At, size_t K) {
 // forgets it, and its next search resets every group (as it does whenever
 // its last reset was not for the subject it searches). A run that took only
 // such steps then ends with nothing for either matcher's Clear to walk.
+//
+// (Inline always: a step names its groups here, and the loop over them is
+// then as short as the step's own list.)
 class TStepCaptures {
  public:
-  TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
+  [[gnu::always_inline]] TStepCaptures(TPatternMatcher& AMain, TPatternMatcher& AClass)
       : Main(AMain), Class(AClass), MainKnown(AMain.GroupsKnownReset), ClassKnown(AClass.GroupsKnownReset) {
     Main.ForgetGroupsReset();
     Class.ForgetGroupsReset();
   }
-  void Done(std::initializer_list<TPatternGroup*> Groups) {
+  [[gnu::always_inline]] void Done(std::initializer_list<TPatternGroup*> Groups) {
     for (TPatternGroup* g : Groups) g->Reset(Main.GroupsResetFor);
     Main.GroupsKnownReset = MainKnown;
     if (Class.GroupsResetFor == Main.GroupsResetFor) {
@@ -826,10 +992,10 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   // The digits as the grammar's captures hold them when its '}' matches.
   TKVEditorData* text = Text;
   auto capture = [&](TPatternGroup* g, size_t from, size_t length) {
-    g->Reset(text);
-    if (length == 0) return;
-    g->OpenCapture(UnitAt(At, from));
-    g->CloseCapture(UnitAt(At, from + length), 0, 0);
+    if (length == 0)
+      g->Reset(text);
+    else
+      CaptureUnits(g, text, At, from, from + length);
   };
   capture(IntervalMin, minFrom, minLength);
   capture(IntervalMax, maxFrom, maxLength);
@@ -847,7 +1013,22 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   size_t i = size_t(At.Offset) / 2 + 1;
   const TSettledTokens::TPropertyTokens& p =
       (Steps.ClassProperties ? Settled.ClassProperty : Settled.Property)[Units[i] == u'P' ? 1 : 0];
-  if (++i >= end || Units[i] != u'{') return 0;
+  if (++i >= end) return 0;
+  if (Units[i] != u'{') {
+    // The one-letter form: the letter is the name's capture.
+    if (Units[i] >= 128 || !SingleUnitAccepts(p.Letter, Units[i])) return 0;
+    if (!Moved) Grammar.ResetGroupsUnlessKnown();
+    Moved = true;
+    TStepCaptures captures(*Matcher, *ClassMatcher);
+    CaptureUnits(PropertyName, Text, At, i, i + 1);
+    TPatternMatcherState state;
+    state.Token = p.Letter;
+    state.Position = UnitAt(At, i + 1);
+    state.Repeat = 1;
+    const TPatternTokenVerdict verdict = p.Letter->OnMatch(&state);
+    captures.Done({PropertyName});
+    return SettleStep(verdict, state.Position, At);
+  }
   const size_t caretAt = ++i;
   if (i < end && Units[i] == u'^') ++i;
   const size_t nameFrom = i;
@@ -864,9 +1045,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   if (verdict == ptvFail || verdict == ptvAccept) return 0;
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
-  PropertyName->Reset(Text);
-  PropertyName->OpenCapture(UnitAt(At, nameFrom));
-  PropertyName->CloseCapture(UnitAt(At, i), 0, 0);
+  CaptureUnits(PropertyName, Text, At, nameFrom, i);
   state.Token = p.Close;
   state.Position = UnitAt(At, i + 1);
   state.Repeat = 1;
@@ -892,23 +1071,84 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   // whatever follows.
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   const size_t i = size_t(At.Offset) / 2 + 2;
+  if (i < end && Units[i] == u'{' && Steps.HexBraceClose) return TakeHexBraceStep(Steps, Text, Units, Grammar, At, To, Moved);
   TPatternToken* pair = Steps.HexPair;
-  if (i + 2 > end || Units[i] >= 128 || Units[i + 1] >= 128 ||
-      !SingleUnitAccepts(pair, Units[i]) || !SingleUnitAccepts(pair, Units[i + 1]))
-    return 0;
+  // (The digits' test takes the ASCII hex digits and nothing else of ASCII.)
+  auto hexDigit = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  if (i + 2 > end || !hexDigit(Units[i]) || !hexDigit(Units[i + 1])) return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
   // (The steps below touch the grammars' groups themselves.)
   TStepCaptures captures(*Matcher, *ClassMatcher);
   TPatternGroup* digits = pair->CaptureGroup;
-  digits->Reset(Text);
-  digits->OpenCapture(UnitAt(At, i));
-  digits->CloseCapture(UnitAt(At, i + 2), 0, 0);
+  CaptureUnits(digits, Text, At, i, i + 2);
   TPatternMatcherState state;
   state.Token = pair;
   state.Position = UnitAt(At, i + 2);
   state.Repeat = 2;
   const TPatternTokenVerdict verdict = pair->OnMatch(&state);
+  // (Later steps see the capture empty, as after the grammar's next reset.)
+  captures.Done({digits});
+  return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                                   PosKVEdit& At, int32_t To, bool& Moved) {
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t i = size_t(At.Offset) / 2 + 2;
+  if (i >= end || (Units[i] != u'<' && Units[i] != u'\'')) return 0;
+  const TRefTokens& r = Settled.NamedRef[Units[i] == u'<' ? 0 : 1];
+  const char16_t close = Units[i] == u'<' ? u'>' : u'\'';
+  auto word = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  const size_t from = i + 1;
+  size_t j = from;
+  while (j < end && word(Units[j])) ++j;
+  // (A name beginning with a digit is the number's first: the grammar
+  // reads it.)
+  if (j == from || j >= end || Units[j] != close || (Units[from] >= u'0' && Units[from] <= u'9')) return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  // (The steps below touch the grammars' groups themselves.)
+  TStepCaptures captures(*Matcher, *ClassMatcher);
+  TPatternGroup* name = r.Name->CaptureGroup;
+  CaptureUnits(name, Text, At, from, j);
+  TPatternMatcherState state;
+  state.Token = r.Group;
+  state.Position = UnitAt(At, j + 1);
+  state.Repeat = 1;
+  const TPatternTokenVerdict verdict = r.Group->OnMatch(&state);
+  // (Later steps see the capture empty, as after the grammar's next reset.)
+  captures.Done({name});
+  return SettleStep(verdict, state.Position, At);
+}
+
+int TRegexParser::TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
+                                   TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved) {
+  // "\\x{", one to four hex digits (all of them: the grammar reads them
+  // possessively) and '}'.
+  const size_t end = std::min(Units.size(), size_t(To) / 2);
+  const size_t from = size_t(At.Offset) / 2 + 3;
+  size_t i = from;
+  auto hexDigit = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  while (i < end && i < from + 4 && hexDigit(Units[i])) ++i;
+  if (i == from || i >= end || Units[i] != u'}') return 0;
+  if (!Moved) Grammar.ResetGroupsUnlessKnown();
+  Moved = true;
+  // (The steps below touch the grammars' groups themselves.)
+  TStepCaptures captures(*Matcher, *ClassMatcher);
+  TPatternGroup* digits = Steps.HexBraceDigits->CaptureGroup;
+  CaptureUnits(digits, Text, At, from, i);
+  TPatternMatcherState state;
+  state.Token = Steps.HexBraceClose;
+  state.Position = UnitAt(At, i + 1);
+  state.Repeat = 1;
+  const TPatternTokenVerdict verdict = state.Token->OnMatch(&state);
   // (Later steps see the capture empty, as after the grammar's next reset.)
   captures.Done({digits});
   return SettleStep(verdict, state.Position, At);
@@ -931,9 +1171,7 @@ int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Uni
   TPatternToken* first = Settled.BackrefDigit;
   TPatternToken* second = Settled.BackrefNextDigit;
   TPatternGroup* number = first->CaptureGroup;  // (the second's too)
-  number->Reset(Text);
-  number->OpenCapture(UnitAt(At, i));
-  number->CloseCapture(UnitAt(At, i + 1), 0, 0);
+  CaptureUnits(number, Text, At, i, i + 1);
   TPatternMatcherState state;
   state.Token = first;
   state.Position = UnitAt(At, i + 1);
@@ -1011,16 +1249,18 @@ int TRegexParser::TakePosixStep(TKVEditorData*, const std::u16string& Units, TPa
 
 int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                                 PosKVEdit& At, int32_t To, bool& Moved) {
-  // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters (and
-  // '-' after the first) then ':' or ')', or a named group's opening with an
-  // ASCII name ("(?<name>", "(?'name'", "(?P<name>"): no other alternative
-  // of the grammar takes these.
+  // "(?" then ':', '=', '!', "<=" or "<!", or lower-case mode letters and
+  // '-' then ':' or ')', or a named group's opening with an ASCII name
+  // ("(?<name>", "(?'name'", "(?P<name>"): no other alternative of the
+  // grammar takes these. (A leading '-' is a relative call's sign only
+  // before a digit, which ends the letters here.)
   const size_t end = std::min(Units.size(), size_t(To) / 2);
   size_t i = size_t(At.Offset) / 2 + 2;
   if (i >= end || Units[i - 1] != u'?') return 0;
   TPatternToken* last = nullptr;
   size_t lettersFrom = 0, lettersEnd = 0;
   size_t nameFrom = 0, nameEnd = 0;
+  size_t signFrom = 0, numberFrom = 0, numberEnd = 0;
   // The name from I on, then Close: the name's capture reads the longest
   // run of name characters (ASCII ones here; any other unit after them is
   // left to the grammar).
@@ -1054,9 +1294,28 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
       i += 2;
       last = named(u'>', Settled.NamedGroupClose[2]);
       break;
-    default:
+    case u'R':
+      // A recursion.
+      if (!MainPlain.Calls || i + 1 >= end || Units[i + 1] != u')') return 0;
+      ++i;
+      last = Settled.Recursion;
+      break;
+    default: {
+      // A call by number, its sign optional.
+      size_t j = i + (Units[i] == u'+' || Units[i] == u'-' ? 1 : 0);
+      const size_t digitsFrom = j;
+      while (j < end && Units[j] >= u'0' && Units[j] <= u'9') ++j;
+      if (MainPlain.Calls && j > digitsFrom && j < end && Units[j] == u')') {
+        signFrom = i;
+        numberFrom = digitsFrom;
+        numberEnd = j;
+        i = j;
+        last = Settled.CallClose;
+        break;
+      }
+    }
       lettersFrom = i;
-      while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || (i > lettersFrom && Units[i] == u'-'))) ++i;
+      while (i < end && ((Units[i] >= u'a' && Units[i] <= u'z') || Units[i] == u'-')) ++i;
       lettersEnd = i;
       if (lettersEnd == lettersFrom || i >= end) return 0;
       if (Units[i] == u':') last = Settled.ModeSpan;
@@ -1081,18 +1340,26 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
   TStepCaptures captures(*Matcher, *ClassMatcher);
   // The captures the event reads: the mode letters, or the group's name.
   TPatternGroup* captured = lettersEnd > lettersFrom ? Modifiers : nameEnd > nameFrom ? Name : nullptr;
-  if (captured) {
-    PosKVEdit from = At, to = At;
-    from.Offset = int32_t((captured == Modifiers ? lettersFrom : nameFrom) * 2);
-    to.Offset = int32_t((captured == Modifiers ? lettersEnd : nameEnd) * 2);
-    captured->Reset(Text);
-    captured->OpenCapture(from);
-    captured->CloseCapture(to, 0, 0);
-  }
+  if (captured)
+    CaptureUnits(captured, Text, At, captured == Modifiers ? lettersFrom : nameFrom,
+                 captured == Modifiers ? lettersEnd : nameEnd);
   TPatternMatcherState state;
   state.Repeat = 1;
   state.Token = last;
   state.Position = after;
+  // (A call's sign, where it has one, and its number.)
+  if (numberEnd > numberFrom) {
+    TPatternGroup* sign = Settled.CallSign->CaptureGroup;
+    TPatternGroup* number = Settled.CallNumber->CaptureGroup;
+    if (numberFrom > signFrom)
+      CaptureUnits(sign, Text, At, signFrom, numberFrom);
+    else
+      sign->Reset(Text);
+    CaptureUnits(number, Text, At, numberFrom, numberEnd);
+    const TPatternTokenVerdict verdict = last->OnMatch(&state);
+    captures.Done({sign, number});
+    return SettleStep(verdict, after, At);
+  }
   const TPatternTokenVerdict verdict = last->OnMatch ? last->OnMatch(&state) : ptvDefault;
   if (captured)
     captures.Done({captured});
@@ -1237,7 +1504,7 @@ TRegexTreeToken* TRegexParser::SplitOffLastChar(TRegexTreeToken* T) {
   last->EndPos = T->EndPos;
   last->TokenType = T->TokenType;
   last->Aspect = T->Aspect;
-  last->Text = Source->GetText(lastStart, T->EndPos);
+  LoadSourceText(last);
   T->EndPos = lastStart;
   T->Text.resize(T->Text.size() >= last->Text.size() ? T->Text.size() - last->Text.size() : 0);
   if (Tree->Current == T) Tree->Current = last;
@@ -1364,9 +1631,20 @@ void TRegexParser::CloseBranchReset() {
 void TRegexParser::ApplyModeModifiers() {
   ++ModeModifierCount;
   const int32_t stop = Modifiers->GetStop().Offset;
-  PosKVEdit p = Source->PosAt(Modifiers->GetStart().Offset);
+  // (A string store's cursor is its offset alone: its units are read in
+  // place, two bytes each, as its NextChar reads them.)
+  PosKVEdit p;
+  p.Offset = Modifiers->GetStart().Offset;
+  if (!SourceUnits) p = Source->PosAt(p.Offset);
   do {
-    const char16_t c = Source->NextChar(p);
+    char16_t c;
+    if (SourceUnits) {
+      const size_t i = size_t(p.Offset / 2);
+      c = p.Offset >= 0 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
+      p.Offset += 2;
+    } else {
+      c = Source->NextChar(p);
+    }
     uint8_t index;
     switch (c) {
       case u'-': index = faModeLetterOff.Index; break;
@@ -1474,6 +1752,22 @@ void TRegexParser::AddClassChar(int32_t Pos) {
     cur->EndPos = Pos;
   }
   LastPos = Pos;
+}
+
+void TRegexParser::AddClassCharRun(int32_t FirstEnd, int32_t End) {
+  // The first two characters as their events add them: the first may
+  // extend the class literal before it or start one, the second starts one
+  // of its own after a range's end ("a-z" then "bc"). Every character after
+  // them extends the literal the second left Current.
+  AddClassChar(FirstEnd);
+  if (FirstEnd >= End) return;
+  AddClassChar(FirstEnd + 2);
+  const int32_t from = FirstEnd + 2;
+  if (from >= End) return;
+  TRegexTreeToken* cur = Tree->Current;
+  cur->Text.append(*SourceUnits, size_t(from / 2), size_t((End - from) / 2));
+  cur->EndPos = End;
+  LastPos = End;
 }
 
 void TRegexParser::AddLiteralHyphen(int32_t) {

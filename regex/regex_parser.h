@@ -14,6 +14,7 @@
 // Syntax errors never raise: they become tokens of an error type. The one
 // early end is the token limit of the tree, which stops the grammar run
 // quietly; the tree is still finished afterwards.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -325,9 +326,22 @@ class TRegexParser {
   // Whether a capture holds a non-empty last capture.
   static bool Took(const TPatternGroup* G);
   // The length in bytes of the character that ends at Pos (0 at offset 0).
-  int32_t CharBytesBefore(int32_t Pos);
+  // (The usual answers, a string store's unit or a store of fixed width,
+  // inline: the actions ask at almost every step.)
+  int32_t CharBytesBefore(int32_t Pos) {
+    if (Pos <= 0) return 0;
+    if (Source->FixedCharBytes > 0) return std::min(Source->FixedCharBytes, Pos);
+    return CharBytesBeforeInStore(Pos);
+  }
   int32_t CharBytesAt(int32_t Pos);
-  char16_t CharBefore(int32_t Pos);
+  char16_t CharBefore(int32_t Pos) {
+    if (Pos <= 0) return 0;
+    if (SourceUnits) {  // (a string store's unit read in place, as its PrevChar reads it)
+      const size_t i = size_t(Pos / 2) - 1;
+      return Pos / 2 >= 1 && i < SourceUnits->size() ? (*SourceUnits)[i] : u'\0';
+    }
+    return CharBeforeInStore(Pos);
+  }
   char16_t CharAt(int32_t Pos);
   // Whether free-spacing, or explicit capture, is in effect at Current (at
   // a new group T). The answer depends only on the options and on the mode
@@ -342,10 +356,23 @@ class TRegexParser {
   bool AskCheckBackRef(int32_t Number, const std::u16string& Name) const;
   // The decimal digits a capture took, read without wrapping (at most 10^18).
   static uint64_t DecimalCount(const TPatternGroup* G);
+  // CharBytesBefore and CharBefore of a store that is read through its cursor.
+  int32_t CharBytesBeforeInStore(int32_t Pos);
+  char16_t CharBeforeInStore(int32_t Pos);
   // A signed decimal number clamped into the 32-bit range.
   static int32_t ClampNumber(uint32_t V) { return V > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(V); }
 
  private:
+  // The tokens of a reference by name (see TSettledTokens).
+  struct TRefTokens {
+    TPatternToken* Open = nullptr;
+    TPatternToken* Group = nullptr;
+    TPatternToken* Sign = nullptr;
+    TPatternToken* Number = nullptr;
+    TPatternToken* Name = nullptr;
+    TPatternToken* Level = nullptr;
+    TPatternToken* Close = nullptr;
+  };
   // Grammar construction (regex_grammar.cpp).
   TPatternToken* BuildEscapeGrammar();
   TPatternToken* BuildClassEscapeGrammar();
@@ -356,7 +383,8 @@ class TRegexParser {
   TPatternToken* BuildQuoteGrammar(bool InClass);
   TPatternToken* BuildUnicodePropertyGrammar(bool Negated, bool InClass);
   TPatternToken* BuildReferenceGrammar(char16_t Open, char16_t Close, TParseBackref::TIndices Indices);
-  TPatternToken* BuildLevelReferenceGrammar(char16_t Open, char16_t Close, TParseBackrefLevel::TLevelIndices I);
+  TPatternToken* BuildLevelReferenceGrammar(char16_t Open, char16_t Close, TParseBackrefLevel::TLevelIndices I,
+                                            TRefTokens* Tokens = nullptr);
   TPatternToken* BuildCallGrammar(char16_t Open, char16_t Close, TParseCall::TIndices Indices);
   TPatternToken* BuildGroupGrammar();
   TPatternToken* BuildQuestionGrammar();
@@ -450,20 +478,33 @@ class TRegexParser {
     // Whether '(' leads settled steps of the groups above, and '\\' those
     // of braced properties.
     bool Groups = false;
+    // Whether the group steps read recursions and calls by number too.
+    bool Calls = false;
     bool Properties = false;
     bool ClassProperties = false;  // (the braced properties are the class's own)
     // Whether '\\' leads settled steps of two-digit hex escapes ("\\x41"),
     // and the token of the two digits.
     bool HexEscapes = false;
     TPatternToken* HexPair = nullptr;
+    // Whether the braced form ("\\x{263A}", one to four digits) is read so
+    // too, and the tokens of its digits and its '}'.
+    TPatternToken* HexBraceDigits = nullptr;
+    TPatternToken* HexBraceClose = nullptr;
     // Whether '\\' leads settled steps of references by number ("\\1",
     // "\\12").
     bool BackrefDigits = false;
+    // Whether '\\' leads settled steps of references by a name of ASCII
+    // word characters ("\\k<name>", "\\k'name'").
+    bool NamedRefs = false;
     std::array<int8_t, 128> Quantifier{};
     // Per character, whether its only taker is the literal-run event: a run
     // of such characters is one event (which leaves the tree as the steps
     // one by one would).
     std::array<bool, 128> LiteralRun{};
+    // Per character, whether its only taker is the class-character event
+    // (no line break): a run of such characters in a class is one step,
+    // which leaves the tree as the steps one by one would.
+    std::array<bool, 128> ClassCharRun{};
     // Whether '#' is a step of its takers where free-spacing is off: the
     // comment's alternative before them asks that first, and fails.
     bool HashUnlessFreeSpacing = false;
@@ -498,6 +539,12 @@ class TRegexParser {
     TPatternToken* ModeLetters = nullptr;
     TPatternToken* ModeSpan = nullptr;
     TPatternToken* ModeModifier = nullptr;
+    // The "R)" of a recursion, and the sign, the number and the ')' of a
+    // call by number ("(?1)", "(?-1)", "(?+1)").
+    TPatternToken* Recursion = nullptr;
+    TPatternToken* CallSign = nullptr;
+    TPatternToken* CallNumber = nullptr;
+    TPatternToken* CallClose = nullptr;
     // The closing tokens of a named group's opening: the '>' of "(?<name>",
     // the quote of "(?'name'" and the '>' of "(?P<name>" (each with the
     // name's capture before it).
@@ -520,6 +567,8 @@ class TRegexParser {
       TPatternToken* Caret = nullptr;
       TPatternToken* Name = nullptr;
       TPatternToken* Close = nullptr;
+      // The one-letter form ("\\pL"), the alternative after the braced one.
+      TPatternToken* Letter = nullptr;
     };
     std::array<TPropertyTokens, 2> Property{};
     // The same inside a class: the 'p' and 'P' after a class's '\\', and
@@ -531,6 +580,15 @@ class TRegexParser {
     TPatternToken* ClassEscapeLead = nullptr;
     std::array<TPatternToken*, 2> HexLetter{};
     std::array<TPatternToken*, 2> HexPair{};
+    // The '{', the digits and the '}' of the braced form after the 'x'
+    // (where the grammar has the braced form of one to four digits).
+    std::array<TPatternToken*, 2> HexBraceOpen{}, HexBraceDigits{}, HexBraceClose{};
+    // The 'k' of a reference by name, and per form ("\\k<name>",
+    // "\\k'name'"): the opening, the group whose event reads the reference
+    // and, in it, the tokens of the sign, the number and the name, the
+    // recursion level and the closing.
+    TPatternToken* RefLetter = nullptr;
+    std::array<TRefTokens, 2> NamedRef{};
     // The first digit of a reference by number ("\\1") and the optional
     // second one after it.
     TPatternToken* BackrefDigit = nullptr;
@@ -555,6 +613,13 @@ class TRegexParser {
   // "[:", ASCII letters, ":]" in a class.
   int TakePosixStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                     int32_t To, bool& Moved);
+  // "\\k<" or "\\k'", a name of ASCII word characters not beginning
+  // with a digit, and the closing '>' or quote.
+  int TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
+                       int32_t To, bool& Moved);
+  // "\\x{", one to four hex digits, '}'.
+  int TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
+                       PosKVEdit& At, int32_t To, bool& Moved);
   // "\\" and a digit from '1', and a second ASCII digit when one follows.
   int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                       int32_t To, bool& Moved);
@@ -564,8 +629,12 @@ class TRegexParser {
                           PosKVEdit& At);
   // Literal: the event that takes a run of literal characters as one step
   // (nil: none does).
+  // ClassChar: the same for a class's characters.
   static void LearnPlainSteps(const TPattern& Grammar, const TSettledTokens& Settled, TPlainSteps& Steps,
-                              const TPatternTokenEvent* Literal);
+                              const TPatternTokenEvent* Literal, const TPatternTokenEvent* ClassChar);
+  // Adds the class characters of a run as their events one by one would;
+  // the first ends at FirstEnd, the run at End (a string store's units).
+  void AddClassCharRun(int32_t FirstEnd, int32_t End);
   // Runs the events of the plain characters from At on (up to To, while the
   // running grammar stays the one of Steps); At moves past them. False when
   // an event ended the run.
@@ -595,6 +664,27 @@ class TRegexParser {
       Whole = TOptionCache();
     }
   };
+  // What a property's name stands for (see LookUpProperty): the aspect
+  // naming the form, the categories, the token's text (the name in lower
+  // case without its "is" prefix, or the name as written), the script or
+  // block, or Unknown (none of them).
+  struct TPropertyLookup {
+    bool Used = false;
+    std::u16string Written;
+    TRegexAspect Reason;
+    TUnicodeCategorySet Categories = 0;
+    bool TextIsName = false;
+    bool TextIsWritten = false;
+    std::u16string Name;
+    bool ScriptOrBlock = false;
+    bool ScriptFirst = false;
+    uint8_t Script = 0;
+    uint8_t Block = 0;
+    bool Unknown = false;
+  };
+  std::array<TPropertyLookup, 8> PropertyLookups;
+  size_t NextPropertyLookup = 0;
+  const TPropertyLookup& LookUpProperty(const std::u16string& Written);
   TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
   bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                     bool (TRegexTree::*At)(const TRegexTreeToken*) const);

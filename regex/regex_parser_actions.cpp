@@ -576,44 +576,74 @@ TPatternTokenVerdict TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLet
   uint8_t index = OneLetter ? 1 : PropertyCaret ? 5 : 3;
   if (Negated) ++index;
   t->Aspect = {7, index};
-  const std::u16string written = PropertyName->GetText();
-  std::u16string name = LowerCaseString(written, cmAscii);
+  const TPropertyLookup& found = LookUpProperty(PropertyName->GetText());
+  t->ReasonAspect = found.Reason;
+  t->Categories = found.Categories;
+  if (found.TextIsName) t->Text = found.Name;
+  if (found.TextIsWritten) t->Text = found.Written;
+  t->Script = found.Script;
+  t->Block = found.Block;
+  if (found.Unknown) t->TokenType = rttIncomplete;
+  PropertyCaret = false;
+  return kGo;
+}
+
+const TRegexParser::TPropertyLookup& TRegexParser::LookUpProperty(const std::u16string& Written) {
+  // The regex box compiles on every keystroke, so the same few names come
+  // back again and again: the answers for the last names looked up are
+  // kept (the order of scripts and blocks is asked again, as the parser's
+  // answer may change).
+  for (TPropertyLookup& known : PropertyLookups)
+    if (known.Used && known.Written == Written && (!known.ScriptOrBlock || known.ScriptFirst == ScriptBeforeBlock()))
+      return known;
+  TPropertyLookup& r = PropertyLookups[NextPropertyLookup];
+  NextPropertyLookup = (NextPropertyLookup + 1) % PropertyLookups.size();
+  // (Field by field: the strings keep their room.)
+  r.Used = false;
+  r.Written.assign(Written);
+  r.Reason = {};
+  r.Categories = 0;
+  r.TextIsName = r.TextIsWritten = false;
+  r.Name.clear();
+  r.ScriptOrBlock = r.ScriptFirst = false;
+  r.Script = r.Block = 0;
+  r.Unknown = false;
+  std::u16string name = LowerCaseString(Written, cmAscii);
   bool prefix = false;
   if (name.size() >= 2 && name[0] == u'i' && name[1] == u's') {
     name.erase(0, 2);
     prefix = true;
   }
-  t->ReasonAspect = prefix ? faPosixIs : faPosixProperty;
+  r.Reason = prefix ? faPosixIs : faPosixProperty;
   size_t skip = 0;
   while (skip < name.size() && (name[skip] == u' ' || name[skip] == u'-' || name[skip] == u'_')) ++skip;
   name.erase(0, skip);
   uint8_t special;
   if (SpecialPropertyIndexLower(name, special)) {
-    t->Categories = name == u"assigned" ? 0x1FFFFFFF : 0x3FFFFFFF;
-    t->ReasonAspect = {7, uint8_t(special + (prefix ? 1 : 0))};
+    r.Categories = name == u"assigned" ? 0x1FFFFFFF : 0x3FFFFFFF;
+    r.Reason = {7, uint8_t(special + (prefix ? 1 : 0))};
   } else if (name.size() >= 2 && IsPosixClassNameLower(name)) {
-    t->Text = name;
+    r.Name.assign(name);
+    r.TextIsName = true;
   } else {
-    t->Text = written;
-    if (const TUnicodeCategorySet c = UnicodeCategoryByName(written)) {
-      t->Categories = c;
+    r.TextIsWritten = true;
+    if (const TUnicodeCategorySet c = UnicodeCategoryByName(Written)) {
+      r.Categories = c;
     } else {
-      const bool scriptFirst = ScriptBeforeBlock();
-      uint8_t script = 0, block = 0;
-      if (scriptFirst) {
-        script = UnicodeScriptByName(written);
-        if (!script) block = UnicodeBlockByName(written);
+      r.ScriptOrBlock = true;
+      r.ScriptFirst = ScriptBeforeBlock();
+      if (r.ScriptFirst) {
+        r.Script = UnicodeScriptByName(Written);
+        if (!r.Script) r.Block = UnicodeBlockByName(Written);
       } else {
-        block = UnicodeBlockByName(written);
-        if (!block) script = UnicodeScriptByName(written);
+        r.Block = UnicodeBlockByName(Written);
+        if (!r.Block) r.Script = UnicodeScriptByName(Written);
       }
-      t->Script = script;
-      t->Block = block;
-      if (!script && !block) t->TokenType = rttIncomplete;
+      r.Unknown = !r.Script && !r.Block;
     }
   }
-  PropertyCaret = false;
-  return kGo;
+  r.Used = true;
+  return r;
 }
 
 // --- Groups ---

@@ -62,6 +62,34 @@ TEST_F(FlavoredParser, GrammarChoiceParsesWithTheChosenFlavor) {
   }
 }
 
+// One parser reused across flavors that look up a property's name first
+// as a script or first as a block gives each flavor's own tree, also for
+// names it looked up under the other order just before.
+TEST_F(FlavoredParser, PropertyNamesFollowEachFlavorsOrderOfScriptsAndBlocks) {
+  // (A flavor with scripts, and one with blocks in any form but no scripts.)
+  const int scriptFirst = testing::FirstFlavor({{7, 33}}, {});
+  int blockFirst = -1;
+  for (const int in : {39, 40, 41})
+    if (blockFirst < 0) blockFirst = testing::FirstFlavor({{7, in}}, {{7, 33}, {7, 34}});
+  ASSERT_GE(scriptFirst, 0);
+  ASSERT_GE(blockFirst, 0);
+  const std::u16string regexes[] = {u"\\p{Arabic}", u"\\p{Thai}[\\p{Hebrew}]", u"\\p{Cyrillic}\\p{Greek}",
+                                    u"\\p{Arabic}\\p{Thai}"};
+  bool differs = false;
+  for (int round = 0; round < 2; ++round) {
+    for (int f : {scriptFirst, blockFirst, scriptFirst}) {
+      for (const std::u16string& r : regexes) {
+        const std::string reused = Parse(f, r, kHelpful).Serialized();
+        EXPECT_EQ(reused, testing::ParseFlavored(f, r, kHelpful).Serialized()) << f << " " << Utf16ToUtf8(r);
+        differs = differs || reused != testing::ParseFlavored(f == scriptFirst ? blockFirst : scriptFirst, r,
+                                                               kHelpful).Serialized();
+      }
+    }
+  }
+  // (The names are both scripts and blocks: the order decides.)
+  EXPECT_TRUE(differs);
+}
+
 TEST_F(FlavoredParser, TclModeLetterSwitchesTheRestOfTheRegexOnly) {
   // (?b) in a Tcl ARE regex: everything after it follows the BRE flavor of
   // the same version; the next parse starts in the tree's flavor again.

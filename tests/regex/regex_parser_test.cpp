@@ -371,6 +371,49 @@ std::string Numbers(TRegexParser& parser, const std::u16string& regex) {
 // A token kept when its tree is cleared comes back from Make as a new token
 // would be: every value as a new token has it, every string empty, no links,
 // however much the token held.
+// What a property's name stands for, in each of its forms: a POSIX name
+// keeps its lower-case name without "is", a category its set, a script or
+// block the name as written; special names and unknown names.
+TEST(RegexParserTrees, PropertyNamesGiveWhatTheyStandFor) {
+  struct Case {
+    const char* Regex;
+    const char* Text;
+    bool Categories, Script, Block, Incomplete;
+    TRegexAspect Reason;
+  };
+  const Case cases[] = {
+      {"\\p{IsAlpha}", "alpha", false, false, false, false, faPosixIs},
+      {"\\p{alpha}", "alpha", false, false, false, false, faPosixProperty},
+      {"\\p{Is-_Digit}", "digit", false, false, false, false, faPosixIs},
+      {"\\p{Lu}", "Lu", true, false, false, false, faPosixProperty},
+      {"\\p{IsLu}", "IsLu", true, false, false, false, faPosixIs},
+      {"\\p{Greek}", "Greek", false, true, false, false, faPosixProperty},
+      {"\\p{InBasicLatin}", "InBasicLatin", false, false, true, false, faPosixProperty},
+      {"\\p{Nonsense}", "Nonsense", false, false, false, true, faPosixProperty},
+      {"\\pL", "L", true, false, false, false, faPosixProperty},
+  };
+  TRegexParser parser(false);
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      ParsedRegex r = ParseWith(parser, U16(c.Regex));
+      const TRegexTreeToken* t = r.Tree->Root.get();
+      ASSERT_NE(t, nullptr) << c.Regex;
+      EXPECT_EQ(Utf16ToUtf8(t->Text), c.Text) << c.Regex;
+      EXPECT_EQ(t->Categories != 0, c.Categories) << c.Regex;
+      EXPECT_EQ(t->Script != 0, c.Script) << c.Regex;
+      EXPECT_EQ(t->Block != 0, c.Block) << c.Regex;
+      EXPECT_EQ(t->TokenType == rttIncomplete, c.Incomplete) << c.Regex;
+      EXPECT_TRUE(t->ReasonAspect == c.Reason) << c.Regex;
+    }
+  }
+  // Special names keep no text and stand for (nearly) every category.
+  for (const char* special : {"\\p{Any}", "\\p{Assigned}"}) {
+    ParsedRegex r = ParseWith(parser, U16(special));
+    EXPECT_TRUE(r.Tree->Root->Text.empty()) << special;
+    EXPECT_NE(r.Tree->Root->Categories, 0u) << special;
+  }
+}
+
 TEST(RegexParserTrees, KeptTokensComeBackAsNewTokens) {
   const bool was = SetBlockPoolEnabled(true);
   const TRegexTreeToken blank;
@@ -939,6 +982,22 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "[[::]][[:]]", "[[:al\xC3\xA9:]]", "[[.a.]][[=e=]]", "[a[:upper:]-z]", "[[:alpha:]-[:digit:]]",
                         "[^[:space:]]+", "[[:a:b:]]", "(?x)[ [:alpha:] ]", "[x-[:alpha:]]", "[:alpha:]",
                         "[[[:alpha:]]]",
+                        // Runs of class characters: after a range, a nested class, a line break, a POSIX
+                        // class, a property, an escape, a quote; up to a range, the end, a non-ASCII unit.
+                        "[abc]", "[a-zbcd]", "[a-zb]", "[ab-cde]", "[abc-]", "[-abc]", "[a-b-cd]", "[a-[b]cd]",
+                        "[a-[b]-cd]", "[a\nbc]", "[\nbc]\n", "[[:alpha:]bcd]", "[\\p{L}bcd]", "[\\wbcd-e]",
+                        "[\\Qab\\Ecd]", "[abc", "[ab\\", "[ab\xC3\xA9" "cd]", "[^abc]de", "[]abc]", "[^]abc]",
+                        "[ab&&cd]", "(?x)[a b c]", "[a b\tc]", "[\\x00ab]", "[a]bc[de]", "[.!?][^.!?]*",
+                        "(?i)[abc]d(?-i)[ef]",
+                        // Mode letters from a '-', and properties of one letter.
+                        "\\x{263A}|\\x41", "[\\x{41}-\\x{5A}]", "\\x{12345}", "\\x{}", "\\x{1}\\x{12}\\x{123}\\x{1234}",
+                        "\\x{g}", "\\x{41", "\\x{41}}", "[\\x{]", "\\x{FFFF}\\x{ffff}", "(?x)\\x{ 41}", "[\\x{41}\\x{\xC3\xA9}]",
+                        "(?<n>a)\\k<n>", "\\k'n'(?'n'b)", "\\k<1a>", "\\k<a-1>", "\\k<a+1>", "\\k<>", "\\k<a\xC3\xA9>",
+                        "\\k<ab", "\\k<a>b>", "\\k'a>'", "\\k<-1>", "\\k<_x9>", "(?x)\\k< a>", "[\\k<a>]", "\\k{a}",
+                        "\\((?:[^()]|(?R))*\\)", "(a)(?1)(?-1)(?+1)(b)", "(?0)(?+0)(?-0)(?12)(?1a)(?+)(?-)", "(?R",
+                        "(?R)(?Rx)(?r)", "(?<=(?1))(a)", "(?1\xD9\xA3)", "(?x)(?1 )", "((?-2))", "(?99999999999)",
+                        "(?-i)a", "(?-i:a)b", "(?-)", "(?--i)", "(?-1)", "(?-i-s)", "(?-1a)", "(?-I)", "a(?-x: b)",
+                        "\\pLu\\PL\\pZ\\p!", "\\p\xC3\xA9\\pl\\p", "[\\pLx\\PLu]", "(?i)\\pL+\\PN?", "\\p{L}\\pL{2}",
                         "[[:alpha:]-z]", "[a-[[:digit:]]]", "[[:alpha:]&&[:lower:]]", "[\\[:alpha:]]",
                         "[[:al1:]][[:a<b:]]", "(?x)#\n#", "(?x)a # c\td\n b#", "(?x)#\xC3\xA9\nb", "(?x)#a\rb\nc",
                         "(?x)#a\x0b b\n", "(?x)(#a\n)", "(?x)#a", "(?x)a#)b\nc", "(?x)#a\r\nb", "(?x)# \x01\n"})
@@ -968,6 +1027,26 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
     }
   }
   EXPECT_EQ(faults, 0);
+}
+
+// A parser keeps what it found for the last property names it looked up:
+// a name looked up again, in any of its forms and after others have taken
+// its place, gives the tree a parser of its own gives.
+TEST(RegexParserProperties, PropertyNamesLookedUpAgainGiveTheTreesOfAFreshParser) {
+  const std::vector<std::string> regexes = {
+      "\\p{Greek}+",       "\\p{IsGreek}",    "\\p{greek}",          "\\p{Is_Greek}",   "\\P{^Greek}",
+      "\\p{L}\\p{Lu}",    "\\p{isalpha}",    "\\p{Alpha}",          "\\p{Any}",        "\\p{Assigned}",
+      "\\p{Unknown}",     "\\p{InBasicLatin}", "\\p{Basic_Latin}",  "\\p{L&}",         "[\\p{ascii}x]",
+      "\\p{Arabic}",      "[\\p{Arabic}\\P{Lu}]", "\\p{ L }",     "\\p{-Lu}",        "\\p{IsL}",
+      "\\p{is}",          "\\pL\\p{Greek}"};
+  TRegexParser reused(false);
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& r : regexes) {
+      TRegexParser fresh(false);
+      EXPECT_EQ(SerializeTree(*ParseWith(reused, U16(r)).Tree), SerializeTree(*ParseWith(fresh, U16(r)).Tree))
+          << "round " << round << ": " << r;
+    }
+  }
 }
 
 // A parser keeps its grammars from one parse to the next, not what their
@@ -1080,10 +1159,13 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // Intervals of ASCII digits and quantifiers with a lazy or possessive
   // suffix are settled steps; a space after them (a suffix under
   // free-spacing), other digits and malformed intervals go through the
-  // grammar. So are references by number with one or two ASCII digits
-  // ("\\1", "\\12"), a digit beyond ASCII after the first going through the
-  // grammar, named groups' openings with ASCII names, and POSIX classes of
-  // ASCII letters in a class.
+  // grammar. So are properties, braced or of one letter ("\\pL"),
+  // references by number with one or two ASCII digits ("\\1", "\\12"), a
+  // digit beyond ASCII after the first going through the grammar, named
+  // groups' openings with ASCII names, mode modifiers (also "(?-i)"), hex
+  // escapes of two digits or braced ones of one to four ("\\x{263A}"),
+  // references by an ASCII name ("\\k<name>"), recursions and calls by
+  // number ("(?R)", "(?-1)") and POSIX classes of ASCII letters in a class.
   struct Case {
     const char* Regex;
     int Pairs, Settled, Searches;
@@ -1102,7 +1184,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"\\1\\p{L}", 0, 2, 0},
       {"(a)\\1\\12\\2", 1, 3, 0},
       {"\\1\xD9\xA3\\0", 1, 0, 2},
-      {"\\p{Lu}\\P{^Greek}\\pL", 0, 2, 1},
+      {"\\p{Lu}\\P{^Greek}\\pL", 0, 3, 0},
+      {"\\pL\\P\xC3\xA9\\p!\\p", 0, 1, 4},
+      {"(?-i)a(?-s:b)(?-1)(?-)", 0, 4, 0},
       {"x{2}", 0, 1, 0},
       {"x{2,}?y{,3}+z{1,2}", 0, 3, 0},
       {"x{2} y{2}\n", 0, 1, 2},
@@ -1115,7 +1199,10 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"a\\", 0, 0, 1},
       {"\\\\", 1, 0, 0},
       {"\\x41[\\x42-\\x5a]", 1, 3, 0},
-      {"\\x4g[\\x{42}]", 0, 0, 2},
+      {"\\x4g[\\x{42}]", 0, 1, 1},
+      {"(?<n>a)\\k<n>\\k'n'\\k<1>", 0, 3, 1},
+      {"(a)(?1)(?-1)(?+1)(?R)(?R(?12a)", 1, 4, 2},
+      {"\\x{263A}[\\x{41}-\\x{5a}]\\x{12345}\\x{}", 1, 4, 3},
       {"[\\p{L}\\P{^Lu}]+", 1, 2, 0},
       {"[x\\p{Greek}-z]", 1, 1, 0},
   };
