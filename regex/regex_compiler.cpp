@@ -151,16 +151,19 @@ void TRegexCompiler::Compile() {
     return;
   }
   // Every token asks the tree for the options in effect; without mode
-  // modifiers the answers need no walk back through the tree. (ParseRange's
-  // walk for errors noted whether there are any; unknown, the tree is
-  // walked here.)
-  const bool modes = ParsedModeModifiers >= 0 ? ParsedModeModifiers > 0
-                                              : TRegexTree::AnyToken(Tree->Root.get(), [](const TRegexTreeToken* t) {
-                                                  return t->TokenType == rttToken &&
-                                                         AspectIn(t->Aspect, RegexModeModifiers);
-                                                });
+  // modifiers the answers need no walk back through the tree, nor with
+  // modifiers only at the regex's start. (ParseRange's walk for errors
+  // counted them; unknown, the tree is walked here.)
+  int32_t modes = ParsedModeModifiers;
+  if (modes < 0) {
+    modes = 0;
+    TRegexTree::ForEachToken(Tree->Root.get(), [&modes](const TRegexTreeToken* t) {
+      modes += t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers);
+    });
+  }
   ParsedModeModifiers = -1;
-  Tree->NoModeModifiers = !modes;
+  Tree->NoModeModifiers = modes == 0;
+  if (modes > 0) Tree->NoteLeadingModes(modes);
   if (Pattern)
     AlternationPending = true;
   else

@@ -136,6 +136,7 @@ TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(TRegexTreeToke
 
 void TRegexTree::Clear() {
   NoModeModifiers = false;
+  LeadingModes = nullptr;
   Current = nullptr;
   TRegexTreeToken::Release(std::move(Root));
   TokenCount = 0;
@@ -166,9 +167,53 @@ bool TRegexTree::ModeSettingInGroup(const TRegexTreeToken* First, const TAspectS
   return found;
 }
 
+void TRegexTree::NoteLeadingModes(int32_t ModifierCount) {
+  LeadingModes = nullptr;
+  for (int8_t& a : LeadingAnswers) a = -1;
+  const TRegexTreeToken* last = nullptr;
+  int32_t run = 0;
+  for (const TRegexTreeToken* t = Root.get(); t; t = t->Next.get()) {
+    if (t->TokenType != rttToken || !AspectIn(t->Aspect, RegexModeModifierGroups)) break;
+    last = t;
+    ++run;
+  }
+  // (A closed group: every token inside it ends before the group does.)
+  if (last && run == ModifierCount && last->CloseLength > 0) LeadingModes = last;
+}
+
 bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
                                  bool& Value) const {
   if (NoModeModifiers) return false;
+  if (LeadingModes && Token && Token->StartPos >= LeadingModes->EndPos) {
+    // Past the leading run the walk back from the token passes over no
+    // modifier before the run's last group: every token there has the
+    // answer of the walk from that group.
+    int slot = -1;
+    if (&Letters == &kLetterDotAll && !ResetValue)
+      slot = 0;
+    else if (&Letters == &kLetterCaseInsensitive && !ResetValue)
+      slot = 1;
+    else if (&Letters == &kLetterMultiLine && ResetValue)
+      slot = 2;
+    else if (&Letters == &kLetterFreeSpacing && !ResetValue)
+      slot = 3;
+    else if (&Letters == &kLetterExplicitCapture && !ResetValue)
+      slot = 4;
+    if (slot < 0) return WalkModeSetting(LeadingModes, Letters, ResetValue, Value);
+    int8_t& answer = LeadingAnswers[slot];
+    if (answer < 0) {
+      bool v = false;
+      answer = WalkModeSetting(LeadingModes, Letters, ResetValue, v) ? (v ? 2 : 1) : 0;
+    }
+    if (answer == 0) return false;
+    Value = answer == 2;
+    return true;
+  }
+  return WalkModeSetting(Token, Letters, ResetValue, Value);
+}
+
+bool TRegexTree::WalkModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                                 bool& Value) const {
   const TRegexTreeToken* p = Token;
   while (p) {
     if (p->TokenType == rttToken && AspectIn(p->Aspect, RegexModeModifierGroups) && p->FirstChild &&
