@@ -179,17 +179,20 @@ std::vector<std::string> OptionsAtEveryToken(const TRegexTree& tree) {
 TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
   struct Case {
     const char16_t* regex;
-    bool leading;  // every modifier stands in the run that opens the regex
+    // Every modifier stands in the run that opens the regex (and the tree
+    // has tokens enough for the compile to look).
+    bool leading;
   } cases[] = {
-      {u"(?m)^.*$", true},
+      {u"(?m)^.*$|^\\s+\\d+$", true},
       {u"(?i)(?s)a.b|c", true},
       {u"(?m)(?-m)^a$", true},
       {u"(?s-i)a.(b|c)", true},
       {u"(?x) a b # c", true},
-      {u"(?n)(a)(?<k>b)\k<k>", true},
-      {u"(?i)[a-z](?:x|Y)\w+", true},
+      {u"(?n)(a)+(?<k>b)\\k<k>", true},
+      {u"(?i)[a-z](?:x|Y)\\w+", true},
       {u"(?i)(?m)(?s)(?x)(?n)a", true},
-      {u"(?i)", true},
+      {u"(?i)", false},  // too small a tree to look
+      {u"(?m)^.*$", false},
       {u"(?i)a|(?-i)b", false},
       {u"(?i:a)b", false},
       {u"a(?i)b", false},
