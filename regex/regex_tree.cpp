@@ -181,43 +181,15 @@ void TRegexTree::NoteLeadingModes(int32_t ModifierCount) {
   if (last && run == ModifierCount && last->CloseLength > 0) LeadingModes = last;
 }
 
-bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
-                                 bool& Value) const {
-  if (NoModeModifiers) return false;
-  if (LeadingModes && Token && Token->StartPos >= LeadingModes->EndPos) {
-    // Past the leading run the walk back from the token passes over no
-    // modifier before the run's last group: every token there has the
-    // answer of the walk from that group.
-    int slot = -1;
-    if (&Letters == &kLetterDotAll && !ResetValue)
-      slot = 0;
-    else if (&Letters == &kLetterCaseInsensitive && !ResetValue)
-      slot = 1;
-    else if (&Letters == &kLetterMultiLine && ResetValue)
-      slot = 2;
-    else if (&Letters == &kLetterFreeSpacing && !ResetValue)
-      slot = 3;
-    else if (&Letters == &kLetterExplicitCapture && !ResetValue)
-      slot = 4;
-    if (slot < 0) return WalkModeSetting(LeadingModes, Letters, ResetValue, Value);
-    int8_t& answer = LeadingAnswers[slot];
-    if (answer < 0) {
-      bool v = false;
-      answer = WalkModeSetting(LeadingModes, Letters, ResetValue, v) ? (v ? 2 : 1) : 0;
-    }
-    if (answer == 0) return false;
-    Value = answer == 2;
-    return true;
-  }
-  return WalkModeSetting(Token, Letters, ResetValue, Value);
-}
+namespace {
 
-bool TRegexTree::WalkModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
-                                 bool& Value) const {
-  const TRegexTreeToken* p = Token;
-  while (p) {
+// The walk of FindModeSetting back from Token: its earlier siblings, then
+// its parent (a span's letters), the parent's earlier siblings, and so on.
+inline bool WalkBackForModes(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                             bool& Value) {
+  for (const TRegexTreeToken* p = Token; p;) {
     if (p->TokenType == rttToken && AspectIn(p->Aspect, RegexModeModifierGroups) && p->FirstChild &&
-        ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value))
+        TRegexTree::ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value))
       return true;
     if (p->Prev) {
       p = p->Prev;
@@ -226,9 +198,47 @@ bool TRegexTree::WalkModeSetting(const TRegexTreeToken* Token, const TAspectSet6
     p = p->Parent;
     if (!p) return false;
     if (p->TokenType == rttToken && p->Aspect == faModeSpan && p->FirstChild)
-      if (ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value)) return true;
+      if (TRegexTree::ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                                 bool& Value) const {
+  if (NoModeModifiers) return false;
+  if (LeadingModes && Token && Token->StartPos >= LeadingModes->EndPos)
+    return LeadingModeSetting(Letters, ResetValue, Value);
+  return WalkBackForModes(Token, Letters, ResetValue, Value);
+}
+
+bool TRegexTree::LeadingModeSetting(const TAspectSet6& Letters, bool ResetValue, bool& Value) const {
+  // Past the leading run the walk back from a token passes over no modifier
+  // before the run's last group: every token there has the answer of the
+  // walk from that group, kept for the options of this class (by the letter
+  // sets they pass).
+  int slot;
+  if (&Letters == &kLetterDotAll && !ResetValue)
+    slot = 0;
+  else if (&Letters == &kLetterCaseInsensitive && !ResetValue)
+    slot = 1;
+  else if (&Letters == &kLetterMultiLine && ResetValue)
+    slot = 2;
+  else if (&Letters == &kLetterFreeSpacing && !ResetValue)
+    slot = 3;
+  else if (&Letters == &kLetterExplicitCapture && !ResetValue)
+    slot = 4;
+  else
+    return WalkBackForModes(LeadingModes, Letters, ResetValue, Value);
+  int8_t& answer = LeadingAnswers[slot];
+  if (answer < 0) {
+    bool v = false;
+    answer = WalkBackForModes(LeadingModes, Letters, ResetValue, v) ? (v ? 2 : 1) : 0;
+  }
+  if (answer == 0) return false;
+  Value = answer == 2;
+  return true;
 }
 
 bool TRegexTree::DotAllAt(const TRegexTreeToken* Token) const {

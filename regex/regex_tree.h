@@ -353,9 +353,8 @@ class TRegexTree {
   // class (by the letter sets it passes), found by the first query: -1 not
   // yet known, 0 no setting, 1 off, 2 on.
   mutable int8_t LeadingAnswers[5] = {-1, -1, -1, -1, -1};
-  // The walk back from Token (see FindModeSetting).
-  bool WalkModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
-                       bool& Value) const;
+  // FindModeSetting for a token past LeadingModes.
+  bool LeadingModeSetting(const TAspectSet6& Letters, bool ResetValue, bool& Value) const;
   bool FindOptionDependent(const TRegexTreeToken* From, const TAspectSet6& Letters,
                            const std::function<bool(const TRegexTreeToken*)>& Pred) const;
 };

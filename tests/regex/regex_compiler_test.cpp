@@ -179,9 +179,7 @@ std::vector<std::string> OptionsAtEveryToken(const TRegexTree& tree) {
 TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
   struct Case {
     const char16_t* regex;
-    // Every modifier stands in the run that opens the regex (and the tree
-    // has tokens enough for the compile to look).
-    bool leading;
+    bool leading;  // every modifier stands in the run that opens the regex
   } cases[] = {
       {u"(?m)^.*$|^\\s+\\d+$", true},
       {u"(?i)(?s)a.b|c", true},
@@ -191,8 +189,8 @@ TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
       {u"(?n)(a)+(?<k>b)\\k<k>", true},
       {u"(?i)[a-z](?:x|Y)\\w+", true},
       {u"(?i)(?m)(?s)(?x)(?n)a", true},
-      {u"(?i)", false},  // too small a tree to look
-      {u"(?m)^.*$", false},
+      {u"(?i)", true},
+      {u"(?m)^.*$", true},
       {u"(?i)a|(?-i)b", false},
       {u"(?i:a)b", false},
       {u"a(?i)b", false},
