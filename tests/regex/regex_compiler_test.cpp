@@ -202,9 +202,11 @@ TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
       {u"((?i))a", false},
       {u"(?i)a(?m)^b", false},
   };
+  // One compiler for every case, as a thread reuses its compiler: nothing
+  // one compile found may answer for the next.
+  TestRegexCompiler compiler;
   for (const Case& c : cases) {
     for (int options = 0; options < 4; ++options) {
-      TestRegexCompiler compiler;
       TRegexOptions o((options & 1) != 0, (options & 2) != 0, false);
       ASSERT_NE(compiler.CompileWithOptions(c.regex, o), nullptr) << testing::U8(c.regex);
       TRegexTree& tree = *compiler.Tree;
@@ -217,7 +219,6 @@ TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
     }
   }
   // A compile that follows one with a leading run asks about its own tree.
-  TestRegexCompiler compiler;
   ASSERT_NE(compiler.CompileWithOptions(u"(?i)a", TRegexOptions()), nullptr);
   ASSERT_NE(compiler.CompileWithOptions(u"a(?i)b", TRegexOptions()), nullptr);
   EXPECT_EQ(compiler.Tree->LeadingModes, nullptr);
