@@ -212,8 +212,11 @@ TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
       TRegexTree& tree = *compiler.Tree;
       EXPECT_EQ(tree.LeadingModes != nullptr, c.leading) << testing::U8(c.regex);
       const std::vector<std::string> answered = OptionsAtEveryToken(tree);
+      const TRegexTreeToken* leading = tree.LeadingModes;
       tree.LeadingModes = nullptr;
       EXPECT_EQ(answered, OptionsAtEveryToken(tree)) << testing::U8(c.regex) << " options " << options;
+      // (A cleared tree's tokens go on to the next parse.)
+      tree.LeadingModes = leading;
       compiler.Tree->Clear();
       EXPECT_EQ(compiler.Tree->LeadingModes, nullptr);
     }
