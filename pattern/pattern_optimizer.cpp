@@ -513,10 +513,7 @@ void TPatternOptimizer::OptimizeAll() {
   }
   if (Passes.Contains(popBuildFirstChars)) BuildFirstChars();
   if (Passes.Contains(popTrimZeroWidth)) {
-    // (Most tokens take characters: they are passed over without a call.)
-    auto trim = [this](TPatternToken* t) {
-      if (t->ZeroWidth) TrimZeroWidth(t);
-    };
+    auto trim = [this](TPatternToken* t) { TrimZeroWidth(t); };
     WalkTokens(p.Start, trim);
     WalkTokens(p.PostMatch, trim);
     for (TPatternToken* t : p.ExtraChains) WalkTokens(t, trim);
@@ -528,9 +525,7 @@ void TPatternOptimizer::OptimizeUnusedCapture() {
   std::vector<TPatternToken*> chains{p.Start, p.PostMatch};
   for (TPatternToken* t : p.ExtraChains)
     if (t) chains.push_back(t->Child);
-  auto trim = [this](TPatternToken* t) {
-    if (t->ZeroWidth) TrimZeroWidth(t);
-  };
+  auto trim = [this](TPatternToken* t) { TrimZeroWidth(t); };
   for (TPatternToken* chain : chains) {
     if (!chain || !DropUnusedCaptures(chain)) continue;
     if (Passes.Contains(popFoldGroups)) FoldGroups(chain);
