@@ -156,8 +156,8 @@ void TRegexCompiler::Compile() {
   }
   // Every token asks the tree for the options in effect; without mode
   // modifiers the answers need no walk back through the tree, nor with
-  // modifiers only at the regex's start, once the tree is large enough for
-  // the walks back to cost more than finding that out (a few tokens each).
+  // modifiers only at the regex's start, once the tree has tokens enough
+  // for the walks back to cost more than finding the run.
   // (ParseRange's walk for errors counted them; unknown, the tree is walked
   // here.)
   int32_t modes = ParsedModeModifiers;

@@ -241,8 +241,8 @@ class TRegexTree {
   // Clear resets it.
   bool NoModeModifiers = false;
   // Set by an owner that has found every mode modifier of the finished tree
-  // in the run of modifier groups that opens it (as "(?m)" opens "(?m)^.*$"):
-  // the last group of that run. Every token after the run is under the
+  // in the run of modifier groups that opens it (as "(?i)" opens
+  // "(?i)apache|mozilla"): the last group of that run. Every token after the run is under the
   // options the run leaves, so the option queries answer there without a
   // walk back from the token. Clear resets it.
   const TRegexTreeToken* LeadingModes = nullptr;
