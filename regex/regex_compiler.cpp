@@ -19,6 +19,10 @@ constexpr TAspectSet6 kForwardCallAspects = TAspectSet6::Range(104, 108) + TAspe
 constexpr TAspectSet6 kConditionAspects = TAspectSet6::Range(139, 149) + TAspectSet6::Range(151, 157);
 constexpr TAspectSet6 kRelativeForwardAspects = TAspectSet6::Range(115, 119) + TAspectSet6{145};
 
+// The size of a tree (in tokens) from which Compile looks for mode
+// modifiers that all stand at the regex's start.
+constexpr int32_t kLeadingModesMinTokens = 8;
+
 // Frees the owned source buffer of an entry point on every exit.
 struct SourceRelease {
   TRegexCompiler& Compiler;
@@ -151,16 +155,21 @@ void TRegexCompiler::Compile() {
     return;
   }
   // Every token asks the tree for the options in effect; without mode
-  // modifiers the answers need no walk back through the tree. (ParseRange's
-  // walk for errors noted whether there are any; unknown, the tree is
-  // walked here.)
-  const bool modes = ParsedModeModifiers >= 0 ? ParsedModeModifiers > 0
-                                              : TRegexTree::AnyToken(Tree->Root.get(), [](const TRegexTreeToken* t) {
-                                                  return t->TokenType == rttToken &&
-                                                         AspectIn(t->Aspect, RegexModeModifiers);
-                                                });
+  // modifiers the answers need no walk back through the tree, nor with
+  // modifiers only at the regex's start, once the tree has tokens enough
+  // for the walks back to cost more than finding the run.
+  // (ParseRange's walk for errors counted them; unknown, the tree is walked
+  // here.)
+  int32_t modes = ParsedModeModifiers;
+  if (modes < 0) {
+    modes = 0;
+    TRegexTree::ForEachToken(Tree->Root.get(), [&modes](const TRegexTreeToken* t) {
+      modes += t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers);
+    });
+  }
   ParsedModeModifiers = -1;
-  Tree->NoModeModifiers = !modes;
+  Tree->NoModeModifiers = modes == 0;
+  if (modes > 0 && Tree->TokenCount >= kLeadingModesMinTokens) Tree->NoteLeadingModes(modes);
   if (Pattern)
     AlternationPending = true;
   else

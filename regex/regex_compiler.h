@@ -229,11 +229,11 @@ class TRegexCompiler : public TRegexCompilerBase {
   // is being read (from inside a compile) uses a buffer of its own.
   TKVEditorDataUnicodeString RegexText;
   bool RegexTextInUse = false;
-  // Whether the tree ParseRange left holds a mode modifier, noted by its
-  // walk for the first error (1 or 0), for the Compile that follows; -1 when
-  // not known (an error, or no ParseRange since the last Compile): Compile
-  // then walks the tree itself.
-  int8_t ParsedModeModifiers = -1;
+  // How many mode modifiers the tree ParseRange left holds, counted by its
+  // walk for the first error, for the Compile that follows; -1 when not
+  // known (an error, or no ParseRange since the last Compile): Compile then
+  // walks the tree itself.
+  int32_t ParsedModeModifiers = -1;
   // The index behind PatternGroupByNumber and AddPatternGroup: made for
   // GroupIndexFor by one walk of its chain, kept by AddPatternGroup, made
   // again when the chain grew past GroupIndexTail by other means; forgotten

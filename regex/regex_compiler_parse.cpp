@@ -37,24 +37,24 @@ TRegexTreeToken* TRegexCompiler::ParseRange(int32_t StartPos, int32_t EndPos) {
     Parser->OnGetPlaceholderBackref = OnGetPlaceholderBackref;
   Parser->Parse(Source, StartPos, EndPos, Tree.get());
   // The tree's first error (as Tree->FirstError finds it); the same walk
-  // notes for Compile whether a mode modifier stands in an error-free tree.
+  // counts for Compile the mode modifiers of an error-free tree.
   ParsedModeModifiers = -1;
   if (Tree->TokenCount > TRegexTree::kMaxTokens) {
     ErrorToken = Tree->Current;
     return ErrorToken;
   }
   TRegexTreeToken* found = nullptr;
-  bool modes = false;
+  int32_t modes = 0;
   TRegexTree::AnyToken(Tree->Root.get(), [&found, &modes](const TRegexTreeToken* t) {
     if (t->IsError()) {
       found = const_cast<TRegexTreeToken*>(t);
       return true;
     }
-    modes = modes || (t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers));
+    modes += t->TokenType == rttToken && AspectIn(t->Aspect, RegexModeModifiers);
     return false;
   });
   ErrorToken = found;
-  if (!found) ParsedModeModifiers = modes ? 1 : 0;
+  if (!found) ParsedModeModifiers = modes;
   return ErrorToken;
 }
 

@@ -136,6 +136,7 @@ TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(TRegexTreeToke
 
 void TRegexTree::Clear() {
   NoModeModifiers = false;
+  LeadingModes = nullptr;
   Current = nullptr;
   TRegexTreeToken::Release(std::move(Root));
   TokenCount = 0;
@@ -166,13 +167,29 @@ bool TRegexTree::ModeSettingInGroup(const TRegexTreeToken* First, const TAspectS
   return found;
 }
 
-bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
-                                 bool& Value) const {
-  if (NoModeModifiers) return false;
-  const TRegexTreeToken* p = Token;
-  while (p) {
+void TRegexTree::NoteLeadingModes(int32_t ModifierCount) {
+  LeadingModes = nullptr;
+  for (int8_t& a : LeadingAnswers) a = -1;
+  const TRegexTreeToken* last = nullptr;
+  int32_t run = 0;
+  for (const TRegexTreeToken* t = Root.get(); t; t = t->Next.get()) {
+    if (t->TokenType != rttToken || !AspectIn(t->Aspect, RegexModeModifierGroups)) break;
+    last = t;
+    ++run;
+  }
+  // (A closed group: every token inside it ends before the group does.)
+  if (last && run == ModifierCount && last->CloseLength > 0) LeadingModes = last;
+}
+
+namespace {
+
+// The walk of FindModeSetting back from Token: its earlier siblings, then
+// its parent (a span's letters), the parent's earlier siblings, and so on.
+inline bool WalkBackForModes(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                             bool& Value) {
+  for (const TRegexTreeToken* p = Token; p;) {
     if (p->TokenType == rttToken && AspectIn(p->Aspect, RegexModeModifierGroups) && p->FirstChild &&
-        ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value))
+        TRegexTree::ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value))
       return true;
     if (p->Prev) {
       p = p->Prev;
@@ -181,9 +198,47 @@ bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6
     p = p->Parent;
     if (!p) return false;
     if (p->TokenType == rttToken && p->Aspect == faModeSpan && p->FirstChild)
-      if (ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value)) return true;
+      if (TRegexTree::ModeSettingInGroup(p->FirstChild.get(), Letters, ResetValue, Value)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool TRegexTree::FindModeSetting(const TRegexTreeToken* Token, const TAspectSet6& Letters, bool ResetValue,
+                                 bool& Value) const {
+  if (NoModeModifiers) return false;
+  if (LeadingModes && Token && Token->StartPos >= LeadingModes->EndPos)
+    return LeadingModeSetting(Letters, ResetValue, Value);
+  return WalkBackForModes(Token, Letters, ResetValue, Value);
+}
+
+bool TRegexTree::LeadingModeSetting(const TAspectSet6& Letters, bool ResetValue, bool& Value) const {
+  // Past the leading run the walk back from a token passes over no modifier
+  // before the run's last group: every token there has the answer of the
+  // walk from that group, kept for the options of this class (by the letter
+  // sets they pass).
+  int slot;
+  if (&Letters == &kLetterDotAll && !ResetValue)
+    slot = 0;
+  else if (&Letters == &kLetterCaseInsensitive && !ResetValue)
+    slot = 1;
+  else if (&Letters == &kLetterMultiLine && ResetValue)
+    slot = 2;
+  else if (&Letters == &kLetterFreeSpacing && !ResetValue)
+    slot = 3;
+  else if (&Letters == &kLetterExplicitCapture && !ResetValue)
+    slot = 4;
+  else
+    return WalkBackForModes(LeadingModes, Letters, ResetValue, Value);
+  int8_t& answer = LeadingAnswers[slot];
+  if (answer < 0) {
+    bool v = false;
+    answer = WalkBackForModes(LeadingModes, Letters, ResetValue, v) ? (v ? 2 : 1) : 0;
+  }
+  if (answer == 0) return false;
+  Value = answer == 2;
+  return true;
 }
 
 bool TRegexTree::DotAllAt(const TRegexTreeToken* Token) const {

@@ -240,6 +240,16 @@ class TRegexTree {
   // and found none: the option queries then answer from Options at once.
   // Clear resets it.
   bool NoModeModifiers = false;
+  // Set by an owner that has found every mode modifier of the finished tree
+  // in the run of modifier groups that opens it (as "(?i)" opens
+  // "(?i)apache|mozilla"): the last group of that run. Every token after the run is under the
+  // options the run leaves, so the option queries answer there without a
+  // walk back from the token. Clear resets it.
+  const TRegexTreeToken* LeadingModes = nullptr;
+  // Sets LeadingModes when the tree's ModifierCount mode-modifier tokens
+  // (of RegexModeModifiers) are all groups of the run that opens the tree;
+  // clears it otherwise.
+  void NoteLeadingModes(int32_t ModifierCount);
   // Placeholder objects that a regex or replacement parser made for its
   // tokens itself (the owner's callbacks keep theirs); freed by Clear.
   std::vector<std::unique_ptr<TPatternPlaceholder>> OwnedPlaceholders;
@@ -339,6 +349,12 @@ class TRegexTree {
   TRegexTreeToken* SetRootToken(std::unique_ptr<TRegexTreeToken> Token);
 
  private:
+  // What FindModeSetting answers past LeadingModes for the options of this
+  // class (by the letter sets it passes), found by the first query: -1 not
+  // yet known, 0 no setting, 1 off, 2 on.
+  mutable int8_t LeadingAnswers[5] = {-1, -1, -1, -1, -1};
+  // FindModeSetting for a token past LeadingModes.
+  bool LeadingModeSetting(const TAspectSet6& Letters, bool ResetValue, bool& Value) const;
   bool FindOptionDependent(const TRegexTreeToken* From, const TAspectSet6& Letters,
                            const std::function<bool(const TRegexTreeToken*)>& Pred) const;
 };

@@ -86,7 +86,7 @@ constexpr size_t kMaxKeptTextUnits = 64;
 void ClearKeptText(std::u16string& s) {
   if (s.capacity() > kMaxKeptTextUnits)
     std::u16string().swap(s);
-  else
+  else if (!s.empty())
     s.clear();
 }
 

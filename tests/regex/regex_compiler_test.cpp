@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "buffer/block_store.h"
 #include "compiler_test_util.h"
@@ -154,6 +156,78 @@ TEST(RegexCompilerGraph, OptionsAskedOfTheTree) {
   p = CompileText(u"(?i:a)b", false);
   EXPECT_NE(p->Start->Child->Caseless, 0);
   EXPECT_EQ(p->Start->Next->Caseless, 0);
+}
+
+// The options at every token of a compiled regex, as the tree answers them
+// after the compile (which may have found the regex's modifiers all at its
+// start), against the same questions answered by a walk back from each
+// token.
+std::vector<std::string> OptionsAtEveryToken(const TRegexTree& tree) {
+  std::vector<std::string> out;
+  TRegexTree::ForEachToken(tree.Root.get(), [&](TRegexTreeToken* t) {
+    std::string s = std::to_string(t->StartPos) + ":";
+    s += tree.DotAllAt(t) ? 's' : '-';
+    s += tree.CaseInsensitiveAt(t) ? 'i' : '-';
+    s += tree.MultiLineAt(t) ? 'm' : '-';
+    s += tree.FreeSpacingAt(t) ? 'x' : '-';
+    s += tree.ExplicitCaptureAt(t) ? 'n' : '-';
+    out.push_back(s);
+  });
+  return out;
+}
+
+TEST(RegexCompilerGraph, LeadingModifiersAnswerAsTheWalkFromEachToken) {
+  struct Case {
+    const char16_t* regex;
+    // Every modifier stands in the run that opens the regex (and the tree
+    // has tokens enough for the compile to look for it).
+    bool leading;
+  } cases[] = {
+      {u"(?m)^.*$|^\\s+\\d+$", true},
+      {u"(?i)(?s)a.b|c", true},
+      {u"(?m)(?-m)^a$", true},
+      {u"(?s-i)a.(b|c)", true},
+      {u"(?x) a b # c", true},
+      {u"(?n)(a)+(?<k>b)\\k<k>", true},
+      {u"(?i)[a-z](?:x|Y)\\w+", true},
+      {u"(?i)(?m)(?s)(?x)(?n)a", true},
+      // Trees of a few tokens are walked as they are.
+      {u"(?i)", false},
+      {u"(?m)^.*$", false},
+      {u"(?i)a|(?-i)b", false},
+      {u"(?i:a)b", false},
+      {u"a(?i)b", false},
+      {u"(?i)(a(?-i)b)c", false},
+      {u"(?i)(?m:^a)b$", false},
+      {u"((?i))a", false},
+      {u"(?i)a(?m)^b", false},
+  };
+  // One compiler for every case, as a thread reuses its compiler: nothing
+  // one compile found may answer for the next.
+  TestRegexCompiler compiler;
+  for (const Case& c : cases) {
+    for (int options = 0; options < 4; ++options) {
+      TRegexOptions o((options & 1) != 0, (options & 2) != 0, false);
+      ASSERT_NE(compiler.CompileWithOptions(c.regex, o), nullptr) << testing::U8(c.regex);
+      TRegexTree& tree = *compiler.Tree;
+      EXPECT_EQ(tree.LeadingModes != nullptr, c.leading) << testing::U8(c.regex);
+      const std::vector<std::string> answered = OptionsAtEveryToken(tree);
+      const TRegexTreeToken* leading = tree.LeadingModes;
+      tree.LeadingModes = nullptr;
+      EXPECT_EQ(answered, OptionsAtEveryToken(tree)) << testing::U8(c.regex) << " options " << options;
+      // (A cleared tree's tokens go on to the next parse.)
+      tree.LeadingModes = leading;
+      compiler.Tree->Clear();
+      EXPECT_EQ(compiler.Tree->LeadingModes, nullptr);
+    }
+  }
+  // A compile that follows one with a leading run asks about its own tree.
+  ASSERT_NE(compiler.CompileWithOptions(u"(?i)a", TRegexOptions()), nullptr);
+  ASSERT_NE(compiler.CompileWithOptions(u"a(?i)b", TRegexOptions()), nullptr);
+  EXPECT_EQ(compiler.Tree->LeadingModes, nullptr);
+  std::unique_ptr<TPattern> p = compiler.CompileWithOptions(u"(?s)a.", TRegexOptions());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(DrawChain(p->Start), "c:a any");
 }
 
 TEST(RegexCompilerGraph, QuantifierMaxIsUnboundedAndGroupsAreNumbered) {
