@@ -798,6 +798,11 @@ class TPatternMatcher : public TPatternMatcherState {
   const TMatchDfa* MatchDfaEntryBytesFor = nullptr;
   EncodingId MatchDfaEntryBytesEncoding = 0;
   void MatchDfaEntryTableBytes();
+  // Over UTF-8, for a start at t (inside the span's part read in place,
+  // after its first byte, below end) beside a whole form: the bytes of the
+  // character at t where the characters around t, read in place, lie below
+  // 256 and MatchDfaEntryAlive rules the start out; 0 otherwise.
+  inline int32_t MatchDfaDeadAtForms(int32_t t, int32_t end) const;
   int64_t MatchDfaStartsTried = 0;
   // The pass from every start at once (MatchDfaSearch) in this search: 1 on,
   // 0 off (given up, or not for this pattern), -1 not decided yet.
