@@ -2248,7 +2248,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
           // start they rule out is passed over with the character at it (in
           // accented text, the lead of each letter of two bytes and the byte
           // after it).
-          const int32_t n = t < end ? MatchDfaDeadAtForms(t, end) : 0;
+          // (Bytes below 128 are characters of their own in UTF-8: the
+          // table told there.)
+          const int32_t n =
+              t < end && ((bytes[t - 1 - first] | bytes[t - first]) & 0x80) != 0 ? MatchDfaDeadAtForms(t, end) : 0;
           if (n == 0) break;
           t += n;
         }
