@@ -2282,7 +2282,9 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       MatchDfaTrailsOn = true;
       MatchDfaTrails[size_t(MatchDfaTrailAt)].Count = 0;
     }
-    const int r = MatchDfaRun(s, e, scanned);
+    // (Over bytes the run's own function at once: MatchDfaRun saves the
+    // registers of its loop over units before it hands over.)
+    const int r = span ? MatchDfaRun(s, e, scanned) : MatchDfaRunBytes(s, e, scanned);
     if (Status != pmsNone) {
       MatchStart = s;
       return 0;
