@@ -1912,7 +1912,13 @@ void TPatternMatcher::MatchDfaSecondUtf8(const TUnitFilter& first) {
   bool replaced = false;
   const int32_t entry = d.Initial(0, false);
   const uint32_t needs = entry >= 0 ? d.State(entry).Needs : 0;
-  const int twin = entry >= 0 && needs != 0 ? d.LowTwin(0xFFFD) : -1;
+  // (Where a first character may be one from U+0080 up, the scan past the
+  // forms reads the pairs with the lead table, sixteen or thirty-two bytes
+  // at a time, only while this filter holds every byte from 128 up: there
+  // U+FFFD is taken as following under any outcome, as it was.)
+  bool highFirst = first.High;
+  for (int c = 0x80; c < 0x100 && !highFirst; ++c) highFirst = first.Low[size_t(c)];
+  const int twin = entry >= 0 && needs != 0 && !highFirst ? d.LowTwin(0xFFFD) : -1;
   if (entry < 0 || (twin < 0 && __builtin_popcount(needs) > 4)) replaced = true;
   for (int c1 = 0; c1 < 256 && !replaced; ++c1) {
     if (!first.Low[size_t(c1)]) continue;
