@@ -1754,6 +1754,22 @@ void TPatternMatcher::MatchDfaEntryTableBytes() {
   }
 }
 
+// (The characters read as ByteCharsAround reads them, as the run's entry
+// reads them: see MatchDfaEntryState.)
+inline int32_t TPatternMatcher::MatchDfaDeadAtForms(int32_t t, int32_t end) const {
+  const TSubjectBytes& sb = SubjectBytes;
+  if (!sb.Utf8) return 0;
+  const int32_t i = t - sb.First;
+  const uint8_t b = sb.Bytes[i - 1], a = sb.Bytes[i];
+  // (Two bytes of their own: the table has told.)
+  if (sb.Whole[b] && sb.Whole[a]) return 0;
+  char16_t before = sb.Char[b], at = sb.Char[a];
+  int32_t n = 1;
+  if ((!sb.Whole[b] && Utf8FormBefore(i, before) == 0) || (!sb.Whole[a] && (n = Utf8FormAt(i, at)) == 0)) return 0;
+  if (before >= 256 || at >= 256 || t + n > end || MatchDfaEntryAlive[MatchDfaBeforeKind[before]][at]) return 0;
+  return n;
+}
+
 // The lead table of the characters a start may take first (EntryMayConsume),
 // made once for the automaton.
 TUtf8Leads& TPatternMatcher::MatchDfaEntryLeads() {
@@ -1886,16 +1902,32 @@ size_t TPatternMatcher::MatchDfaPairsPastForms(size_t i, size_t stop, const TUni
 // below 256, which MatchDfaSecond tells exactly, or U+FFFD (the lead
 // alone), or is read as itself (at the subject's end); the lead is left out
 // where none of them may follow. U+FFFD may follow where a state after a
-// first unit, under any outcome of the tests read between the two, matches
-// or may take it. (The other bytes from 128 up stay in.)
+// first unit matches or may take it: under the outcomes of the tests read
+// between the two that U+FFFD's twin below 256 gives (TMatchDfa::LowTwin:
+// the unit whose classes the tests read for it, as the run reads them),
+// or, where it has none, under any outcome. (The other bytes from 128 up
+// stay in.)
 void TPatternMatcher::MatchDfaSecondUtf8(const TUnitFilter& first) {
   TMatchDfa& d = *MatchDfa;
   bool replaced = false;
   const int32_t entry = d.Initial(0, false);
   const uint32_t needs = entry >= 0 ? d.State(entry).Needs : 0;
-  if (entry < 0 || __builtin_popcount(needs) > 4) replaced = true;
+  // (Where a first character may be one from U+0080 up, the scan past the
+  // forms reads the pairs with the lead table, sixteen or thirty-two bytes
+  // at a time, only while this filter holds every byte from 128 up: there
+  // U+FFFD is taken as following under any outcome, as it was.)
+  bool highFirst = first.High;
+  for (int c = 0x80; c < 0x100 && !highFirst; ++c) highFirst = first.Low[size_t(c)];
+  const int twin = entry >= 0 && needs != 0 && !highFirst ? d.LowTwin(0xFFFD) : -1;
+  if (entry < 0 || (twin < 0 && __builtin_popcount(needs) > 4)) replaced = true;
   for (int c1 = 0; c1 < 256 && !replaced; ++c1) {
     if (!first.Low[size_t(c1)]) continue;
+    if (twin >= 0) {
+      // (MatchDfaPair's test of a second unit below 256.)
+      const int32_t s1 = d.Step(entry, char16_t(c1), MatchDfaNeighborMask(needs, char16_t(c1), char16_t(twin)));
+      if (s1 < 0 || d.State(s1).Match || d.MayConsume(s1, 0xFFFD)) replaced = true;
+      continue;
+    }
     // (Every outcome of the tests, the empty one last.)
     for (uint32_t mask = needs;; mask = (mask - 1) & needs) {
       const int32_t s1 = d.Step(entry, char16_t(c1), mask);
@@ -2201,19 +2233,34 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         auto stops = [&](int32_t t) { return alive[kinds[bytes[t - 1 - first]]][bytes[t - first]]; };
         int32_t end = std::min(stopAt, sb.Hi - 1) + 1;
         if (edgeAt >= t && edgeAt < end) end = edgeAt;
-        // Past the first start (most walks end there), eight starts at a
-        // time without a branch per start (a walk over a word of any length
-        // ends at a place the branches mispredict).
-        constexpr int32_t kLanes = 8;
-        uint32_t stop = t < end && stops(t) ? 1 : 0;
-        for (; stop == 0 && t + kLanes <= end; t += kLanes) {
-          for (int32_t k = 0; k < kLanes; ++k) stop |= uint32_t(stops(t + k)) << k;
-          if (stop != 0) break;
+        while (true) {
+          // Past the first start (most walks end there), eight starts at a
+          // time without a branch per start (a walk over a word of any
+          // length ends at a place the branches mispredict).
+          constexpr int32_t kLanes = 8;
+          uint32_t stop = t < end && stops(t) ? 1 : 0;
+          for (; stop == 0 && t + kLanes <= end; t += kLanes) {
+            for (int32_t k = 0; k < kLanes; ++k) stop |= uint32_t(stops(t + k)) << k;
+            if (stop != 0) break;
+          }
+          if (stop != 0)
+            t += __builtin_ctz(stop);
+          else
+            while (t < end && !stops(t)) ++t;
+          // The table lets every start beside a byte that is no character
+          // of its own live: where the characters around t are read in place
+          // (a whole form on either side, as the run would read them) and
+          // both lie below 256, they tell as between bytes of their own. A
+          // start they rule out is passed over with the character at it (in
+          // accented text, the lead of each letter of two bytes and the byte
+          // after it).
+          // (Bytes below 128 are characters of their own in UTF-8: the
+          // table told there.)
+          const int32_t n =
+              t < end && ((bytes[t - 1 - first] | bytes[t - first]) & 0x80) != 0 ? MatchDfaDeadAtForms(t, end) : 0;
+          if (n == 0) break;
+          t += n;
         }
-        if (stop != 0)
-          t += __builtin_ctz(stop);
-        else
-          while (t < end && !stops(t)) ++t;
       }
       if (t != s.Offset) {
         if (!span && SubjectBytes.TracksBlock) s.BlockOffset += t - s.Offset;
@@ -2241,7 +2288,9 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       MatchDfaTrailsOn = true;
       MatchDfaTrails[size_t(MatchDfaTrailAt)].Count = 0;
     }
-    const int r = MatchDfaRun(s, e, scanned);
+    // (Over bytes the run's own function at once: MatchDfaRun saves the
+    // registers of its loop over units before it hands over.)
+    const int r = span ? MatchDfaRun(s, e, scanned) : MatchDfaRunBytes(s, e, scanned);
     if (Status != pmsNone) {
       MatchStart = s;
       return 0;

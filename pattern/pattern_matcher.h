@@ -539,6 +539,11 @@ class TPatternMatcher : public TPatternMatcherState {
     // was taken: while it stands, the span's block is where it was and the
     // next find of the same search goes on with the span.
     uint64_t Generation = 0;
+    // Where KeptSpanHolds reads, set with Block and Generation: the block
+    // generation itself and the span's block's StartOffset and Length.
+    const std::atomic<uint64_t>* GenerationNow = nullptr;
+    const int32_t* BlockStart = nullptr;
+    const int32_t* BlockLength = nullptr;
     // The bytes that are a character on their own, and that character.
     // (Both written whole where TablesMade is set, before any reader.)
     std::array<bool, 256> Whole;
@@ -798,6 +803,11 @@ class TPatternMatcher : public TPatternMatcherState {
   const TMatchDfa* MatchDfaEntryBytesFor = nullptr;
   EncodingId MatchDfaEntryBytesEncoding = 0;
   void MatchDfaEntryTableBytes();
+  // Over UTF-8, for a start at t (inside the span's part read in place,
+  // after its first byte, below end) beside a whole form: the bytes of the
+  // character at t where the characters around t, read in place, lie below
+  // 256 and MatchDfaEntryAlive rules the start out; 0 otherwise.
+  inline int32_t MatchDfaDeadAtForms(int32_t t, int32_t end) const;
   int64_t MatchDfaStartsTried = 0;
   // The pass from every start at once (MatchDfaSearch) in this search: 1 on,
   // 0 off (given up, or not for this pattern), -1 not decided yet.
@@ -1022,8 +1032,29 @@ class TPatternMatcher : public TPatternMatcherState {
   inline bool ByteChainPassesShortRuns() const;
   bool ByteChainScanBoundary(const TChainStep& s, const TChainStep* next);
   void AttachSpan();
-  void AttachBytes();
-  bool KeptSpanHolds() const;
+  // The byte span for a find: the last find's, where it still holds (read
+  // here, inline: every find over a block store asks), else AttachBytesAnew.
+  void AttachBytes() {
+    if (FastPaths && Subject != nullptr && SpanUnits == nullptr && KeptSpanHolds()) {
+      SubjectBytes.On = true;
+      return;
+    }
+    AttachBytesAnew();
+  }
+  void AttachBytesAnew();
+  // Whether the span of a block store that the last find of this search
+  // took still holds: no block of any store has been split, freed, loaded or
+  // moved since (each bumps the block generation), and the span's block
+  // still begins and ends where it did (edits inside a memory block change
+  // its bytes in place, read live through the span).
+  bool KeptSpanHolds() const {
+    const TSubjectBytes& s = SubjectBytes;
+    if (!s.Usable || s.For != Subject || s.ForEncoding != Subject->Encoding || s.Bytes == nullptr ||
+        !s.TracksBlock || s.Block == nullptr)
+      return false;
+    if (s.GenerationNow->load(std::memory_order_acquire) != s.Generation) return false;
+    return *s.BlockStart == s.First && *s.BlockLength == s.End - s.First;
+  }
   // The character at (ReadNext) or before (ReadPrev) a cursor, and the cursor
   // moved past it: what the subject's NextChar and PrevChar answer.
   char16_t ReadNext(PosKVEdit& p);

@@ -28,21 +28,7 @@ bool DecodesByteSpans(EncodingId e) {
 
 }  // namespace
 
-// Whether the span of a block store that the last find of this search took
-// still holds: no block of any store has been split, freed, loaded or moved
-// since (each bumps the block generation), and the span's block still begins
-// and ends where it did (edits inside a memory block change its bytes in
-// place, read live through the span).
-bool TPatternMatcher::KeptSpanHolds() const {
-  const TSubjectBytes& s = SubjectBytes;
-  if (!s.Usable || s.For != Subject || s.ForEncoding != Subject->Encoding || s.Bytes == nullptr ||
-      !s.TracksBlock || s.Block == nullptr)
-    return false;
-  if (BlockGeneration().load(std::memory_order_acquire) != s.Generation) return false;
-  return s.Block->StartOffset == s.First && s.Block->Length == s.End - s.First;
-}
-
-void TPatternMatcher::AttachBytes() {
+void TPatternMatcher::AttachBytesAnew() {
   TSubjectBytes& s = SubjectBytes;
   if (SpanUnits != nullptr && !s.On && s.Bytes == nullptr && !s.Keep) return;  // nothing to drop
   if (FastPaths && Subject != nullptr && SpanUnits == nullptr && KeptSpanHolds()) {
@@ -96,7 +82,8 @@ bool TPatternMatcher::FetchBytes(const PosKVEdit& p) {
   s.Bytes = nullptr;
   s.Lo = s.Hi = s.First = s.End = 0;
   if (p.Offset < 0 || p.Offset >= Subject->Size) return false;
-  s.Generation = BlockGeneration().load(std::memory_order_acquire);
+  s.GenerationNow = &BlockGeneration();
+  s.Generation = s.GenerationNow->load(std::memory_order_acquire);
   const bool got = s.Windowed != nullptr ? s.Windowed->SpanAt(p, span) : s.Buffered->SpanAt(p, span);
   if (!got || span.Bytes == nullptr || span.Length <= 0) {
     // A store without spans is read through its own stepping for the rest
@@ -109,6 +96,10 @@ bool TPatternMatcher::FetchBytes(const PosKVEdit& p) {
   s.End = span.First + span.Length;
   s.Block = span.Block;
   s.TracksBlock = span.Block != nullptr;
+  if (s.Block != nullptr) {
+    s.BlockStart = &s.Block->StartOffset;
+    s.BlockLength = &s.Block->Length;
+  }
   s.Keep = std::move(span.Keep);
   const int32_t m = stepping::kSpanMargin;
   if (s.TracksBlock) {

@@ -1921,6 +1921,75 @@ TEST(StoreFastPaths, LookaheadsOfPlainBodiesAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// The automaton's starts over UTF-8 where the characters around a start are
+// forms of two or three bytes: starts inside words of Latin-1 letters (ruled
+// out by the word tests at a start, as between bytes of their own), and
+// pairs of a first character and a form after it whose lead begins letters
+// that no match takes second (a blank before "\u00E9" where a line end must
+// follow) beside forms that one does (NEL, U+2028, U+FFFD itself, and a
+// lead without its continuation, which reads as U+FFFD). Words of those
+// letters at every place in a word, beside Greek and CJK letters, U+00D7
+// and U+00A0 (no word characters), overlong forms of letters, blanks and
+// line feeds, stray continuation bytes and truncated forms; the starts found
+// from the first start on and after a sample (MatchDfaPairAfterStarts), the
+// stores cut into small blocks among them.
+TEST(StoreFastPaths, AutomatonStartsBesideFormsAgreeWithTheGeneralPath) {
+  static const char* const kLetters[] = {
+      "a", "b", "Q", "z", "1", "_", "\xC3\xA9", "\xC3\x89", "\xC3\xA7", "\xC3\xBF", "\xC3\x80", "\xC2\xAA",
+      "\xCE\xB1", "\xE4\xB8\xAD", "\xC1\xA1", "\xE0\x81\x81",
+  };
+  static const char* const kBetween[] = {
+      " ", "  ", "\n", " \t", ", ", "\xC3\x97", "\xC2\xA0", " \xC3\xA9", " \xC2\x85", " \xE2\x80\xA8", "\t\xC3\x89",
+      " \xEF\xBF\xBD", " \xC3", "\xC3 ", " \xC3\xA9\xA9", "\xC0\xA0", " \xC0\x8A", "\x80", " \xE4\xB8", " \xCE\xB1",
+      ".\n", " \xE2\x80\x94 ", "z\xC3 ", "a\xC3.",
+  };
+  static const char16_t* const regexes[] = {
+      // Starts at a word boundary, ruled out inside words.
+      u"(?:\\b\\w+\\b\\s+){3}", u"(?:\\b\\w+\\b\\W+){2}\\w", u"\\b\\w+\\s+\\w", u"(?:\\b[a-z\u00E9]+\\b[ ,]+){2}",
+      u"\\B\\w\\w\\s", u"(?:\\b\\w\\w?\\b\\s){2}",
+      // Pairs whose second character is read with a test between the two.
+      u"(?m)[ \\t]+$", u"(?m)\\s+$", u"(?m)[,.] ?$", u"(?m) \\x{FFFD}?$", u"z\\b\\W", u" \\x{FFFD}",
+      u"(?m)[ \\t]\\W?$", u"\\s\\b\u00E9", u"(?m) \\B.?$",
+      // A test between the two that holds before U+FFFD: a lead alone after
+      // the first character may begin a match.
+      u"[az]\\b[.\\x{FFFD}](?:x|;)?", u"[az](?![^.\\x{FFFD}])",
+  };
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  for (int round = 0; round < 6; ++round) {
+    TBytes bytes;
+    const size_t length = 300 + rng() % 500;
+    while (bytes.size() < length) {
+      for (int n = 1 + int(rng() % 6); n > 0; --n)
+        for (const char* b = kLetters[rng() % std::size(kLetters)]; *b; ++b) bytes.push_back(uint8_t(*b));
+      for (const char* b = kBetween[rng() % std::size(kBetween)]; *b; ++b) bytes.push_back(uint8_t(*b));
+    }
+    for (const char16_t* regex : regexes) {
+      for (const bool utf8 : {true, false}) {
+        if (!utf8 && round % 3 != 0) continue;
+        TRegexOptions options(false, false, false);
+        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+        ASSERT_TRUE(general.Pattern) << testing::U8(regex);
+        general.FastPaths = false;
+        general.UseMatchDfa = false;
+        general.UseLiteralPrefilter = false;
+        for (const int64_t pairsAfter : {int64_t(0), int64_t(4)}) {
+          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+          // The matches alone are compared: the automaton counts no steps.
+          fast.MatchDfaMinUnits = 0;
+          fast.UseLiteralPrefilter = false;
+          fast.MatchDfaPairAfterStarts = pairsAfter;
+          CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, false);
+          if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(served, 100);
+}
+
 // A chain whose first step needs two characters or more passes over the
 // starts whose first run falls short in the scan itself: runs of every
 // length around the step's minimum, ended by a byte the step refuses, by a
