@@ -332,6 +332,7 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
     if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
     auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
     FillBefore(program, c.Pc, *lit);
+    lit->Pc = c.Pc;
     return lit;
   }
   return nullptr;
@@ -339,8 +340,18 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
 
 std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& program, const TRequiredLiteral& first) {
   const std::vector<TStartInstr>& code = program.Code;
-  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0 || first.Behind || first.StartsBefore != 0)
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0 || first.Behind || first.StartsBefore != 0 ||
+      first.Pc < 0 || size_t(first.Pc) >= code.size())
     return nullptr;
+  // The instructions of first's own run (a literal inside it lies inside
+  // it).
+  std::vector<uint8_t> own(code.size(), 0);
+  for (int32_t pc = first.Pc, guard = 0; pc >= 0 && guard < int32_t(code.size()) && !own[size_t(pc)]; ++guard) {
+    const TStartInstr& in = code[size_t(pc)];
+    if (in.Op != soJump && in.Op != soAssert && !(in.Op == soConsume && LiteralToken(in.Token))) break;
+    own[size_t(pc)] = 1;
+    pc = in.Out;
+  }
   int32_t match = -1;
   for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
     if (code[pc].Op == soMatch) match = int32_t(pc);
@@ -353,7 +364,7 @@ std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& progra
   std::vector<TCandidate> candidates;
   for (size_t pc = 0; pc < code.size(); ++pc) {
     const TStartInstr& in = code[pc];
-    if (in.Op != soConsume || !LiteralToken(in.Token)) continue;
+    if (in.Op != soConsume || !LiteralToken(in.Token) || own[pc]) continue;
     const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
     candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
   }
@@ -370,6 +381,7 @@ std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& progra
     if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
     auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
     FillBefore(program, c.Pc, *lit);
+    lit->Pc = c.Pc;
     if (lit->MaxBefore < 0 || lit->Units.empty()) continue;
     // Apart from the first: wholly before the characters it may lie in, or
     // wholly after them.
@@ -542,6 +554,7 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
   int bestCost = best != nullptr ? LiteralCost(*best) : 1 << 20;
   auto consider = [&](std::unique_ptr<TRequiredLiteral> lit) {
     if (lit == nullptr || lit->Units.empty()) return;
+    lit->Pc = -1;
     const int cost = LiteralCost(*lit);
     if (cost < bestCost) {
       bestCost = cost;

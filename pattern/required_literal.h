@@ -45,6 +45,9 @@ struct TRequiredLiteral {
   // pattern's own: the literal is valid while its pattern lives unchanged.
   std::vector<const TPatternToken*> BeforeTokens;
   bool BeforeAny = true;
+  // The instruction of the start program the literal begins at (-1: a
+  // literal of a lookaround's, read from another program).
+  int32_t Pc = -1;
   // The tokens that may take a unit between a match's start and the
   // literal, literal texts among them (GapAny: some other token may, or
   // they were not worked out): a unit none of them takes lies between no
