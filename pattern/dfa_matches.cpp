@@ -53,9 +53,11 @@ constexpr int kMatchDfaGiveBackStops = 12;
 // The most next-state codes kept for the tests read from the units around a
 // position (4 MiB).
 constexpr size_t kMatchDfaNeighborCodes = size_t(1) << 20;
-// The window's checks (MatchDfaWindow) are looked at every this many: where
-// they refused fewer than one start in kMatchDfaWindowRefusedShare, the runs
-// they spare cost less than the checks, and they stand down for the search.
+// The window's checks (MatchDfaWindow) are looked at after the first few and
+// then every this many: where they refused fewer than one start in
+// kMatchDfaWindowRefusedShare, the runs they spare cost less than the
+// checks, and they stand down for the search.
+constexpr int64_t kMatchDfaWindowFirstReview = 32;
 constexpr int64_t kMatchDfaWindowReview = 256;
 constexpr int64_t kMatchDfaWindowRefusedShare = 8;
 
@@ -2339,7 +2341,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         // same: where they lie close, the pairs are looked for.)
         ++MatchDfaSampleStarts;
       }
-      if ((window->Checks & (kMatchDfaWindowReview - 1)) == 0 &&
+      if ((window->Checks == kMatchDfaWindowFirstReview || (window->Checks & (kMatchDfaWindowReview - 1)) == 0) &&
           window->Refusals * kMatchDfaWindowRefusedShare < window->Checks)
         window->On = false;
       if (next != i) {

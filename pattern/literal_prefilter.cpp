@@ -161,6 +161,8 @@ void TLiteralWindow::Take(const TLiteralSearch* search, const TRequiredLiteral* 
   if (literal != nullptr) {
     MinBefore = literal->MinBefore;
     MaxBefore = literal->MaxBefore;
+  }
+  if (literal != nullptr && !literal->GapAny) {
     // (Units from 128 up are let through: the filter stays one of few
     // ranges.)
     Refused = TUnitFilter::BuildWith([&](char16_t c) { return c < 128 && !literal->MayLieBetween(c); }, false);
