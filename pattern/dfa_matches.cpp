@@ -1972,20 +1972,16 @@ bool TPatternMatcher::MatchDfaFillGroups(const PosKVEdit& end) {
 // its occurrences, or one at the start itself, which the scans of the
 // first units find); nullptr where there is none or it stood down. Over a
 // UTF-16 string in place.
-inline TLiteralWindow* TPatternMatcher::MatchDfaWindow(bool prefilterStarts) {
+TLiteralWindow* TPatternMatcher::MatchDfaWindow(bool prefilterStarts) {
   if (!UseMatchDfaWindow || PrefilterKnown != 1 || Prefilter == nullptr) return nullptr;
-  TLiteralWindow& w = Prefilter->Windows[prefilterStarts ? 1 : 0];
-  if (w.For == nullptr) return MatchDfaWindowFirst(prefilterStarts);
-  if (!w.On) return nullptr;
-  // (The subject may have changed since the last find.)
-  w.Forget();
-  return &w;
-}
-
-// The search's first ask: which literals the checks read.
-[[gnu::noinline]] TLiteralWindow* TPatternMatcher::MatchDfaWindowFirst(bool prefilterStarts) {
   TLiteralPrefilter& f = *Prefilter;
   TLiteralWindow& w = f.Windows[prefilterStarts ? 1 : 0];
+  if (w.For != nullptr) {
+    if (!w.On) return nullptr;
+    // (The subject may have changed since the last find.)
+    w.Forget();
+    return &w;
+  }
   // A literal a bounded way on (a window), and one at the start.
   auto ahead = [](const TRequiredLiteral* lit) {
     return lit != nullptr && !lit->Behind && lit->StartsBefore == 0 && lit->MaxBefore > 0 && !lit->Units.empty();

@@ -429,29 +429,6 @@ const TUnitFilter* TMatchDfa::MakeAccelerator(int32_t state) {
   return &Accels.back();
 }
 
-const std::array<bool, 256>& TMatchDfa::LowUnitsOf(int32_t x) {
-  if (LowUnits.size() != Code.size()) {
-    LowUnits.assign(Code.size(), {});
-    LowUnitsKnown.assign(Code.size(), 0);
-  }
-  std::array<bool, 256>& low = LowUnits[size_t(x)];
-  if (LowUnitsKnown[size_t(x)] != 0) return low;
-  LowUnitsKnown[size_t(x)] = 1;
-  const TInstr& in = Code[size_t(x)];
-  if (in.TextIndex < 0) {
-    SingleUnitLow(in.Token, low.data());
-  } else {
-    low.fill(false);
-    const char16_t u = in.Token->Text[size_t(in.TextIndex)];
-    if (in.Token->Caseless == 0) {
-      if (u < 256) low[u] = true;
-    } else {
-      for (int c = 0; c < 256; ++c) low[size_t(c)] = Accepts(in, char16_t(c));
-    }
-  }
-  return low;
-}
-
 bool TMatchDfa::ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, uint64_t& passing, bool& byClass) {
   const TState& s = States[size_t(state)];
   const std::vector<int32_t>& items = s.Items;
@@ -462,8 +439,20 @@ bool TMatchDfa::ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, ui
   // with (T[a-z ]{4,30}?z: most units end the run).
   std::array<uint64_t, 256> takes{};
   for (size_t b = 0; b < items.size(); ++b) {
-    const std::array<bool, 256>& low = LowUnitsOf(items[b]);
-    for (int c = 0; c < 256; ++c) takes[size_t(c)] |= uint64_t(low[size_t(c)]) << b;
+    const TInstr& in = Code[size_t(items[b])];
+    bool low[256];
+    if (in.TextIndex < 0) {
+      SingleUnitLow(in.Token, low);
+    } else {
+      std::fill(low, low + 256, false);
+      const char16_t u = in.Token->Text[size_t(in.TextIndex)];
+      if (in.Token->Caseless == 0) {
+        if (u < 256) low[u] = true;
+      } else {
+        for (int c = 0; c < 256; ++c) low[c] = Accepts(in, char16_t(c));
+      }
+    }
+    for (int c = 0; c < 256; ++c) takes[size_t(c)] |= uint64_t(low[c]) << b;
   }
   // (A few distinct sets: counted in a short list.)
   std::array<std::pair<uint64_t, int>, 8> counts{};

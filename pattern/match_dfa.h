@@ -289,11 +289,6 @@ class TMatchDfa {
   // by their classes (byClass: stops holds all of them).
   bool ChainStops(int32_t state, TUnitFilter& stops, char16_t& unit, uint64_t& pass, bool& byClass);
   bool ChainTakes(const TChain& chain, char16_t c) const;
-  // The units below 256 that consuming instruction x takes, worked out on
-  // first use and kept (they depend on the program alone).
-  const std::array<bool, 256>& LowUnitsOf(int32_t x);
-  std::vector<std::array<bool, 256>> LowUnits;
-  std::vector<uint8_t> LowUnitsKnown;
   // Whether state's items test the same tokens (and units of texts) as
   // items, in the same order: they take the same units.
   bool SameTests(int32_t state, const std::vector<int32_t>& items) const;

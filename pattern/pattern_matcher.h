@@ -1233,7 +1233,6 @@ class TPatternMatcher : public TPatternMatcherState {
   void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
   TLiteralWindow* MatchDfaWindow(bool prefilterStarts);
-  TLiteralWindow* MatchDfaWindowFirst(bool prefilterStarts);
   bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
   void MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before, const TUnitFilter& at);
