@@ -134,7 +134,7 @@ TEST(LiteralWindow, NextStartPassesOverOnlyStartsWithoutAnOccurrence) {
       {u"ab\\d{0,3}?c", false, true},
   };
   std::mt19937 rng(20261218);
-  const char16_t* const pieces[] = {u"for", u"the", u"THE", u"an", u"An", u"in", u"of", u"se", u"ed", u"x", u"yz",
+  const char16_t* const fragments[] = {u"for", u"the", u"THE", u"an", u"An", u"in", u"of", u"se", u"ed", u"x", u"yz",
                                     u";",   u"\n",  u"k",   u"\u212A", u"s\u00E9", u"S\u00C9", u"\u017F\u00E9",
                                     u"ab",  u"1",   u"c",   u" ",   u"\U0001F600", u"q"};
   for (const auto& c : cases) {
@@ -157,7 +157,7 @@ TEST(LiteralWindow, NextStartPassesOverOnlyStartsWithoutAnOccurrence) {
     for (int round = 0; round < 30; ++round) {
       std::u16string text;
       const int n = int(rng() % 60);
-      for (int k = 0; k < n; ++k) text += pieces[rng() % std::size(pieces)];
+      for (int k = 0; k < n; ++k) text += fragments[rng() % std::size(fragments)];
       const size_t end = text.size();
       // The rule, start by start.
       auto allowed = [&](size_t s) {

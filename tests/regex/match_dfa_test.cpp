@@ -719,7 +719,7 @@ TEST(MatchDfa, LiteralChecksBeforeTheRunsKeepTheMatches) {
       u"ab.{2,6}?c\u00E9",  u"(?i)k.{0,5}?s",      u"x[^\"]{0,6}\"y",   u"(?i)\u00E9t.{0,4}?\u00C9",
       u"a.{0,3}b.{0,3}c",   u"(?i)to.*?be",        u"\\(.*?\\)",        u"\"[^\"]{0,8}?\"",
   };
-  const char16_t* const pieces[] = {u"an ", u"the", u"The", u"THE", u"in", u"of ", u"for", u"se", u"ed", u"re", u"ion",
+  const char16_t* const fragments[] = {u"an ", u"the", u"The", u"THE", u"in", u"of ", u"for", u"se", u"ed", u"re", u"ion",
                                     u"by", u"or", u";", u"li", u"ce", u"th", u"on", u"ab", u"c\u00E9", u"k", u"\u212A",
                                     u"\u017F", u"s", u"\n", u" ", u"x", u"\"", u"y", u"\u00E9t", u"\u00C9", u"a", u"b",
                                     u"c", u"\U0001F600", u"\r\n", u"\u2028", u"to", u"be", u"(", u")", u"qq", u"zzz"};
@@ -728,7 +728,7 @@ TEST(MatchDfa, LiteralChecksBeforeTheRunsKeepTheMatches) {
   int64_t refused = 0;
   for (int round = 0; round < 6; ++round) {
     std::u16string text;
-    while (text.size() < 3000) text += pieces[rng() % std::size(pieces)];
+    while (text.size() < 3000) text += fragments[rng() % std::size(fragments)];
     for (const char16_t* regex : regexes) {
       for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
         TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
