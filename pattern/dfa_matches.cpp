@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "pattern/literal_prefilter.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/single_unit_test.h"
 
@@ -40,6 +41,9 @@ constexpr int64_t kMatchDfaGroupFailedPerMatch = 2;
 // A chain's run is looked at unit by unit this far before the vector scan
 // takes over.
 constexpr size_t kMatchDfaChainNearUnits = 16;
+// A chain's skip goes on past a stop where the units from it lead back into
+// a chain within this many steps.
+constexpr size_t kMatchDfaChainPassUnits = 4;
 // A chain's bounded greedy repetition that may give back at least this
 // many units is left to the automaton (see MatchDfaUsable).
 constexpr int32_t kMatchDfaGiveBackUnits = 8;
@@ -49,6 +53,13 @@ constexpr int kMatchDfaGiveBackStops = 12;
 // The most next-state codes kept for the tests read from the units around a
 // position (4 MiB).
 constexpr size_t kMatchDfaNeighborCodes = size_t(1) << 20;
+// The window's checks (MatchDfaWindow) are looked at after the first few and
+// then every this many: where they refused fewer than one start in
+// kMatchDfaWindowRefusedShare, the runs they spare cost less than the
+// checks, and they stand down for the search.
+constexpr int64_t kMatchDfaWindowFirstReview = 32;
+constexpr int64_t kMatchDfaWindowReview = 256;
+constexpr int64_t kMatchDfaWindowRefusedShare = 8;
 
 }  // namespace
 
@@ -1174,22 +1185,47 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
 }
 
 [[gnu::noinline]] size_t TPatternMatcher::MatchDfaChainSkip(const char16_t* units, size_t i, size_t stop, int32_t& code) {
+  using D = TMatchDfa;
+  TMatchDfa& d = *MatchDfa;
   int32_t at = 0;
-  TMatchDfa::TChain* chain = MatchDfa->ChainOf(code >> TMatchDfa::kCodeShift, at);
+  TMatchDfa::TChain* chain = d.ChainOf(code >> D::kCodeShift, at);
   if (chain == nullptr) return i;
-  const size_t left = chain->Codes.size() - 1 - size_t(at);
-  const size_t lim = std::min(stop, i + left);
-  // (Most stops come within a few units: those are looked at one by one
-  // before the vector scan sets up.)
-  const TUnitFilter& stops = chain->Stops;
-  size_t j = i;
-  for (const size_t near = std::min(lim, i + kMatchDfaChainNearUnits); j < near && !stops.Candidate(units[j]);) ++j;
-  if (j == i + kMatchDfaChainNearUnits) j = FindUnitCandidate(units, j, lim, stops);
-  // (Units from 256 up that go on by their class.)
-  while (j < lim && units[j] >= 256 && MatchDfa->ChainPasses(*chain, units[j]))
-    j = FindUnitCandidate(units, j + 1, lim, stops);
-  code = chain->Codes[size_t(at) + (j - i)];
-  return j;
+  while (true) {
+    const size_t left = chain->Codes.size() - 1 - size_t(at);
+    const size_t lim = std::min(stop, i + left);
+    // (Most stops come within a few units: those are looked at one by one
+    // before the vector scan sets up.)
+    const TUnitFilter& stops = chain->Stops;
+    size_t j = i;
+    for (const size_t near = std::min(lim, i + kMatchDfaChainNearUnits); j < near && !stops.Candidate(units[j]);) ++j;
+    if (j == i + kMatchDfaChainNearUnits) j = FindUnitCandidate(units, j, lim, stops);
+    // (Units from 256 up that go on by their class.)
+    while (j < lim && units[j] >= 256 && d.ChainPasses(*chain, units[j]))
+      j = FindUnitCandidate(units, j + 1, lim, stops);
+    code = chain->Codes[size_t(at) + (j - i)];
+    if (j >= lim) return j;
+    // A stop inside the chain: where the units from it lead through states
+    // whose steps are known, that read no test and end no match, back into
+    // a chain within a few units (a literal's first unit in a lazy gap, not
+    // followed by the rest of it), they are taken here, each as the run's
+    // loop would take it.
+    const int32_t* rows = d.RowData();
+    int32_t c = code;
+    size_t k = j;
+    do {
+      const int column = d.Column(units[k]);
+      if (column < 0) return k;
+      const int32_t next = rows[size_t(c >> D::kCodeShift) * D::kRowWidth + size_t(column)];
+      if (next < 0 || (next & (D::kCodeMatch | D::kCodeDead | D::kCodeNeeds)) != 0) return k;
+      c = next;
+      code = c;
+      ++k;
+    } while ((c & D::kCodeChain) == 0 && k < stop && k - j < kMatchDfaChainPassUnits);
+    if ((c & D::kCodeChain) == 0 || k >= stop) return k;
+    chain = d.ChainOf(c >> D::kCodeShift, at);
+    if (chain == nullptr) return k;
+    i = k;
+  }
 }
 
 // Over the characters read in place (bytes of their own, forms of two or
@@ -1962,6 +1998,65 @@ bool TPatternMatcher::MatchDfaFillGroups(const PosKVEdit& end) {
   return false;
 }
 
+// The check of the starts before their runs (TLiteralWindow): of the
+// literal that lies a bounded way after every start, where another one does
+// not find the starts already (the prefilter's, whose starts are given by
+// its occurrences, or one at the start itself, which the scans of the
+// first units find); nullptr where there is none or it stood down. Over a
+// UTF-16 string in place.
+TLiteralWindow* TPatternMatcher::MatchDfaWindow(bool prefilterStarts) {
+  if (!UseMatchDfaWindow || PrefilterKnown != 1 || Prefilter == nullptr) return nullptr;
+  TLiteralPrefilter& f = *Prefilter;
+  TLiteralWindow& w = f.Windows[prefilterStarts ? 1 : 0];
+  if (w.For != nullptr) {
+    if (!w.On) return nullptr;
+    // (The subject may have changed since the last find.)
+    w.Forget();
+    return &w;
+  }
+  // A literal a bounded way on (a window), and one at the start.
+  auto ahead = [](const TRequiredLiteral* lit) {
+    return lit != nullptr && !lit->Behind && lit->StartsBefore == 0 && lit->MaxBefore > 0 && !lit->Units.empty();
+  };
+  // (A start the scans of the first units found is one of a unit such a
+  // literal may begin with: one of two units or more tells more.)
+  auto atStart = [&](const TRequiredLiteral* lit) {
+    return lit != nullptr && !lit->Behind && lit->StartsBefore == 0 && lit->MaxBefore == 0 &&
+           lit->Units.size() >= (prefilterStarts ? 1u : 2u);
+  };
+  const TRequiredLiteral* literal = f.Search && !f.SetSearch ? f.Literal.get() : nullptr;
+  const TRequiredLiteral* companion = f.CompanionSearch ? f.Companion.get() : nullptr;
+  const TRequiredLiteral* window = nullptr;
+  const TLiteralSearch* windowSearch = nullptr;
+  const TLiteralSearch* startSearch = nullptr;
+  // (The prefilter's starts lie where its literal may: the other one
+  // first there; its own still rules out the starts with a unit between
+  // them and it that none of the tokens there takes.)
+  if (ahead(companion) && (prefilterStarts || !ahead(literal))) {
+    window = companion;
+    windowSearch = &*f.CompanionSearch;
+  } else if (ahead(literal)) {
+    window = literal;
+    windowSearch = &*f.Search;
+  }
+  // A literal at the start: one the prefilter gives the starts by tells
+  // nothing new; where the scans of the first units find the starts, it
+  // spares little more than the runs from them would cost (each stops
+  // within a unit or two) unless a window sends the checks on too.
+  if (!prefilterStarts && window != nullptr && atStart(literal))
+    startSearch = &*f.Search;
+  else if ((prefilterStarts || window != nullptr) && atStart(companion))
+    startSearch = &*f.CompanionSearch;
+  if (window == nullptr && startSearch == nullptr) {
+    // (None: asked once per search.)
+    w.For = &f;
+    w.On = false;
+    return nullptr;
+  }
+  w.Take(windowSearch, window, startSearch, true);
+  return &w;
+}
+
 // Finds the match from the earliest start from MatchStart up to SearchEnd
 // (only MatchStart itself when anchored). 1: a match from MatchStart to
 // MatchEnd, group 0 open at its start; 0: none; -1: the automaton cannot
@@ -2031,6 +2126,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     return 0;
   };
   ForgetRunHints();
+  TLiteralWindow* window = span && !anchored ? MatchDfaWindow(oneStart) : nullptr;
   // Units from 256 up that the filter lets through are tested against the
   // start's first step (their class's column) where no test is read there.
   const bool testHigh = unitFilter != nullptr && unitFilter->High && d.EntryNeeds() == 0;
@@ -2279,6 +2375,35 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       }
       // (1: a match ends at searched, from s or a start after it, which
       // the runs find; -1: the pass is given up, the runs go on.)
+    }
+    if (window != nullptr && window->On) {
+      // A start from which the window's literal lies too far, or not at
+      // all, has no match: on to the first start from which it may.
+      const size_t i = size_t(s.Offset / 2);
+      const size_t next = window->NextStart(SpanUnits, i, size_t(SubjectEnd / 2));
+      ++window->Checks;
+      if (next != i) {
+        ++window->Refusals;
+        // (A start refused here counts as the first units' start all the
+        // same: where they lie close, the pairs are looked for.)
+        ++MatchDfaSampleStarts;
+      }
+      if ((window->Checks == kMatchDfaWindowFirstReview || (window->Checks & (kMatchDfaWindowReview - 1)) == 0) &&
+          window->Refusals * kMatchDfaWindowRefusedShare < window->Checks)
+        window->On = false;
+      if (next != i) {
+        if (oneStart) {
+          // (The find's loop goes on from the hint: every start before it
+          // fails.)
+          MatchStart = s;
+          SkipHint = next == TLiteralSearch::npos ? std::numeric_limits<int32_t>::max()
+                                                  : int32_t(std::min<size_t>(2 * next, size_t(std::numeric_limits<int32_t>::max())));
+          return 0;
+        }
+        if (next == TLiteralSearch::npos || next > size_t(last / 2)) return none(s);
+        s.Offset = int32_t(2 * next);
+        continue;
+      }
     }
     PosKVEdit e;
     int64_t scanned = 0;

@@ -149,6 +149,69 @@ bool TLiteralPrefilter::MayBegin(char16_t c) const {
   return Search && Search->Length() > 0 && Search->UnitMatches(0, c);
 }
 
+void TLiteralWindow::Take(const TLiteralSearch* search, const TRequiredLiteral* literal,
+                          const TLiteralSearch* atStart, bool startJumps) {
+  Search = search;
+  AtStart = atStart;
+  StartJumps = startJumps;
+  For = literal != nullptr ? static_cast<const void*>(literal) : static_cast<const void*>(atStart);
+  Checks = Refusals = 0;
+  On = true;
+  Gap = false;
+  if (literal != nullptr) {
+    MinBefore = literal->MinBefore;
+    MaxBefore = literal->MaxBefore;
+  }
+  if (literal != nullptr && !literal->GapAny) {
+    // (Units from 128 up are let through: the filter stays one of few
+    // ranges.)
+    Refused = TUnitFilter::BuildWith([&](char16_t c) { return c < 128 && !literal->MayLieBetween(c); }, false);
+    Gap = !literal->GapAny && std::count(Refused.Low.begin(), Refused.Low.end(), true) > 0;
+  }
+  Forget();
+}
+
+size_t TLiteralWindow::NextStart(const char16_t* units, size_t start, size_t end) {
+  if (AtStart != nullptr && !StartJumps) {
+    if (end - start < AtStart->Length() || !AtStart->MatchesAt(units + start)) return start + 1;
+  } else if (AtStart != nullptr) {
+    if (!(StartKnown && StartFrom <= start && (StartAt == TLiteralSearch::npos || StartAt >= start))) {
+      StartKnown = true;
+      StartFrom = start;
+      StartAt = AtStart->Find(units, start, end);
+    }
+    if (StartAt != start) return StartAt;
+  }
+  if (Search == nullptr) return start;
+  const size_t m = Search->Length();
+  const size_t lo = start + size_t(MinBefore);
+  if (lo > end || end - lo < m) return TLiteralSearch::npos;
+  if (!(Known && From <= lo && (At == TLiteralSearch::npos || At >= lo))) {
+    Known = true;
+    From = lo;
+    At = Search->Find(units, lo, end);
+  }
+  if (At == TLiteralSearch::npos) return TLiteralSearch::npos;
+  if (At - start > size_t(MaxBefore)) return At - size_t(MaxBefore);
+  if (Gap) {
+    // Every unit between a start and the occurrence its match holds (this
+    // one or a later one) is one a token there takes: a refused unit
+    // rules out every start up to it.
+    const bool inside = ClearFrom <= start && start <= ClearTo;
+    const size_t from = inside ? ClearTo : start;
+    if (from < At) {
+      const size_t r = FindUnitCandidate(units, from, At, Refused);
+      if (r < At) {
+        ClearFrom = ClearTo = r + 1;
+        return r + 1;
+      }
+    }
+    if (!inside) ClearFrom = start;
+    ClearTo = std::max(ClearTo, At);
+  }
+  return start;
+}
+
 bool TPatternMatcher::PrefilterUsable() {
   if (Pattern->Anchored || Subject == nullptr || Pattern->Start == nullptr) return false;
   const int32_t unitBytes = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
@@ -174,6 +237,8 @@ bool TPatternMatcher::PrefilterUsable() {
       f.Literal.reset();
     if (f.Literal != nullptr && !f.Literal->Units.empty()) {
       f.Search.emplace(f.Literal->Units, f.Literal->Modes);
+      f.Companion = CompanionLiteralOf(*program, *f.Literal);
+      if (f.Companion != nullptr) f.CompanionSearch.emplace(f.Companion->Units, f.Companion->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
       for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       PrefilterKnown = 1;

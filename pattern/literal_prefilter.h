@@ -11,10 +11,68 @@
 #include "buffer/edit_data.h"
 #include "pattern/literal_scan.h"
 #include "pattern/required_literal.h"
+#include "pattern/unit_scan.h"
 
 namespace vtq {
 
 class TKVEditorDataUnicodeString;
+
+// A check before a run from a start (the match automaton's): whether an
+// occurrence of a literal lies between MinBefore and MaxBefore units after
+// the start, where every match from there holds one. The first occurrence
+// at or after the last place looked from is kept, so that the checks of
+// starts in order read the units once.
+struct TLiteralWindow {
+  // (nullptr: no literal a bounded way on is checked, only AtStart.)
+  const TLiteralSearch* Search = nullptr;
+  // A literal of two units or more that every match begins with, checked
+  // first (nullptr: none).
+  const TLiteralSearch* AtStart = nullptr;
+  // Whether a start AtStart refuses moves on to its next occurrence (where
+  // nothing else finds the starts) or to the next unit (where the scans of
+  // the first units find them).
+  bool StartJumps = false;
+  int32_t MinBefore = 0;
+  int32_t MaxBefore = 0;
+  // While Known: the first occurrence at or after From is At (npos: none
+  // before the end the checks were given).
+  bool Known = false;
+  size_t From = 0;
+  size_t At = 0;
+  // The same for AtStart.
+  bool StartKnown = false;
+  size_t StartFrom = 0;
+  size_t StartAt = 0;
+  // The units below 128 that no token between a start and the literal
+  // takes (TRequiredLiteral::MayLieBetween), where there are such (Gap).
+  // No such unit lies in [ClearFrom, ClearTo), while Known.
+  TUnitFilter Refused;
+  bool Gap = false;
+  size_t ClearFrom = 0;
+  size_t ClearTo = 0;
+  // start where the literal may lie in its window (units[start + MinBefore ..
+  // start + MaxBefore + length), the units up to end) with no refused unit
+  // between start and it; otherwise a later start, before which no start
+  // has such an occurrence (the first whose window holds one, or the one
+  // after a refused unit), or npos where none from start on does. Starts
+  // before the one returned have no match.
+  size_t NextStart(const char16_t* units, size_t start, size_t end);
+  // Checks and starts refused since the checks began in this search (or
+  // were given another literal); where they refuse too few, they stand down
+  // for the rest of the search (On).
+  int64_t Checks = 0;
+  int64_t Refusals = 0;
+  bool On = true;
+  const void* For = nullptr;
+  // A new literal to check (Known, the counts and On start again).
+  void Take(const TLiteralSearch* search, const TRequiredLiteral* literal, const TLiteralSearch* atStart,
+            bool startJumps);
+  // What the checks learnt of the subject's units is forgotten.
+  void Forget() {
+    Known = StartKnown = false;
+    ClearFrom = ClearTo = 0;
+  }
+};
 
 struct TLiteralPrefilter {
   std::unique_ptr<TRequiredLiteral> Literal;
@@ -46,6 +104,14 @@ struct TLiteralPrefilter {
   // The subject as a UTF-16 string store, when it is one.
   const TKVEditorData* TextFor = nullptr;
   const TKVEditorDataUnicodeString* Text = nullptr;
+  // A literal besides Literal that every match holds a bounded way after
+  // its start (CompanionLiteralOf), and its search; the check of the
+  // starts the match automaton runs from.
+  std::unique_ptr<TRequiredLiteral> Companion;
+  std::optional<TLiteralSearch> CompanionSearch;
+  // The checks where the automaton's own scans find the starts, and where
+  // the prefilter gives them.
+  std::array<TLiteralWindow, 2> Windows;
   // The last occurrence: the first at or after From (Found false: none up
   // to the subject's end), and the earliest start that may reach it (Bound,
   // -1 not known yet; BoundPos its cursor).
@@ -109,6 +175,7 @@ struct TLiteralPrefilter {
     ResumeAt = -1;
     ResumeUnits = 0;
     AutomatonAsked = false;
+    for (TLiteralWindow& w : Windows) w.For = nullptr;
   }
 };
 

@@ -39,6 +39,7 @@ namespace vtq {
 class TKVEditorDataBuffered;
 class TKVEditorDataUnicodeString;
 class TKVEditorDataWindowed;
+struct TLiteralWindow;
 
 enum TPatternMatcherStatus : uint8_t {
   pmsNone = 0,
@@ -215,6 +216,11 @@ class TPatternMatcher : public TPatternMatcherState {
   // either way.
   bool UseMatchDfaSearch = true;
   bool MatchDfaSearchAtOnce = false;
+  // With UseMatchDfa, over the units of a string in place: a start from
+  // which a literal that every match holds a bounded way on does not lie
+  // that way on is passed over without a run (MatchDfaWindow). Results are
+  // the same either way.
+  bool UseMatchDfaWindow = true;
   // Starts found by the first unit alone before a pair of units (the first
   // two) may be looked for instead, where they lie closer than one per 16
   // units (a pair scan costs more per unit than one unit's).
@@ -1257,6 +1263,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool MatchDfaSearchPays(int32_t at);
   void NoteCoveredRun(bool joined);
   int MatchDfaFind(bool anchored);
+  TLiteralWindow* MatchDfaWindow(bool prefilterStarts);
   bool MatchDfaFillGroups(const PosKVEdit& end);
   bool MatchDfaPair(const TUnitFilter& first);
   void MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUnitFilter& before, const TUnitFilter& at);

@@ -132,9 +132,11 @@ void FillBefore(const TStartProgram& program, int32_t x, TRequiredLiteral& lit) 
   const std::vector<TStartInstr>& code = program.Code;
   const size_t n = code.size();
   lit.BeforeTokens.clear();
+  lit.GapTokens.clear();
   if (program.Entry == x) {
     lit.MinBefore = lit.MaxBefore = 0;
     lit.BeforeAny = false;
+    lit.GapAny = false;
     return;
   }
   // The instructions on some path from the entry to x (not through x).
@@ -165,6 +167,7 @@ void FillBefore(const TStartProgram& program, int32_t x, TRequiredLiteral& lit) 
     }
   }
   lit.BeforeAny = false;
+  lit.GapAny = false;
   std::vector<int32_t> lo(n, 0), hi(n, 0);
   bool unbounded = false;
   for (size_t pc = 0; pc < n; ++pc) {
@@ -178,8 +181,14 @@ void FillBefore(const TStartProgram& program, int32_t x, TRequiredLiteral& lit) 
     } else {
       lit.BeforeAny = true;
     }
+    if (IsSingleUnitKind(t->Kind) || (t->Kind == tkText && !t->Negated)) {
+      if (std::find(lit.GapTokens.begin(), lit.GapTokens.end(), t) == lit.GapTokens.end()) lit.GapTokens.push_back(t);
+    } else {
+      lit.GapAny = true;
+    }
   }
   if (lit.BeforeAny) lit.BeforeTokens.clear();
+  if (lit.GapAny) lit.GapTokens.clear();
   // Least distance: a search by increasing distance (widths are small).
   {
     std::vector<int64_t> best(n, INT64_MAX);
@@ -252,6 +261,21 @@ bool TRequiredLiteral::MayPrecede(char16_t c) const {
   return false;
 }
 
+bool TRequiredLiteral::MayLieBetween(char16_t c) const {
+  if (GapAny) return true;
+  for (const TPatternToken* t : GapTokens) {
+    if (t->Kind != tkText) {
+      if (SingleUnitAccepts(t, c)) return true;
+      continue;
+    }
+    // (A text compares the fold of each unit with its own, as a literal's
+    // search does.)
+    const char16_t f = t->Caseless != 0 ? FoldCaseChar(c, TCaseMode(t->Caseless)) : c;
+    if (t->Text.find(f) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
 int UnitCommonness(char16_t c) {
   // Roughly 16 steps per halving of a unit's share of English prose.
   static constexpr char kLetters[] = "etaoinshrdlcumwfgypbvkjxqz";
@@ -308,6 +332,62 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
     if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
     auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
     FillBefore(program, c.Pc, *lit);
+    lit->Pc = c.Pc;
+    return lit;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& program, const TRequiredLiteral& first) {
+  const std::vector<TStartInstr>& code = program.Code;
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0 || first.Behind || first.StartsBefore != 0 ||
+      first.Pc < 0 || size_t(first.Pc) >= code.size())
+    return nullptr;
+  // The instructions of first's own run (a literal inside it lies inside
+  // it).
+  std::vector<uint8_t> own(code.size(), 0);
+  for (int32_t pc = first.Pc, guard = 0; pc >= 0 && guard < int32_t(code.size()) && !own[size_t(pc)]; ++guard) {
+    const TStartInstr& in = code[size_t(pc)];
+    if (in.Op != soJump && in.Op != soAssert && !(in.Op == soConsume && LiteralToken(in.Token))) break;
+    own[size_t(pc)] = 1;
+    pc = in.Out;
+  }
+  int32_t match = -1;
+  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
+    if (code[pc].Op == soMatch) match = int32_t(pc);
+  if (match < 0) return nullptr;
+  struct TCandidate {
+    int32_t Pc;
+    int Cost;
+    size_t Length;
+  };
+  std::vector<TCandidate> candidates;
+  for (size_t pc = 0; pc < code.size(); ++pc) {
+    const TStartInstr& in = code[pc];
+    if (in.Op != soConsume || !LiteralToken(in.Token) || own[pc]) continue;
+    const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
+    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
+    return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
+  });
+  // The characters from the start that the first one may lie in: [from, to)
+  // (to -1: no end).
+  const int64_t from = first.MinBefore;
+  const int64_t to = first.MaxBefore < 0 ? -1 : int64_t(first.MaxBefore) + int64_t(first.Units.size());
+  int tries = 0;
+  for (const TCandidate& c : candidates) {
+    if (++tries > kMaxTries) break;
+    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
+    auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
+    FillBefore(program, c.Pc, *lit);
+    lit->Pc = c.Pc;
+    if (lit->MaxBefore < 0 || lit->Units.empty()) continue;
+    // Apart from the first: wholly before the characters it may lie in, or
+    // wholly after them.
+    const bool before = int64_t(lit->MaxBefore) + int64_t(lit->Units.size()) <= from;
+    const bool after = to >= 0 && lit->MinBefore >= to;
+    if (!before && !after) continue;
     return lit;
   }
   return nullptr;
@@ -474,6 +554,7 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
   int bestCost = best != nullptr ? LiteralCost(*best) : 1 << 20;
   auto consider = [&](std::unique_ptr<TRequiredLiteral> lit) {
     if (lit == nullptr || lit->Units.empty()) return;
+    lit->Pc = -1;
     const int cost = LiteralCost(*lit);
     if (cost < bestCost) {
       bestCost = cost;

@@ -45,6 +45,15 @@ struct TRequiredLiteral {
   // pattern's own: the literal is valid while its pattern lives unchanged.
   std::vector<const TPatternToken*> BeforeTokens;
   bool BeforeAny = true;
+  // The instruction of the start program the literal begins at (-1: a
+  // literal of a lookaround's, read from another program).
+  int32_t Pc = -1;
+  // The tokens that may take a unit between a match's start and the
+  // literal, literal texts among them (GapAny: some other token may, or
+  // they were not worked out): a unit none of them takes lies between no
+  // start and an occurrence that its match holds.
+  std::vector<const TPatternToken*> GapTokens;
+  bool GapAny = true;
   // A literal that a lookbehind at the match's start requires (Behind): it
   // ends at least AfterMin and at most AfterMax units before the start.
   // MinBefore, MaxBefore and the tokens before then say nothing.
@@ -59,6 +68,9 @@ struct TRequiredLiteral {
   // Whether c is a character that may lie between a match's start and the
   // literal.
   bool MayPrecede(char16_t c) const;
+  // Whether c may lie between a match's start and the literal, as GapTokens
+  // tell (true where they do not).
+  bool MayLieBetween(char16_t c) const;
 };
 
 // The best required literal of a pattern's start program (the longest and
@@ -75,6 +87,13 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
 // The same from the pattern: nullptr also for patterns without a start
 // program (backreferences, calls, token events) and anchored ones.
 std::unique_ptr<TRequiredLiteral> RequiredLiteral(const TPattern& pattern);
+
+// Beside the literal first (of the same program): the best other required
+// literal that lies a bounded way from the start and apart from first
+// (wholly before or wholly after the characters first may lie in), or
+// nullptr. A start from which no occurrence of it lies in its bounds has
+// no match, whatever first says.
+std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& program, const TRequiredLiteral& first);
 
 // The literals every match begins with, where no one literal is required
 // (an alternation of words): each of two to kMaxPrefixUnits units, the

@@ -17,6 +17,7 @@
 #include "pattern/pattern.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/pattern_optimizer.h"
+#include "pattern/literal_prefilter.h"
 #include "pattern_builder.h"
 
 namespace vtq {
@@ -60,6 +61,13 @@ class TPatternMatcherProbe {
   // The passes from every start at once that ran to a match or to the
   // subject's end.
   int64_t MatchDfaSearches() const { return M.MatchDfaSearches; }
+  // The starts the literal checks before the runs passed over (over a
+  // UTF-16 string), in both kinds of search: the automaton's own scans and
+  // the prefilter's starts.
+  int64_t MatchDfaWindowRefusals() const {
+    if (M.Prefilter == nullptr) return 0;
+    return M.Prefilter->Windows[0].Refusals + M.Prefilter->Windows[1].Refusals;
+  }
   // Whether they are found by the units a leading lookbehind reads.
   bool MatchDfaBehindOn() const { return M.MatchDfaBehindKnown == 1; }
   // Whether the automaton knows a lookaround of several characters.

@@ -20,6 +20,7 @@
 #include "compiler_test_util.h"
 #include "subject_stores.h"
 #include "match_sequence.h"
+#include "pattern/literal_prefilter.h"
 #include "pattern/literal_scan.h"
 #include "pattern/required_literal.h"
 #include "pattern/start_program.h"
@@ -66,6 +67,131 @@ std::unique_ptr<TRequiredLiteral> LiteralOf(const char16_t* Regex, const char16_
   }
   EXPECT_EQ(testing::U8(lit->Units), testing::U8(Literal)) << testing::U8(Regex);
   return lit;
+}
+
+// The literal beside the prefilter's that every match holds a bounded way
+// from its start and apart from it, and the units that lie between no start
+// and that literal (none of the tokens before it takes them).
+TEST(RequiredLiteral, CompanionLiesApartFromTheFirst) {
+  const struct {
+    const char16_t* Regex;
+    const char16_t* Companion;  // nullptr: none
+    int32_t MinBefore, MaxBefore;
+    const char16_t* Between;  // units that may lie between
+    const char16_t* NotBetween;
+  } cases[] = {
+      {u"(?i)for.{0,40}?the", u"the", 3, 43, u"xFo ", u"\n\r"},
+      {u"in.{0,50}?of", u"in", 0, 0, u"", u""},
+      {u"\\(.*?\\)", u"(", 0, 0, u"", u""},
+      {u"by[^;]{0,60}?or", u"or", 2, 62, u"by x", u";"},
+      {u"x[^;]{2,5}yz", u"x", 0, 0, u"", u""},
+      {u"wxq[^;]{2,5}z", u"z", 5, 8, u"wxqa\n", u";"},
+      {u"(?i)q[a-z]{1,3}k", u"k", 2, 4, u"aQz", u" 1"},
+      // (The prefilter's literal and its own run: nothing apart.)
+      {u"software", nullptr, 0, 0, u"", u""},
+      {u"foo.*bar", u"foo", 0, 0, u"", u""},
+      {u"(?:foo|bar)baz", nullptr, 0, 0, u"", u""},
+      {u"a|b", nullptr, 0, 0, u"", u""},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> pattern = Compile(c.Regex);
+    ASSERT_TRUE(pattern) << testing::U8(c.Regex);
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*pattern);
+    ASSERT_TRUE(program) << testing::U8(c.Regex);
+    const std::unique_ptr<TRequiredLiteral> first = RequiredLiteralOf(*program, *pattern);
+    std::unique_ptr<TRequiredLiteral> companion = first ? CompanionLiteralOf(*program, *first) : nullptr;
+    if (c.Companion == nullptr) {
+      EXPECT_EQ(companion, nullptr) << testing::U8(c.Regex) << " gave " << (companion ? testing::U8(companion->Units) : "");
+      continue;
+    }
+    ASSERT_TRUE(companion) << testing::U8(c.Regex);
+    EXPECT_EQ(testing::U8(companion->Units), testing::U8(c.Companion)) << testing::U8(c.Regex);
+    EXPECT_EQ(companion->MinBefore, c.MinBefore) << testing::U8(c.Regex);
+    EXPECT_EQ(companion->MaxBefore, c.MaxBefore) << testing::U8(c.Regex);
+    for (const char16_t* u = c.Between; *u; ++u)
+      EXPECT_TRUE(companion->MayLieBetween(*u)) << testing::U8(c.Regex) << " unit " << int(*u);
+    for (const char16_t* u = c.NotBetween; *u; ++u)
+      EXPECT_FALSE(companion->MayLieBetween(*u)) << testing::U8(c.Regex) << " unit " << int(*u);
+  }
+}
+
+// TLiteralWindow::NextStart against the rule read from the subject start
+// by start: a start is let through exactly where an occurrence of the
+// literal begins MinBefore to MaxBefore units after it, within the subject,
+// with no unit between the start and it that the tokens there refuse (and,
+// with a literal at the start, where that one lies at the start); a start
+// it moves on from has no such occurrence, nor has any start before the one
+// it names. Asked start after start (its kept occurrence in use) and each
+// start afresh.
+TEST(LiteralWindow, NextStartPassesOverOnlyStartsWithoutAnOccurrence) {
+  const struct {
+    const char16_t* Regex;
+    bool UseFirst;  // the window's literal: the prefilter's (else the companion)
+    bool AtStart;   // the other one checked at the start
+  } cases[] = {
+      {u"(?i)for.{0,6}?the", false, true}, {u"(?i)an.{0,5}?the", true, true}, {u"in.{0,4}?of", true, false},
+      {u"se.{0,3}ed", true, true},         {u"x[^;]{1,4}yz", true, false},    {u"(?i)k.{2,5}?s\u00E9", true, true},
+      {u"ab\\d{0,3}?c", false, true},
+  };
+  std::mt19937 rng(20261218);
+  const char16_t* const fragments[] = {u"for", u"the", u"THE", u"an", u"An", u"in", u"of", u"se", u"ed", u"x", u"yz",
+                                    u";",   u"\n",  u"k",   u"\u212A", u"s\u00E9", u"S\u00C9", u"\u017F\u00E9",
+                                    u"ab",  u"1",   u"c",   u" ",   u"\U0001F600", u"q"};
+  for (const auto& c : cases) {
+    std::unique_ptr<TPattern> pattern = Compile(c.Regex);
+    ASSERT_TRUE(pattern) << testing::U8(c.Regex);
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*pattern);
+    ASSERT_TRUE(program) << testing::U8(c.Regex);
+    const std::unique_ptr<TRequiredLiteral> first = RequiredLiteralOf(*program, *pattern);
+    ASSERT_TRUE(first) << testing::U8(c.Regex);
+    const std::unique_ptr<TRequiredLiteral> companion = CompanionLiteralOf(*program, *first);
+    ASSERT_TRUE(companion) << testing::U8(c.Regex);
+    const TRequiredLiteral& lit = c.UseFirst ? *first : *companion;
+    const TRequiredLiteral& start = c.UseFirst ? *companion : *first;
+    ASSERT_GT(lit.MaxBefore, 0) << testing::U8(c.Regex);
+    if (c.AtStart) {
+      ASSERT_EQ(start.MaxBefore, 0) << testing::U8(c.Regex);
+    }
+    const TLiteralSearch search(lit.Units, lit.Modes);
+    const TLiteralSearch startSearch(start.Units, start.Modes);
+    for (int round = 0; round < 30; ++round) {
+      std::u16string text;
+      const int n = int(rng() % 60);
+      for (int k = 0; k < n; ++k) text += fragments[rng() % std::size(fragments)];
+      const size_t end = text.size();
+      // The rule, start by start.
+      auto allowed = [&](size_t s) {
+        if (c.AtStart && !(end - s >= startSearch.Length() && startSearch.MatchesAt(text.data() + s))) return false;
+        for (size_t p = s + size_t(lit.MinBefore); p <= s + size_t(lit.MaxBefore) && p + search.Length() <= end; ++p) {
+          bool clear = true;
+          for (size_t k = s; k < p && clear; ++k) clear = !(text[k] < 128 && !lit.MayLieBetween(text[k]));
+          if (!clear) return false;
+          if (search.MatchesAt(text.data() + p)) return true;
+        }
+        return false;
+      };
+      std::vector<bool> ok(end + 1, false);
+      for (size_t s = 0; s < end; ++s) ok[s] = allowed(s);
+      TLiteralWindow inOrder, fresh;
+      inOrder.Take(&search, &lit, c.AtStart ? &startSearch : nullptr, true);
+      fresh.Take(&search, &lit, c.AtStart ? &startSearch : nullptr, true);
+      for (size_t s = 0; s < end; ++s) {
+        fresh.Forget();
+        for (TLiteralWindow* w : {&inOrder, &fresh}) {
+          const size_t next = w->NextStart(text.data(), s, end);
+          const std::string where = testing::U8(c.Regex) + " on \"" + testing::U8(text) + "\" at " + std::to_string(s);
+          if (ok[s]) {
+            EXPECT_EQ(next, s) << where;
+            continue;
+          }
+          ASSERT_NE(next, s) << where;
+          const size_t to = next == TLiteralSearch::npos ? end : std::min(next, end);
+          EXPECT_GT(next, s) << where;
+          for (size_t t = s; t < to; ++t) EXPECT_FALSE(ok[t]) << where << ": passes over " << t;
+        }
+      }
+    }
+  }
 }
 
 TEST(RequiredLiteral, ReadFromTheCompiledPattern) {

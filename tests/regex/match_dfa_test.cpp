@@ -511,6 +511,10 @@ TEST(MatchDfa, PassFromEveryStartAgreesWithTheBacktracker) {
       // the first start fails, so that the pass reads the rest.)
       {u"a*?b", u"a\naab ab", "4,10 ;12,16 "},
       {u"(?:ab)*?abc", u"ab\nababababc", "6,24 "},
+      // (A loop back to the first instructions: after "a" the earlier start
+      // waits for exactly what a new one waits for, yet it lives.)
+      {u"(?:a|b)*c", u"ba\nabc", "6,12 "},
+      {u"(?:xa|a)*b", u"ax\nxaab", "6,14 "},
   };
   TRegexCompiler compiler(false);
   int64_t passes = 0;
@@ -665,6 +669,91 @@ TEST(MatchDfa, LongSubjectsGiveTheBacktrackersMatches) {
       }
     }
   }
+}
+
+// A table small enough to be cleared within a pass (the states of a
+// counted repetition of a class after a loop, over long lines of its
+// units): the state of a start alone is made again after each clear, and
+// the matches stay the backtracker's.
+TEST(MatchDfa, PassOverATableClearedOnTheWay) {
+  const char16_t* const regexes[] = {u"x|a[ab]{4}c", u"[ab]*?a[ab]{3}c", u"a[^c]{2,5}?bc", u"(?:ab|ba)*?aab"};
+  const int64_t caps[] = {4096, 16384};
+  TRegexCompiler compiler(false);
+  std::mt19937 rng(1812);
+  int64_t clearedPasses = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::u16string text;
+    const int n = 100 + int(rng() % 300);
+    for (int k = 0; k < n; ++k) text += u"ab\nc"[rng() % 4];
+    TKVEditorDataUnicodeString subject(text);
+    for (const char16_t* regex : regexes) {
+      for (const int64_t cap : caps) {
+        TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+        ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(regex);
+        plain.UseMatchDfa = false;
+        m.MatchDfaMinUnits = 0;
+        m.MatchDfaSearchAtOnce = true;
+        m.MatchDfaMemoryCap = cap;
+        EXPECT_EQ(AllMatches(m, subject), AllMatches(plain, subject))
+            << testing::U8(regex) << " with a table of " << cap << " bytes on \"" << testing::U8(text) << "\"";
+        const TPatternMatcherProbe probe(m);
+        if (probe.MatchDfaClears() > 0 && probe.MatchDfaSearches() > 0) ++clearedPasses;
+      }
+    }
+  }
+  // (Most of these searches cleared the table while passes ran.)
+  EXPECT_GT(clearedPasses, 200);
+}
+
+// Literals a bounded way apart with a gap of one token between (lazy and
+// greedy, caseless, a class that refuses some units, a line break the dot
+// refuses) over subjects long enough for the literal checks before the
+// runs (TLiteralWindow) and for the chain skip past a stop that leads back
+// into the chain: the matches stay the backtracker's and the same as
+// without the checks, on every store, whole and in ranges.
+TEST(MatchDfa, LiteralChecksBeforeTheRunsKeepTheMatches) {
+  const char16_t* const regexes[] = {
+      u"(?i)an.{0,12}?the", u"in.{0,9}?of",        u"(?i)for.{0,8}?the", u"se.{0,5}ed",
+      u"(?i)re[^\\n]{0,9}?ion", u"by[^;]{0,7}?or", u"(?i)li.{0,10}ce",   u"th[a-z]{0,4}?on",
+      u"ab.{2,6}?c\u00E9",  u"(?i)k.{0,5}?s",      u"x[^\"]{0,6}\"y",   u"(?i)\u00E9t.{0,4}?\u00C9",
+      u"a.{0,3}b.{0,3}c",   u"(?i)to.*?be",        u"\\(.*?\\)",        u"\"[^\"]{0,8}?\"",
+  };
+  const char16_t* const fragments[] = {u"an ", u"the", u"The", u"THE", u"in", u"of ", u"for", u"se", u"ed", u"re", u"ion",
+                                    u"by", u"or", u";", u"li", u"ce", u"th", u"on", u"ab", u"c\u00E9", u"k", u"\u212A",
+                                    u"\u017F", u"s", u"\n", u" ", u"x", u"\"", u"y", u"\u00E9t", u"\u00C9", u"a", u"b",
+                                    u"c", u"\U0001F600", u"\r\n", u"\u2028", u"to", u"be", u"(", u")", u"qq", u"zzz"};
+  TRegexCompiler compiler(false);
+  std::mt19937 rng(1218);
+  int64_t refused = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::u16string text;
+    while (text.size() < 3000) text += fragments[rng() % std::size(fragments)];
+    for (const char16_t* regex : regexes) {
+      for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+        TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+        TPatternMatcher without(compiler.CompileWithOptions(regex, TRegexOptions()));
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+        ASSERT_TRUE(plain.Pattern && without.Pattern && m.Pattern) << testing::U8(regex);
+        plain.UseMatchDfa = false;
+        without.UseMatchDfaWindow = false;
+        const std::string want = AllMatches(plain, *store.Data);
+        EXPECT_EQ(AllMatches(m, *store.Data), want) << store.Name << " " << testing::U8(regex);
+        EXPECT_EQ(AllMatches(without, *store.Data), want) << store.Name << " " << testing::U8(regex);
+        refused += TPatternMatcherProbe(m).MatchDfaWindowRefusals();
+        const auto [from, to] = testing::RandomCharRange(*store.Data, rng);
+        TPatternMatcher ranged(compiler.CompileWithOptions(regex, TRegexOptions()));
+        TPatternMatcher plainRanged(compiler.CompileWithOptions(regex, TRegexOptions()));
+        plainRanged.UseMatchDfa = false;
+        ranged.MatchDfaMinUnits = 0;
+        ranged.LiteralPrefilterMinUnits = 0;
+        EXPECT_EQ(CaptureStacks(ranged, *store.Data, from, to, false), CaptureStacks(plainRanged, *store.Data, from, to, false))
+            << store.Name << " " << testing::U8(regex) << " from " << from << " to " << to;
+      }
+    }
+  }
+  // (The checks passed over starts in these searches.)
+  EXPECT_GT(refused, 1000);
 }
 
 }  // namespace
