@@ -303,9 +303,19 @@ int UnitCommonness(char16_t c) {
   return 150;
 }
 
-std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program) {
+namespace {
+
+// The required literals of the program's consumed literal tokens (none where
+// skip is set), cheapest first, at most kMaxTries of them: each is asked of
+// take in turn, with its places before filled in, until take keeps one.
+template <typename TTake>
+std::unique_ptr<TRequiredLiteral> FirstRequiredLiteral(const TStartProgram& program, const std::vector<uint8_t>* skip,
+                                                       TTake take) {
   const std::vector<TStartInstr>& code = program.Code;
-  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
+  int32_t match = -1;
+  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
+    if (code[pc].Op == soMatch) match = int32_t(pc);
+  if (match < 0) return nullptr;
   struct TCandidate {
     int32_t Pc;
     int Cost;
@@ -314,17 +324,13 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
   std::vector<TCandidate> candidates;
   for (size_t pc = 0; pc < code.size(); ++pc) {
     const TStartInstr& in = code[pc];
-    if (in.Op != soConsume || !LiteralToken(in.Token)) continue;
+    if (in.Op != soConsume || !LiteralToken(in.Token) || (skip != nullptr && (*skip)[pc])) continue;
     const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
     candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
     return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
   });
-  int32_t match = -1;
-  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
-    if (code[pc].Op == soMatch) match = int32_t(pc);
-  if (match < 0) return nullptr;
   int tries = 0;
   for (const TCandidate& c : candidates) {
     if (++tries > kMaxTries) break;
@@ -333,9 +339,17 @@ std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program
     auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
     FillBefore(program, c.Pc, *lit);
     lit->Pc = c.Pc;
-    return lit;
+    if (take(*lit)) return lit;
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TRequiredLiteral> RequiredLiteralOf(const TStartProgram& program) {
+  const std::vector<TStartInstr>& code = program.Code;
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
+  return FirstRequiredLiteral(program, nullptr, [](const TRequiredLiteral&) { return true; });
 }
 
 std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& program, const TRequiredLiteral& first) {
@@ -352,45 +366,18 @@ std::unique_ptr<TRequiredLiteral> CompanionLiteralOf(const TStartProgram& progra
     own[size_t(pc)] = 1;
     pc = in.Out;
   }
-  int32_t match = -1;
-  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
-    if (code[pc].Op == soMatch) match = int32_t(pc);
-  if (match < 0) return nullptr;
-  struct TCandidate {
-    int32_t Pc;
-    int Cost;
-    size_t Length;
-  };
-  std::vector<TCandidate> candidates;
-  for (size_t pc = 0; pc < code.size(); ++pc) {
-    const TStartInstr& in = code[pc];
-    if (in.Op != soConsume || !LiteralToken(in.Token) || own[pc]) continue;
-    const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
-    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
-  }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
-    return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
-  });
   // The characters from the start that the first one may lie in: [from, to)
   // (to -1: no end).
   const int64_t from = first.MinBefore;
   const int64_t to = first.MaxBefore < 0 ? -1 : int64_t(first.MaxBefore) + int64_t(first.Units.size());
-  int tries = 0;
-  for (const TCandidate& c : candidates) {
-    if (++tries > kMaxTries) break;
-    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
-    auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
-    FillBefore(program, c.Pc, *lit);
-    lit->Pc = c.Pc;
-    if (lit->MaxBefore < 0 || lit->Units.empty()) continue;
+  return FirstRequiredLiteral(program, &own, [&](const TRequiredLiteral& lit) {
+    if (lit.MaxBefore < 0 || lit.Units.empty()) return false;
     // Apart from the first: wholly before the characters it may lie in, or
     // wholly after them.
-    const bool before = int64_t(lit->MaxBefore) + int64_t(lit->Units.size()) <= from;
-    const bool after = to >= 0 && lit->MinBefore >= to;
-    if (!before && !after) continue;
-    return lit;
-  }
-  return nullptr;
+    const bool before = int64_t(lit.MaxBefore) + int64_t(lit.Units.size()) <= from;
+    const bool after = to >= 0 && lit.MinBefore >= to;
+    return before || after;
+  });
 }
 
 std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& program) {

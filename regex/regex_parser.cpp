@@ -1019,15 +1019,7 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
     if (Units[i] >= 128 || !SingleUnitAccepts(p.Letter, Units[i])) return 0;
     if (!Moved) Grammar.ResetGroupsUnlessKnown();
     Moved = true;
-    TStepCaptures captures(*Matcher, *ClassMatcher);
-    CaptureUnits(PropertyName, Text, At, i, i + 1);
-    TPatternMatcherState state;
-    state.Token = p.Letter;
-    state.Position = UnitAt(At, i + 1);
-    state.Repeat = 1;
-    const TPatternTokenVerdict verdict = p.Letter->OnMatch(&state);
-    captures.Done({PropertyName});
-    return SettleStep(verdict, state.Position, At);
+    return TakeCapturedStep(PropertyName, p.Letter, Text, At, i, i + 1, i + 1, 1);
   }
   const size_t caretAt = ++i;
   if (i < end && Units[i] == u'^') ++i;
@@ -1051,6 +1043,23 @@ int TRegexParser::TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text
   state.Repeat = 1;
   verdict = p.Close->OnMatch ? p.Close->OnMatch(&state) : ptvDefault;
   captures.Done({PropertyName});
+  return SettleStep(verdict, state.Position, At);
+}
+
+// A step whose one capture holds the units [From, To) when its Event
+// matches, with Repeat, at unit After: the capture is set, the event run and
+// the step settled. (The step touches the grammars' groups itself; later
+// steps see the capture empty, as after the grammar's next reset.)
+int TRegexParser::TakeCapturedStep(TPatternGroup* Capture, TPatternToken* Event, TKVEditorData* Text,
+                                   PosKVEdit& At, size_t From, size_t To, size_t After, int32_t Repeat) {
+  TStepCaptures captures(*Matcher, *ClassMatcher);
+  CaptureUnits(Capture, Text, At, From, To);
+  TPatternMatcherState state;
+  state.Token = Event;
+  state.Position = UnitAt(At, After);
+  state.Repeat = Repeat;
+  const TPatternTokenVerdict verdict = Event->OnMatch(&state);
+  captures.Done({Capture});
   return SettleStep(verdict, state.Position, At);
 }
 
@@ -1080,18 +1089,7 @@ int TRegexParser::TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std
   if (i + 2 > end || !hexDigit(Units[i]) || !hexDigit(Units[i + 1])) return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
-  // (The steps below touch the grammars' groups themselves.)
-  TStepCaptures captures(*Matcher, *ClassMatcher);
-  TPatternGroup* digits = pair->CaptureGroup;
-  CaptureUnits(digits, Text, At, i, i + 2);
-  TPatternMatcherState state;
-  state.Token = pair;
-  state.Position = UnitAt(At, i + 2);
-  state.Repeat = 2;
-  const TPatternTokenVerdict verdict = pair->OnMatch(&state);
-  // (Later steps see the capture empty, as after the grammar's next reset.)
-  captures.Done({digits});
-  return SettleStep(verdict, state.Position, At);
+  return TakeCapturedStep(pair->CaptureGroup, pair, Text, At, i, i + 2, i + 2, 2);
 }
 
 int TRegexParser::TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
@@ -1112,18 +1110,7 @@ int TRegexParser::TakeNamedRefStep(TKVEditorData* Text, const std::u16string& Un
   if (j == from || j >= end || Units[j] != close || (Units[from] >= u'0' && Units[from] <= u'9')) return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
-  // (The steps below touch the grammars' groups themselves.)
-  TStepCaptures captures(*Matcher, *ClassMatcher);
-  TPatternGroup* name = r.Name->CaptureGroup;
-  CaptureUnits(name, Text, At, from, j);
-  TPatternMatcherState state;
-  state.Token = r.Group;
-  state.Position = UnitAt(At, j + 1);
-  state.Repeat = 1;
-  const TPatternTokenVerdict verdict = r.Group->OnMatch(&state);
-  // (Later steps see the capture empty, as after the grammar's next reset.)
-  captures.Done({name});
-  return SettleStep(verdict, state.Position, At);
+  return TakeCapturedStep(r.Name->CaptureGroup, r.Group, Text, At, from, j, j + 1, 1);
 }
 
 int TRegexParser::TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
@@ -1140,18 +1127,7 @@ int TRegexParser::TakeHexBraceStep(TPlainSteps& Steps, TKVEditorData* Text, cons
   if (i == from || i >= end || Units[i] != u'}') return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
-  // (The steps below touch the grammars' groups themselves.)
-  TStepCaptures captures(*Matcher, *ClassMatcher);
-  TPatternGroup* digits = Steps.HexBraceDigits->CaptureGroup;
-  CaptureUnits(digits, Text, At, from, i);
-  TPatternMatcherState state;
-  state.Token = Steps.HexBraceClose;
-  state.Position = UnitAt(At, i + 1);
-  state.Repeat = 1;
-  const TPatternTokenVerdict verdict = state.Token->OnMatch(&state);
-  // (Later steps see the capture empty, as after the grammar's next reset.)
-  captures.Done({digits});
-  return SettleStep(verdict, state.Position, At);
+  return TakeCapturedStep(Steps.HexBraceDigits->CaptureGroup, Steps.HexBraceClose, Text, At, from, i, i + 1, 1);
 }
 
 int TRegexParser::TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,

@@ -603,6 +603,8 @@ class TRegexParser {
   int TakePropertyStep(const TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units,
                        TPatternMatcher& Grammar, PosKVEdit& At, int32_t To, bool& Moved);
   int SettleStep(TPatternTokenVerdict Verdict, const PosKVEdit& After, PosKVEdit& At);
+  int TakeCapturedStep(TPatternGroup* Capture, TPatternToken* Event, TKVEditorData* Text, PosKVEdit& At,
+                       size_t From, size_t To, size_t After, int32_t Repeat);
   int TakeHexStep(TPlainSteps& Steps, TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar,
                   PosKVEdit& At, int32_t To, bool& Moved);
   int TakeGroupStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
