@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <tuple>
@@ -186,6 +187,32 @@ void CompareCompiledOnStores(TRegexCompiler& compiler, const std::u16string& reg
   general.FastPaths = false;
   fast.SearchStepBase = general.SearchStepBase = allowance;
   CompareOnStores(fast, general, groups, bytes, utf8, rng, regex, false, false, compared, differences);
+}
+
+// The automaton, its pairs taken after each of PairsAfter starts, against the
+// general path without fast paths, on the stores: the matches alone are
+// compared (the automaton counts no steps). Answers how many of the fast
+// matchers stayed on the automaton to the end.
+int CompareAutomatonOnStores(TRegexCompiler& compiler, const std::u16string& regex,
+                             std::initializer_list<int64_t> pairsAfter, const TBytes& bytes, bool utf8,
+                             std::mt19937& rng, int& compared, int& differences) {
+  TRegexOptions options(false, false, false);
+  TPatternMatcher general(compiler.CompileWithOptions(regex, options));
+  EXPECT_TRUE(general.Pattern) << testing::U8(regex);
+  if (!general.Pattern) return 0;
+  general.FastPaths = false;
+  general.UseMatchDfa = false;
+  general.UseLiteralPrefilter = false;
+  int served = 0;
+  for (const int64_t after : pairsAfter) {
+    TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
+    fast.MatchDfaMinUnits = 0;
+    fast.UseLiteralPrefilter = false;
+    fast.MatchDfaPairAfterStarts = after;
+    CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, false);
+    if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
+  }
+  return served;
 }
 
 TEST(StoreFastPaths, AgreeWithTheGeneralPathOnEveryStore) {
@@ -733,21 +760,8 @@ TEST(StoreFastPaths, AutomatonScansPastFormsAgreeWithTheGeneralPath) {
     for (const char* b = kAccented; *b; ++b) bytes.push_back(uint8_t(*b));
   for (const char16_t* regex : regexes) {
     for (const bool utf8 : {true, false}) {
-      TRegexOptions options(false, false, false);
-      TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-      ASSERT_TRUE(general.Pattern) << testing::U8(regex);
-      general.FastPaths = false;
-      general.UseMatchDfa = false;
-      general.UseLiteralPrefilter = false;
       // The pairs from the first start, and after the sample of starts.
-      for (const int64_t pairsAfter : {0, 64}) {
-        TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-        fast.MatchDfaMinUnits = 0;
-        fast.UseLiteralPrefilter = false;
-        fast.MatchDfaPairAfterStarts = pairsAfter;
-        CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, false);
-        if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
-      }
+      served += CompareAutomatonOnStores(compiler, regex, {0, 64}, bytes, utf8, rng, compared, differences);
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
@@ -1968,21 +1982,7 @@ TEST(StoreFastPaths, AutomatonStartsBesideFormsAgreeWithTheGeneralPath) {
     for (const char16_t* regex : regexes) {
       for (const bool utf8 : {true, false}) {
         if (!utf8 && round % 3 != 0) continue;
-        TRegexOptions options(false, false, false);
-        TPatternMatcher general(compiler.CompileWithOptions(regex, options));
-        ASSERT_TRUE(general.Pattern) << testing::U8(regex);
-        general.FastPaths = false;
-        general.UseMatchDfa = false;
-        general.UseLiteralPrefilter = false;
-        for (const int64_t pairsAfter : {int64_t(0), int64_t(4)}) {
-          TPatternMatcher fast(compiler.CompileWithOptions(regex, options));
-          // The matches alone are compared: the automaton counts no steps.
-          fast.MatchDfaMinUnits = 0;
-          fast.UseLiteralPrefilter = false;
-          fast.MatchDfaPairAfterStarts = pairsAfter;
-          CompareOnStores(fast, general, 0, bytes, utf8, rng, regex, false, false, compared, differences, false);
-          if (TPatternMatcherProbe(fast).MatchDfaOn()) ++served;
-        }
+        served += CompareAutomatonOnStores(compiler, regex, {0, 4}, bytes, utf8, rng, compared, differences);
       }
     }
   }
