@@ -2053,7 +2053,7 @@ TLiteralWindow* TPatternMatcher::MatchDfaWindow(bool prefilterStarts) {
     w.On = false;
     return nullptr;
   }
-  w.Take(windowSearch, window, startSearch, true);
+  w.Take(windowSearch, window, startSearch);
   return &w;
 }
 

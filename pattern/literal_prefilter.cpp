@@ -150,10 +150,9 @@ bool TLiteralPrefilter::MayBegin(char16_t c) const {
 }
 
 void TLiteralWindow::Take(const TLiteralSearch* search, const TRequiredLiteral* literal,
-                          const TLiteralSearch* atStart, bool startJumps) {
+                          const TLiteralSearch* atStart) {
   Search = search;
   AtStart = atStart;
-  StartJumps = startJumps;
   For = literal != nullptr ? static_cast<const void*>(literal) : static_cast<const void*>(atStart);
   Checks = Refusals = 0;
   On = true;
@@ -166,15 +165,14 @@ void TLiteralWindow::Take(const TLiteralSearch* search, const TRequiredLiteral* 
     // (Units from 128 up are let through: the filter stays one of few
     // ranges.)
     Refused = TUnitFilter::BuildWith([&](char16_t c) { return c < 128 && !literal->MayLieBetween(c); }, false);
-    Gap = !literal->GapAny && std::count(Refused.Low.begin(), Refused.Low.end(), true) > 0;
+    Gap = std::count(Refused.Low.begin(), Refused.Low.end(), true) > 0;
   }
   Forget();
 }
 
 size_t TLiteralWindow::NextStart(const char16_t* units, size_t start, size_t end) {
-  if (AtStart != nullptr && !StartJumps) {
-    if (end - start < AtStart->Length() || !AtStart->MatchesAt(units + start)) return start + 1;
-  } else if (AtStart != nullptr) {
+  if (AtStart != nullptr) {
+    // (A start AtStart refuses moves on to its next occurrence.)
     if (!(StartKnown && StartFrom <= start && (StartAt == TLiteralSearch::npos || StartAt >= start))) {
       StartKnown = true;
       StartFrom = start;

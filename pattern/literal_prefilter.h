@@ -28,10 +28,6 @@ struct TLiteralWindow {
   // A literal of two units or more that every match begins with, checked
   // first (nullptr: none).
   const TLiteralSearch* AtStart = nullptr;
-  // Whether a start AtStart refuses moves on to its next occurrence (where
-  // nothing else finds the starts) or to the next unit (where the scans of
-  // the first units find them).
-  bool StartJumps = false;
   int32_t MinBefore = 0;
   int32_t MaxBefore = 0;
   // While Known: the first occurrence at or after From is At (npos: none
@@ -65,8 +61,7 @@ struct TLiteralWindow {
   bool On = true;
   const void* For = nullptr;
   // A new literal to check (Known, the counts and On start again).
-  void Take(const TLiteralSearch* search, const TRequiredLiteral* literal, const TLiteralSearch* atStart,
-            bool startJumps);
+  void Take(const TLiteralSearch* search, const TRequiredLiteral* literal, const TLiteralSearch* atStart);
   // What the checks learnt of the subject's units is forgotten.
   void Forget() {
     Known = StartKnown = false;

@@ -31,10 +31,6 @@ bool DecodesByteSpans(EncodingId e) {
 void TPatternMatcher::AttachBytesAnew() {
   TSubjectBytes& s = SubjectBytes;
   if (SpanUnits != nullptr && !s.On && s.Bytes == nullptr && !s.Keep) return;  // nothing to drop
-  if (FastPaths && Subject != nullptr && SpanUnits == nullptr && KeptSpanHolds()) {
-    s.On = true;
-    return;
-  }
   s.On = false;
   s.Bytes = nullptr;
   s.Block = nullptr;

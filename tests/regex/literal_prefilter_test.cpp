@@ -173,8 +173,8 @@ TEST(LiteralWindow, NextStartPassesOverOnlyStartsWithoutAnOccurrence) {
       std::vector<bool> ok(end + 1, false);
       for (size_t s = 0; s < end; ++s) ok[s] = allowed(s);
       TLiteralWindow inOrder, fresh;
-      inOrder.Take(&search, &lit, c.AtStart ? &startSearch : nullptr, true);
-      fresh.Take(&search, &lit, c.AtStart ? &startSearch : nullptr, true);
+      inOrder.Take(&search, &lit, c.AtStart ? &startSearch : nullptr);
+      fresh.Take(&search, &lit, c.AtStart ? &startSearch : nullptr);
       for (size_t s = 0; s < end; ++s) {
         fresh.Forget();
         for (TLiteralWindow* w : {&inOrder, &fresh}) {
