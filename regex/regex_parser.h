@@ -392,10 +392,12 @@ class TRegexParser {
   TPatternToken* BuildPGroupGrammar();
   TPatternToken* BuildConditionGrammar();
   TPatternToken* BuildGroupEndGrammar(TRegexAspect Aspect);
-  // The lazy and possessive suffix tokens of a quantifier.
+  // The lazy and possessive suffix tokens of a quantifier, and the spaces
+  // that free-spacing lets stand before them.
   struct TSuffixTokens {
     TPatternToken* Lazy = nullptr;
     TPatternToken* Possessive = nullptr;
+    TPatternToken* Spaces = nullptr;
   };
   TPatternToken* BuildQuantifierSuffixGrammar(uint8_t Index, TSuffixTokens* Tokens = nullptr);
   TPatternToken* BuildIntervalGrammar(bool Escaped);
@@ -626,9 +628,11 @@ class TRegexParser {
   int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                       int32_t To, bool& Moved);
   // Runs a quantifier's events (Close, then its suffix's where Suffix is
-  // '?' or '+') as the grammar's step would; At moves to the step's end.
+  // '?' or '+', or the event of the Spaces spaces after it under
+  // free-spacing, which no suffix follows) as the grammar's step would; At
+  // moves to the step's end.
   int RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix, int32_t AfterClose,
-                          PosKVEdit& At);
+                          PosKVEdit& At, int32_t Spaces = 0);
   // Literal: the event that takes a run of literal characters as one step
   // (nil: none does).
   // ClassChar: the same for a class's characters.
