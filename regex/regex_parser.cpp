@@ -121,6 +121,7 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
   // is no mode span, has the setting of its group; climbing that way
   // reaches a chain whose answer is known, so deep nesting costs no walk
   // to the top for every token.
+  if (Caches.Last.Count == ModeModifierCount && Caches.LastParent == T->Parent) return Caches.Last.Value;
   std::vector<const TRegexTreeToken*> path;
   const TRegexTreeToken* t = T;
   bool value;
@@ -128,6 +129,10 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
     auto it = Caches.ByParent.find(t->Parent);
     if (it != Caches.ByParent.end() && it->second.Count == ModeModifierCount) {
       value = it->second.Value;
+      if (t == T) {
+        Caches.LastParent = T->Parent;
+        Caches.Last = it->second;
+      }
       break;
     }
     path.push_back(t);
@@ -142,6 +147,10 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
     t = p;
   }
   for (const TRegexTreeToken* x : path) Caches.ByParent[x->Parent] = {ModeModifierCount, value};
+  if (!path.empty()) {
+    Caches.LastParent = T->Parent;
+    Caches.Last = {ModeModifierCount, value};
+  }
   return value;
 }
 

@@ -661,12 +661,20 @@ class TRegexParser {
   };
   struct TOptionCaches {
     std::unordered_map<const TRegexTreeToken*, TOptionCache> ByParent;
+    // The entry of ByParent read or written last, and its key: the parser
+    // asks about the token it added last, so mostly about the same chain
+    // as the time before. (An entry never changes while the count of mode
+    // modifiers stays the same.)
+    const TRegexTreeToken* LastParent = nullptr;
+    TOptionCache Last;
     // The answer for every token at once: while no mode modifier is in the
     // tree, or where the tree says its modes hold for the whole regex.
     TOptionCache Whole;
     void clear() {
       // (An empty map is left alone: clearing it still clears its buckets.)
       if (!ByParent.empty()) ByParent.clear();
+      LastParent = nullptr;
+      Last = TOptionCache();
       Whole = TOptionCache();
     }
   };
