@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -698,7 +699,7 @@ class TRegexParser {
   };
   std::array<TPropertyLookup, 8> PropertyLookups;
   size_t NextPropertyLookup = 0;
-  const TPropertyLookup& LookUpProperty(const std::u16string& Written);
+  const TPropertyLookup& LookUpProperty(std::u16string_view Written);
   TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
   bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                     bool (TRegexTree::*At)(const TRegexTreeToken*) const);
