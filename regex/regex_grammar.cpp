@@ -218,7 +218,7 @@ TPatternToken* TRegexParser::BuildQuantifierSuffixGrammar(uint8_t Index, TSuffix
   T* lazy = Data(VTQ_ON(Ch(u'?'), ParseLazySuffix), AspectData({3, Index}));
   T* possessive = Data(VTQ_ON(Ch(u'+'), ParsePossessiveSuffix), AspectData({3, Index}));
   T* space = OnEvent<&TRegexParser::ParseQuantifierWhitespace>(Rep(Cls(CharSetSpaceUnicode()), 0, -1), this);
-  if (Tokens) *Tokens = {lazy, possessive};
+  if (Tokens) *Tokens = {lazy, possessive, space};
   return Alt({Seq({space, Grp(Alt({lazy, possessive}))}), T::CreateEmpty()});
 }
 

@@ -121,6 +121,7 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
   // is no mode span, has the setting of its group; climbing that way
   // reaches a chain whose answer is known, so deep nesting costs no walk
   // to the top for every token.
+  if (Caches.Last.Count == ModeModifierCount && Caches.LastParent == T->Parent) return Caches.Last.Value;
   std::vector<const TRegexTreeToken*> path;
   const TRegexTreeToken* t = T;
   bool value;
@@ -128,6 +129,10 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
     auto it = Caches.ByParent.find(t->Parent);
     if (it != Caches.ByParent.end() && it->second.Count == ModeModifierCount) {
       value = it->second.Value;
+      if (t == T) {
+        Caches.LastParent = T->Parent;
+        Caches.Last = it->second;
+      }
       break;
     }
     path.push_back(t);
@@ -142,6 +147,10 @@ bool TRegexParser::CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
     t = p;
   }
   for (const TRegexTreeToken* x : path) Caches.ByParent[x->Parent] = {ModeModifierCount, value};
+  if (!path.empty()) {
+    Caches.LastParent = T->Parent;
+    Caches.Last = {ModeModifierCount, value};
+  }
   return value;
 }
 
@@ -942,14 +951,27 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   // The character after the quantifier: ASCII, not a control character
   // other than a tab, or the end of the range. A space or a tab is the
   // start of a suffix only under free-spacing (the grammar's event for the
-  // spaces rejects them otherwise, touching nothing): there the grammar
-  // reads it.
+  // spaces rejects them otherwise, touching nothing). There the grammar's
+  // event for the spaces runs and makes them white space, the suffix
+  // after them failing: where the run of spaces and tabs, every one of
+  // them skipped, ends at the end of the range or before a printable ASCII
+  // character other than '?' and '+' (else the grammar reads it).
+  size_t spaces = 0;
+  TSuffixTokens* suffixTokens =
+      Lead == u'{' ? nullptr : &Settled.QuantifierSuffix[size_t(std::max<int8_t>(Steps.Quantifier[Lead], 0))];
   auto suffixAt = [&](size_t k, char16_t& c) {
     c = 0;
     if (k >= end) return true;
     if (Units[k] == u' ' || Units[k] == u'\t') {
       c = u' ';
-      return !FreeSpacingHere();
+      if (!FreeSpacingHere()) return true;
+      if (!suffixTokens || !suffixTokens->Spaces || !suffixTokens->Spaces->OnMatch) return false;
+      size_t j = k;
+      for (; j < end && (Units[j] == u' ' || Units[j] == u'\t'); ++j)
+        if (!FreeSpacingSkips(Units[j])) return false;
+      if (j < end && (Units[j] < u' ' || Units[j] >= 0x7F || Units[j] == u'?' || Units[j] == u'+')) return false;
+      spaces = j - k;
+      return true;
     }
     if (Units[k] < u' ' || Units[k] >= 0x7F) return false;
     if (Units[k] == u'?' || Units[k] == u'+') c = Units[k];
@@ -964,7 +986,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
     Moved = true;
     const int taken = RunQuantifierEvents(Settled.QuantifierLead[size_t(Steps.Quantifier[Lead])],
                                           Settled.QuantifierSuffix[size_t(Steps.Quantifier[Lead])], suffix,
-                                          int32_t(i), At);
+                                          int32_t(i), At, int32_t(spaces));
     return taken;
   }
   // "{n,m}", "{n}", "{n,}" or "{,m}" (slots 0 to 3 of the close tokens).
@@ -984,6 +1006,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   } else {
     return 0;
   }
+  suffixTokens = &Settled.IntervalSuffix[size_t(slot)];
   if (!suffixAt(i + 1, suffix)) return 0;
   if (!Moved) Grammar.ResetGroupsUnlessKnown();
   Moved = true;
@@ -1000,7 +1023,7 @@ int TRegexParser::TakeSettledStep(TPlainSteps& Steps, char16_t Lead, TKVEditorDa
   capture(IntervalMin, minFrom, minLength);
   capture(IntervalMax, maxFrom, maxLength);
   const int taken = RunQuantifierEvents(Settled.IntervalClose[size_t(slot)], Settled.IntervalSuffix[size_t(slot)],
-                                        suffix, int32_t(i + 1), At);
+                                        suffix, int32_t(i + 1), At, int32_t(spaces));
   // (Later steps see the captures empty, as after the grammar's next reset.)
   captures.Done({IntervalMin, IntervalMax});
   return taken;
@@ -1345,7 +1368,7 @@ int TRegexParser::TakeGroupStep(TKVEditorData* Text, const std::u16string& Units
 }
 
 int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix,
-                                      int32_t AfterClose, PosKVEdit& At) {
+                                      int32_t AfterClose, PosKVEdit& At, int32_t Spaces) {
   TPatternMatcherState state;
   state.Repeat = 1;
   state.Token = Close;
@@ -1355,7 +1378,19 @@ int TRegexParser::RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens&
   const TPatternTokenVerdict verdict = Close->OnMatch ? Close->OnMatch(&state) : ptvDefault;
   const int settled = SettleStep(verdict, afterClose, At);
   if (settled != 1) return settled;
-  if (verdict == ptvAccept || (Suffix != u'?' && Suffix != u'+')) return 1;
+  if (verdict == ptvAccept) return 1;
+  if (Suffix == u' ' && Spaces > 0) {
+    // The spaces under free-spacing, all of them at once (no suffix follows:
+    // the grammar's match then ends after the quantifier, and the spaces are
+    // read again as white space).
+    state.Token = Tokens.Spaces;
+    state.Repeat = Spaces;
+    state.Position.Offset = (AfterClose + Spaces) * 2;
+    const TPatternTokenVerdict v = Tokens.Spaces->OnMatch(&state);
+    if (v == ptvStop || v == ptvAbort) return -1;
+    return 1;
+  }
+  if (Suffix != u'?' && Suffix != u'+') return 1;
   // The suffix: a failing suffix event leaves it to the next step, as the
   // grammar's empty alternative after it does.
   TPatternToken* t = Suffix == u'?' ? Tokens.Lazy : Tokens.Possessive;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -392,10 +393,12 @@ class TRegexParser {
   TPatternToken* BuildPGroupGrammar();
   TPatternToken* BuildConditionGrammar();
   TPatternToken* BuildGroupEndGrammar(TRegexAspect Aspect);
-  // The lazy and possessive suffix tokens of a quantifier.
+  // The lazy and possessive suffix tokens of a quantifier, and the spaces
+  // that free-spacing lets stand before them.
   struct TSuffixTokens {
     TPatternToken* Lazy = nullptr;
     TPatternToken* Possessive = nullptr;
+    TPatternToken* Spaces = nullptr;
   };
   TPatternToken* BuildQuantifierSuffixGrammar(uint8_t Index, TSuffixTokens* Tokens = nullptr);
   TPatternToken* BuildIntervalGrammar(bool Escaped);
@@ -626,9 +629,11 @@ class TRegexParser {
   int TakeBackrefStep(TKVEditorData* Text, const std::u16string& Units, TPatternMatcher& Grammar, PosKVEdit& At,
                       int32_t To, bool& Moved);
   // Runs a quantifier's events (Close, then its suffix's where Suffix is
-  // '?' or '+') as the grammar's step would; At moves to the step's end.
+  // '?' or '+', or the event of the Spaces spaces after it under
+  // free-spacing, which no suffix follows) as the grammar's step would; At
+  // moves to the step's end.
   int RunQuantifierEvents(TPatternToken* Close, const TSuffixTokens& Tokens, char16_t Suffix, int32_t AfterClose,
-                          PosKVEdit& At);
+                          PosKVEdit& At, int32_t Spaces = 0);
   // Literal: the event that takes a run of literal characters as one step
   // (nil: none does).
   // ClassChar: the same for a class's characters.
@@ -657,12 +662,20 @@ class TRegexParser {
   };
   struct TOptionCaches {
     std::unordered_map<const TRegexTreeToken*, TOptionCache> ByParent;
+    // The entry of ByParent read or written last, and its key: the parser
+    // asks about the token it added last, so mostly about the same chain
+    // as the time before. (An entry never changes while the count of mode
+    // modifiers stays the same.)
+    const TRegexTreeToken* LastParent = nullptr;
+    TOptionCache Last;
     // The answer for every token at once: while no mode modifier is in the
     // tree, or where the tree says its modes hold for the whole regex.
     TOptionCache Whole;
     void clear() {
       // (An empty map is left alone: clearing it still clears its buckets.)
       if (!ByParent.empty()) ByParent.clear();
+      LastParent = nullptr;
+      Last = TOptionCache();
       Whole = TOptionCache();
     }
   };
@@ -686,7 +699,7 @@ class TRegexParser {
   };
   std::array<TPropertyLookup, 8> PropertyLookups;
   size_t NextPropertyLookup = 0;
-  const TPropertyLookup& LookUpProperty(const std::u16string& Written);
+  const TPropertyLookup& LookUpProperty(std::u16string_view Written);
   TOptionCaches FreeSpacingCache, ExplicitCaptureCache;
   bool CachedOption(TOptionCaches& Caches, const TRegexTreeToken* T,
                     bool (TRegexTree::*At)(const TRegexTreeToken*) const);

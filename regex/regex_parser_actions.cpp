@@ -49,6 +49,21 @@ bool ReadInteger(const std::u16string& s, int32_t& value) {
 
 #include "regex/regex_escapes.inc"
 
+// The text a capture holds: the units of the parsed string read in place
+// where the capture is of a string store (its ordered range, as GetText
+// reads it), else GetText's copy, kept in Room.
+std::u16string_view CapturedText(const TPatternGroup* G, std::u16string& Room) {
+  if (G->Subject && !G->TextCopy && G->Participated() && typeid(*G->Subject) == typeid(TKVEditorDataUnicodeString)) {
+    const std::u16string& units = static_cast<const TKVEditorDataUnicodeString*>(G->Subject)->Text;
+    const int32_t start = G->GetStart().Offset, stop = G->GetStop().Offset;
+    const int32_t from = std::min(start, stop), to = std::max(start, stop);
+    if (from >= 0 && int64_t(to) <= int64_t(units.size()) * 2)
+      return std::u16string_view(units).substr(size_t(from / 2), size_t(to / 2 - from / 2));
+  }
+  Room = G->GetText();
+  return Room;
+}
+
 }  // namespace
 
 namespace {
@@ -576,7 +591,8 @@ TPatternTokenVerdict TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLet
   uint8_t index = OneLetter ? 1 : PropertyCaret ? 5 : 3;
   if (Negated) ++index;
   t->Aspect = {7, index};
-  const TPropertyLookup& found = LookUpProperty(PropertyName->GetText());
+  std::u16string room;
+  const TPropertyLookup& found = LookUpProperty(CapturedText(PropertyName, room));
   t->ReasonAspect = found.Reason;
   t->Categories = found.Categories;
   if (found.TextIsName) t->Text = found.Name;
@@ -588,7 +604,7 @@ TPatternTokenVerdict TRegexParser::ParseUnicodeProperty(int32_t Pos, bool OneLet
   return kGo;
 }
 
-const TRegexParser::TPropertyLookup& TRegexParser::LookUpProperty(const std::u16string& Written) {
+const TRegexParser::TPropertyLookup& TRegexParser::LookUpProperty(std::u16string_view Written) {
   // The regex box compiles on every keystroke, so the same few names come
   // back again and again: the answers for the last names looked up are
   // kept (the order of scripts and blocks is asked again, as the parser's

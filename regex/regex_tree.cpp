@@ -135,6 +135,11 @@ TRegexTreeToken* TRegexTree::SetRootToken(std::unique_ptr<TRegexTreeToken> Token
 TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(TRegexTreeToken::Make()); }
 
 void TRegexTree::Clear() {
+  // (A compile clears the tree before its parse, and the parse once more:
+  // the second finds it empty.)
+  if (!Root && !Current && TokenCount == 0 && !NoModeModifiers && !LeadingModes && !TopAlternation &&
+      GroupCount == 0 && GroupNames.empty() && OwnedPlaceholders.empty())
+    return;
   NoModeModifiers = false;
   LeadingModes = nullptr;
   Current = nullptr;

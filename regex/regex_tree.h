@@ -168,7 +168,21 @@ class TRegexTreeToken : public TRegexTreeTokenValues {
   TRegexTreeToken* LastDescendant() const;
 
   // --- Predicates ---
-  bool IsCommentOrWhitespace() const;
+  // (In the header: the navigation steps over comments and white space ask
+  // it of every token they pass. The aspects are checked against their
+  // names in regex_tree_token.cpp: the free-spacing comment, the comment
+  // group, its unclosed form and the case-conversion escapes of kind 8, the
+  // class's free-spacing comment of kind 4.)
+  bool IsCommentOrWhitespace() const {
+    if (TokenType == rttWhitespace) return true;
+    const unsigned index = Aspect.Index;
+    if (Aspect.Kind == kCommentKind) return index < 8 && ((kCommentIndices >> index) & 1) != 0;
+    return Aspect.Kind == kClassCommentKind && index == kClassCommentIndex;
+  }
+  static constexpr uint8_t kCommentKind = 8;
+  static constexpr unsigned kCommentIndices = 0x27;  // indices 0, 1, 2 and 5
+  static constexpr uint8_t kClassCommentKind = 4;
+  static constexpr uint8_t kClassCommentIndex = 153;
   // (In the header: the walks over the whole tree ask it of every token.)
   bool IsError() const {
     switch (TokenType) {

@@ -3,6 +3,9 @@
 #include <new>
 #include <typeinfo>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "regex/regex_feature_names.h"
 #include "regex/regex_feature_sets.h"
@@ -67,16 +70,24 @@ struct TSpareTreeTokensRelease {
 // The plain values of a new token.
 constexpr TRegexTreeTokenValues kNewTokenValues{};
 
-// Copies the plain values of a new token into a kept one through a call to
-// memcpy. (Out of every caller's sight: the fixed-size copy or clear g++
-// would inline is a slow string store.)
-#if defined(__clang__)
-[[gnu::noinline]]
+// Copies the plain values of a new token into a kept one, sixteen bytes at
+// a time in vector registers (the last piece overlapping the one before).
+// (Not memcpy: the fixed-size copy or clear g++ would inline for it is a
+// slow string store, and a call costs more than the copy.)
+[[gnu::always_inline]] inline void CopyValues(TRegexTreeTokenValues* To, const TRegexTreeTokenValues* From) {
+  constexpr size_t kSize = sizeof(TRegexTreeTokenValues);
+#if defined(__SSE2__)
+  static_assert(kSize >= 16);
+  auto* to = reinterpret_cast<unsigned char*>(To);
+  const auto* from = reinterpret_cast<const unsigned char*>(From);
+  for (size_t i = 0; i + 16 <= kSize; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  if constexpr (kSize % 16 != 0)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kSize - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kSize - 16)));
 #else
-[[gnu::noipa]]
+  std::memcpy(static_cast<void*>(To), From, kSize);
 #endif
-void CopyValues(TRegexTreeTokenValues* To, const TRegexTreeTokenValues* From) {
-  std::memcpy(static_cast<void*>(To), From, sizeof *From);
 }
 
 // A kept string's room: a longer one is freed, so that the kept tokens
@@ -390,10 +401,19 @@ bool TRegexTreeToken::HasAncestor(const TRegexTreeToken* T) const {
 
 // --- Predicates ---
 
-bool TRegexTreeToken::IsCommentOrWhitespace() const {
-  return TokenType == rttWhitespace || Aspect == faFreeSpacingComment || Aspect == faCommentGroup ||
-         Aspect == faCommentGroupUnclosed || Aspect == faCaseConversionEscapes || Aspect == faClassFreeSpacingComment;
+// The aspects IsCommentOrWhitespace names by number: exactly these five.
+constexpr bool CommentAspectsAsNamed() {
+  int inKind = 0;
+  for (unsigned i = 0; i < 8; ++i)
+    if ((TRegexTreeToken::kCommentIndices >> i) & 1) ++inKind;
+  auto named = [](TRegexAspect a) {
+    return a.Kind == TRegexTreeToken::kCommentKind && a.Index < 8 && ((TRegexTreeToken::kCommentIndices >> a.Index) & 1);
+  };
+  return inKind == 4 && named(faFreeSpacingComment) && named(faCommentGroup) && named(faCommentGroupUnclosed) &&
+         named(faCaseConversionEscapes) && faClassFreeSpacingComment.Kind == TRegexTreeToken::kClassCommentKind &&
+         faClassFreeSpacingComment.Index == TRegexTreeToken::kClassCommentIndex;
 }
+static_assert(CommentAspectsAsNamed(), "IsCommentOrWhitespace names other aspects than the comments'");
 
 bool TRegexTreeToken::IsInCharClass() const { return Parent && Parent->IsClassContainer(); }
 

@@ -1,6 +1,8 @@
 #include "regex/unicode_property_names.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "regex/regex_feature_names.h"
 
@@ -36,6 +38,98 @@ std::u16string WithoutSeparators(std::u16string_view name) {
   for (char16_t c : name)
     if (c != u' ' && c != u'-' && c != u'_') out += c;
   return out;
+}
+
+// An index of one of the character tables' name lists: each name's key (its
+// ASCII letters in lower case) with its position, in a hash table, for one
+// or two probes in place of a comparison with every name. Where two names
+// have the same key, the index keeps the one the list's own search finds:
+// the first in list order, or with HighestFirst the last (the block search
+// runs from the top).
+class TNameIndex {
+ public:
+  TNameIndex(const TUnicodeNameList& Names, size_t From, size_t To, bool HighestFirst) {
+    To = std::min(To, Names.size());
+    // (At least four slots a name: few probes.)
+    size_t slots = 16;
+    while (slots < 4 * (To > From ? To - From : 0)) slots *= 2;
+    Slots.assign(slots, -1);
+    SlotMask = slots - 1;
+    for (size_t i = From; i < To; ++i) {
+      std::u16string key(Names[i]);
+      uint32_t hash = kHashStart;
+      for (char16_t& c : key) {
+        c = AsciiLower(c);
+        hash = Step(hash, c);
+      }
+      MaxKey = std::max(MaxKey, key.size());
+      for (size_t slot = hash & SlotMask;; slot = (slot + 1) & SlotMask) {
+        int16_t& s = Slots[slot];
+        if (s < 0) {
+          s = int16_t(Entries.size());
+          Entries.push_back({std::move(key), uint8_t(i)});
+          break;
+        }
+        if (Entries[size_t(s)].Key == key) {
+          if (HighestFirst) Entries[size_t(s)].Position = uint8_t(i);
+          break;
+        }
+      }
+    }
+  }
+  // The position of the name whose key is Name with its separators left
+  // out and its ASCII letters in lower case; -1 when the list has none.
+  int Find(std::u16string_view Name) const {
+    char16_t room[64];
+    size_t n = 0;
+    uint32_t hash = kHashStart;
+    for (char16_t c : Name) {
+      if (c == u' ' || c == u'-' || c == u'_') continue;
+      // (No key is this long: a name of a list is shorter.)
+      if (n == std::size(room) || n == MaxKey) return -1;
+      c = AsciiLower(c);
+      room[n++] = c;
+      hash = Step(hash, c);
+    }
+    const std::u16string_view key(room, n);
+    for (size_t slot = hash & SlotMask;; slot = (slot + 1) & SlotMask) {
+      const int16_t s = Slots[slot];
+      if (s < 0) return -1;
+      if (Entries[size_t(s)].Key == key) return Entries[size_t(s)].Position;
+    }
+  }
+  // The number of characters a key has without separators, for the
+  // length tests of the lookups.
+  static size_t KeyLength(std::u16string_view Name) {
+    size_t n = 0;
+    for (char16_t c : Name) n += c != u' ' && c != u'-' && c != u'_';
+    return n;
+  }
+
+ private:
+  static constexpr uint32_t kHashStart = 2166136261u;
+  static uint32_t Step(uint32_t Hash, char16_t C) { return (Hash ^ C) * 16777619u; }
+  struct TEntry {
+    std::u16string Key;
+    uint8_t Position;
+  };
+  std::vector<TEntry> Entries;
+  std::vector<int16_t> Slots;
+  size_t SlotMask = 0;
+  size_t MaxKey = 0;
+};
+
+const TNameIndex& CategoryNameIndex() {
+  static const TNameIndex index(UnicodeCategoryNamesNoSpace(), 0, UnicodeCategoryNameSets.size(), false);
+  return index;
+}
+const TNameIndex& ScriptNameIndex() {
+  static const TNameIndex index(UnicodeScriptNamesNoSpace(), 1, UnicodeScriptNamesNoSpace().size(), false);
+  return index;
+}
+const TNameIndex& BlockNameIndex() {
+  static const TNameIndex index(UnicodeBlockNamesNoSeparator(), 1, UnicodeBlockRanges.size(), true);
+  return index;
 }
 
 bool IsPlainSpecial(const SpecialPropertyName& p) { return p.name.substr(0, 2) != u"Is"; }
@@ -109,27 +203,31 @@ std::u16string UnicodeSpecialPropertyName(int index) {
 }
 
 TUnicodeCategorySet UnicodeCategoryByName(std::u16string_view name) {
-  std::u16string n = WithoutSeparators(StripPrefix(name, u"Is"));
-  if (n.size() == 1) return UnicodeCategoryLetterMask(AsciiUpper(n[0]));
-  if (n.size() == 2) {
-    const char16_t abbr[2] = {AsciiUpper(n[0]), AsciiLower(n[1])};
-    return UnicodeCategoryMask(std::u16string_view(abbr, 2));
+  const std::u16string_view n = StripPrefix(name, u"Is");
+  const size_t length = TNameIndex::KeyLength(n);
+  if (length == 1 || length == 2) {
+    const std::u16string abbr = WithoutSeparators(n);
+    if (length == 1) return UnicodeCategoryLetterMask(AsciiUpper(abbr[0]));
+    const char16_t two[2] = {AsciiUpper(abbr[0]), AsciiLower(abbr[1])};
+    return UnicodeCategoryMask(std::u16string_view(two, 2));
   }
-  return UnicodeCategoryNameMaskText(n, UnicodeCategoryNamesNoSpace());
+  const int found = CategoryNameIndex().Find(n);
+  return found < 0 ? 0 : UnicodeCategoryNameSets[size_t(found)];
 }
 
 uint8_t UnicodeScriptByName(std::u16string_view name) {
-  std::u16string n = WithoutSeparators(StripPrefix(name, u"Is"));
-  if (n.size() < 2) return 0;
-  return UnicodeScriptIndex(n, UnicodeScriptNamesNoSpace());
+  const std::u16string_view n = StripPrefix(name, u"Is");
+  if (TNameIndex::KeyLength(n) < 2) return 0;
+  const int found = ScriptNameIndex().Find(n);
+  return found < 0 ? 0 : uint8_t(found);
 }
 
 uint8_t UnicodeBlockByName(std::u16string_view name) {
   std::u16string_view stripped = StripPrefix(name, u"In");
   if (stripped.size() == name.size()) stripped = StripPrefix(name, u"Is");
-  std::u16string n = WithoutSeparators(stripped);
-  if (n.size() < 3) return 0;
-  return UnicodeBlockIndex(n, UnicodeBlockNamesNoSeparator());
+  if (TNameIndex::KeyLength(stripped) < 3) return 0;
+  const int found = BlockNameIndex().Find(stripped);
+  return found < 0 ? 0 : uint8_t(found);
 }
 
 }  // namespace vtq

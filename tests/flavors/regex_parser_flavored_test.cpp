@@ -925,8 +925,8 @@ TEST(FlavoredParserProperties, PlainStepsGiveTheGrammarsTrees) {
 }
 
 // A named group's opening with an ASCII name, a POSIX class of ASCII
-// letters and a '#' outside free-spacing are read without the grammar's
-// search: every flavor (with or without named groups, POSIX classes or
+// letters, a '#' outside free-spacing and spaces after a quantifier are read
+// without the grammar's search: every flavor (with or without named groups, POSIX classes or
 // comments, with one form or another) gives the grammar's trees.
 TEST(FlavoredParserProperties, StepsReadWithoutTheGrammarGiveItsTrees) {
   static const char16_t* const regexes[] = {
@@ -935,7 +935,9 @@ TEST(FlavoredParserProperties, StepsReadWithoutTheGrammarGiveItsTrees) {
       u"(?<>a)(?''b)(?P<>c)",             u"(?P<n>a)(?P>n)",          u"(?x) (?<n> a ) \\k<n>",
       u"[[:alpha:][:Digit:]]",            u"[[:foo:]x[:alpha]",       u"[^[:space:]-[:punct:]]",
       u"a#b\n#c",                         u"(?x)a#b\nc",              u"[#](?x)[#]#",
-      u"(?x)a#b\rc\nd#e\u2028f\n#",      u"(?x)#\n# a\t\n#"};
+      u"(?x)a#b\rc\nd#e\u2028f\n#",      u"(?x)#\n# a\t\n#",
+      // Spaces and tabs after a quantifier (white space under free-spacing).
+      u"a+  b{2} \tc*\t?d{2,}\t\t+e? ",   u"(?x)a+ b{,3}\tc\u00e9* \u00e9"};
   TRegexParserFlavored parser(false);
   int faults = 0;
   for (const char16_t* regex : regexes) {

@@ -23,6 +23,9 @@ class SpyParser : public TRegexParser {
 
   std::vector<std::string> Events;
 
+  // Whether each event's record tells the tree's last token and the parser's
+  // position too (for the comparisons of two ways to the same tree).
+  bool RecordTree = false;
   std::string Joined() const {
     std::string s;
     for (const std::string& e : Events) s += (s.empty() ? "" : "; ") + e;
@@ -146,6 +149,18 @@ class SpyParser : public TRegexParser {
     if (s->Token && s->Token->MaxCount != 1) e += " x" + std::to_string(s->Repeat);
     e += Captures();
     if (s->Token) e += DataText(s->Token->Data);
+    // With RecordTree, what the event finds of the tree: the token added
+    // last and where the next one starts.
+    if (!RecordTree) {
+      Events.push_back(e);
+      return;
+    }
+    if (Tree && Tree->Current) {
+      const TRegexTreeToken* c = Tree->Current;
+      e += " at " + std::to_string(int(c->TokenType)) + "[" + std::to_string(c->StartPos / 2) + "," +
+           std::to_string(c->EndPos / 2) + ")";
+    }
+    e += " from " + std::to_string(LastPos / 2);
     Events.push_back(e);
   }
 };

@@ -958,6 +958,10 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
                         "(?i)a(?-i)b(?ims-x:c)(?im-)", "(?x)a b(?-x) c", "(?m)^(?s).$", "(?)(?<)(?<a>b)(?P<c>d)",
                         "(?iQ)(?i(?i", "( ?:a)(?#c)(?R)(?-1)(?+1)(?&n)", "(?<=(?:a|b)c)(?<!x(?=y))", "(?:", "(?<",
                         "(?a-b-c)(?-)(?z:x)", "a+ b* c? d{2} e{2,}\tf+?\tg", "(?x)a+ b*\tc? d{2} e{2,}\tf+? g",
+                        // Spaces after a quantifier under free-spacing: runs, before a suffix, a line break,
+                        // a character beyond ASCII, a comment, a control character, and at the end.
+                        "(?x)a+  b{2} \t c*\t\t", "(?x)a{2}   ?b{3}\t+c", "(?x)a+ \n", "(?x)a* \xC2\xA0" "b",
+                        "(?x)a{2,} \x01", "(?x)a+ #c\nb", "(?x:a+ b)c+ d", "(?x)a? ", "a(?x)b{,2}  c(?-x)d+ e",
                         "a(?x) b+ c(?-x)d+ e", "[ab]+ (c)* \\w{2} ", "\\p{L}\\P{^Lu}\\p{^Greek}\\p{L}",
                         "\\p{ L }\\p{L\\p{}\\p{\xC3\xA9}", "\\pL\\p{Lu}+\\P{Ll}?", "[\\p{L}]\\p{Nd}{2}",
                         "\\p{IsGreek}\\p{In_Basic_Latin}\\p{Unknown}\\p{L&}", "(?i)\\P{Lu}\\p{^Ll}", "\\p{^}\\p",
@@ -1006,6 +1010,7 @@ TEST(RegexParserProperties, PlainStepsGiveTheGrammarsTreesAndEvents) {
   TRegexParser withPlaceholders(true);
   SpyParser spy(false);
   SpyParser extended(SpyParser::ExtendedTag{}, true);
+  spy.RecordTree = extended.RecordTree = true;
   int faults = 0;
   for (const std::string& regex : regexes) {
     for (TRegexParser* parser : {static_cast<TRegexParser*>(&base), static_cast<TRegexParser*>(&withPlaceholders),
@@ -1098,10 +1103,12 @@ TEST(RegexParserProperties, StepsThatSetCapturesLeaveTheGrammarsAsASearchWould) 
       "a{2}",                      // steps only again, after searches in both grammars
   };
   SpyParser one(SpyParser::ExtendedTag{}, false);
+  one.RecordTree = true;
   for (int round = 0; round < 2; ++round) {
     for (const char* r : regexes) {
       SpyParser alone(SpyParser::ExtendedTag{}, false);
       alone.PlainStepsAllowed = false;
+      alone.RecordTree = true;
       const std::string tree = SerializeTree(*ParseWith(alone, U16(r)).Tree);
       one.Events.clear();
       const std::string treeInTurn = SerializeTree(*ParseWith(one, U16(r)).Tree);
@@ -1157,9 +1164,9 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
   // suffixes, "(?", references by number, properties, and, where nothing
   // in the grammar matches at the end, no search at the end.
   // Intervals of ASCII digits and quantifiers with a lazy or possessive
-  // suffix are settled steps; a space after them (a suffix under
-  // free-spacing), other digits and malformed intervals go through the
-  // grammar. So are properties, braced or of one letter ("\\pL"),
+  // suffix are settled steps, and so are they with spaces after them under
+  // free-spacing where no suffix follows the spaces; a suffix after spaces,
+  // other digits and malformed intervals go through the grammar. So are properties, braced or of one letter ("\\pL"),
   // references by number with one or two ASCII digits ("\\1", "\\12"), a
   // digit beyond ASCII after the first going through the grammar, named
   // groups' openings with ASCII names, mode modifiers (also "(?-i)"), hex
@@ -1178,7 +1185,8 @@ TEST(RegexParserFrame, PairStepsAreTheTwoCharacterSteps) {
       {"[a-[b]]", 0, 0, 1},
       {"a+?b*+c", 0, 2, 0},
       {"a+ b", 0, 1, 0},
-      {"(?x)a+ b{2}\tc", 0, 1, 2},
+      {"(?x)a+ b{2}\tc", 0, 3, 0},
+      {"(?x)a+ ?b{2} \t+c", 0, 1, 2},
       {"(?:ab)", 0, 1, 0},
       {"( a)", 0, 0, 1},
       {"\\1\\p{L}", 0, 2, 0},

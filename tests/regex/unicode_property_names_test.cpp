@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vtq {
 namespace {
 
@@ -130,6 +133,95 @@ TEST(UnicodePropertyNamesTest, ScriptAndBlockByName) {
     EXPECT_EQ(UnicodeBlockByName(c.name), c.block)
         << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
   }
+}
+
+// Every name of the character tables' lists, in each of their spellings and
+// in other letter cases, prefixes and separators, finds what the tables' own
+// search of the list finds (the first equal name of a category or script
+// list, the last of a block list): the names come from the tables, so a
+// name added there is checked here too.
+TEST(UnicodePropertyNamesTest, EveryListedNameFindsWhatTheListsSearchFinds) {
+  auto withoutSeparators = [](std::u16string_view s) {
+    std::u16string out;
+    for (char16_t c : s)
+      if (c != u' ' && c != u'-' && c != u'_') out += c;
+    return out;
+  };
+  auto spellings = [](const std::u16string& name) {
+    std::u16string upper = name, lower = name, swapped = name;
+    for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    for (char16_t& c : swapped)
+      c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    std::u16string spaced;
+    for (char16_t c : name) {
+      spaced += c;
+      spaced += u'_';
+    }
+    return std::vector<std::u16string>{name, upper, lower, swapped, spaced, u"-" + name + u" ", name + u"x",
+                                       name.substr(0, name.size() / 2)};
+  };
+  const TUnicodeNameList* categoryLists[] = {&UnicodeCategoryNames(), &UnicodeCategoryNamesNoSpace(),
+                                             &UnicodeCategoryNamesUnderscore(), &UnicodeCategoryNamesHyphen()};
+  const TUnicodeNameList* scriptLists[] = {&UnicodeScriptNames(), &UnicodeScriptNamesNoSpace(),
+                                           &UnicodeScriptNamesUnderscore(), &UnicodeScriptNamesHyphen()};
+  const TUnicodeNameList* blockLists[] = {&UnicodeBlockNames(),          &UnicodeBlockNamesNoSpace(),
+                                          &UnicodeBlockNamesUnderscore(), &UnicodeBlockNamesHyphen(),
+                                          &UnicodeBlockNamesNoSeparator(), &UnicodeBlockNamesAllUnderscore(),
+                                          &UnicodeBlockNamesHyphenAsSpace()};
+  std::vector<std::u16string> names;
+  for (const TUnicodeNameList* l : categoryLists) names.insert(names.end(), l->begin(), l->end());
+  for (const TUnicodeNameList* l : scriptLists) names.insert(names.end(), l->begin(), l->end());
+  for (const TUnicodeNameList* l : blockLists) names.insert(names.end(), l->begin(), l->end());
+  ASSERT_GT(names.size(), 500u);
+  int found[3] = {};
+  for (const std::u16string& name : names) {
+    for (const std::u16string& spelled : spellings(name)) {
+      for (const std::u16string& written : {spelled, u"Is" + spelled, u"in" + spelled, u"IS " + spelled}) {
+        SCOPED_TRACE(std::string(written.begin(), written.end()));
+        // (The prefixes as the lookups take them off: of a name of three
+        // characters or more.)
+        auto strip = [&](std::u16string_view prefix) {
+          std::u16string_view w = written;
+          if (w.size() >= 3 && (w[0] | 0x20) == prefix[0] && (w[1] | 0x20) == prefix[1]) w.remove_prefix(2);
+          return std::u16string(w);
+        };
+        const std::u16string afterIs = withoutSeparators(strip(u"is"));
+        TUnicodeCategorySet category = 0;
+        if (afterIs.size() > 2) {
+          category = UnicodeCategoryNameMaskText(afterIs, UnicodeCategoryNamesNoSpace());
+          EXPECT_EQ(UnicodeCategoryByName(written), category);
+        }
+        const uint8_t script = afterIs.size() < 2 ? 0 : UnicodeScriptIndex(afterIs, UnicodeScriptNamesNoSpace());
+        EXPECT_EQ(UnicodeScriptByName(written), script);
+        std::u16string afterIn = strip(u"in");
+        if (afterIn.size() == written.size()) afterIn = strip(u"is");
+        afterIn = withoutSeparators(afterIn);
+        const uint8_t block = afterIn.size() < 3 ? 0 : UnicodeBlockIndex(afterIn, UnicodeBlockNamesNoSeparator());
+        EXPECT_EQ(UnicodeBlockByName(written), block);
+        found[0] += category != 0;
+        found[1] += script != 0;
+        found[2] += block != 0;
+      }
+    }
+  }
+  // (The spellings find names of every kind, not only their misses.)
+  EXPECT_GT(found[0], 300);
+  EXPECT_GT(found[1], 300);
+  EXPECT_GT(found[2], 1000);
+}
+
+// A name longer than any of the lists' is looked up too (and found nowhere);
+// separators do not count toward its length.
+TEST(UnicodePropertyNamesTest, LongNames) {
+  const std::u16string basicLatin = u"Basic Latin";
+  std::u16string spaced = u"In";
+  for (char16_t c : basicLatin) spaced += std::u16string(20, u' ') + c;
+  EXPECT_EQ(UnicodeBlockByName(spaced), 1);
+  const std::u16string longName(200, u'a');
+  EXPECT_EQ(UnicodeBlockByName(longName), 0);
+  EXPECT_EQ(UnicodeScriptByName(longName), 0);
+  EXPECT_EQ(UnicodeCategoryByName(longName), 0u);
 }
 
 }  // namespace
