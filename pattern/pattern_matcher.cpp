@@ -66,8 +66,6 @@ void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
   ::operator delete(block);
 }
 
-TPatternMatcher::~TPatternMatcher() = default;
-
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 
 // ---------------------------------------------------------------------------
