@@ -663,29 +663,42 @@ BENCHMARK(BM_EnginesKeystrokeSummary)->Iterations(1);
 // pcre2_compile (the regex box compiles on every keystroke): per case the
 // median of 5 rounds of kSmallCompiles compiles each, in microseconds, and
 // the ratio (above 1: ours is faster); BM_EnginesCompileSmallSummary prints
-// the geometric mean.
+// the geometric mean. Beside them, pattern_us times the compiler's pattern
+// alone (made and freed, no matcher around it): ours_us - pattern_us is what
+// making and freeing the matcher adds to every compile (matcher_share of
+// ours_us).
 constexpr int kSmallCompiles = 500;
 
-std::vector<double>& SmallCompileRatios() {
-  static std::vector<double> r;
+struct TSmallCompiles {
+  std::vector<double> Ratios, MatcherShares;
+};
+TSmallCompiles& SmallCompileResults() {
+  static TSmallCompiles r;
   return r;
 }
-std::vector<double>& ExtraSmallCompileRatios() {
-  static std::vector<double> r;
+TSmallCompiles& ExtraSmallCompileResults() {
+  static TSmallCompiles r;
   return r;
 }
 
-void RunSmallCompile(benchmark::State& state, const BroadCase& b, std::vector<double>& ratios) {
+void RunSmallCompile(benchmark::State& state, const BroadCase& b, TSmallCompiles& results) {
   state.SetLabel(b.name);
   if (b.regex.size() >= 100) {
     state.SkipWithError("not a small regex");
     return;
   }
-  std::vector<double> ours, pcre;
+  std::vector<double> ours, pattern, pcre;
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
       ours.push_back(Seconds([&] {
         for (int i = 0; i < kSmallCompiles; ++i) CreateRegexMatcher(b.regex, false, b.caseless, false);
+      }));
+      pattern.push_back(Seconds([&] {
+        for (int i = 0; i < kSmallCompiles; ++i) {
+          TRegexCompiler* c = ThreadRegexCompiler();
+          c->SharedGroupNames = false;
+          c->CompileRegex(b.regex, false, b.caseless, false);
+        }
       }));
       pcre.push_back(Seconds([&] {
         for (int i = 0; i < kSmallCompiles; ++i) {
@@ -700,24 +713,29 @@ void RunSmallCompile(benchmark::State& state, const BroadCase& b, std::vector<do
   }
   state.counters["ours_us"] = Median(ours) / kSmallCompiles * 1e6;
   state.counters["pcre2_us"] = Median(pcre) / kSmallCompiles * 1e6;
+  state.counters["pattern_us"] = Median(pattern) / kSmallCompiles * 1e6;
+  state.counters["matcher_share"] = 1 - Median(pattern) / Median(ours);
   state.counters["ratio_vs_pcre2"] = Median(pcre) / Median(ours);
-  ratios.push_back(Median(pcre) / Median(ours));
+  results.Ratios.push_back(Median(pcre) / Median(ours));
+  results.MatcherShares.push_back(1 - Median(pattern) / Median(ours));
 }
 
-void SummarizeSmallCompiles(benchmark::State& state, const std::vector<double>& r) {
+void SummarizeSmallCompiles(benchmark::State& state, const TSmallCompiles& results) {
   for (auto _ : state) {
   }
+  const std::vector<double>& r = results.Ratios;
   state.counters["cases"] = double(r.size());
   state.counters["geomean_vs_pcre2"] = GeometricMean(r);
   state.counters["min_vs_pcre2"] = r.empty() ? 0 : *std::min_element(r.begin(), r.end());
+  if (!results.MatcherShares.empty()) state.counters["median_matcher_share"] = Median(results.MatcherShares);
 }
 
 void BM_EnginesCompileSmall(benchmark::State& state) {
-  RunSmallCompile(state, BroadCases()[size_t(state.range(0))], SmallCompileRatios());
+  RunSmallCompile(state, BroadCases()[size_t(state.range(0))], SmallCompileResults());
 }
 BENCHMARK(BM_EnginesCompileSmall)->DenseRange(0, 41)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_EnginesCompileSmallSummary(benchmark::State& state) { SummarizeSmallCompiles(state, SmallCompileRatios()); }
+void BM_EnginesCompileSmallSummary(benchmark::State& state) { SummarizeSmallCompiles(state, SmallCompileResults()); }
 BENCHMARK(BM_EnginesCompileSmallSummary)->Iterations(1);
 
 // The same for the regexes of the file VTQ_BROAD_EXTRA names.
@@ -726,12 +744,12 @@ void BM_EnginesCompileSmallExtra(benchmark::State& state) {
     state.SkipWithError("no such regex in VTQ_BROAD_EXTRA");
     return;
   }
-  RunSmallCompile(state, ExtraBroadCases()[size_t(state.range(0))], ExtraSmallCompileRatios());
+  RunSmallCompile(state, ExtraBroadCases()[size_t(state.range(0))], ExtraSmallCompileResults());
 }
 BENCHMARK(BM_EnginesCompileSmallExtra)->DenseRange(0, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_EnginesCompileSmallExtraSummary(benchmark::State& state) {
-  SummarizeSmallCompiles(state, ExtraSmallCompileRatios());
+  SummarizeSmallCompiles(state, ExtraSmallCompileResults());
 }
 BENCHMARK(BM_EnginesCompileSmallExtraSummary)->Iterations(1);
 

@@ -193,7 +193,7 @@ class TGrowArray {
   void Release() {
     if (Mapped)
       KeepMapping(static_cast<void*>(Items), MappedBytes);
-    else
+    else if (Items != nullptr)  // (most arrays freed were never filled)
       std::free(Items);
     Items = nullptr;
     Count = Capacity = MappedBytes = 0;

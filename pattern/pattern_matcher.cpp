@@ -17,56 +17,7 @@ namespace {
 inline bool IsGroupToken(const TPatternToken* t) { return t->Kind == tkGroup; }
 inline bool IsCallToken(const TPatternToken* t) { return t->Kind == tkCall && t->CallGroup != nullptr; }
 
-// The memory of the last matcher the thread freed (see operator new). Not
-// kept while the block pool is off, as in builds with the address
-// sanitizer: it then sees every matcher's lifetime.
-// Trivially destroyed: a matcher freed by a thread_local object's destructor
-// after the thread let its block go still finds it (Ended then sends the
-// matcher to the heap).
-struct TSpareMatcherBlock {
-  void* Block;
-  size_t Size;
-  bool Registered;
-  bool Ended;
-};
-constinit thread_local TSpareMatcherBlock SpareMatcherBlock{};
-
-// Frees the kept block when the thread ends.
-struct TSpareMatcherRelease {
-  ~TSpareMatcherRelease() {
-    ::operator delete(SpareMatcherBlock.Block);
-    SpareMatcherBlock.Block = nullptr;
-    SpareMatcherBlock.Ended = true;
-  }
-};
-
 }  // namespace
-
-void* TPatternMatcher::operator new(size_t size) {
-  TSpareMatcherBlock& spare = SpareMatcherBlock;
-  if (spare.Block != nullptr && spare.Size == size) {
-    void* block = spare.Block;
-    spare.Block = nullptr;
-    return block;
-  }
-  return ::operator new(size);
-}
-
-void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
-  TSpareMatcherBlock& spare = SpareMatcherBlock;
-  if (spare.Block == nullptr && !spare.Ended && BlockPoolEnabled()) {
-    if (!spare.Registered) {
-      thread_local TSpareMatcherRelease release;
-      spare.Registered = true;
-    }
-    spare.Block = block;
-    spare.Size = size;
-    return;
-  }
-  ::operator delete(block);
-}
-
-TPatternMatcher::~TPatternMatcher() = default;
 
 TPatternGroup* TPatternMatcher::Group0() const { return Pattern->Groups; }
 

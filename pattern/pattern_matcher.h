@@ -88,13 +88,14 @@ inline constexpr int32_t kSubChainScanPerStep = 16;
 // destructor tests each part and calls this, instead of holding the inlined
 // destructors of them all, which it jumps over in a matcher that never
 // searched (every keystroke in the regex box makes and frees one) and
-// whose code then spans some seventy cache lines. A part made with
-// std::make_unique is taken as it is.
+// whose code then spans some seventy cache lines. Cold: the call is a
+// freed matcher's rare path, kept out of its destructor's straight run (see
+// matcher_lifetime.cpp). A part made with std::make_unique is taken as it is.
 template <class T>
 struct TSearchPartDelete {
   TSearchPartDelete() = default;
   TSearchPartDelete(const std::default_delete<T>&) {}
-  [[gnu::noinline]] void operator()(T* part) const { delete part; }
+  [[gnu::noinline, gnu::cold]] void operator()(T* part) const { delete part; }
 };
 template <class T>
 using TSearchPart = std::unique_ptr<T, TSearchPartDelete<T>>;
