@@ -540,6 +540,50 @@ TEST(StoreFastPaths, FixedDistanceLiteralStartsAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// The same starts over well-formed text, where the read ahead from a start
+// passes sixteen bytes at a time over whole forms: letters of one, two and
+// three bytes in every mix (so that a form runs past the sixteen bytes, and
+// the distance ends inside, at and after a run of sixteen), now and then a
+// character of four bytes, an encoded surrogate (read as one U+FFFD over
+// three bytes), an overlong form or a stray byte that the read takes one by
+// one; distances of 1 to 40 characters and ranged ones, small blocks that
+// cut the reads at block edges, UTF-8 and Windows-1252.
+TEST(StoreFastPaths, ReadsAheadOverWholeFormsAgreeWithTheGeneralPath) {
+  static const struct {
+    const char16_t* Regex;
+    bool Caseless;
+  } cases[] = {
+      {u"a[^x]{20}b", false},  {u"a[^x]{15}b", false}, {u"a[^x]{16}b", false},      {u"[^x]{14}b", false},
+      {u"a.{31}b", false},     {u"a[^x]{1}b", false},  {u"a[^x]{8}\u00E9", false}, {u"(?i)[^x]{40}s", true},
+      {u"q[^x]{17}\u4E2D", false},
+  };
+  static const char* const common[] = {
+      "a", "c", "d", "e", " ", "\xC3\xA9", "\xC3\xA8", "\xCE\xB1", "\xD0\xB4", "\xE4\xB8\xAD", "\xE2\x80\x94",
+  };
+  static const char* const rare[] = {
+      "b", "q", "s", "\n", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC1\xA1", "\xE0\x81\xA2", "\x80", "\xC3", "x",
+  };
+  std::mt19937 rng(20261224);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const auto& c : cases) {
+    const TRegexOptions options(false, c.Caseless, false);
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      while (bytes.size() < 2000) {
+        const char* piece = rng() % 12 == 0 ? rare[rng() % std::size(rare)] : common[rng() % std::size(common)];
+        for (const char* b = piece; *b; ++b) bytes.push_back(uint8_t(*b));
+      }
+      TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      fast.LiteralPrefilterMinUnits = general.LiteralPrefilterMinUnits = 0;
+      general.FastPaths = false;
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // The match automaton over bytes (from the first start on) against the
 // backtracker on the general path, over pieces of raw bytes repeated: loops
 // over classes that a byte scan passes over (with no test, and with line
