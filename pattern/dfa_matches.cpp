@@ -1061,26 +1061,49 @@ int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
   PosKVEdit q = s;
   uint32_t untilCheck = kMatchDfaAbortCheckUnits;
   int64_t read = 0;
+  const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   while (q.Offset < SubjectEnd) {
     if (--untilCheck == 0) {
       untilCheck = kMatchDfaAbortCheckUnits;
       if (AbortRequested.load(std::memory_order_relaxed)) break;
     }
     char16_t c;
+    bool inPlace = false;
     if (InByteSpan(q)) {
       const uint8_t b = sb.Bytes[q.Offset - sb.First];
       c = sb.Char[b];
       int32_t n = 1;
-      if (sb.Whole[b] || (n = Utf8FormAt(q.Offset - sb.First, c)) != 0)
+      if (sb.Whole[b] || (n = Utf8FormAt(q.Offset - sb.First, c)) != 0) {
         sb.Move(q, n);
-      else
+        inPlace = true;
+      } else {
         c = ReadNext(q);
+      }
     } else {
       c = ReadNext(q);
     }
     ++read;
     const int32_t before = code;
-    if (!MatchDfaAdvance(d, code, rows, c, q)) return giveUp();
+    // Between two characters read in place inside the subject, the tests
+    // come from their classes (characters from 256 up read as their twins
+    // below 256), with the kept steps, as in MatchDfaRunBytes.
+    int lc = c, la = -1;
+    if ((code & D::kCodeNeeds) != 0 && inPlace && q.Offset < std::min(sb.Hi, SubjectEnd) && q.Offset != edgeAt &&
+        (c < 256 || (lc = d.LowTwin(c)) >= 0)) {
+      const uint8_t a = sb.Bytes[q.Offset - sb.First];
+      char16_t after = sb.Char[a];
+      if (sb.Whole[a] || Utf8FormAt(q.Offset - sb.First, after) != 0) la = d.LowTwin(after);
+    }
+    if (const int32_t state = code >> D::kCodeShift; la >= 0 && (d.State(state).Needs & ~MatchDfaNeighborBits) == 0) {
+      const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
+      if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() && MatchDfaNeighborCodes[slot] >= 0)
+        code = MatchDfaNeighborCodes[slot];
+      else if ((code = MatchDfaNeighborStep(state, char16_t(lc), char16_t(la))) < 0)
+        return giveUp();
+      rows = d.RowData();
+    } else if (!MatchDfaAdvance(d, code, rows, c, q)) {
+      return giveUp();
+    }
     if (d.Clears() != clears) {
       // (As over units: the state of a start alone made again.)
       const int32_t e = d.SearchEntry();
