@@ -1391,8 +1391,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
 // `units`; once one is, the scan goes on with the filter's lead table
 // (MatchDfaLoopLeadsOf, of the filter's kind and index), which passes over
 // such forms where it sees them whole. With keepLast the last character
-// passed over is left to the caller. The bytes passed over.
-int32_t TPatternMatcher::MatchDfaSkipLoopBytes(PosKVEdit& p, const TUnitFilter& f, const TUnitFilter& units, int kind,
+// passed over is left to the caller. The bytes passed over. (Inlined into
+// the runs' and the pass's calls: a call of its own costs the runs'
+// loop registers.)
+[[gnu::always_inline]] inline int32_t TPatternMatcher::MatchDfaSkipLoopBytes(PosKVEdit& p, const TUnitFilter& f, const TUnitFilter& units, int kind,
                                                int32_t index, int32_t state, int32_t to, bool keepLast) {
   const TSubjectBytes& sb = SubjectBytes;
   const int32_t from = p.Offset;
@@ -2336,7 +2338,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // (passNext), the next start's stretch is read by it (MatchDfaSearch)
   // instead of by a run from each of its starts. Where it found a match that
   // ends at searched, the runs from the starts before find it.
-  const bool searchable = (span || SubjectBytes.On) && !anchored && !oneStart && !behind;
+  // (Over bytes only where the pass is usable: otherwise the runs count no
+  // covered units for it.)
+  const bool searchable =
+      (span || (SubjectBytes.On && UseMatchDfaSearch && d.SearchUsable())) && !anchored && !oneStart && !behind;
   int32_t searched = -1;
   bool passNext = false;
   while (true) {

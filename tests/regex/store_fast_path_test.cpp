@@ -557,11 +557,14 @@ TEST(StoreFastPaths, ReadsAheadOverWholeFormsAgreeWithTheGeneralPath) {
       {u"a.{31}b", false},     {u"a[^x]{1}b", false},  {u"a[^x]{8}\u00E9", false}, {u"(?i)[^x]{40}s", true},
       {u"q[^x]{17}\u4E2D", false},
   };
+  // (The literals are common too: an occurrence lies now and then just
+  // before or after where a read ahead ends.)
   static const char* const common[] = {
-      "a", "c", "d", "e", " ", "\xC3\xA9", "\xC3\xA8", "\xCE\xB1", "\xD0\xB4", "\xE4\xB8\xAD", "\xE2\x80\x94",
+      "a", "b", "c", "e", " ", "\xC3\xA9", "\xC3\xA8", "\xCE\xB1", "\xD0\xB4", "\xE4\xB8\xAD", "\xE2\x80\x94",
+      "s", "q",
   };
   static const char* const rare[] = {
-      "b", "q", "s", "\n", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC1\xA1", "\xE0\x81\xA2", "\x80", "\xC3", "x",
+      "d", "\n", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC1\xA1", "\xE0\x81\xA2", "\x80", "\xC3", "x",
   };
   std::mt19937 rng(20261224);
   TRegexCompiler compiler(false);
