@@ -2109,8 +2109,9 @@ TEST(StoreFastPaths, ShortFirstRunsPassedInTheScanAgreeWithTheGeneralPath) {
 // across block ends, where the pass reads through the store) and over a
 // lazily read file, in UTF-8 and in a single-byte code page, whole and in
 // ranges; the regexes read no test at a start, and some read tests after
-// it (word boundaries, line ends), some are caseless. The pass must run on
-// the byte stores (its count), and the matches stay the general path's.
+// it (word boundaries, line ends), some are caseless; in one range of each
+// the search's start is an edge. The pass must run on the byte stores (its
+// count), and the matches stay the general path's.
 TEST(StoreFastPaths, AutomatonPassFromEveryStartOverBytesAgreesWithTheGeneralPath) {
   struct TCase {
     const char16_t* Regex;
@@ -2123,6 +2124,7 @@ TEST(StoreFastPaths, AutomatonPassFromEveryStartOverBytesAgreesWithTheGeneralPat
       {u"[^\\n]*\\n\\w", false},           {u"\u00E9\\w+\\s", true},        {u"[\u00E9\u20AC]+\\s\\w", false},
       {u".{3}\u00E9", false},              {u"\\S+\\s+\\S+\\b", false},     {u"x|a[ab]{4}c", false},
       {u"(?:\\w+\\W+){2}\u212A", true},    {u"\\w+[\\x{2028}\\x85]\\w", false}, {u"(?s).\\r\\n\\w{2}", false},
+      {u"\\w\\b\\W\\w", false},                {u"\\S\\B\\S\\s", false},
   };
   static const char* const kWords[] = {
       "ab", "ba", "aab", "k", "K", "x", "abc1", "\xC3\xA9t\xC3\xA9", "\xC3\x89", "\xE2\x82\xAC", "\xE2\x84\xAA",
@@ -2166,6 +2168,9 @@ TEST(StoreFastPaths, AutomatonPassFromEveryStartOverBytesAgreesWithTheGeneralPat
             fast.MatchDfaSearchAtOnce = true;
             int32_t from = 0, to = store->Size;
             if (s > 0) std::tie(from, to) = testing::RandomCharRange(*store, rng);
+            // (In one of the ranges the search's start is an edge: the tests
+            // there read the character at it alone.)
+            fast.Pattern->SearchStartIsEdge = general.Pattern->SearchStartIsEdge = s == 1;
             const std::string want = Trace(general, *store, 0, from, to, s == 2, false);
             const std::string got = Trace(fast, *store, 0, from, to, s == 2, false);
             bytePasses += TPatternMatcherProbe(fast).MatchDfaSearches();
