@@ -918,12 +918,12 @@ constexpr int64_t kMatchDfaSearchSampleUnits = 4096;
 
 bool TPatternMatcher::MatchDfaSearchPays(int32_t at) {
   if (MatchDfaSearchOn >= 0) return MatchDfaSearchOn == 1;
-  if (!UseMatchDfaSearch || SpanUnits == nullptr || !MatchDfa->SearchUsable()) {
+  if (!UseMatchDfaSearch || (SpanUnits == nullptr && !SubjectBytes.On) || !MatchDfa->SearchUsable()) {
     MatchDfaSearchOn = 0;
     return false;
   }
   if (!MatchDfaSearchAtOnce) {
-    const int64_t passed = (int64_t(at) - MatchDfaSampleAt) / 2;
+    const int64_t passed = UnitsOf(int64_t(at) - MatchDfaSampleAt, SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1));
     const int64_t starts = MatchDfaStartsTried - MatchDfaSampleTried;
     const int64_t failed = MatchDfaFailedUnits - MatchDfaSampleFailed;
     const bool overlap = failed >= kMatchDfaSearchSampleUnits && failed > kMatchDfaSearchOverlap * MatchDfaFailedCovered;
@@ -1022,6 +1022,120 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
   MatchDfaUnitsSinceClear += int64_t(i - from);
   // (An abort: the run from the next start sees it.)
   if (i < stop) return -1;
+  ++MatchDfaSearches;
+  return 0;
+}
+
+// MatchDfaSearch over a store's bytes, with the same outcomes: a byte that
+// is a character of its own or a whole form is read in place, others
+// through ReadNext (which moves the span on at its end); the tests a state
+// reads come from the characters around the cursor after each character
+// (MatchDfaMask), and a loop's run is passed over by its byte scan
+// (MatchDfaSkipLoopBytes). seen and s are byte offsets, with the cursor's
+// block where the store keeps one.
+int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
+  TMatchDfa& d = *MatchDfa;
+  using D = TMatchDfa;
+  const TSubjectBytes& sb = SubjectBytes;
+  int64_t clears = -1;
+  int32_t idle = -1;
+  auto entry = [&]() {
+    int32_t e = d.SearchEntry();
+    if (e < 0) {
+      if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
+      d.Clear(-1);
+      MatchDfaUnitsSinceClear = 0;
+      if ((e = d.SearchEntry()) < 0) return -1;
+    }
+    clears = d.Clears();
+    idle = d.CodeOf(e);
+    return idle;
+  };
+  int32_t code = entry();
+  auto giveUp = [&]() {
+    MatchDfaSearchOn = 0;
+    return -1;
+  };
+  if (code < 0) return giveUp();
+  const int32_t* rows = d.RowData();
+  PosKVEdit q = s;
+  uint32_t untilCheck = kMatchDfaAbortCheckUnits;
+  int64_t read = 0;
+  const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
+  while (q.Offset < SubjectEnd) {
+    if (--untilCheck == 0) {
+      untilCheck = kMatchDfaAbortCheckUnits;
+      if (AbortRequested.load(std::memory_order_relaxed)) break;
+    }
+    char16_t c;
+    bool inPlace = false;
+    if (InByteSpan(q)) {
+      const uint8_t b = sb.Bytes[q.Offset - sb.First];
+      c = sb.Char[b];
+      int32_t n = 1;
+      if (sb.Whole[b] || (n = Utf8FormAt(q.Offset - sb.First, c)) != 0) {
+        sb.Move(q, n);
+        inPlace = true;
+      } else {
+        c = ReadNext(q);
+      }
+    } else {
+      c = ReadNext(q);
+    }
+    ++read;
+    const int32_t before = code;
+    // Between two characters read in place inside the subject, the tests
+    // come from their classes (characters from 256 up read as their twins
+    // below 256), with the kept steps, as in MatchDfaRunBytes.
+    int lc = c, la = -1;
+    if ((code & D::kCodeNeeds) != 0 && inPlace && q.Offset < std::min(sb.Hi, SubjectEnd) && q.Offset != edgeAt &&
+        (c < 256 || (lc = d.LowTwin(c)) >= 0)) {
+      const uint8_t a = sb.Bytes[q.Offset - sb.First];
+      char16_t after = sb.Char[a];
+      if (sb.Whole[a] || Utf8FormAt(q.Offset - sb.First, after) != 0) la = d.LowTwin(after);
+    }
+    if (const int32_t state = code >> D::kCodeShift; la >= 0 && (d.State(state).Needs & ~MatchDfaNeighborBits) == 0) {
+      const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
+      if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() && MatchDfaNeighborCodes[slot] >= 0)
+        code = MatchDfaNeighborCodes[slot];
+      else if ((code = MatchDfaNeighborStep(state, char16_t(lc), char16_t(la))) < 0)
+        return giveUp();
+      rows = d.RowData();
+    } else if (!MatchDfaAdvance(d, code, rows, c, q)) {
+      return giveUp();
+    }
+    if (d.Clears() != clears) {
+      // (As over units: the state of a start alone made again.)
+      const int32_t e = d.SearchEntry();
+      if (e < 0) return giveUp();
+      clears = d.Clears();
+      idle = d.CodeOf(e);
+      rows = d.RowData();
+    }
+    if ((code & D::kCodeMatch) != 0) {
+      MatchDfaUnitsSinceClear += read;
+      seen = q.Offset;
+      ++MatchDfaSearches;
+      return 1;
+    }
+    if (code == idle) {
+      MatchDfaUnitsSinceClear += read;
+      s = q;
+      ++MatchDfaSearches;
+      return 2;
+    }
+    if (code == before && (code & D::kCodeNeeds) == 0 && InByteSpan(q)) {
+      // A loop: the characters it stays on are passed over at once.
+      const int32_t state = code >> D::kCodeShift;
+      if (const TUnitFilter* leave = d.Accelerator(state)) {
+        const int32_t index = d.State(state).Accel;
+        read += MatchDfaSkipLoopBytes(q, KnownByteFilter(0, index, *leave), *leave, 0, index, state, SubjectEnd, false);
+      }
+      rows = d.RowData();
+    }
+  }
+  MatchDfaUnitsSinceClear += read;
+  if (q.Offset < SubjectEnd) return -1;
   ++MatchDfaSearches;
   return 0;
 }
@@ -1270,6 +1384,60 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   return o;
 }
 
+// Moves p past the characters that a byte scan from it passes over with
+// filter f up to offset `to` (a loop's filter over bytes, MatchDfaByteFilter
+// of `units`): a candidate that begins a form of two or three bytes ending
+// before `to` is passed over too where its character is no candidate of
+// `units`; once one is, the scan goes on with the filter's lead table
+// (MatchDfaLoopLeadsOf, of the filter's kind and index), which passes over
+// such forms where it sees them whole. With keepLast the last character
+// passed over is left to the caller. The bytes passed over. (Inlined into
+// the runs' and the pass's calls: a call of its own costs the runs'
+// loop registers.)
+[[gnu::always_inline]] inline int32_t TPatternMatcher::MatchDfaSkipLoopBytes(PosKVEdit& p, const TUnitFilter& f, const TUnitFilter& units, int kind,
+                                               int32_t index, int32_t state, int32_t to, bool keepLast) {
+  const TSubjectBytes& sb = SubjectBytes;
+  const int32_t from = p.Offset;
+  int32_t last = 0;  // the bytes of the last character passed over (-1: see below)
+  TUtf8Leads* leads = nullptr;
+  while (true) {
+    const int32_t at = p.Offset;
+    SkipByteNonCandidates(p, to, f, leads);
+    if (p.Offset > at) last = leads != nullptr ? -1 : 1;
+    char16_t c = 0;
+    const int32_t n = p.Offset < to && InByteSpan(p) ? Utf8FormAt(p.Offset - sb.First, c) : 0;
+    if (n == 0 || p.Offset + n > to) break;
+    if (c >= 256 && units.High) {
+      // (From 256 up the lead table tells, for the forms it reads.)
+      const uint8_t* const form = sb.Bytes + (p.Offset - sb.First);
+      if (form[0] < 0xC2 || form[0] == 0xE0) break;
+      if (leads == nullptr && (leads = MatchDfaLoopLeadsOf(kind, index, state, f, units)) == nullptr) break;
+      if (leads->MayTake(form)) break;
+    } else if (units.Candidate(c)) {
+      break;
+    }
+    p.Offset += n;
+    if (sb.TracksBlock) p.BlockOffset += n;
+    last = n;
+    if (leads == nullptr) leads = MatchDfaLoopLeadsOf(kind, index, state, f, units);
+  }
+  int32_t passed = p.Offset - from;
+  if (keepLast && passed > 0 && last < 0) {
+    // The scan passed over bytes of their own (its filter keeps every
+    // other byte) and forms of a lead C2-DF and one continuation byte
+    // or of a lead E1-EF and two.
+    const uint8_t* const e = sb.Bytes + (p.Offset - sb.First);
+    last = sb.Whole[e[-1]] ? 1 : e[-2] >= 0xC0 ? 2 : 3;
+  }
+  if (keepLast && passed > 0) {
+    // (The last character passed over is read by the loop.)
+    p.Offset -= last;
+    if (sb.TracksBlock) p.BlockOffset -= last;
+    passed -= last;
+  }
+  return passed;
+}
+
 // MatchDfaRun over a store's bytes (a function of its own: the loop over
 // units is compiled without this one).
 [[gnu::noinline]] int TPatternMatcher::MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
@@ -1295,53 +1463,10 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     PosKVEdit p = start;
     const TSubjectBytes& sb = SubjectBytes;
     const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
-    // Moves p past the characters that a byte scan from it passes over with
-    // filter f up to offset `to`, counting their bytes as read: a candidate
-    // that begins a form of two or three bytes ending before `to` is passed
-    // over too where its character is no candidate of `units`; once one
-    // is, the scan goes on with the filter's lead table (MatchDfaLoopLeadsOf,
-    // of the filter's kind and index), which passes over such forms where it
-    // sees them whole.
+    // (MatchDfaSkipLoopBytes, counting the bytes passed over as read.)
     auto skip = [&](const TUnitFilter& f, const TUnitFilter& units, int kind, int32_t index, int32_t state,
                     int32_t to, bool keepLast) {
-      const int32_t from = p.Offset;
-      int32_t last = 0;  // the bytes of the last character passed over (-1: see below)
-      TUtf8Leads* leads = nullptr;
-      while (true) {
-        const int32_t at = p.Offset;
-        SkipByteNonCandidates(p, to, f, leads);
-        if (p.Offset > at) last = leads != nullptr ? -1 : 1;
-        char16_t c = 0;
-        const int32_t n = p.Offset < to && InByteSpan(p) ? Utf8FormAt(p.Offset - sb.First, c) : 0;
-        if (n == 0 || p.Offset + n > to) break;
-        if (c >= 256 && units.High) {
-          // (From 256 up the lead table tells, for the forms it reads.)
-          const uint8_t* const form = sb.Bytes + (p.Offset - sb.First);
-          if (form[0] < 0xC2 || form[0] == 0xE0) break;
-          if (leads == nullptr && (leads = MatchDfaLoopLeadsOf(kind, index, state, f, units)) == nullptr) break;
-          if (leads->MayTake(form)) break;
-        } else if (units.Candidate(c)) {
-          break;
-        }
-        p.Offset += n;
-        if (sb.TracksBlock) p.BlockOffset += n;
-        last = n;
-        if (leads == nullptr) leads = MatchDfaLoopLeadsOf(kind, index, state, f, units);
-      }
-      int32_t passed = p.Offset - from;
-      if (keepLast && passed > 0 && last < 0) {
-        // The scan passed over bytes of their own (its filter keeps every
-        // other byte) and forms of a lead C2-DF and one continuation byte
-        // or of a lead E1-EF and two.
-        const uint8_t* const e = sb.Bytes + (p.Offset - sb.First);
-        last = sb.Whole[e[-1]] ? 1 : e[-2] >= 0xC0 ? 2 : 3;
-      }
-      if (keepLast && passed > 0) {
-        // (The last character passed over is read by the loop.)
-        p.Offset -= last;
-        if (sb.TracksBlock) p.BlockOffset -= last;
-        passed -= last;
-      }
+      const int32_t passed = MatchDfaSkipLoopBytes(p, f, units, kind, index, state, to, keepLast);
       scanned += passed;
       untilCheck -= uint32_t(std::min<int64_t>(passed, untilCheck - 1));
     };
@@ -2213,7 +2338,10 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // (passNext), the next start's stretch is read by it (MatchDfaSearch)
   // instead of by a run from each of its starts. Where it found a match that
   // ends at searched, the runs from the starts before find it.
-  const bool searchable = span && !anchored && !oneStart && !behind;
+  // (Over bytes only where the pass is usable: otherwise the runs count no
+  // covered units for it.)
+  const bool searchable =
+      (span || (SubjectBytes.On && UseMatchDfaSearch && d.SearchUsable())) && !anchored && !oneStart && !behind;
   int32_t searched = -1;
   bool passNext = false;
   while (true) {
@@ -2366,7 +2494,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       }
     }
     if (passNext && s.Offset > searched) {
-      const int r = MatchDfaSearch(s, searched);
+      const int r = span ? MatchDfaSearch(s, searched) : MatchDfaSearchBytes(s, searched);
       if (r == 0) return none(s);
       if (r == 2) {
         // No start of the stretch has a match: on from its end.
@@ -2456,8 +2584,8 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       ReadNext(s);
     if (searchable && MatchDfaSearchOn < 0) {
       // The units the failed runs read, each counted once.
-      const int64_t from = std::max<int64_t>(s.Offset / 2 - 1, MatchDfaFailedReach);
-      const int64_t to = int64_t(s.Offset / 2 - 1) + scanned;
+      const int64_t from = std::max<int64_t>(UnitsOf(s.Offset, unit) - 1, MatchDfaFailedReach);
+      const int64_t to = UnitsOf(s.Offset, unit) - 1 + scanned;
       if (to > from) {
         MatchDfaFailedCovered += to - from;
         MatchDfaFailedReach = to;

@@ -21,6 +21,7 @@
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern_matcher.h"
 #include "pattern/start_program.h"
+#include "pattern/vector_lanes.h"
 
 namespace vtq {
 
@@ -772,6 +773,30 @@ bool TPatternMatcher::LiteralSkipStarts() {
         // ReadNext reads them (Utf8FormAt), and bytes of their own.
         const int32_t high = std::min(sb.Hi, SubjectEnd);
         int32_t o = from.Offset;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are whole characters as
+        // Utf8WholeForms reads them (each read by Utf8FormAt as one, the
+        // forms' leads below Hi with their bytes inside the span): the
+        // characters begin at the lanes that are no continuation bytes.
+        while (sb.AsciiAsIs && k < ahead && o + 16 <= high && o + 17 <= sb.End) {
+          unsigned conts = 0;
+          const int whole =
+              Utf8WholeForms(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sb.Bytes + (o - sb.First))), conts);
+          if (whole == 0) break;
+          unsigned starts = ~conts & ((1u << whole) - 1);
+          const int32_t chars = Bits16(starts);
+          if (k + chars <= ahead) {
+            o += whole;
+            k += chars;
+            continue;
+          }
+          // The character after the last one to pass over begins at the
+          // next start after ahead - k of them.
+          for (int32_t n = ahead - k; n > 0; --n) starts &= starts - 1;
+          o += __builtin_ctz(starts);
+          k = ahead;
+        }
+#endif
         while (k < ahead && o < high) {
           char16_t c = 0;
           const int32_t n = sb.Whole[sb.Bytes[o - sb.First]] ? 1 : Utf8FormAt(o - sb.First, c);

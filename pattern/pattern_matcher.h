@@ -207,8 +207,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // searches that the step limit stopped.
   bool UseMatchDfa = true;
   int32_t MatchDfaMinUnits = 1024;
-  // With UseMatchDfa, over the units of a string in place: where the runs
-  // from start after start cost more than one pass over the units they
+  // With UseMatchDfa, over the units of a string in place or a store's
+  // bytes: where the runs from start after start cost more than one pass over the units they
   // cover, the stretch after a failed run is read by one pass of the
   // automaton from every start at once (TMatchDfa::SearchEntry), up to
   // where no start lives any more or a match ends, whose start the runs
@@ -1245,6 +1245,9 @@ class TPatternMatcher : public TPatternMatcherState {
   int32_t MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after);
   int MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
   int MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned);
+  // A loop's run over bytes passed over at once (see the definition).
+  int32_t MatchDfaSkipLoopBytes(PosKVEdit& p, const TUnitFilter& f, const TUnitFilter& units, int kind, int32_t index,
+                                int32_t state, int32_t to, bool keepLast);
   // A run in a state of a chain (TMatchDfa::ChainOf) passes over the units
   // (over bytes: the characters read in place) up to the chain's first stop
   // or its end, before stop (hi): where it got to, code its state's code
@@ -1260,6 +1263,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // stopped has one, and none lives there (s moved on to it); 0 no match
   // up to the subject's end; -1 the pass gave up (or an abort).
   int MatchDfaSearch(PosKVEdit& s, int32_t& seen);
+  // The same over a store's bytes (offsets in bytes).
+  int MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen);
   // Whether the runs cost more than the pass would (see UseMatchDfaSearch).
   bool MatchDfaSearchPays(int32_t at);
   void NoteCoveredRun(bool joined);

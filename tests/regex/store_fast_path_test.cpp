@@ -540,6 +540,53 @@ TEST(StoreFastPaths, FixedDistanceLiteralStartsAgreeWithTheGeneralPath) {
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
 }
 
+// The same starts over well-formed text, where the read ahead from a start
+// passes sixteen bytes at a time over whole forms: letters of one, two and
+// three bytes in every mix (so that a form runs past the sixteen bytes, and
+// the distance ends inside, at and after a run of sixteen), now and then a
+// character of four bytes, an encoded surrogate (read as one U+FFFD over
+// three bytes), an overlong form or a stray byte that the read takes one by
+// one; distances of 1 to 40 characters and ranged ones, small blocks that
+// cut the reads at block edges, UTF-8 and Windows-1252.
+TEST(StoreFastPaths, ReadsAheadOverWholeFormsAgreeWithTheGeneralPath) {
+  static const struct {
+    const char16_t* Regex;
+    bool Caseless;
+  } cases[] = {
+      {u"a[^x]{20}b", false},  {u"a[^x]{15}b", false}, {u"a[^x]{16}b", false},      {u"[^x]{14}b", false},
+      {u"a.{31}b", false},     {u"a[^x]{1}b", false},  {u"a[^x]{8}\u00E9", false}, {u"(?i)[^x]{40}s", true},
+      {u"q[^x]{17}\u4E2D", false},
+  };
+  // (The literals are common too: an occurrence lies now and then just
+  // before or after where a read ahead ends.)
+  static const char* const common[] = {
+      "a", "b", "c", "e", " ", "\xC3\xA9", "\xC3\xA8", "\xCE\xB1", "\xD0\xB4", "\xE4\xB8\xAD", "\xE2\x80\x94",
+      "s", "q",
+  };
+  static const char* const rare[] = {
+      "d", "\n", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC1\xA1", "\xE0\x81\xA2", "\x80", "\xC3", "x",
+  };
+  std::mt19937 rng(20261224);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  for (const auto& c : cases) {
+    const TRegexOptions options(false, c.Caseless, false);
+    for (const bool utf8 : {true, false}) {
+      TBytes bytes;
+      while (bytes.size() < 2000) {
+        const char* piece = rng() % 12 == 0 ? rare[rng() % std::size(rare)] : common[rng() % std::size(common)];
+        for (const char* b = piece; *b; ++b) bytes.push_back(uint8_t(*b));
+      }
+      TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      fast.LiteralPrefilterMinUnits = general.LiteralPrefilterMinUnits = 0;
+      general.FastPaths = false;
+      CompareOnStores(fast, general, 0, bytes, utf8, rng, c.Regex, c.Caseless, false, compared, differences);
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
 // The match automaton over bytes (from the first start on) against the
 // backtracker on the general path, over pieces of raw bytes repeated: loops
 // over classes that a byte scan passes over (with no test, and with line
@@ -2051,6 +2098,95 @@ TEST(StoreFastPaths, ShortFirstRunsPassedInTheScanAgreeWithTheGeneralPath) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+}
+
+
+// The automaton's pass from every start at once over a store's bytes, taken
+// after every failed run, against the general path: words of ASCII letters
+// and of forms of two, three and four bytes (one that folds to "k"), blanks,
+// line breaks of every kind (CR LF, CR, LF, NEL, U+2028) and malformed
+// pieces, over a contiguous store, over small blocks (forms and matches
+// across block ends, where the pass reads through the store) and over a
+// lazily read file, in UTF-8 and in a single-byte code page, whole and in
+// ranges; the regexes read no test at a start, and some read tests after
+// it (word boundaries, line ends), some are caseless; in one range of each
+// the search's start is an edge. The pass must run on the byte stores (its
+// count), and the matches stay the general path's.
+TEST(StoreFastPaths, AutomatonPassFromEveryStartOverBytesAgreesWithTheGeneralPath) {
+  struct TCase {
+    const char16_t* Regex;
+    bool Caseless;
+  };
+  static const TCase cases[] = {
+      {u"(?:\\w+\\s+){3}", false},         {u"\\w+,\\s\\w+", false},        {u"[a-z]+\\d", false},
+      {u"(?:ab|ba)*?aab", false},          {u"a[^c]{2,5}?bc", false},       {u"k\\w*\\s+\\w", true},
+      {u"\\w+\\b[ ,]+\\w", false},         {u"\\w+\\r?$", false},           {u"(?m)\\S+ ?$", false},
+      {u"[^\\n]*\\n\\w", false},           {u"\u00E9\\w+\\s", true},        {u"[\u00E9\u20AC]+\\s\\w", false},
+      {u".{3}\u00E9", false},              {u"\\S+\\s+\\S+\\b", false},     {u"x|a[ab]{4}c", false},
+      {u"(?:\\w+\\W+){2}\u212A", true},    {u"\\w+[\\x{2028}\\x85]\\w", false}, {u"(?s).\\r\\n\\w{2}", false},
+      {u"\\w\\b\\W\\w", false},                {u"\\S\\B\\S\\s", false},
+  };
+  static const char* const kWords[] = {
+      "ab", "ba", "aab", "k", "K", "x", "abc1", "\xC3\xA9t\xC3\xA9", "\xC3\x89", "\xE2\x82\xAC", "\xE2\x84\xAA",
+      "\xF0\x9F\x98\x80", "\xCE\xB1\xCE\xB2", "a\xC3\xA9", "w0rd", "\xC1\xA1", "\xE0\x81\x81",
+  };
+  static const char* const kBetween[] = {
+      " ", "  ", ", ", "\r\n", "\r", "\n", "\xC2\x85", "\xE2\x80\xA8", "\t", " \xC3", "\x80", " \xE4\xB8", ",",
+      "\xEF\xBF\xBD", ".\r\n", "c ",
+  };
+  std::mt19937 rng(20261223);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0;
+  int64_t bytePasses = 0;
+  for (int round = 0; round < 6; ++round) {
+    TBytes bytes;
+    const size_t length = 200 + rng() % 600;
+    while (bytes.size() < length) {
+      for (int n = 1 + int(rng() % 5); n > 0; --n)
+        for (const char* b = kWords[rng() % std::size(kWords)]; *b; ++b) bytes.push_back(uint8_t(*b));
+      for (const char* b = kBetween[rng() % std::size(kBetween)]; *b; ++b) bytes.push_back(uint8_t(*b));
+    }
+    for (const TCase& c : cases) {
+      const TRegexOptions options(false, c.Caseless, false);
+      TPatternMatcher general(compiler.CompileWithOptions(c.Regex, options));
+      ASSERT_TRUE(general.Pattern) << testing::U8(c.Regex);
+      general.FastPaths = false;
+      general.UseMatchDfa = false;
+      general.UseLiteralPrefilter = false;
+      for (const bool utf8 : {true, false}) {
+        if (!utf8 && round % 2 != 0) continue;
+        const EncodingId encoding = utf8 ? encUtf8 : encWin1252;
+        std::vector<std::pair<const char*, std::unique_ptr<TKVEditorData>>> stores;
+        stores.emplace_back("contiguous", TKVEditorDataBigBuffer::Create(bytes, encoding));
+        stores.emplace_back("small blocks", SmallBlocks(bytes, encoding, rng));
+        stores.emplace_back("file block", LazyFile(bytes, encoding));
+        for (auto& [name, store] : stores) {
+          for (int s = 0; s < 3; ++s) {
+            TPatternMatcher fast(compiler.CompileWithOptions(c.Regex, options));
+            fast.MatchDfaMinUnits = 0;
+            fast.UseLiteralPrefilter = false;
+            fast.MatchDfaSearchAtOnce = true;
+            int32_t from = 0, to = store->Size;
+            if (s > 0) std::tie(from, to) = testing::RandomCharRange(*store, rng);
+            // (In one of the ranges the search's start is an edge: the tests
+            // there read the character at it alone.)
+            fast.Pattern->SearchStartIsEdge = general.Pattern->SearchStartIsEdge = s == 1;
+            const std::string want = Trace(general, *store, 0, from, to, s == 2, false);
+            const std::string got = Trace(fast, *store, 0, from, to, s == 2, false);
+            bytePasses += TPatternMatcherProbe(fast).MatchDfaSearches();
+            ++compared;
+            if (got != want && ++differences <= 20) {
+              ADD_FAILURE() << name << (utf8 ? " UTF-8" : " single-byte") << ": regex \"" << testing::U8(c.Regex)
+                            << "\" (caseless " << c.Caseless << ") from " << from << " to " << to << ": fast " << got
+                            << ", general " << want;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  EXPECT_GT(bytePasses, 1000);
 }
 
 }  // namespace
