@@ -2120,9 +2120,12 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     if (g0->OpenCount > 0) g0->UndoOpen();
     g0->OpenCapture(MatchStart);
   };
+  // (No start up to the last one has a match: the find ends there, also
+  // where the prefilter gives the starts, whose next one would have the
+  // scans read the same units again.)
   auto none = [&](const PosKVEdit& at) {
     MatchStart = at;
-    if (MatchStart.Offset < last && !oneStart) MatchStart.Offset = last;
+    if (MatchStart.Offset < last && !anchored) MatchStart.Offset = last;
     return 0;
   };
   ForgetRunHints();
