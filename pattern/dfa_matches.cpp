@@ -2217,6 +2217,9 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // instead of by a run from each of its starts. Where it found a match that
   // ends at searched, the runs from the starts before find it.
   const bool searchable = span && !anchored && !oneStart && !behind;
+  // (Only where the first units alone find the starts.)
+  const bool passAgain = searchable && unitFilter != nullptr && !deadStarts && entry < 0 && !testHigh &&
+                         (window == nullptr || !window->On);
   int32_t searched = -1;
   bool passNext = false;
   while (true) {
@@ -2369,7 +2372,13 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       }
     }
     if (passNext && s.Offset > searched) {
-      const int r = MatchDfaSearch(s, searched);
+      int r = MatchDfaSearch(s, searched);
+      // Where the unit after the stretch begins a start of its own (the
+      // next word of a text, one unit on), the pass goes on from it at once:
+      // the scans would stop there all the same.
+      while (r == 2 && passAgain && s.Offset <= last && s.Offset < SubjectEnd && SpanUnits[s.Offset / 2] < 256 &&
+             unitFilter->Low[SpanUnits[s.Offset / 2]])
+        r = MatchDfaSearch(s, searched);
       if (r == 0) return none(s);
       if (r == 2) {
         // No start of the stretch has a match: on from its end.
