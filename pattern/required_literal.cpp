@@ -320,16 +320,28 @@ std::unique_ptr<TRequiredLiteral> FirstRequiredLiteral(const TStartProgram& prog
     int32_t Pc;
     int Cost;
     size_t Length;
+    bool AtEntry;
   };
+  // The instruction every match begins with, past jumps and tests (-1:
+  // none): a literal there gives the starts themselves, where one further
+  // on gives only the place from which the starts are read back.
+  int32_t entry = program.Entry;
+  for (size_t guard = 0; entry >= 0 && guard < code.size() &&
+                         (code[size_t(entry)].Op == soJump || code[size_t(entry)].Op == soAssert);
+       ++guard)
+    entry = code[size_t(entry)].Out;
   std::vector<TCandidate> candidates;
   for (size_t pc = 0; pc < code.size(); ++pc) {
     const TStartInstr& in = code[pc];
     if (in.Op != soConsume || !LiteralToken(in.Token) || (skip != nullptr && (*skip)[pc])) continue;
     const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
-    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
+    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size(), int32_t(pc) == entry});
   }
+  // (Of two as cheap and as long, the one every match begins with.)
   std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
-    return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
+    if (a.Cost != b.Cost) return a.Cost < b.Cost;
+    if (a.Length != b.Length) return a.Length > b.Length;
+    return a.AtEntry && !b.AtEntry;
   });
   int tries = 0;
   for (const TCandidate& c : candidates) {

@@ -82,7 +82,10 @@ TEST(RequiredLiteral, CompanionLiesApartFromTheFirst) {
   } cases[] = {
       {u"(?i)for.{0,40}?the", u"the", 3, 43, u"xFo ", u"\n\r"},
       {u"in.{0,50}?of", u"in", 0, 0, u"", u""},
-      {u"\\(.*?\\)", u"(", 0, 0, u"", u""},
+      {u"z.*?\\)", u"z", 0, 0, u"", u""},
+      // (Of two as rare, the literal every match begins with comes first: the
+      // other one lies no bounded way on.)
+      {u"\\(.*?\\)", nullptr, 0, 0, u"", u""},
       {u"by[^;]{0,60}?or", u"or", 2, 62, u"by x", u";"},
       {u"x[^;]{2,5}yz", u"x", 0, 0, u"", u""},
       {u"wxq[^;]{2,5}z", u"z", 5, 8, u"wxqa\n", u";"},
@@ -954,8 +957,12 @@ TEST(LiteralPrefilter, StandsDownWhereReadingBackDoesNotPay) {
     bool StaysOn;
   };
   const TCase cases[] = {
-      {u"\\[[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, false},
-      {u"\\([^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, false},
+      {u"a[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, false},
+      {u"x[^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, false},
+      // (A literal that every match begins with, as rare as the last one:
+      // nothing to read back.)
+      {u"\\[[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, true},
+      {u"\\([^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, true},
       {u"[^\\n]*error[^\\n]*", u"one two three four five six seven\n", u"an error here\n", 60, true},
       {u"\\w+ing\\b", u"alpha beta gamma delta ", u"walking ", 150, true},
   };
