@@ -417,7 +417,7 @@ bool TLiteralSearch::UnitMatches(size_t i, char16_t c) const {
   return (Modes[i] != 0 ? FoldCaseChar(c, TCaseMode(Modes[i])) : c) == Units[i];
 }
 
-bool TLiteralSearch::MatchesAt(const char16_t* units) const {
+[[gnu::always_inline]] inline bool TLiteralSearch::MatchesInPlace(const char16_t* units) const {
   // (A unit's set is every unit that folds to it: compared in place, no
   // fold of the subject's unit.)
   for (size_t i = 0; i < Units.size(); ++i) {
@@ -433,6 +433,8 @@ bool TLiteralSearch::MatchesAt(const char16_t* units) const {
   }
   return true;
 }
+
+bool TLiteralSearch::MatchesAt(const char16_t* units) const { return MatchesInPlace(units); }
 
 size_t TLiteralSearch::Find(const char16_t* units, size_t from, size_t end, TLiteralScanLevel level) const {
   const size_t m = Units.size();
@@ -459,7 +461,7 @@ size_t TLiteralSearch::Find(const char16_t* units, size_t from, size_t end, TLit
       default: i = PlainPair(units, i, last, a, RareA, second, RareB); break;
     }
     if (i > last) break;
-    if (MatchesAt(units + i)) return i;
+    if (MatchesInPlace(units + i)) return i;
   }
   return npos;
 }
