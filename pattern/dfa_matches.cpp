@@ -2375,9 +2375,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       int r = MatchDfaSearch(s, searched);
       // Where the unit after the stretch begins a start of its own (the
       // next word of a text, one unit on), the pass goes on from it at once:
-      // the scans would stop there all the same.
+      // the scans would stop there all the same (with the pairs, where the
+      // unit after it is a second one).
       while (r == 2 && passAgain && s.Offset <= last && s.Offset < SubjectEnd && SpanUnits[s.Offset / 2] < 256 &&
-             unitFilter->Low[SpanUnits[s.Offset / 2]])
+             unitFilter->Low[SpanUnits[s.Offset / 2]] &&
+             (!pair || (s.Offset + 2 < SubjectEnd && MatchDfaSecond.Candidate(SpanUnits[s.Offset / 2 + 1]))))
         r = MatchDfaSearch(s, searched);
       if (r == 0) return none(s);
       if (r == 2) {
