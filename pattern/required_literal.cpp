@@ -323,8 +323,7 @@ std::unique_ptr<TRequiredLiteral> FirstRequiredLiteral(const TStartProgram& prog
     bool AtEntry;
   };
   // The instruction every match begins with, past jumps and tests (-1:
-  // none): a literal there gives the starts themselves, where one further
-  // on gives only the place from which the starts are read back.
+  // none).
   int32_t entry = program.Entry;
   for (size_t guard = 0; entry >= 0 && guard < code.size() &&
                          (code[size_t(entry)].Op == soJump || code[size_t(entry)].Op == soAssert);
@@ -337,21 +336,32 @@ std::unique_ptr<TRequiredLiteral> FirstRequiredLiteral(const TStartProgram& prog
     const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
     candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size(), int32_t(pc) == entry});
   }
-  // (Of two as cheap and as long, the one every match begins with.)
   std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
-    if (a.Cost != b.Cost) return a.Cost < b.Cost;
-    if (a.Length != b.Length) return a.Length > b.Length;
-    return a.AtEntry && !b.AtEntry;
+    return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
   });
-  int tries = 0;
-  for (const TCandidate& c : candidates) {
-    if (++tries > kMaxTries) break;
+  auto tryOne = [&](const TCandidate& c) -> std::unique_ptr<TRequiredLiteral> {
     // Required: no path reaches the match without passing it.
-    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
+    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) return nullptr;
     auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
     FillBefore(program, c.Pc, *lit);
     lit->Pc = c.Pc;
-    if (take(*lit)) return lit;
+    if (!take(*lit)) return nullptr;
+    return lit;
+  };
+  int tries = 0;
+  for (const TCandidate& c : candidates) {
+    if (++tries > kMaxTries) break;
+    std::unique_ptr<TRequiredLiteral> lit = tryOne(c);
+    if (lit == nullptr) continue;
+    if (lit->MaxBefore < 0 && !c.AtEntry) {
+      // One any way on gives only the place from which the starts are read
+      // back (a line's worth for a bracket pair): one as cheap and as long
+      // that every match begins with gives the starts themselves.
+      for (const TCandidate& e : candidates)
+        if (e.AtEntry && e.Cost == c.Cost && e.Length == c.Length)
+          if (std::unique_ptr<TRequiredLiteral> first = tryOne(e)) return first;
+    }
+    return lit;
   }
   return nullptr;
 }
