@@ -2245,9 +2245,12 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     if (g0->OpenCount > 0) g0->UndoOpen();
     g0->OpenCapture(MatchStart);
   };
+  // (No start up to the last one has a match: the find ends there, also
+  // where the prefilter gives the starts, whose next one would have the
+  // scans read the same units again.)
   auto none = [&](const PosKVEdit& at) {
     MatchStart = at;
-    if (MatchStart.Offset < last && !oneStart) MatchStart.Offset = last;
+    if (MatchStart.Offset < last && !anchored) MatchStart.Offset = last;
     return 0;
   };
   ForgetRunHints();
@@ -2342,6 +2345,9 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // covered units for it.)
   const bool searchable =
       (span || (SubjectBytes.On && UseMatchDfaSearch && d.SearchUsable())) && !anchored && !oneStart && !behind;
+  // (Only where the first units alone find the starts, in a span.)
+  const bool passAgain = span && searchable && unitFilter != nullptr && !deadStarts && entry < 0 && !testHigh &&
+                         (window == nullptr || !window->On);
   int32_t searched = -1;
   bool passNext = false;
   while (true) {
@@ -2494,7 +2500,15 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       }
     }
     if (passNext && s.Offset > searched) {
-      const int r = span ? MatchDfaSearch(s, searched) : MatchDfaSearchBytes(s, searched);
+      int r = span ? MatchDfaSearch(s, searched) : MatchDfaSearchBytes(s, searched);
+      // Where the unit after the stretch begins a start of its own (the
+      // next word of a text, one unit on), the pass goes on from it at once:
+      // the scans would stop there all the same (with the pairs, where the
+      // unit after it is a second one).
+      while (r == 2 && passAgain && s.Offset <= last && s.Offset < SubjectEnd && SpanUnits[s.Offset / 2] < 256 &&
+             unitFilter->Low[SpanUnits[s.Offset / 2]] &&
+             (!pair || (s.Offset + 2 < SubjectEnd && MatchDfaSecond.Candidate(SpanUnits[s.Offset / 2 + 1]))))
+        r = MatchDfaSearch(s, searched);
       if (r == 0) return none(s);
       if (r == 2) {
         // No start of the stretch has a match: on from its end.

@@ -93,22 +93,67 @@ struct TUnitSetView {
 };
 
 #ifdef VTQ_LITERAL_VECTORS
-__attribute__((target("avx2"))) inline __m256i AnyOf16(__m256i v, const TUnitSetView& s) {
-  __m256i hit = _mm256_cmpeq_epi16(v, _mm256_set1_epi16(short(s.Units[0])));
-  for (uint8_t k = 1; k < s.Count; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(v, _mm256_set1_epi16(short(s.Units[k]))));
+// The places among the sixteen at `at` whose units at da (and db) are in
+// the sets held in ua (and ub).
+template <int CA, int CB>
+__attribute__((target("avx2"))) inline __m256i Avx2UnitHits(const char16_t* u, size_t at, size_t da, size_t db,
+                                                          const __m256i* ua, const __m256i* ub) {
+  const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + at + da));
+  __m256i hit = _mm256_cmpeq_epi16(va, ua[0]);
+  for (int k = 1; k < CA; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(va, ua[k]));
+  if constexpr (CB > 0) {
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + at + db));
+    __m256i second = _mm256_cmpeq_epi16(vb, ub[0]);
+    for (int k = 1; k < CB; ++k) second = _mm256_or_si256(second, _mm256_cmpeq_epi16(vb, ub[k]));
+    hit = _mm256_and_si256(hit, second);
+  }
   return hit;
 }
 
-__attribute__((target("avx2"))) size_t Avx2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView& a,
-                                                 size_t da, const TUnitSetView* b, size_t db) {
+// The loop with each set's units (CA and CB of them, CB 0: no second set)
+// in registers, thirty-two places at a time, then sixteen.
+template <int CA, int CB>
+__attribute__((target("avx2"))) size_t Avx2UnitsOf(const char16_t* u, size_t from, size_t last, const TUnitSetView& a,
+                                                   size_t da, const TUnitSetView* b, size_t db) {
+  __m256i ua[CA], ub[CB > 0 ? CB : 1];
+  for (int k = 0; k < CA; ++k) ua[k] = _mm256_set1_epi16(short(a.Units[size_t(k)]));
+  for (int k = 0; k < CB; ++k) ub[k] = _mm256_set1_epi16(short(b->Units[size_t(k)]));
   size_t i = from;
+  for (; i + 32 <= last + 1; i += 32) {
+    const __m256i h0 = Avx2UnitHits<CA, CB>(u, i, da, db, ua, ub), h1 = Avx2UnitHits<CA, CB>(u, i + 16, da, db, ua, ub);
+    const __m256i any = _mm256_or_si256(h0, h1);
+    if (_mm256_testz_si256(any, any)) continue;
+    const unsigned m0 = unsigned(_mm256_movemask_epi8(h0));
+    return i + (m0 != 0 ? size_t(__builtin_ctz(m0)) / 2 : 16 + size_t(__builtin_ctz(unsigned(_mm256_movemask_epi8(h1)))) / 2);
+  }
   for (; i + 16 <= last + 1; i += 16) {
-    __m256i hit = AnyOf16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + da)), a);
-    if (b != nullptr) hit = _mm256_and_si256(hit, AnyOf16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i + db)), *b));
-    const unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+    const unsigned mask = unsigned(_mm256_movemask_epi8(Avx2UnitHits<CA, CB>(u, i, da, db, ua, ub)));
     if (mask != 0) return i + size_t(__builtin_ctz(mask)) / 2;
   }
   return i > last ? last + 1 : PlainPair(u, i, last, a, da, b, db);
+}
+
+template <int CA>
+size_t Avx2UnitsWith(const char16_t* u, size_t from, size_t last, const TUnitSetView& a, size_t da,
+                     const TUnitSetView* b, size_t db) {
+  switch (b == nullptr ? 0 : b->Count) {
+    case 0: return Avx2UnitsOf<CA, 0>(u, from, last, a, da, nullptr, db);
+    case 1: return Avx2UnitsOf<CA, 1>(u, from, last, a, da, b, db);
+    case 2: return Avx2UnitsOf<CA, 2>(u, from, last, a, da, b, db);
+    case 3: return Avx2UnitsOf<CA, 3>(u, from, last, a, da, b, db);
+    default: return Avx2UnitsOf<CA, 4>(u, from, last, a, da, b, db);
+  }
+}
+
+size_t Avx2Units(const char16_t* u, size_t from, size_t last, const TUnitSetView& a, size_t da,
+                 const TUnitSetView* b, size_t db) {
+  static_assert(TLiteralSearch::kMaxSet == 4);
+  switch (a.Count) {
+    case 1: return Avx2UnitsWith<1>(u, from, last, a, da, b, db);
+    case 2: return Avx2UnitsWith<2>(u, from, last, a, da, b, db);
+    case 3: return Avx2UnitsWith<3>(u, from, last, a, da, b, db);
+    default: return Avx2UnitsWith<4>(u, from, last, a, da, b, db);
+  }
 }
 
 inline __m128i AnyOf8(__m128i v, const TUnitSetView& s) {
@@ -372,11 +417,24 @@ bool TLiteralSearch::UnitMatches(size_t i, char16_t c) const {
   return (Modes[i] != 0 ? FoldCaseChar(c, TCaseMode(Modes[i])) : c) == Units[i];
 }
 
-bool TLiteralSearch::MatchesAt(const char16_t* units) const {
-  for (size_t i = 0; i < Units.size(); ++i)
-    if (!UnitMatches(i, units[i])) return false;
+[[gnu::always_inline]] inline bool TLiteralSearch::MatchesInPlace(const char16_t* units) const {
+  // (A unit's set is every unit that folds to it: compared in place, no
+  // fold of the subject's unit.)
+  for (size_t i = 0; i < Units.size(); ++i) {
+    const TUnitSet& s = Sets[i];
+    if (s.Count == 0) {
+      if (!UnitMatches(i, units[i])) return false;
+      continue;
+    }
+    const char16_t c = units[i];
+    bool in = false;
+    for (uint8_t k = 0; k < s.Count; ++k) in |= c == s.Units[k];
+    if (!in) return false;
+  }
   return true;
 }
+
+bool TLiteralSearch::MatchesAt(const char16_t* units) const { return MatchesInPlace(units); }
 
 size_t TLiteralSearch::Find(const char16_t* units, size_t from, size_t end, TLiteralScanLevel level) const {
   const size_t m = Units.size();
@@ -403,7 +461,7 @@ size_t TLiteralSearch::Find(const char16_t* units, size_t from, size_t end, TLit
       default: i = PlainPair(units, i, last, a, RareA, second, RareB); break;
     }
     if (i > last) break;
-    if (MatchesAt(units + i)) return i;
+    if (MatchesInPlace(units + i)) return i;
   }
   return npos;
 }

@@ -116,6 +116,8 @@ class TLiteralSearch {
   std::u16string Units;
   std::vector<uint8_t> Modes;
   std::vector<TUnitSet> Sets;
+  // MatchesAt, inlined into the search's loop.
+  bool MatchesInPlace(const char16_t* units) const;
   size_t RareA = 0, RareB = 0;
   bool Searchable = false;  // some unit has a set to search for
   bool BytesReady = false;

@@ -320,26 +320,48 @@ std::unique_ptr<TRequiredLiteral> FirstRequiredLiteral(const TStartProgram& prog
     int32_t Pc;
     int Cost;
     size_t Length;
+    bool AtEntry;
   };
+  // The instruction every match begins with, past jumps and tests (-1:
+  // none).
+  int32_t entry = program.Entry;
+  for (size_t guard = 0; entry >= 0 && guard < code.size() &&
+                         (code[size_t(entry)].Op == soJump || code[size_t(entry)].Op == soAssert);
+       ++guard)
+    entry = code[size_t(entry)].Out;
   std::vector<TCandidate> candidates;
   for (size_t pc = 0; pc < code.size(); ++pc) {
     const TStartInstr& in = code[pc];
     if (in.Op != soConsume || !LiteralToken(in.Token) || (skip != nullptr && (*skip)[pc])) continue;
     const TRequiredLiteral lit = LiteralFrom(code, int32_t(pc));
-    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size()});
+    candidates.push_back({int32_t(pc), LiteralCost(lit), lit.Units.size(), int32_t(pc) == entry});
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
     return a.Cost != b.Cost ? a.Cost < b.Cost : a.Length > b.Length;
   });
-  int tries = 0;
-  for (const TCandidate& c : candidates) {
-    if (++tries > kMaxTries) break;
+  auto tryOne = [&](const TCandidate& c) -> std::unique_ptr<TRequiredLiteral> {
     // Required: no path reaches the match without passing it.
-    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
+    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) return nullptr;
     auto lit = std::make_unique<TRequiredLiteral>(LiteralFrom(code, c.Pc));
     FillBefore(program, c.Pc, *lit);
     lit->Pc = c.Pc;
-    if (take(*lit)) return lit;
+    if (!take(*lit)) return nullptr;
+    return lit;
+  };
+  int tries = 0;
+  for (const TCandidate& c : candidates) {
+    if (++tries > kMaxTries) break;
+    std::unique_ptr<TRequiredLiteral> lit = tryOne(c);
+    if (lit == nullptr) continue;
+    if (lit->MaxBefore < 0 && !c.AtEntry) {
+      // One any way on gives only the place from which the starts are read
+      // back (a line's worth for a bracket pair): one as cheap and as long
+      // that every match begins with gives the starts themselves.
+      for (const TCandidate& e : candidates)
+        if (e.AtEntry && e.Cost == c.Cost && e.Length == c.Length)
+          if (std::unique_ptr<TRequiredLiteral> first = tryOne(e)) return first;
+    }
+    return lit;
   }
   return nullptr;
 }

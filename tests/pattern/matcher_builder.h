@@ -98,6 +98,8 @@ class TPatternMatcherProbe {
   // back from occurrences, since it (last) came on (0 without a prefilter).
   int64_t PrefilterPassed() const { return M.Prefilter != nullptr ? M.Prefilter->Passed : 0; }
   int64_t PrefilterWalked() const { return M.Prefilter != nullptr ? M.Prefilter->Walked : 0; }
+  // The starts the prefilter gave since it (last) came on.
+  int64_t PrefilterCalls() const { return M.Prefilter != nullptr ? M.Prefilter->Calls : 0; }
   void Backtrack() { M.Backtrack(); }
   // Whether none of the byte and automaton tables counts as made (as in a
   // new matcher, whatever its memory held: each table is written whole

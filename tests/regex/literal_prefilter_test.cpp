@@ -82,7 +82,10 @@ TEST(RequiredLiteral, CompanionLiesApartFromTheFirst) {
   } cases[] = {
       {u"(?i)for.{0,40}?the", u"the", 3, 43, u"xFo ", u"\n\r"},
       {u"in.{0,50}?of", u"in", 0, 0, u"", u""},
-      {u"\\(.*?\\)", u"(", 0, 0, u"", u""},
+      {u"z.*?\\)", u"z", 0, 0, u"", u""},
+      // (Of two as rare, the literal every match begins with comes first: the
+      // other one lies no bounded way on.)
+      {u"\\(.*?\\)", nullptr, 0, 0, u"", u""},
       {u"by[^;]{0,60}?or", u"or", 2, 62, u"by x", u";"},
       {u"x[^;]{2,5}yz", u"x", 0, 0, u"", u""},
       {u"wxq[^;]{2,5}z", u"z", 5, 8, u"wxqa\n", u";"},
@@ -435,6 +438,10 @@ TEST(LiteralSearch, EveryLevelFindsWhatAPlainComparisonFinds) {
       {u"\U0001F600", {0, 0}},
       {u"1 a", {0, 0, 0}},
       {std::u16string(1, u'\0') + u"x", {0, 0}},
+      // Sets of three and four units at either searched place.
+      {u"sk", {cmUnicode, cmUnicode}},
+      {u"a\u03C3k", {cmUnicode, 0, cmUnicode}},
+      {u"\u03B8s", {cmUnicode, cmFoldSimple}},
   };
   int found = 0;
   for (const auto& l : literals) {
@@ -442,9 +449,30 @@ TEST(LiteralSearch, EveryLevelFindsWhatAPlainComparisonFinds) {
     for (int round = 0; round < 40; ++round) {
       std::u16string text = RandomText(rng, int(rng() % 200));
       if (round % 4 == 0) text += l.Units;
+      if (round % 4 == 1) {
+        // An occurrence spelt with other units of each unit's set.
+        for (size_t k = 0; k < l.Units.size(); ++k) {
+          char16_t set[8];
+          size_t count = 0;
+          text += UnitsFoldingTo(l.Units[k], l.Modes[k], set, std::size(set), count) && count > 0 ? set[rng() % count]
+                                                                                                  : l.Units[k];
+        }
+        text += RandomText(rng, int(rng() % 40));
+      }
       std::vector<size_t> want;
       for (size_t i = 0; i + l.Units.size() <= text.size(); ++i)
         if (search.MatchesAt(text.data() + i)) want.push_back(i);
+      // (MatchesAt is each unit's fold compared with the literal's.)
+      std::vector<size_t> folded;
+      for (size_t i = 0; i + l.Units.size() <= text.size(); ++i) {
+        bool all = true;
+        for (size_t k = 0; k < l.Units.size() && all; ++k) {
+          const char16_t c = text[i + k];
+          all = (l.Modes[k] != 0 ? FoldCaseChar(c, TCaseMode(l.Modes[k])) : c) == l.Units[k];
+        }
+        if (all) folded.push_back(i);
+      }
+      EXPECT_EQ(want, folded) << testing::U8(l.Units) << " in \"" << testing::U8(text) << "\"";
       for (const TLiteralScanLevel level : {lslPlain, lslSse2, lslAvx2, lslAuto}) {
         std::vector<size_t> got;
         for (size_t i = search.Find(text.data(), 0, text.size(), level); i != TLiteralSearch::npos;
@@ -929,8 +957,12 @@ TEST(LiteralPrefilter, StandsDownWhereReadingBackDoesNotPay) {
     bool StaysOn;
   };
   const TCase cases[] = {
-      {u"\\[[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, false},
-      {u"\\([^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, false},
+      {u"a[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, false},
+      {u"x[^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, false},
+      // (A literal that every match begins with, as rare as the last one:
+      // nothing to read back.)
+      {u"\\[[^\\]]*\\]", u"lorem ipsum dolor ", u"[a\u00E9b]", 1500, true},
+      {u"\\([^)]*\\)", u"sit amet, \u03B1\u03B2 ", u"(x)", 2000, true},
       {u"[^\\n]*error[^\\n]*", u"one two three four five six seven\n", u"an error here\n", 60, true},
       {u"\\w+ing\\b", u"alpha beta gamma delta ", u"walking ", 150, true},
   };

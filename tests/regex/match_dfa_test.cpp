@@ -756,5 +756,54 @@ TEST(MatchDfa, LiteralChecksBeforeTheRunsKeepTheMatches) {
   EXPECT_GT(refused, 1000);
 }
 
+// Where the prefilter gives the starts (a common literal after the first
+// unit) and the scans of the first units find none of them up to the end of
+// the search, no start after the prefilter's has a match either: the find
+// ends there, whatever the literal's later occurrences are; where the scans
+// find one, the run from it decides. The matches stay the backtracker's,
+// over the whole subject and in ranges that end before it.
+TEST(MatchDfa, PrefilterStartsWithoutAFirstUnitEndTheFind) {
+  const char16_t* const regexes[] = {
+      u"[\u00E0-\u00FF].{0,6}?s", u"(?i)\u00F1[^ ]{0,4}?a", u"[xq].{0,3}?s", u"\u0101[a-z]{0,5}?e",
+      u"(?i)\U0001D400.{0,4}?b",  u"[\u03B1-\u03C9]{1,3}?.s", u"z[^\n]{0,8}?ss",
+  };
+  const char16_t* const common[] = {u"s", u"a", u"e", u"b", u"ss", u" ", u"\n", u"\u00C9", u"\U0001F600"};
+  const char16_t* const rare[] = {u"x", u"q", u"z", u"\u00E0", u"\u00F1", u"\u00D1", u"\u0101", u"\u03B2",
+                                  u"\U0001D400", u"\U0001D41A"};
+  TRegexCompiler compiler(false);
+  std::mt19937 rng(1812);
+  for (int round = 0; round < 6; ++round) {
+    // Rounds 0 and 1: no rare unit at all; later ones, a few.
+    std::u16string text;
+    while (text.size() < 2000) {
+      const bool rareHere = round >= 2 && rng() % 200 == 0;
+      text += rareHere ? rare[rng() % std::size(rare)] : common[rng() % std::size(common)];
+    }
+    for (const char16_t* regex : regexes) {
+      for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+        TPatternMatcher plain(compiler.CompileWithOptions(regex, TRegexOptions()));
+        TPatternMatcher m(compiler.CompileWithOptions(regex, TRegexOptions()));
+        ASSERT_TRUE(plain.Pattern && m.Pattern) << testing::U8(regex);
+        plain.UseMatchDfa = false;
+        m.MatchDfaMinUnits = 0;
+        m.LiteralPrefilterMinUnits = 0;
+        EXPECT_EQ(AllMatches(m, *store.Data), AllMatches(plain, *store.Data)) << store.Name << " " << testing::U8(regex);
+        if (round < 2 && store.Name == std::string("UTF-16 string")) {
+          // (One start from the prefilter, one scan to the end.)
+          EXPECT_LE(TPatternMatcherProbe(m).PrefilterCalls(), 2) << testing::U8(regex);
+        }
+        const auto [from, to] = testing::RandomCharRange(*store.Data, rng);
+        TPatternMatcher ranged(compiler.CompileWithOptions(regex, TRegexOptions()));
+        TPatternMatcher plainRanged(compiler.CompileWithOptions(regex, TRegexOptions()));
+        plainRanged.UseMatchDfa = false;
+        ranged.MatchDfaMinUnits = 0;
+        ranged.LiteralPrefilterMinUnits = 0;
+        EXPECT_EQ(CaptureStacks(ranged, *store.Data, from, to, false), CaptureStacks(plainRanged, *store.Data, from, to, false))
+            << store.Name << " " << testing::U8(regex) << " from " << from << " to " << to;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtq
