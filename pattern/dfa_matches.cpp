@@ -25,6 +25,18 @@ constexpr int64_t kMatchDfaCapBytesPerUnit = 64;
 // kMatchDfaFailedUnitsBase, before the automaton gives up for the search.
 constexpr int64_t kMatchDfaFailedUnitsPerStart = 8;
 constexpr int64_t kMatchDfaFailedUnitsBase = 65536;
+// A state made by make() (its number, or -1 where the table is full): a full
+// table is cleared and the state made again, but only once the table has
+// paid for itself since its last clear (else -1: the automaton gives up).
+template <class TMake>
+int32_t MadeOrCleared(TMatchDfa& d, int64_t& unitsSinceClear, TMake make) {
+  int32_t made = make();
+  if (made >= 0) return made;
+  if (d.Clears() > 0 && unitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
+  d.Clear(-1);
+  unitsSinceClear = 0;
+  return make();
+}
 // How often a run looks for an abort.
 constexpr uint32_t kMatchDfaAbortCheckUnits = 1u << 16;
 // A loop's run over bytes is looked at byte by byte this far before the
@@ -866,15 +878,7 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
       entryMask = MatchDfaMask(needs, start);
     }
   }
-  int32_t cur = d.Initial(entryMask, refuse);
-  if (cur < 0) {
-    if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
-    d.Clear(-1);
-    MatchDfaUnitsSinceClear = 0;
-    cur = d.Initial(entryMask, refuse);
-    if (cur < 0) return -1;
-  }
-  return cur;
+  return MadeOrCleared(d, MatchDfaUnitsSinceClear, [&] { return d.Initial(entryMask, refuse); });
 }
 
 // The transitions under mask 0 come straight from the rows; any other goes
@@ -959,13 +963,8 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
   int64_t clears = -1;
   int32_t idle = -1;
   auto entry = [&]() {
-    int32_t e = d.SearchEntry();
-    if (e < 0) {
-      if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
-      d.Clear(-1);
-      MatchDfaUnitsSinceClear = 0;
-      if ((e = d.SearchEntry()) < 0) return -1;
-    }
+    const int32_t e = MadeOrCleared(d, MatchDfaUnitsSinceClear, [&] { return d.SearchEntry(); });
+    if (e < 0) return -1;
     clears = d.Clears();
     idle = d.CodeOf(e);
     return idle;
@@ -1040,13 +1039,8 @@ int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
   int64_t clears = -1;
   int32_t idle = -1;
   auto entry = [&]() {
-    int32_t e = d.SearchEntry();
-    if (e < 0) {
-      if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
-      d.Clear(-1);
-      MatchDfaUnitsSinceClear = 0;
-      if ((e = d.SearchEntry()) < 0) return -1;
-    }
+    const int32_t e = MadeOrCleared(d, MatchDfaUnitsSinceClear, [&] { return d.SearchEntry(); });
+    if (e < 0) return -1;
     clears = d.Clears();
     idle = d.CodeOf(e);
     return idle;
