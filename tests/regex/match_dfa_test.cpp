@@ -706,6 +706,20 @@ TEST(MatchDfa, PassOverATableClearedOnTheWay) {
   EXPECT_GT(clearedPasses, 200);
 }
 
+// A search of regex over a random range of the store, with the automaton and
+// the prefilter from the first unit on, gives the backtracker's captures.
+void ExpectRangeAgreesWithBacktracker(TRegexCompiler& compiler, const char16_t* regex, testing::TSubjectStore& store,
+                                      std::mt19937& rng) {
+  const auto [from, to] = testing::RandomCharRange(*store.Data, rng);
+  TPatternMatcher ranged(compiler.CompileWithOptions(regex, TRegexOptions()));
+  TPatternMatcher plainRanged(compiler.CompileWithOptions(regex, TRegexOptions()));
+  plainRanged.UseMatchDfa = false;
+  ranged.MatchDfaMinUnits = 0;
+  ranged.LiteralPrefilterMinUnits = 0;
+  EXPECT_EQ(CaptureStacks(ranged, *store.Data, from, to, false), CaptureStacks(plainRanged, *store.Data, from, to, false))
+      << store.Name << " " << testing::U8(regex) << " from " << from << " to " << to;
+}
+
 // Literals a bounded way apart with a gap of one token between (lazy and
 // greedy, caseless, a class that refuses some units, a line break the dot
 // refuses) over subjects long enough for the literal checks before the
@@ -741,14 +755,7 @@ TEST(MatchDfa, LiteralChecksBeforeTheRunsKeepTheMatches) {
         EXPECT_EQ(AllMatches(m, *store.Data), want) << store.Name << " " << testing::U8(regex);
         EXPECT_EQ(AllMatches(without, *store.Data), want) << store.Name << " " << testing::U8(regex);
         refused += TPatternMatcherProbe(m).MatchDfaWindowRefusals();
-        const auto [from, to] = testing::RandomCharRange(*store.Data, rng);
-        TPatternMatcher ranged(compiler.CompileWithOptions(regex, TRegexOptions()));
-        TPatternMatcher plainRanged(compiler.CompileWithOptions(regex, TRegexOptions()));
-        plainRanged.UseMatchDfa = false;
-        ranged.MatchDfaMinUnits = 0;
-        ranged.LiteralPrefilterMinUnits = 0;
-        EXPECT_EQ(CaptureStacks(ranged, *store.Data, from, to, false), CaptureStacks(plainRanged, *store.Data, from, to, false))
-            << store.Name << " " << testing::U8(regex) << " from " << from << " to " << to;
+        ExpectRangeAgreesWithBacktracker(compiler, regex, store, rng);
       }
     }
   }
@@ -792,14 +799,7 @@ TEST(MatchDfa, PrefilterStartsWithoutAFirstUnitEndTheFind) {
           // (One start from the prefilter, one scan to the end.)
           EXPECT_LE(TPatternMatcherProbe(m).PrefilterCalls(), 2) << testing::U8(regex);
         }
-        const auto [from, to] = testing::RandomCharRange(*store.Data, rng);
-        TPatternMatcher ranged(compiler.CompileWithOptions(regex, TRegexOptions()));
-        TPatternMatcher plainRanged(compiler.CompileWithOptions(regex, TRegexOptions()));
-        plainRanged.UseMatchDfa = false;
-        ranged.MatchDfaMinUnits = 0;
-        ranged.LiteralPrefilterMinUnits = 0;
-        EXPECT_EQ(CaptureStacks(ranged, *store.Data, from, to, false), CaptureStacks(plainRanged, *store.Data, from, to, false))
-            << store.Name << " " << testing::U8(regex) << " from " << from << " to " << to;
+        ExpectRangeAgreesWithBacktracker(compiler, regex, store, rng);
       }
     }
   }
