@@ -426,10 +426,7 @@ bool TLiteralSearch::UnitMatches(size_t i, char16_t c) const {
       if (!UnitMatches(i, units[i])) return false;
       continue;
     }
-    const char16_t c = units[i];
-    bool in = false;
-    for (uint8_t k = 0; k < s.Count; ++k) in |= c == s.Units[k];
-    if (!in) return false;
+    if (!InSet(s, units[i])) return false;
   }
   return true;
 }

@@ -197,18 +197,9 @@ uint64_t TRegexParser::DecimalCount(const TPatternGroup* G) {
     if (c < u'0' || c > u'9') return;
     v = v >= kMost ? kMost : v * 10 + uint64_t(c - u'0');
   };
-  // (The digits of the parsed string read in place, without a copy: the
-  // capture's ordered range, as GetText reads it.)
-  if (G->Subject && !G->TextCopy && G->Participated() && typeid(*G->Subject) == typeid(TKVEditorDataUnicodeString)) {
-    const std::u16string& units = static_cast<const TKVEditorDataUnicodeString*>(G->Subject)->Text;
-    const int32_t start = G->GetStart().Offset, stop = G->GetStop().Offset;
-    const int32_t from = std::min(start, stop), to = std::max(start, stop);
-    if (start >= 0 && int64_t(to) <= int64_t(units.size()) * 2) {
-      for (size_t i = size_t(from / 2); i < size_t(to / 2); ++i) add(units[i]);
-      return v;
-    }
-  }
-  for (char16_t c : G->GetText()) add(c);
+  // (The digits of the parsed string read in place, without a copy.)
+  std::u16string room;
+  for (char16_t c : CapturedText(G, room)) add(c);
   return v;
 }
 

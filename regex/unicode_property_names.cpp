@@ -31,12 +31,15 @@ std::u16string_view StripPrefix(std::u16string_view name, std::u16string_view pr
   return name;
 }
 
+// Whether c is a separator that a name's spelling may leave out or add.
+bool IsNameSeparator(char16_t c) { return c == u' ' || c == u'-' || c == u'_'; }
+
 // The name without any space, hyphen or underscore.
 std::u16string WithoutSeparators(std::u16string_view name) {
   std::u16string out;
   out.reserve(name.size());
   for (char16_t c : name)
-    if (c != u' ' && c != u'-' && c != u'_') out += c;
+    if (!IsNameSeparator(c)) out += c;
   return out;
 }
 
@@ -84,7 +87,7 @@ class TNameIndex {
     size_t n = 0;
     uint32_t hash = kHashStart;
     for (char16_t c : Name) {
-      if (c == u' ' || c == u'-' || c == u'_') continue;
+      if (IsNameSeparator(c)) continue;
       // (No key is this long: a name of a list is shorter.)
       if (n == std::size(room) || n == MaxKey) return -1;
       c = AsciiLower(c);
@@ -102,7 +105,7 @@ class TNameIndex {
   // length tests of the lookups.
   static size_t KeyLength(std::u16string_view Name) {
     size_t n = 0;
-    for (char16_t c : Name) n += c != u' ' && c != u'-' && c != u'_';
+    for (char16_t c : Name) n += !IsNameSeparator(c);
     return n;
   }
 
