@@ -171,7 +171,7 @@ void TRegexParserFlavored::RangeToHyphen(TRegexTreeToken* Token, uint8_t Index) 
     before->Aspect = faRangeStartBeforeNestedClass;
     before->TokenType = Helpful ? rttInvalid : rttClassItem;
     if (Tree->Current == Token) Tree->Current = before;
-    std::unique_ptr<TRegexTreeToken> gone = std::move(before->Next);
+    TRegexTreeTokenLink gone = std::move(before->Next);
     before->Next = std::move(gone->Next);
     if (before->Next) before->Next->Prev = before;
     return;

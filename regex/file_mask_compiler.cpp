@@ -140,7 +140,7 @@ void TRegexParserFileMask::FinishTree() {
         w->EndPos = split;
         w->Text = head->Text.substr(0, n);
         w->Prev = head->Prev;
-        std::unique_ptr<TRegexTreeToken>& owner = head->Prev != nullptr ? head->Prev->Next : Tree->Root;
+        TRegexTreeTokenLink& owner = head->Prev != nullptr ? head->Prev->Next : Tree->Root;
         w->Next = std::move(owner);
         head->Prev = w.get();
         owner = std::move(w);

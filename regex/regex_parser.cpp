@@ -1805,7 +1805,7 @@ void TRegexParser::RejoinClassLiteral(TRegexTreeToken* Token) {
   if (IsRangeHyphen(q->PrevSignificant())) return;
   q->EndPos = p->EndPos;
   q->Text += p->Text;
-  std::unique_ptr<TRegexTreeToken> gone = std::move(q->Next);
+  TRegexTreeTokenLink gone = std::move(q->Next);
   q->Next = std::move(gone->Next);
   if (q->Next) q->Next->Prev = q;
   if (Tree->Current == gone.get()) Tree->Current = q;

@@ -119,31 +119,44 @@ bool ListZeroLength(const TRegexTreeToken* first, std::unordered_map<const TRege
 
 TRegexTree::TRegexTree(bool AIsRegex) : IsRegex(AIsRegex) {}
 
-TRegexTree::~TRegexTree() = default;
+TRegexTree::~TRegexTree() {
+  // (The store goes before the token list: the list lets go of its tokens
+  // first, and the store then takes them back.)
+  if (Root && Root->Store)
+    (void)Root.release();
+  else
+    Root.reset();
+  Store.TakeBack();
+}
 
 const TRegexOptions& TRegexTree::OptionsOrDefault() const {
   static const TRegexOptions defaults;
   return Options ? *Options : defaults;
 }
 
-TRegexTreeToken* TRegexTree::SetRootToken(std::unique_ptr<TRegexTreeToken> Token) {
+TRegexTreeToken* TRegexTree::SetRootToken(TRegexTreeTokenLink Token) {
   Root = std::move(Token);
   Current = Root.get();
   return Current;
 }
 
-TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(TRegexTreeToken::Make()); }
+TRegexTreeToken* TRegexTree::NewRootToken() { return SetRootToken(TRegexTreeTokenLink(Store.Take())); }
 
 void TRegexTree::Clear() {
   // (A compile clears the tree before its parse, and the parse once more:
   // the second finds it empty.)
   if (!Root && !Current && TokenCount == 0 && !NoModeModifiers && !LeadingModes && !TopAlternation &&
-      GroupCount == 0 && GroupNames.empty() && OwnedPlaceholders.empty())
+      GroupCount == 0 && GroupNames.empty() && OwnedPlaceholders.empty() && Store.InUse() == 0)
     return;
   NoModeModifiers = false;
   LeadingModes = nullptr;
   Current = nullptr;
-  TRegexTreeToken::Release(std::move(Root));
+  // (The store's tokens all go back at once; a list of the heap is freed.)
+  if (Root && Root->Store)
+    (void)Root.release();
+  else
+    TRegexTreeToken::Release(std::move(Root));
+  Store.TakeBack();
   TokenCount = 0;
   TopAlternation = false;
   GroupCount = 0;

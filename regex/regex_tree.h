@@ -42,6 +42,19 @@ enum TRegexTreeTokenType : uint8_t {
 };
 
 class TRegexTreeToken;
+class TRegexTreeTokenStore;
+
+// Frees a token its link lets go: a token of a tree's store stays in the
+// store (its tree takes it back at its next clear), any other is deleted.
+// (A link may also take a token made with std::make_unique.)
+struct TRegexTreeTokenDelete {
+  constexpr TRegexTreeTokenDelete() noexcept = default;
+  template <class T>
+  TRegexTreeTokenDelete(const std::default_delete<T>&) noexcept {}
+  void operator()(TRegexTreeToken* T) const;
+};
+// The owning link of a token to its next sibling or first child.
+using TRegexTreeTokenLink = std::unique_ptr<TRegexTreeToken, TRegexTreeTokenDelete>;
 
 // The plain values of a tree token: every field that owns nothing. A token
 // kept for the next parse gets them back by one assignment (see
@@ -72,6 +85,39 @@ struct TRegexTreeTokenValues {
 };
 static_assert(std::is_trivially_copyable_v<TRegexTreeTokenValues>, "the plain values of a tree token own nothing");
 
+// The tokens a tree makes for itself (every token of a parse), kept from
+// one parse to the next: a clear takes them all back at once and frees
+// none, and a new token is the next kept one with a new token's values
+// again. A token that leaves the tree during a parse (a merge, a split)
+// stays the store's until the clear.
+class TRegexTreeTokenStore {
+ public:
+  // Tokens kept past a clear; a larger tree's further tokens are freed.
+  static constexpr size_t kMaxKept = 512;
+
+  TRegexTreeTokenStore() = default;
+  ~TRegexTreeTokenStore();
+  TRegexTreeTokenStore(const TRegexTreeTokenStore&) = delete;
+  TRegexTreeTokenStore& operator=(const TRegexTreeTokenStore&) = delete;
+
+  // A new token (values, strings and links as a new token's).
+  TRegexTreeToken* Take();
+  // Takes every token back. Their links are let go; tokens of the heap
+  // they link to are freed (TRegexTreeToken::Release).
+  void TakeBack();
+  // Tokens handed out since the last TakeBack.
+  size_t InUse() const { return Used; }
+
+ private:
+  friend class TRegexTreeToken;
+  // Take, inline where tokens are added (regex_tree_token.cpp only).
+  inline TRegexTreeToken* TakeHere();
+  // A token made anew, where every kept one is in use.
+  [[gnu::noinline]] TRegexTreeToken* TakeNew();
+  std::vector<TRegexTreeToken*> Tokens;  // owned; the first Used are in use
+  size_t Used = 0;
+};
+
 class TRegexTreeToken : public TRegexTreeTokenValues {
  public:
   // Provided (not defaulted), so that make_unique<T>() runs the member
@@ -87,11 +133,14 @@ class TRegexTreeToken : public TRegexTreeTokenValues {
 
   // --- Fields ---
   // (The plain ones come from TRegexTreeTokenValues; these own what they hold.)
-  std::unique_ptr<TRegexTreeToken> Next;        // next sibling; owned
-  std::unique_ptr<TRegexTreeToken> FirstChild;  // first child; owned
+  TRegexTreeTokenLink Next;        // next sibling; owned
+  TRegexTreeTokenLink FirstChild;  // first child; owned
   std::u16string Text;
   std::u16string GroupName;
   std::u16string OtherGroupName;
+  // The tree's store that made this token (its siblings and children made
+  // through it come from there too); nil for a token of the heap.
+  TRegexTreeTokenStore* Store = nullptr;
 
   // --- Virtual operations ---
   // A new token of the same class as this one.
@@ -102,9 +151,10 @@ class TRegexTreeToken : public TRegexTreeTokenValues {
   // regex after regex reuses the same tokens instead of freeing and taking
   // them one by one.
   static std::unique_ptr<TRegexTreeToken> Make();
-  // Frees a token list (the tokens, their children and their following
-  // siblings); tokens of this exact class are kept for Make, up to a bound.
-  static void Release(std::unique_ptr<TRegexTreeToken> First);
+  // Frees a token list of the heap (the tokens, their children and their
+  // following siblings); tokens of this exact class are kept for Make, up
+  // to a bound. Tokens of a store met on the way are left to their store.
+  static void Release(TRegexTreeTokenLink First);
   virtual std::u16string IncompleteMessage(const TRegexTree& Tree) const;
   virtual std::u16string InvalidMessage(const TRegexTree& Tree) const;
   virtual std::u16string ErrorMessage(const TRegexTree& Tree) const;
@@ -228,6 +278,17 @@ class TRegexTreeToken : public TRegexTreeTokenValues {
   static TRegexTreeToken* QuantifierFrom(TRegexTreeToken* Candidate);
 };
 
+inline void TRegexTreeTokenDelete::operator()(TRegexTreeToken* T) const {
+  if (!T->Store) {
+    delete T;
+    return;
+  }
+#if defined(VTQ_POOL_ASAN)
+  // (Not to be read again before the store hands it out anew.)
+  ASAN_POISON_MEMORY_REGION(T, sizeof(TRegexTreeToken));
+#endif
+}
+
 // Strings kept sorted and case-sensitive; a name added twice is stored once.
 using TRegexGroupNames = std::set<std::u16string>;
 
@@ -244,7 +305,7 @@ class TRegexTree {
 
   std::unique_ptr<TRegexOptions> Options;  // assigned by the owner right after creation
   bool IsRegex;
-  std::unique_ptr<TRegexTreeToken> Root;  // first top-level token; owns the token list
+  TRegexTreeTokenLink Root;  // first top-level token; owns the token list
   TRegexTreeToken* Current = nullptr;     // the token the parser added last
   bool TopAlternation = false;
   int32_t GroupCount = 0;
@@ -360,7 +421,9 @@ class TRegexTree {
   // The options in effect when the owner has assigned none.
   const TRegexOptions& OptionsOrDefault() const;
   // Starts a tree with the given token as Root and Current.
-  TRegexTreeToken* SetRootToken(std::unique_ptr<TRegexTreeToken> Token);
+  TRegexTreeToken* SetRootToken(TRegexTreeTokenLink Token);
+  // The tokens this tree makes (NewRootToken, and the tokens added to them).
+  TRegexTreeTokenStore Store;
 
  private:
   // What FindModeSetting answers past LeadingModes for the options of this

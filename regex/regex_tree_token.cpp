@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,8 +20,8 @@ TRegexTreeToken::~TRegexTreeToken() {
   // a stack: the tokens form one chain, a token's children spliced in right
   // after it before it is freed, so each token leaves with neither children
   // nor siblings. Each child list is walked once, to find its end.
-  std::unique_ptr<TRegexTreeToken> chain = std::move(Next);
-  auto spliceChildren = [&chain](std::unique_ptr<TRegexTreeToken>& children) {
+  TRegexTreeTokenLink chain = std::move(Next);
+  auto spliceChildren = [&chain](TRegexTreeTokenLink& children) {
     TRegexTreeToken* last = children.get();
     while (last->Next) last = last->Next.get();
     last->Next = std::move(chain);
@@ -28,7 +29,7 @@ TRegexTreeToken::~TRegexTreeToken() {
   };
   if (FirstChild) spliceChildren(FirstChild);
   while (chain) {
-    std::unique_ptr<TRegexTreeToken> t = std::move(chain);
+    TRegexTreeTokenLink t = std::move(chain);
     chain = std::move(t->Next);
     if (t->FirstChild) spliceChildren(t->FirstChild);
   }
@@ -74,14 +75,21 @@ constexpr TRegexTreeTokenValues kNewTokenValues{};
 // a time in vector registers (the last piece overlapping the one before).
 // (Not memcpy: the fixed-size copy or clear g++ would inline for it is a
 // slow string store, and a call costs more than the copy.)
+template <size_t... I>
+[[gnu::always_inline]] inline void CopyPieces(unsigned char* To, const unsigned char* From, std::index_sequence<I...>) {
+  (_mm_storeu_si128(reinterpret_cast<__m128i*>(To + I * 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + I * 16))),
+   ...);
+}
+
 [[gnu::always_inline]] inline void CopyValues(TRegexTreeTokenValues* To, const TRegexTreeTokenValues* From) {
   constexpr size_t kSize = sizeof(TRegexTreeTokenValues);
 #if defined(__SSE2__)
   static_assert(kSize >= 16);
   auto* to = reinterpret_cast<unsigned char*>(To);
   const auto* from = reinterpret_cast<const unsigned char*>(From);
-  for (size_t i = 0; i + 16 <= kSize; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  // (One store per piece, written out: a loop of them g++ may turn into
+  // the string copy again.)
+  CopyPieces(to, from, std::make_index_sequence<kSize / 16>());
   if constexpr (kSize % 16 != 0)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kSize - 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kSize - 16)));
@@ -94,11 +102,38 @@ constexpr TRegexTreeTokenValues kNewTokenValues{};
 // never hold more than a few units each.
 constexpr size_t kMaxKeptTextUnits = 64;
 
-void ClearKeptText(std::u16string& s) {
+[[gnu::noinline]] void FreeKeptText(std::u16string& s) { std::u16string().swap(s); }
+
+// (An empty string is left as it is: only a string emptied by other code
+// than this may hold more room.)
+[[gnu::always_inline]] inline void ClearKeptText(std::u16string& s) {
+  if (s.empty()) return;
   if (s.capacity() > kMaxKeptTextUnits)
-    std::u16string().swap(s);
-  else if (!s.empty())
+    FreeKeptText(s);
+  else
     s.clear();
+}
+
+// Gives a kept token (without links) a new token's values and empty strings.
+[[gnu::always_inline]] inline void RenewValues(TRegexTreeToken* T) {
+  CopyValues(static_cast<TRegexTreeTokenValues*>(T), &kNewTokenValues);
+  ClearKeptText(T->Text);
+  ClearKeptText(T->GroupName);
+  ClearKeptText(T->OtherGroupName);
+}
+
+// A store's token not in use is poisoned where the address sanitizer is on,
+// so that a read of a token of a cleared tree (or one that left its tree)
+// is reported as a read of freed memory would be.
+inline void PoisonToken([[maybe_unused]] TRegexTreeToken* T) {
+#if defined(VTQ_POOL_ASAN)
+  ASAN_POISON_MEMORY_REGION(T, sizeof(TRegexTreeToken));
+#endif
+}
+inline void UnpoisonToken([[maybe_unused]] TRegexTreeToken* T) {
+#if defined(VTQ_POOL_ASAN)
+  ASAN_UNPOISON_MEMORY_REGION(T, sizeof(TRegexTreeToken));
+#endif
 }
 
 }  // namespace
@@ -114,13 +149,15 @@ std::unique_ptr<TRegexTreeToken> TRegexTreeToken::Make() {
   return std::make_unique<TRegexTreeToken>();
 }
 
-void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
-  // The walk of the destructor: children spliced in before their parent
-  // goes, so each token leaves with neither children nor siblings. The
-  // links are taken over as plain pointers (each token is owned by the walk
-  // from the moment its link is cleared).
-  TRegexTreeToken* chain = First.release();
-  if (!chain) return;
+void TRegexTreeToken::Release(TRegexTreeTokenLink First) {
+  // Each token leaves with neither children nor siblings: its links are
+  // let go first, the tokens of the heap they lead to waiting on a list
+  // through Prev (a store's token is its store's business). The links are
+  // taken over as plain pointers (each token is owned by the walk from the
+  // moment its link is cleared).
+  TRegexTreeToken* pending = First.release();
+  if (!pending || pending->Store) return;
+  pending->Prev = nullptr;
   TSpareTreeTokens& spare = SpareTreeTokens;
   // Tokens are kept only while the block pool is on (builds with the address
   // sanitizer keep it off, so that the sanitizer sees every token's lifetime)
@@ -134,14 +171,16 @@ void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
   TRegexTreeToken* kept = spare.First;
   const int32_t room = keep ? kMaxSpareTreeTokens - spare.Count : 0;
   int32_t added = 0;
-  while (chain) {
-    TRegexTreeToken* t = chain;
-    chain = t->Next.release();
-    if (TRegexTreeToken* child = t->FirstChild.release()) {
-      TRegexTreeToken* last = child;
-      while (last->Next) last = last->Next.get();
-      last->Next.reset(chain);
-      chain = child;
+  while (pending) {
+    TRegexTreeToken* t = pending;
+    pending = t->Prev;
+    if (TRegexTreeToken* child = t->FirstChild.release(); child && !child->Store) {
+      child->Prev = pending;
+      pending = child;
+    }
+    if (TRegexTreeToken* next = t->Next.release(); next && !next->Store) {
+      next->Prev = pending;
+      pending = next;
     }
     // (The exact class: a derived token is freed.)
     if (added >= room || typeid(*t) != typeid(TRegexTreeToken)) {
@@ -150,10 +189,7 @@ void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
     }
     // What a new token holds: the plain values of a new one (one copy, not a
     // field at a time), empty strings, and no links (taken away above).
-    CopyValues(static_cast<TRegexTreeTokenValues*>(t), &kNewTokenValues);
-    ClearKeptText(t->Text);
-    ClearKeptText(t->GroupName);
-    ClearKeptText(t->OtherGroupName);
+    RenewValues(t);
     t->Parent = kept;
     kept = t;
     ++added;
@@ -162,6 +198,59 @@ void TRegexTreeToken::Release(std::unique_ptr<TRegexTreeToken> First) {
     spare.First = kept;
     spare.Count += added;
   }
+}
+
+// --- The tree's store ---
+
+TRegexTreeTokenStore::~TRegexTreeTokenStore() {
+  // (Every token is back and without links: the tree took them back.)
+  for (TRegexTreeToken* t : Tokens) {
+    UnpoisonToken(t);
+    t->Next.release();
+    t->FirstChild.release();
+    delete t;
+  }
+}
+
+[[gnu::always_inline]] inline TRegexTreeToken* TRegexTreeTokenStore::TakeHere() {
+  if (Used < Tokens.size()) {
+    TRegexTreeToken* t = Tokens[Used++];
+    UnpoisonToken(t);
+    RenewValues(t);
+    return t;
+  }
+  return TakeNew();
+}
+
+TRegexTreeToken* TRegexTreeTokenStore::Take() { return TakeHere(); }
+
+TRegexTreeToken* TRegexTreeTokenStore::TakeNew() {
+  if (Tokens.size() == Tokens.capacity()) Tokens.reserve(std::max<size_t>(32, Tokens.size() * 2));
+  auto* t = new TRegexTreeToken;
+  t->Store = this;
+  Tokens.push_back(t);
+  ++Used;
+  return t;
+}
+
+void TRegexTreeTokenStore::TakeBack() {
+  // Every token handed out is still in Tokens (a token a link let go
+  // included), so one pass over them lets go of every link; a token of the
+  // heap they lead to is freed with what it holds.
+  for (size_t i = 0; i < Used; ++i) UnpoisonToken(Tokens[i]);
+  for (size_t i = 0; i < Used; ++i) {
+    TRegexTreeToken* t = Tokens[i];
+    TRegexTreeToken* next = t->Next.release();
+    if (next && !next->Store) TRegexTreeToken::Release(TRegexTreeTokenLink(next));
+    TRegexTreeToken* child = t->FirstChild.release();
+    if (child && !child->Store) TRegexTreeToken::Release(TRegexTreeTokenLink(child));
+  }
+  Used = 0;
+  while (Tokens.size() > kMaxKept) {
+    delete Tokens.back();
+    Tokens.pop_back();
+  }
+  for (TRegexTreeToken* t : Tokens) PoisonToken(t);
 }
 
 // --- Aspect tests ---
@@ -205,34 +294,32 @@ TUnicodeCategorySet TRegexTreeToken::UnicodeCategories(const TRegexTree&, bool) 
 // --- Building ---
 
 TRegexTreeToken* TRegexTreeToken::NewChild() {
-  std::unique_ptr<TRegexTreeToken> child = NewToken();
-  TRegexTreeToken* c = child.get();
+  TRegexTreeToken* c = Store ? Store->TakeHere() : NewToken().release();
   c->Parent = this;
   if (FirstChild) {
     FirstChild->Prev = c;
     c->Next = std::move(FirstChild);
   }
-  FirstChild = std::move(child);
+  FirstChild.reset(c);
   return c;
 }
 
 TRegexTreeToken* TRegexTreeToken::AddSibling() {
-  std::unique_ptr<TRegexTreeToken> sibling = NewToken();
-  TRegexTreeToken* s = sibling.get();
+  TRegexTreeToken* s = Store ? Store->TakeHere() : NewToken().release();
   s->Parent = Parent;
   s->Prev = this;
   if (Next) {
     Next->Prev = s;
     s->Next = std::move(Next);
   }
-  Next = std::move(sibling);
+  Next.reset(s);
   return s;
 }
 
 void TRegexTreeToken::MergeLiteralLinks(TRegexTree& Tree) {
   TokenType = rttLiteral;
   if (Next && Next->TokenType == rttLiteral) {
-    std::unique_ptr<TRegexTreeToken> absorbed = std::move(Next);
+    TRegexTreeTokenLink absorbed = std::move(Next);
     EndPos = absorbed->EndPos;
     if (absorbed->Next) absorbed->Next->Prev = this;
     // The current token may be the absorbed one wherever it stands; it must
@@ -246,8 +333,8 @@ void TRegexTreeToken::MergeLiteralLinks(TRegexTree& Tree) {
     StartPos = before->StartPos;
     // The slot that owns `before` now owns this token; `before` gives up its
     // ownership of this token first.
-    std::unique_ptr<TRegexTreeToken> self = std::move(before->Next);
-    std::unique_ptr<TRegexTreeToken>* ownerSlot;
+    TRegexTreeTokenLink self = std::move(before->Next);
+    TRegexTreeTokenLink* ownerSlot;
     if (before->Prev)
       ownerSlot = &before->Prev->Next;
     else if (Parent)
@@ -256,7 +343,7 @@ void TRegexTreeToken::MergeLiteralLinks(TRegexTree& Tree) {
       ownerSlot = &Tree.Root;
     Prev = before->Prev;
     if (Tree.Current == before) Tree.Current = this;
-    std::unique_ptr<TRegexTreeToken> freed = std::move(*ownerSlot);
+    TRegexTreeTokenLink freed = std::move(*ownerSlot);
     *ownerSlot = std::move(self);
     // `freed` is `before`, now without a following sibling.
   }

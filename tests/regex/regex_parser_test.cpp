@@ -507,7 +507,7 @@ TEST(RegexParserTrees, KeptTokensAreBoundedAndTheRestFreed) {
   // A tree of 350 top-level tokens, each with a child: 700 tokens.
   auto build = [] {
     auto tree = std::make_unique<TRegexTree>(true);
-    std::unique_ptr<TRegexTreeToken>* slot = &tree->Root;
+    TRegexTreeTokenLink* slot = &tree->Root;
     TRegexTreeToken* prev = nullptr;
     for (int i = 0; i < 350; ++i) {
       *slot = std::make_unique<TRegexTreeToken>();
@@ -587,14 +587,34 @@ TEST(RegexParserTrees, ParsesIntoKeptTokensGiveTheTreesOfFreshOnes) {
     }
   }
   // A token of a derived class goes back to the heap, not to the kept ones.
+  // (The parses took their tree's own tokens: the thread keeps those of a
+  // tree built on the heap, a few taken first, so that the tokens asked for
+  // below come from what it keeps, not from freed memory.)
   struct TOtherToken : TRegexTreeToken {
     int Extra = 7;
   };
+  {
+    std::vector<std::unique_ptr<TRegexTreeToken>> drain;
+    for (int i = 0; i < 600; ++i) drain.push_back(TRegexTreeToken::Make());
+  }
+  constexpr int kKept = 64;
+  tree.Clear();
+  {
+    TRegexTreeTokenLink* slot = &tree.Root;
+    for (int i = 0; i < kKept; ++i) {
+      *slot = std::make_unique<TRegexTreeToken>();
+      slot = &(*slot)->Next;
+    }
+  }
   tree.Clear();
   tree.Root = std::make_unique<TOtherToken>();
   TRegexTreeToken* other = tree.Root.get();
   tree.Clear();
-  for (int i = 0; i < 64; ++i) EXPECT_NE(TRegexTreeToken::Make().get(), other) << i;
+  std::vector<std::unique_ptr<TRegexTreeToken>> back;
+  for (int i = 0; i < kKept; ++i) {
+    back.push_back(TRegexTreeToken::Make());
+    EXPECT_NE(back.back().get(), other) << i;
+  }
   SetBlockPoolEnabled(was);
 }
 
