@@ -618,6 +618,48 @@ TEST(RegexParserTrees, ParsesIntoKeptTokensGiveTheTreesOfFreshOnes) {
   SetBlockPoolEnabled(was);
 }
 
+// Tokens of the heap linked in among a parsed tree's own ones (as the file
+// masks' compiler links its spaces in): a heap token owned by one of the
+// tree's tokens, owning some of them, and a heap token as the new root. The
+// clear (and the tree's end) frees each heap token once and takes the
+// tree's own back (the sanitizer build reports a leak or a second free),
+// and the next parse into the tree gives the tree of a fresh one.
+TEST(RegexParserTrees, HeapTokensLinkedIntoAParsedTreeLeaveWithItsClear) {
+  const std::u16string first = u"ab(c|d)[ef]", second = u"(x)(y)z\d";
+  TRegexParser parser(false);
+  const std::string fresh = SerializeTree(*ParseWith(parser, second).Tree);
+  auto linkHeapTokens = [](TRegexTree& tree) {
+    TRegexTreeToken* root = tree.Root.get();
+    TRegexTreeToken* group = root;
+    while (group && !group->FirstChild) group = group->Next.get();
+    ASSERT_NE(group, nullptr);
+    auto holder = std::make_unique<TRegexTreeToken>();
+    holder->FirstChild = std::move(group->FirstChild);
+    holder->Next = std::move(root->Next);
+    root->Next = std::move(holder);
+    auto top = std::make_unique<TRegexTreeToken>();
+    top->Next = std::move(tree.Root);
+    tree.Root = std::move(top);
+  };
+  for (const bool pool : {false, true}) {
+    const bool was = SetBlockPoolEnabled(pool);
+    {
+      TKVEditorDataUnicodeString source(first);
+      TRegexTree tree(true);
+      tree.Options = std::make_unique<TRegexOptions>();
+      parser.Parse(&source, 0, source.Size, &tree);
+      linkHeapTokens(tree);
+      tree.Clear();
+      source.SetText(second);
+      parser.Parse(&source, 0, source.Size, &tree);
+      EXPECT_EQ(SerializeTree(tree), fresh) << pool;
+      // (Again, left to the tree's end.)
+      linkHeapTokens(tree);
+    }
+    SetBlockPoolEnabled(was);
+  }
+}
+
 TEST(RegexParserTrees, GroupNumbering) {
   const std::pair<const char*, const char*> cases[] = {
       {"(a)|(b)", "1 2 | 2"},
