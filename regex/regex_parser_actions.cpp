@@ -615,16 +615,28 @@ const TRegexParser::TPropertyLookup& TRegexParser::LookUpProperty(std::u16string
   r.ScriptOrBlock = r.ScriptFirst = false;
   r.Script = r.Block = 0;
   r.Unknown = false;
-  std::u16string name = LowerCaseString(Written, cmAscii);
+  // The name with its ASCII letters in lower case (in place on the stack
+  // where it fits), without "is" and the separators after it.
+  char16_t room[48];
+  std::u16string longName;
+  std::u16string_view name;
+  if (Written.size() <= std::size(room)) {
+    for (size_t i = 0; i < Written.size(); ++i) {
+      const char16_t c = Written[i];
+      room[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    }
+    name = std::u16string_view(room, Written.size());
+  } else {
+    longName = LowerCaseString(Written, cmAscii);
+    name = longName;
+  }
   bool prefix = false;
   if (name.size() >= 2 && name[0] == u'i' && name[1] == u's') {
-    name.erase(0, 2);
+    name.remove_prefix(2);
     prefix = true;
   }
   r.Reason = prefix ? faPosixIs : faPosixProperty;
-  size_t skip = 0;
-  while (skip < name.size() && (name[skip] == u' ' || name[skip] == u'-' || name[skip] == u'_')) ++skip;
-  name.erase(0, skip);
+  while (!name.empty() && (name[0] == u' ' || name[0] == u'-' || name[0] == u'_')) name.remove_prefix(1);
   uint8_t special;
   if (SpecialPropertyIndexLower(name, special)) {
     r.Categories = name == u"assigned" ? 0x1FFFFFFF : 0x3FFFFFFF;

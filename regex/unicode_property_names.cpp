@@ -34,15 +34,6 @@ std::u16string_view StripPrefix(std::u16string_view name, std::u16string_view pr
 // Whether c is a separator that a name's spelling may leave out or add.
 bool IsNameSeparator(char16_t c) { return c == u' ' || c == u'-' || c == u'_'; }
 
-// The name without any space, hyphen or underscore.
-std::u16string WithoutSeparators(std::u16string_view name) {
-  std::u16string out;
-  out.reserve(name.size());
-  for (char16_t c : name)
-    if (!IsNameSeparator(c)) out += c;
-  return out;
-}
-
 // An index of one of the character tables' name lists: each name's key (its
 // ASCII letters in lower case) with its position, in a hash table, for one
 // or two probes in place of a comparison with every name. Where two names
@@ -176,15 +167,26 @@ std::u16string PosixClassJavaName(std::u16string_view lowerName) {
 }
 
 bool SpecialPropertyIndexLower(std::u16string_view name, uint8_t& index) {
-  for (const SpecialPropertyName& p : kSpecialPropertyNames) {
-    if (!IsPlainSpecial(p) || name.size() != p.name.size()) continue;
-    bool equal = true;
-    for (size_t i = 0; i < name.size() && equal; ++i) equal = name[i] == AsciiLower(p.name[i]);
-    if (equal) {
-      index = p.index;
+  // (The plain names in lower case, made once.)
+  struct TLowerName {
+    std::u16string Name;
+    uint8_t Index;
+  };
+  static const std::vector<TLowerName> plain = [] {
+    std::vector<TLowerName> v;
+    for (const SpecialPropertyName& p : kSpecialPropertyNames) {
+      if (!IsPlainSpecial(p)) continue;
+      std::u16string lower(p.name);
+      for (char16_t& c : lower) c = AsciiLower(c);
+      v.push_back({std::move(lower), p.index});
+    }
+    return v;
+  }();
+  for (const TLowerName& p : plain)
+    if (name == p.Name) {
+      index = p.Index;
       return true;
     }
-  }
   return false;
 }
 
@@ -209,7 +211,10 @@ TUnicodeCategorySet UnicodeCategoryByName(std::u16string_view name) {
   const std::u16string_view n = StripPrefix(name, u"Is");
   const size_t length = TNameIndex::KeyLength(n);
   if (length == 1 || length == 2) {
-    const std::u16string abbr = WithoutSeparators(n);
+    char16_t abbr[2];
+    size_t k = 0;
+    for (const char16_t c : n)
+      if (!IsNameSeparator(c)) abbr[k++] = c;
     if (length == 1) return UnicodeCategoryLetterMask(AsciiUpper(abbr[0]));
     const char16_t two[2] = {AsciiUpper(abbr[0]), AsciiLower(abbr[1])};
     return UnicodeCategoryMask(std::u16string_view(two, 2));
