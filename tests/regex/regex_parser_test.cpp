@@ -660,6 +660,26 @@ TEST(RegexParserTrees, HeapTokensLinkedIntoAParsedTreeLeaveWithItsClear) {
   }
 }
 
+// A tree parsed into again takes its tokens back and reuses them: the
+// parses after the first take no new memory of the block pool.
+TEST(RegexParserTrees, ParsingIntoATreeAgainTakesNoNewTokens) {
+  const bool was = SetBlockPoolEnabled(true);
+  TRegexParser parser(false);
+  TKVEditorDataUnicodeString source(u"[A-Za-z0-9._%+-]+@(?:[a-z]+\\.)+(?<tld>com|org)\\b");
+  TRegexTree tree(true);
+  tree.Options = std::make_unique<TRegexOptions>();
+  parser.Parse(&source, 0, source.Size, &tree);
+  const int32_t tokens = tree.TokenCount;
+  ASSERT_GT(tokens, 20);
+  const int64_t inUse = BlockPoolBytesInUse();
+  for (int i = 0; i < 20; ++i) {
+    parser.Parse(&source, 0, source.Size, &tree);
+    ASSERT_EQ(tree.TokenCount, tokens);
+    EXPECT_EQ(BlockPoolBytesInUse(), inUse) << i;
+  }
+  SetBlockPoolEnabled(was);
+}
+
 TEST(RegexParserTrees, GroupNumbering) {
   const std::pair<const char*, const char*> cases[] = {
       {"(a)|(b)", "1 2 | 2"},
