@@ -81,6 +81,10 @@ TEST(UnicodePropertyNamesTest, CategoryByName) {
       {u"LU", lu},
       {u"IsLu", lu},
       {u"isLu", lu},
+      // (Separators count for nothing in an abbreviation either.)
+      {u"L_u", lu},
+      {u" l-u ", lu},
+      {u"Is L", UnicodeGroupLetter},
       {u"L&", UnicodeGroupCasedLetter},
       {u"Uppercase Letter", lu},
       {u"uppercase_letter", lu},
