@@ -1432,6 +1432,43 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   return passed;
 }
 
+// MatchDfaSkipLoopBytes for MatchDfaRunBytes' loop, from offset o inside the
+// part of the span read in place (at: a cursor in its block, whose offset
+// need not be o): where the loop's lead table is made, forms go through it
+// from the first byte on (FindUtf8Candidate, as MatchDfaSkipLoopBytes goes
+// on once it has made it); where the scan ends at a byte of its own that f
+// holds or at its end, what MatchDfaSkipLoopBytes would pass is known here
+// (every character before that byte a byte of its own that f does not hold
+// or a form the table passes); at a form, MatchDfaSkipLoopBytes reads on
+// from the last character before it. The offset the run moves to. (A call
+// of its own: the run's loop keeps its registers.)
+[[gnu::noinline]] int32_t TPatternMatcher::MatchDfaLoopRunBytes(const PosKVEdit& at, int32_t o, const TUnitFilter& f,
+                                                                const TUnitFilter& units, int kind, int32_t index,
+                                                                int32_t state, int32_t to, bool keepLast) {
+  const TSubjectBytes& sb = SubjectBytes;
+  const uint8_t* const bytes = sb.Bytes - sb.First;
+  // The start of the character that ends right before j > o (a byte of its
+  // own or a whole form of two or three bytes).
+  auto lastStart = [&](int32_t j) { return sb.Whole[bytes[j - 1]] ? j - 1 : bytes[j - 2] >= 0xC0 ? j - 2 : j - 3; };
+  const int32_t end = std::min(to, sb.Hi);
+  int32_t from = o;
+  if (o < end) {
+    const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+    TMatchDfaLoopLeads* const leads = size_t(index) < v.size() ? v[size_t(index)].get() : nullptr;
+    const size_t i = size_t(o - sb.First), e = size_t(end - sb.First);
+    const int32_t j = int32_t(leads != nullptr ? FindUtf8Candidate(sb.Bytes, i, e, f, leads->Leads)
+                                               : FindByteCandidate(sb.Bytes, i, e, f)) +
+                      sb.First;
+    if (j >= end || sb.Whole[bytes[j]]) return keepLast && j > o ? lastStart(j) : j;
+    if (j > o) from = keepLast ? lastStart(j) : j;
+  }
+  PosKVEdit p = at;
+  p.Offset = from;
+  if (sb.TracksBlock) p.BlockOffset = at.BlockOffset + (from - at.Offset);
+  MatchDfaSkipLoopBytes(p, f, units, kind, index, state, to, keepLast);
+  return p.Offset;
+}
+
 // MatchDfaRun over a store's bytes (a function of its own: the loop over
 // units is compiled without this one).
 [[gnu::noinline]] int TPatternMatcher::MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
@@ -1551,9 +1588,9 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             const uint8_t* const at = bytes + (j - first);
             return sb.Whole[at[-1]] ? j - 1 : at[-2] >= 0xC0 ? j - 2 : j - 3;
           };
-          // (After skip: how long its run was.)
-          auto noteRun = [&](int32_t from) {
-            if (p.Offset - from > kMatchDfaShortRunBytes)
+          // (After a loop's scan from `from` to `to`: how long its run was.)
+          auto noteRun = [&](int32_t from, int32_t to) {
+            if (to - from > kMatchDfaShortRunBytes)
               MatchDfaRunLengths = std::min(MatchDfaRunLengths + 1, 2 * kMatchDfaLongRuns);
             else if (MatchDfaRunLengths > 0)
               --MatchDfaRunLengths;
@@ -1629,13 +1666,12 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                       // (skip's outcome: the last character passed over is
                       // read by the loop.)
                       if (j > o) pass(lastStart(j));
-                      load();
                     } else {
-                      store();
-                      skip(f, *leave, 1, index, state, SubjectEnd - 1, true);
-                      noteRun(o);
-                      fetch();
+                      const int32_t from = o;
+                      pass(MatchDfaLoopRunBytes(p, o, f, *leave, 1, index, state, SubjectEnd - 1, true));
+                      noteRun(from, o);
                     }
+                    load();
                   } else {
                     load();
                   }
@@ -1663,13 +1699,12 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                   const TUnitFilter& f = KnownByteFilter(0, index, *leave);
                   if (const int32_t j = shortRun(f, 0, index, hi); j >= 0) {
                     pass(j);
-                    load();
                   } else {
-                    store();
-                    skip(f, *leave, 0, index, state, SubjectEnd, false);
-                    noteRun(o);
-                    fetch();
+                    const int32_t from = o;
+                    pass(MatchDfaLoopRunBytes(p, o, f, *leave, 0, index, state, SubjectEnd, false));
+                    noteRun(from, o);
                   }
+                  load();
                 } else {
                   load();
                 }

@@ -1248,6 +1248,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // A loop's run over bytes passed over at once (see the definition).
   int32_t MatchDfaSkipLoopBytes(PosKVEdit& p, const TUnitFilter& f, const TUnitFilter& units, int kind, int32_t index,
                                 int32_t state, int32_t to, bool keepLast);
+  int32_t MatchDfaLoopRunBytes(const PosKVEdit& at, int32_t o, const TUnitFilter& f, const TUnitFilter& units, int kind,
+                               int32_t index, int32_t state, int32_t to, bool keepLast);
   // A run in a state of a chain (TMatchDfa::ChainOf) passes over the units
   // (over bytes: the characters read in place) up to the chain's first stop
   // or its end, before stop (hi): where it got to, code its state's code

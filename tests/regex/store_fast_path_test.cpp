@@ -816,6 +816,53 @@ TEST(StoreFastPaths, AutomatonScansPastFormsAgreeWithTheGeneralPath) {
   EXPECT_GE(served, 60) << "of " << compared / 12;
 }
 
+// The automaton's loops over long runs of bytes (lines and words of dozens
+// of bytes, so that the runs go on to the scan that looks at many bytes at
+// once, and stay there): runs of ASCII, of forms of two and three bytes the
+// loop passes, and of both, that end at a byte of their own the loop leaves
+// on, at a form it leaves on (right after another form, and after ASCII), at
+// a stray continuation byte, a lead without its continuation, a truncated
+// four-byte form, an overlong line feed and at the subject's end (the text
+// ends inside a run); small blocks cut the runs anywhere. With line-end and
+// word tests read between characters, and without; caseless ones whose
+// letters have forms outside ASCII.
+TEST(StoreFastPaths, AutomatonLongRunsOverBytesAgreeWithTheGeneralPath) {
+  static const char* const kLongLines =
+      "The quick brown fox jumps over the lazy dog and keeps on running far away\n"
+      "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xC3\xA0 la fran\xC3\xA7" "aise, d\xC3\xA9j\xC3\xA0 vu encore\r\n"
+      "\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA7\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA7\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xA7"
+      "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xC3\xA9\xC3\xA8\n"
+      "a long line of plain words with a stray \x80 byte in the middle of it all \n"
+      "another long line whose lead \xC3 has lost its continuation byte ok  \n"
+      "this one holds a truncated \xF0\x9F\x98 four-byte form and goes on \t \n"
+      "an overlong line feed \xC0\x8A splits this long line into two of them\n"
+      "\xCE\x91\xCE\xB2\xCE\xB3\xCE\xB4 Greek words \xCE\xB5\xCE\xB6\xCE\xB7 among ASCII ones, x \xC2\x85"
+      "NEL and \xE2\x80\xA8 line separators end lines too in this text \xE2\x80\xA9\n"
+      "k \xE2\x84\xAA Kelvin and \xC3\x89 capital e with acute in a long line\xC2\xA0\xC2\xA0\n";
+  static const char16_t* const kRegexes[] = {
+      // Loops that read a test between characters (line ends, words).
+      u"(?m)^.*$", u"(?m).+$", u"(?m)^[^,]*,", u"(?m)[^\u00E9\\n]*$", u"(?m)\\w+$", u"(?m)\\S+\\s*$",
+      u"(?:\\b\\w+\\b\\s+){3}", u"\\b\\w{3,}\\b", u"(?m)[ \\t]+$", u"(?m)\\s+$",
+      // Loops that read none, leaving at a byte of their own or at a form.
+      u"[^\\n]*\\n", u"[^\u00E9\\n]*\u00E9", u"[^\u4E2D\\n]+\u4E2D", u"[^\\x{FFFD}\\n]+\\x{FFFD}", u"[^x]*x",
+      u"[a-z ]{20,}", u"[^\u0391-\u03C9]+[\u0391-\u03C9]", u"(?i)[^k]+k", u"(?i)[^\u00E9]{10,}\u00C9",
+  };
+  std::mt19937 rng(20261221);
+  TRegexCompiler compiler(false);
+  int compared = 0, differences = 0, served = 0;
+  TBytes bytes;
+  while (bytes.size() < 4000)
+    for (const char* b = kLongLines; *b; ++b) bytes.push_back(uint8_t(*b));
+  // (Ends inside a long run.)
+  bytes.resize(bytes.size() - 30);
+  for (const char16_t* regex : kRegexes)
+    for (const bool utf8 : {true, false})
+      served += CompareAutomatonOnStores(compiler, regex, {0, 64}, bytes, utf8, rng, compared, differences);
+  EXPECT_EQ(differences, 0) << "of " << compared << " comparisons";
+  // (Most of the regexes, twice over two encodings, on the automaton to the end.)
+  EXPECT_GE(served, 40) << "of " << compared / 12;
+}
+
 // Scans, repetitions and chains that read forms of two and three bytes in
 // place, and the automaton's loops that pass over them, against the general
 // path, over one piece of raw bytes repeated: characters of two, three and
