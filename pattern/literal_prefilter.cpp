@@ -20,6 +20,7 @@
 #include "buffer/char_stepping.h"
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern_matcher.h"
+#include "pattern/single_unit_test.h"
 #include "pattern/start_program.h"
 #include "pattern/vector_lanes.h"
 
@@ -139,6 +140,22 @@ __attribute__((target("ssse3"))) int32_t AsciiRunBefore(const uint8_t* bytes, in
 }
 #endif
 
+// The first index in [from, to) whose unit the class t accepts, npos where
+// none: the filter's candidates, each from 256 up tested by t. (A surrogate
+// the filter lets through is taken as one: a start passed over for it is
+// passed over for the first unit t accepts after it too.)
+size_t FindClassUnit(const char16_t* units, size_t from, size_t to, const TUnitFilter& filter,
+                     const TPatternToken* t) {
+  while (from < to) {
+    const size_t i = FindUnitCandidate(units, from, to, filter);
+    if (i >= to) break;
+    const char16_t c = units[i];
+    if (c < 256 || IsSurrogate(c) || SingleUnitAccepts(t, c)) return i;
+    from = i + 1;
+  }
+  return TLiteralSearch::npos;
+}
+
 }  // namespace
 
 bool TLiteralPrefilter::MayBegin(char16_t c) const {
@@ -247,6 +264,21 @@ bool TPatternMatcher::PrefilterUsable() {
         f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
         if (f.SetSearch->Usable()) PrefilterKnown = 1;
         for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
+      }
+      // Where neither is found, a rare class that every match takes a
+      // character with (the digit after a word), looked for by its units.
+      // (Only for a pattern without groups, whose starts the match
+      // automaton takes with no backtracking run to fill them in: the runs
+      // of a pattern with groups count their steps as trying every start
+      // counts them only where the starts are the scans' own.)
+      if (PrefilterKnown != 1 && Group0()->Next == nullptr && (f.Literal = RequiredClassOf(*program)) != nullptr) {
+        f.SetSearch.reset();
+        const TPatternToken* t = f.Literal->Class;
+        f.ClassUnits.High = ClassTakesHigh(t);
+        SingleUnitLow(t, f.ClassUnits.Low.data());
+        f.ClassUnits.FindRanges();
+        for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
+        PrefilterKnown = 1;
       }
     }
     f.MadeFor = Pattern.get();
@@ -565,11 +597,21 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           return candidateLies && candidateAt == int64_t(SubjectBytes.First) + int64_t(i);
         });
   }
-  const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
   if (units == nullptr && f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
       ((from.Offset | SubjectEnd) & 1) == 0)
     units = f.Text->Text.data();
+  if (f.Literal != nullptr && f.Literal->Class != nullptr) {
+    // (LiteralSkipStarts stands down over other stores.)
+    if (units == nullptr) return false;
+    const size_t i = FindClassUnit(units, size_t(from.Offset / 2), size_t(SubjectEnd / 2), f.ClassUnits,
+                                   f.Literal->Class);
+    if (i == TLiteralSearch::npos) return false;
+    f.At = from;
+    f.At.Offset = int32_t(2 * i);
+    return true;
+  }
+  const TLiteralSearch& search = *f.Search;
   if (units != nullptr) {
     const size_t i = search.Find(units, size_t(from.Offset / 2), size_t(SubjectEnd / 2));
     if (i == TLiteralSearch::npos) return false;
@@ -661,6 +703,14 @@ bool TPatternMatcher::LiteralSkipStarts() {
     return true;
   }
   const TRequiredLiteral& lit = *f.Literal;
+  if (lit.Class != nullptr && SpanUnits == nullptr) {
+    // (A class is looked for over a UTF-16 string's units in place only.
+    // With no window either, nothing is left to ask for the rest of the
+    // search.)
+    f.On = false;
+    PrefilterKnown = 0;
+    return true;
+  }
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
   if (lit.Behind) {
     // The literal of a lookbehind at the match's start: a match starts
@@ -930,6 +980,21 @@ bool TPatternMatcher::LiteralSkipStarts() {
         }
       }
       if (!usable) {
+        if (lit.Class != nullptr) {
+          // A class's units may lie close where few of them are of a match
+          // (the digits of numbers, before a digit after a word): each one
+          // read back from and refused counts as a call, with the units
+          // passed so far.
+          ++f.Calls;
+          if (f.Calls % kReviewCalls == 0) {
+            const int64_t passed = UnitsIn(f.At.Offset - s.Offset, unitBytes);
+            f.Passed += passed;
+            ReviewPayoff(f, s.Offset, unitBytes);
+            f.Passed -= passed;
+            // (Standing down, the find goes on from s.)
+            if (!f.On) return true;
+          }
+        }
         // No match holds this occurrence: the next one.
         from = f.At;
         if (text)
@@ -951,6 +1016,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
       // (For the rest of the search.)
       f.On = false;
       f.ResumeAt = -1;
+      if (lit.Class != nullptr) PrefilterKnown = 0;
     }
     MatchStart = start;
     return true;
