@@ -1412,13 +1412,16 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
       {u"(?<=[a-z])[a-z]*?\\d", false, false},
       {u"[^\\d\\s]+?\\d{2}", false, false},
       {u"(?s)x?.[0-9]{2}", false, false},
+      // (No class every match takes.)
+      {u"[a-z]+?(?:\\d|#)", false, false},
   };
   // Mostly words; now and then (per round: never, rarely, often, most
   // units) a piece with a digit, a unit from 256 up or a break.
   const char16_t* const pieces[] = {u"7",       u"42",     u"ab3",    u"\u00E9",  u"\u00C9t\u00E9",
                                     u"\u03B2",  u"\u4E2D", u"\U0001F600", u"\U0001D7D8", u"\r\n",
                                     u"\u2028",  u"\n",     u"#",      u"@",       u",",
-                                    u"Q",       u"r",      u"\u0663", u"x9",      u"\u00FF\u4E00"};
+                                    u"Q",       u"r",      u"\u0663", u"x9",      u"\u00FF\u4E00",
+                                    u"k0",      u"1860",   u"\u00E95",     u"q#"};
   const int every[] = {0, 40, 6, 1};
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
