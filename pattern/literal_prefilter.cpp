@@ -597,21 +597,11 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           return candidateLies && candidateAt == int64_t(SubjectBytes.First) + int64_t(i);
         });
   }
+  const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
   if (units == nullptr && f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
       ((from.Offset | SubjectEnd) & 1) == 0)
     units = f.Text->Text.data();
-  if (f.Literal != nullptr && f.Literal->Class != nullptr) {
-    // (LiteralSkipStarts stands down over other stores.)
-    if (units == nullptr) return false;
-    const size_t i = FindClassUnit(units, size_t(from.Offset / 2), size_t(SubjectEnd / 2), f.ClassUnits,
-                                   f.Literal->Class);
-    if (i == TLiteralSearch::npos) return false;
-    f.At = from;
-    f.At.Offset = int32_t(2 * i);
-    return true;
-  }
-  const TLiteralSearch& search = *f.Search;
   if (units != nullptr) {
     const size_t i = search.Find(units, size_t(from.Offset / 2), size_t(SubjectEnd / 2));
     if (i == TLiteralSearch::npos) return false;
@@ -703,14 +693,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     return true;
   }
   const TRequiredLiteral& lit = *f.Literal;
-  if (lit.Class != nullptr && SpanUnits == nullptr) {
-    // (A class is looked for over a UTF-16 string's units in place only.
-    // With no window either, nothing is left to ask for the rest of the
-    // search.)
-    f.On = false;
-    PrefilterKnown = 0;
-    return true;
-  }
+  if (lit.Class != nullptr) return ClassSkipStarts();
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
   if (lit.Behind) {
     // The literal of a lookbehind at the match's start: a match starts
@@ -980,21 +963,6 @@ bool TPatternMatcher::LiteralSkipStarts() {
         }
       }
       if (!usable) {
-        if (lit.Class != nullptr) {
-          // A class's units may lie close where few of them are of a match
-          // (the digits of numbers, before a digit after a word): each one
-          // read back from and refused counts as a call, with the units
-          // passed so far.
-          ++f.Calls;
-          if (f.Calls % kReviewCalls == 0) {
-            const int64_t passed = UnitsIn(f.At.Offset - s.Offset, unitBytes);
-            f.Passed += passed;
-            ReviewPayoff(f, s.Offset, unitBytes);
-            f.Passed -= passed;
-            // (Standing down, the find goes on from s.)
-            if (!f.On) return true;
-          }
-        }
         // No match holds this occurrence: the next one.
         from = f.At;
         if (text)
@@ -1016,7 +984,89 @@ bool TPatternMatcher::LiteralSkipStarts() {
       // (For the rest of the search.)
       f.On = false;
       f.ResumeAt = -1;
-      if (lit.Class != nullptr) PrefilterKnown = 0;
+    }
+    MatchStart = start;
+    return true;
+  }
+}
+
+// LiteralSkipStarts for a required class: its next unit, looked for over the
+// units in place, and the run before it read back, as for a literal.
+bool TPatternMatcher::ClassSkipStarts() {
+  TLiteralPrefilter& f = *Prefilter;
+  const TRequiredLiteral& lit = *f.Literal;
+  const PosKVEdit s = MatchStart;
+  if (SpanUnits == nullptr) {
+    // (Over a UTF-16 string's units in place only. With no window either,
+    // nothing is left to ask for the rest of the search.)
+    f.On = false;
+    PrefilterKnown = 0;
+    return true;
+  }
+  const char16_t* const units = SpanUnits;
+  const size_t lim = size_t(s.Offset / 2);
+  const size_t end = size_t(SubjectEnd / 2);
+  const int64_t maxBack = lit.MaxBefore < 0 ? std::numeric_limits<int64_t>::max() : lit.MaxBefore;
+  size_t from = size_t(std::clamp<int64_t>(int64_t(lim) + lit.MinBefore, SubjectStart / 2, int64_t(end)));
+  // Characters read backwards by this call.
+  int64_t walked = 0;
+  while (true) {
+    if (!(f.Cached && f.From <= int32_t(2 * from) && (!f.Found || f.At.Offset >= int32_t(2 * from)))) {
+      f.Cached = true;
+      f.From = int32_t(2 * from);
+      f.Bound = -1;
+      const size_t i = FindClassUnit(units, from, end, f.ClassUnits, lit.Class);
+      f.Found = i != TLiteralSearch::npos;
+      f.At = s;
+      if (f.Found) f.At.Offset = int32_t(2 * i);
+    }
+    if (!f.Found) return false;
+    if (f.Bound < 0) {
+      // The earliest start (not before s) whose match may hold this unit.
+      size_t i = size_t(f.At.Offset / 2);
+      if (lit.BeforeAny) {
+        i = lit.MaxBefore < 0 ? lim : size_t(std::max<int64_t>(int64_t(lim), int64_t(i) - maxBack));
+      } else {
+        int64_t k = 0;
+        while (i > lim && k < maxBack &&
+               (units[i - 1] < 256 ? f.BeforeLow[units[i - 1]] : lit.MayPrecede(units[i - 1]))) {
+          --i;
+          ++k;
+        }
+        walked += k;
+        if (!(i == lim || k >= maxBack || k >= lit.MinBefore)) {
+          // No match holds this one. A class's units may lie close where
+          // few of them are of a match (the digits of numbers, before a
+          // digit after a word): each one refused counts as a call, with the
+          // units passed so far.
+          ++f.Calls;
+          if (f.Calls % kReviewCalls == 0) {
+            const int64_t passed = (f.At.Offset - s.Offset) / 2;
+            f.Passed += passed;
+            ReviewPayoff(f, s.Offset, 2);
+            f.Passed -= passed;
+            // (Standing down, the find goes on from s.)
+            if (!f.On) return true;
+          }
+          from = size_t(f.At.Offset / 2) + 1;
+          continue;
+        }
+      }
+      f.Bound = int32_t(2 * i);
+      f.BoundPos = s;
+      f.BoundPos.Offset = f.Bound;
+    }
+    const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
+    if (start.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (start.Offset - s.Offset) / 2;
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, 2);
+    f.Walked += walked;
+    if (f.Walked > kWalkedSlack && f.Walked > f.Passed) {
+      // (For the rest of the search.)
+      f.On = false;
+      f.ResumeAt = -1;
+      PrefilterKnown = 0;
     }
     MatchStart = start;
     return true;
