@@ -20,6 +20,7 @@
 #include "buffer/char_stepping.h"
 #include "buffer/unicode_string_data.h"
 #include "pattern/pattern_matcher.h"
+#include "pattern/single_unit_test.h"
 #include "pattern/start_program.h"
 #include "pattern/vector_lanes.h"
 
@@ -139,6 +140,22 @@ __attribute__((target("ssse3"))) int32_t AsciiRunBefore(const uint8_t* bytes, in
 }
 #endif
 
+// The first index in [from, to) whose unit the class t accepts, npos where
+// none: the filter's candidates, each from 256 up tested by t. (A surrogate
+// the filter lets through is taken as one: a start passed over for it is
+// passed over for the first unit t accepts after it too.)
+size_t FindClassUnit(const char16_t* units, size_t from, size_t to, const TUnitFilter& filter,
+                     const TPatternToken* t) {
+  while (from < to) {
+    const size_t i = FindUnitCandidate(units, from, to, filter);
+    if (i >= to) break;
+    const char16_t c = units[i];
+    if (c < 256 || IsSurrogate(c) || SingleUnitAccepts(t, c)) return i;
+    from = i + 1;
+  }
+  return TLiteralSearch::npos;
+}
+
 }  // namespace
 
 bool TLiteralPrefilter::MayBegin(char16_t c) const {
@@ -247,6 +264,21 @@ bool TPatternMatcher::PrefilterUsable() {
         f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
         if (f.SetSearch->Usable()) PrefilterKnown = 1;
         for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
+      }
+      // Where neither is found, a rare class that every match takes a
+      // character with (the digit after a word), looked for by its units.
+      // (Only for a pattern without groups, whose starts the match
+      // automaton takes with no backtracking run to fill them in: the runs
+      // of a pattern with groups count their steps as trying every start
+      // counts them only where the starts are the scans' own.)
+      if (PrefilterKnown != 1 && Group0()->Next == nullptr && (f.Literal = RequiredClassOf(*program)) != nullptr) {
+        f.SetSearch.reset();
+        const TPatternToken* t = f.Literal->Class;
+        f.ClassUnits.High = ClassTakesHigh(t);
+        SingleUnitLow(t, f.ClassUnits.Low.data());
+        f.ClassUnits.FindRanges();
+        for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
+        PrefilterKnown = 1;
       }
     }
     f.MadeFor = Pattern.get();
@@ -661,6 +693,7 @@ bool TPatternMatcher::LiteralSkipStarts() {
     return true;
   }
   const TRequiredLiteral& lit = *f.Literal;
+  if (lit.Class != nullptr) return ClassSkipStarts();
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
   if (lit.Behind) {
     // The literal of a lookbehind at the match's start: a match starts
@@ -951,6 +984,89 @@ bool TPatternMatcher::LiteralSkipStarts() {
       // (For the rest of the search.)
       f.On = false;
       f.ResumeAt = -1;
+    }
+    MatchStart = start;
+    return true;
+  }
+}
+
+// LiteralSkipStarts for a required class: its next unit, looked for over the
+// units in place, and the run before it read back, as for a literal.
+bool TPatternMatcher::ClassSkipStarts() {
+  TLiteralPrefilter& f = *Prefilter;
+  const TRequiredLiteral& lit = *f.Literal;
+  const PosKVEdit s = MatchStart;
+  if (SpanUnits == nullptr) {
+    // (Over a UTF-16 string's units in place only. With no window either,
+    // nothing is left to ask for the rest of the search.)
+    f.On = false;
+    PrefilterKnown = 0;
+    return true;
+  }
+  const char16_t* const units = SpanUnits;
+  const size_t lim = size_t(s.Offset / 2);
+  const size_t end = size_t(SubjectEnd / 2);
+  const int64_t maxBack = lit.MaxBefore < 0 ? std::numeric_limits<int64_t>::max() : lit.MaxBefore;
+  size_t from = size_t(std::clamp<int64_t>(int64_t(lim) + lit.MinBefore, SubjectStart / 2, int64_t(end)));
+  // Characters read backwards by this call.
+  int64_t walked = 0;
+  while (true) {
+    if (!(f.Cached && f.From <= int32_t(2 * from) && (!f.Found || f.At.Offset >= int32_t(2 * from)))) {
+      f.Cached = true;
+      f.From = int32_t(2 * from);
+      f.Bound = -1;
+      const size_t i = FindClassUnit(units, from, end, f.ClassUnits, lit.Class);
+      f.Found = i != TLiteralSearch::npos;
+      f.At = s;
+      if (f.Found) f.At.Offset = int32_t(2 * i);
+    }
+    if (!f.Found) return false;
+    if (f.Bound < 0) {
+      // The earliest start (not before s) whose match may hold this unit.
+      size_t i = size_t(f.At.Offset / 2);
+      if (lit.BeforeAny) {
+        i = lit.MaxBefore < 0 ? lim : size_t(std::max<int64_t>(int64_t(lim), int64_t(i) - maxBack));
+      } else {
+        int64_t k = 0;
+        while (i > lim && k < maxBack &&
+               (units[i - 1] < 256 ? f.BeforeLow[units[i - 1]] : lit.MayPrecede(units[i - 1]))) {
+          --i;
+          ++k;
+        }
+        walked += k;
+        if (!(i == lim || k >= maxBack || k >= lit.MinBefore)) {
+          // No match holds this one. A class's units may lie close where
+          // few of them are of a match (the digits of numbers, before a
+          // digit after a word): each one refused counts as a call, with the
+          // units passed so far.
+          ++f.Calls;
+          if (f.Calls % kReviewCalls == 0) {
+            const int64_t passed = (f.At.Offset - s.Offset) / 2;
+            f.Passed += passed;
+            ReviewPayoff(f, s.Offset, 2);
+            f.Passed -= passed;
+            // (Standing down, the find goes on from s.)
+            if (!f.On) return true;
+          }
+          from = size_t(f.At.Offset / 2) + 1;
+          continue;
+        }
+      }
+      f.Bound = int32_t(2 * i);
+      f.BoundPos = s;
+      f.BoundPos.Offset = f.Bound;
+    }
+    const PosKVEdit start = f.Bound > s.Offset ? f.BoundPos : s;
+    if (start.Offset > SearchEnd.Offset) return false;
+    ++f.Calls;
+    f.Passed += (start.Offset - s.Offset) / 2;
+    if (f.Calls % kReviewCalls == 0) ReviewPayoff(f, s.Offset, 2);
+    f.Walked += walked;
+    if (f.Walked > kWalkedSlack && f.Walked > f.Passed) {
+      // (For the rest of the search.)
+      f.On = false;
+      f.ResumeAt = -1;
+      PrefilterKnown = 0;
     }
     MatchStart = start;
     return true;

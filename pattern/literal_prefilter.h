@@ -75,6 +75,11 @@ struct TLiteralPrefilter {
   // Where no one literal is required: the literals every match begins with
   // (over bytes where every unit they may begin with is a byte of its own).
   std::optional<TLiteralSetSearch> SetSearch;
+  // Where Literal is a required class (its Class set, no Search): the units
+  // the class may accept, looked for by ranges in registers; a unit from 256
+  // up that it lets through is tested by the class itself. Over UTF-16
+  // strings only (elsewhere the prefilter stands down).
+  TUnitFilter ClassUnits;
   // MayPrecede for the units below 256.
   std::array<bool, 256> BeforeLow{};
   // Per byte of the subject's encoding (made with the bytes' tables), for

@@ -1227,6 +1227,7 @@ class TPatternMatcher : public TPatternMatcherState {
   bool PrefilterUsable();
   bool LeftToAutomaton();
   bool LiteralSkipStarts();
+  bool ClassSkipStarts();
   bool FindLiteralFrom(const PosKVEdit& from);
   // bounded_match.cpp
   bool BoundedUsable();

@@ -1,6 +1,8 @@
 #include "pattern/required_literal.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <deque>
 
 #include "pattern/single_unit_test.h"
@@ -21,6 +23,16 @@ constexpr size_t kMaxUnits = 64;
 constexpr int64_t kMaxBeforeBound = int64_t(1) << 20;
 // The commonness of "any unit" in UnitCommonness's scale (the space is 255).
 constexpr int kAnyUnit = 295;
+// A required class at least this common (ClassCommonness: the ten digits
+// are 233, "\\d" with those of other scripts 236, the lower-case letters
+// 294, the capitals 250) is not looked for: its units would be found about
+// once a word. (The prefilter stands down all the same where its starts lie
+// too close.)
+constexpr int kCommonClass = 240;
+// What a token that may accept units from 256 up, and does not tell how
+// many, counts for them: as many as four units of UnitCommonness's default
+// for them.
+constexpr int kHighUnitsShare = 4;
 
 bool LiteralToken(const TPatternToken* t) {
   return t != nullptr && ((t->Kind == tkChar && !t->Negated) || (t->Kind == tkText && !t->Text.empty()));
@@ -301,6 +313,130 @@ int UnitCommonness(char16_t c) {
   if (c < 0x80) return 130;
   if (c >= 0xD800 && c <= 0xDFFF) return 120;
   return 150;
+}
+
+bool ClassTakesHigh(const TPatternToken* t) {
+  // (A class's set holds every unit it accepts, case variants included.)
+  const bool lowSet = t->Kind == tkCharClass && !t->Negated && (t->CharSet->High < t->CharSet->Low || t->CharSet->High < 256);
+  const bool lowChar = t->Kind == tkChar && !t->Negated && t->Caseless == 0 && t->Ch < 256;
+  return !lowSet && !lowChar;
+}
+
+namespace {
+
+// The share of ordinary text the characters a single-unit token accepts
+// take together, as 2 to the power of ClassCommonness / 16.
+double ClassShare(const TPatternToken* t) {
+  // Each unit's share, 2 to the power of its commonness / 16 (made once).
+  static const std::array<double, 257> shares = [] {
+    std::array<double, 257> a{};
+    for (int c = 0; c < 257; ++c) a[size_t(c)] = std::exp2(UnitCommonness(char16_t(c)) / 16.0);
+    return a;
+  }();
+  bool low[256];
+  SingleUnitLow(t, low);
+  double share = 0.0;
+  int count = 0;
+  for (int c = 0; c < 256; ++c)
+    if (low[c]) {
+      share += shares[size_t(c)];
+      ++count;
+    }
+  if (ClassTakesHigh(t)) {
+    // A class's own units from 256 up (the digits of other scripts beside
+    // "0" to "9") count as one unit of UnitCommonness's default per 64 of
+    // them; a token whose units there are not counted (a negated class, a
+    // category, a script) as kHighUnitsShare units.
+    int units = kHighUnitsShare;
+    if (t->Kind == tkCharClass && !t->Negated) units = 1 + (t->CharSet->MemberCount() - count) / 64;
+    share += units * shares[256];
+  }
+  return share;
+}
+
+// The share of the characters a match may begin with (as ClassShare), where
+// every path from the program's entry begins with a single-unit token;
+// otherwise (a text, a match that may be empty, a large program) that of
+// any unit.
+double EntryShare(const TStartProgram& program) {
+  const std::vector<TStartInstr>& code = program.Code;
+  const double any = std::exp2(kAnyUnit / 16.0);
+  std::vector<uint8_t> seen(code.size(), 0);
+  std::vector<int32_t> stack{program.Entry};
+  std::vector<const TPatternToken*> firsts;
+  while (!stack.empty()) {
+    const int32_t pc = stack.back();
+    stack.pop_back();
+    if (pc < 0 || seen[size_t(pc)]) continue;
+    seen[size_t(pc)] = 1;
+    const TStartInstr& in = code[size_t(pc)];
+    if (in.Op == soConsume) {
+      if (in.Token == nullptr || !IsSingleUnitKind(in.Token->Kind) || firsts.size() >= 8) return any;
+      if (std::find(firsts.begin(), firsts.end(), in.Token) == firsts.end()) firsts.push_back(in.Token);
+      continue;
+    }
+    if (in.Op == soMatch) return any;
+    if (in.Op == soFail) continue;
+    int32_t out[2];
+    int n = 0;
+    Successors(in, out, n);
+    for (int k = 0; k < n; ++k) stack.push_back(out[k]);
+  }
+  double share = 0.0;
+  for (const TPatternToken* t : firsts) share += ClassShare(t);
+  return firsts.empty() ? any : share;
+}
+
+}  // namespace
+
+int ClassCommonness(const TPatternToken* t) {
+  const double share = ClassShare(t);
+  if (share <= 0) return 0;
+  return int(std::lround(16.0 * std::log2(share)));
+}
+
+
+std::unique_ptr<TRequiredLiteral> RequiredClassOf(const TStartProgram& program) {
+  const std::vector<TStartInstr>& code = program.Code;
+  if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
+  int32_t match = -1;
+  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
+    if (code[pc].Op == soMatch) match = int32_t(pc);
+  if (match < 0) return nullptr;
+  struct TCandidate {
+    int32_t Pc;
+    int Cost;
+  };
+  std::vector<TCandidate> candidates;
+  // (A class no rarer than the units a match may begin with finds no
+  // fewer places than the match automaton's scans of those units do.)
+  const double entry = EntryShare(program);
+  for (size_t pc = 0; pc < code.size(); ++pc) {
+    const TStartInstr& in = code[pc];
+    if (in.Op != soConsume || in.Token == nullptr || !IsSingleUnitKind(in.Token->Kind) || LiteralToken(in.Token) ||
+        in.Token->Kind == tkAnyChar)
+      continue;
+    const double share = ClassShare(in.Token);
+    const int cost = share <= 0 ? 0 : int(std::lround(16.0 * std::log2(share)));
+    if (cost < kCommonClass && share < entry) candidates.push_back({int32_t(pc), cost});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TCandidate& a, const TCandidate& b) { return a.Cost < b.Cost; });
+  int tries = 0;
+  for (const TCandidate& c : candidates) {
+    if (++tries > kMaxTries) break;
+    // Required: no path reaches the match without passing it.
+    if (Reach(code, program.Entry, c.Pc)[size_t(match)]) continue;
+    auto lit = std::make_unique<TRequiredLiteral>();
+    FillBefore(program, c.Pc, *lit);
+    // (One every match begins with is what the match automaton's scans of
+    // the first units look for.)
+    if (lit->MaxBefore == 0) continue;
+    lit->Pc = c.Pc;
+    lit->Class = code[size_t(c.Pc)].Token;
+    return lit;
+  }
+  return nullptr;
 }
 
 namespace {

@@ -64,6 +64,10 @@ struct TRequiredLiteral {
   // up to this many units before the start (MinBefore is then 0): the
   // search for it begins that far back.
   int32_t StartsBefore = 0;
+  // In place of the units (left empty), a single-unit token that every
+  // match takes a character with (a digit after letters): a class is looked
+  // for by its units, not compared unit by unit (RequiredClassOf).
+  const TPatternToken* Class = nullptr;
 
   // Whether c is a character that may lie between a match's start and the
   // literal.
@@ -106,6 +110,17 @@ struct TRequiredPrefixes {
   std::vector<std::vector<uint8_t>> Modes;
 };
 std::unique_ptr<TRequiredPrefixes> RequiredPrefixesOf(const TStartProgram& program);
+
+// Where no literal is required: the rarest single-unit token that every
+// match takes a character with (the "\d" of "[a-z]+?\d"), with its places
+// before as for a literal (Class set, Units empty), or nullptr where no such
+// token accepts few enough of the common units (ClassCommonness) to pay.
+std::unique_ptr<TRequiredLiteral> RequiredClassOf(const TStartProgram& program);
+// How common the characters a single-unit token accepts are together, in
+// UnitCommonness's scale (each doubling of the units' share adds 16); and
+// whether it may accept a unit from 256 up.
+int ClassCommonness(const TPatternToken* t);
+bool ClassTakesHigh(const TPatternToken* t);
 
 // How common a unit is in ordinary text, 0 (never) to 255 (the space): the
 // literal search looks for its rarest units.

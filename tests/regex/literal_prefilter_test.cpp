@@ -1341,5 +1341,137 @@ TEST(LiteralPrefilter, CodePagesThatMoveAsciiAndFindsAtTheEnd) {
   EXPECT_GT(matches, 200u);
 }
 
+// Where no literal is required, the rarest class every match takes a
+// character with, and how far from the start: none where it begins every
+// match (the automaton's scans look for it), where it is common, or where
+// some match need not take it.
+TEST(RequiredClass, ReadFromTheCompiledPattern) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+    bool Found;
+    int32_t MinBefore;
+    int32_t MaxBefore;
+  } cases[] = {
+      {u"[a-z]+?\\d", false, true, 1, -1},
+      {u"[A-Za-z]+?[0-9]", false, true, 1, -1},
+      {u"[a-z]{2,4}[,;]", false, true, 2, 4},
+      {u"x?[0-9]", false, true, 0, 1},
+      {u"\\w+?[#@]", false, true, 1, -1},
+      {u"[a-z ]*?[\u03B1-\u03C9]", false, true, 0, -1},
+      {u"[a-z]+?[q-r]", true, true, 1, -1},
+      {u"\\d+[a-z]", false, false, 0, 0},
+      {u"[0-9]", false, false, 0, 0},
+      {u"[a-z]+", false, false, 0, 0},
+      {u"[a-z]+?[A-Z]", false, false, 0, 0},
+      {u"(?:[a-z]|\\d)+x", false, false, 0, 0},
+      {u"[a-z]+?(?:\\d|#)", false, false, 0, 0},
+      {u"[a-z]+?[^a-z]", false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<TPattern> pattern = Compile(c.Regex, c.Caseless);
+    ASSERT_TRUE(pattern) << testing::U8(c.Regex);
+    const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*pattern);
+    ASSERT_TRUE(program) << testing::U8(c.Regex);
+    const std::unique_ptr<TRequiredLiteral> cls = RequiredClassOf(*program);
+    ASSERT_EQ(cls != nullptr, c.Found) << testing::U8(c.Regex);
+    if (!c.Found) continue;
+    EXPECT_TRUE(cls->Units.empty()) << testing::U8(c.Regex);
+    ASSERT_NE(cls->Class, nullptr) << testing::U8(c.Regex);
+    EXPECT_EQ(cls->MinBefore, c.MinBefore) << testing::U8(c.Regex);
+    EXPECT_EQ(cls->MaxBefore, c.MaxBefore) << testing::U8(c.Regex);
+  }
+}
+
+// A find over a UTF-16 string that looks for a rare class (a digit after a
+// word) and reads back from it: against trying every start, over regexes
+// whose class lies an unbounded or a bounded way on, caseless, across line
+// breaks of every kind, with units from 256 up and surrogate pairs before,
+// in and after the runs, on every store (the other stores stand down) and
+// over random ranges. Where the class's units lie close it stands down.
+TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
+  const struct {
+    const char16_t* Regex;
+    bool Caseless;
+    bool MultiLine;
+  } cases[] = {
+      {u"[a-z]+?\\d", false, false},
+      {u"[A-Za-z]+?[0-9]", false, false},
+      {u"([a-z]+)(\\d+)", false, false},
+      {u"\\b[a-z]+?\\d\\b", false, false},
+      {u"^[a-z ]*?\\d", false, true},
+      {u"[^\\n]{0,20}?\\d", false, false},
+      {u"[a-z]{2,4}[,;]", false, false},
+      {u"[a-z]+?[q-r]", true, false},
+      {u"[a-z\u00E9]+?[0-9]", true, false},
+      {u"[\u00E0-\u00FF]+?[\u4E00-\u9FFF]", false, false},
+      {u"[a-z ]*?[\u03B1-\u03C9]", false, false},
+      {u"\\w{2,}?[#@]", false, false},
+      {u"[a-z.\\n]{1,8}?[0-9]", false, false},
+      {u"[a-z]+?\\d(?=[a-z])", false, false},
+      {u"(?<=[a-z])[a-z]*?\\d", false, false},
+      {u"[^\\d\\s]+?\\d{2}", false, false},
+      {u"(?s)x?.[0-9]{2}", false, false},
+      // (No class every match takes.)
+      {u"[a-z]+?(?:\\d|#)", false, false},
+  };
+  // Mostly words; now and then (per round: never, rarely, often, most
+  // units) a piece with a digit, a unit from 256 up or a break.
+  const char16_t* const pieces[] = {u"7",       u"42",     u"ab3",    u"\u00E9",  u"\u00C9t\u00E9",
+                                    u"\u03B2",  u"\u4E2D", u"\U0001F600", u"\U0001D7D8", u"\r\n",
+                                    u"\u2028",  u"\n",     u"#",      u"@",       u",",
+                                    u"Q",       u"r",      u"\u0663", u"x9",      u"\u00FF\u4E00",
+                                    u"k0",      u"1860",   u"\u00E95",     u"q#"};
+  const int every[] = {0, 40, 6, 1};
+  std::mt19937 rng(20261218);
+  TRegexCompiler compiler(false);
+  int64_t calls = 0;
+  size_t matches = 0;
+  for (int round = 0; round < 8; ++round) {
+    std::u16string text;
+    while (text.size() < 3000) {
+      for (int k = 1 + int(rng() % 9); k > 0; --k) text += char16_t(u'a' + rng() % 26);
+      text += u' ';
+      const int e = every[round % 4];
+      if (e != 0 && rng() % e == 0) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    for (const auto& c : cases) {
+      TRegexOptions options(false, c.Caseless, false);
+      options.MultiLine = c.MultiLine;
+      for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+        TPatternMatcher with(compiler.CompileWithOptions(c.Regex, options));
+        TPatternMatcher without(compiler.CompileWithOptions(c.Regex, options));
+        ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
+        without.UseLiteralPrefilter = false;
+        with.LiteralPrefilterMinUnits = 0;
+        const int groups = 3;
+        for (int s = 0; s < 3; ++s) {
+          int32_t from = 0, to = store.Data->Size;
+          if (s > 0) std::tie(from, to) = testing::RandomCharRange(*store.Data, rng);
+          const std::string want = Matches(without, *store.Data, groups, from, to, s == 2);
+          const std::string got = Matches(with, *store.Data, groups, from, to, s == 2);
+          EXPECT_EQ(got, want) << store.Name << " round " << round << " " << testing::U8(c.Regex) << " from " << from
+                               << " to " << to;
+          matches += size_t(std::count(want.begin(), want.end(), ';'));
+          if (s == 0 && store.Name == std::string("UTF-16 string")) calls += TPatternMatcherProbe(with).PrefilterCalls();
+        }
+      }
+    }
+    if (round % 4 == 3) {
+      // Digits at most places: the class's starts lie too close to pay.
+      TPatternMatcher dense(compiler.CompileWithOptions(u"[a-z]+?\\d", TRegexOptions()));
+      dense.LiteralPrefilterMinUnits = 0;
+      std::u16string digits;
+      for (int k = 0; k < 4000; ++k) digits += k % 3 == 2 ? u' ' : char16_t(u'0' + rng() % 10);
+      TKVEditorDataUnicodeString subject(digits + u"ab1");
+      EXPECT_NE(Matches(dense, subject, 1, 0, subject.Size, false).find(";status"), std::string::npos);
+      EXPECT_FALSE(TPatternMatcherProbe(dense).PrefilterOn());
+    }
+  }
+  EXPECT_GT(matches, 2000u);
+  // (The class's own path was taken.)
+  EXPECT_GT(calls, 500);
+}
+
 }  // namespace
 }  // namespace vtq
