@@ -70,6 +70,7 @@ const TPatternToken* TokenAfterStartBoundary(const TPatternToken* t) {
 // in place.
 
 void TPatternMatcher::StartNewSearch() {
+  MakeTablesOnce();
   if (FixedPattern && FiltersMadeFor == Pattern.get()) {
     // The lasting filters and the lead tables stay; the others go.
     if (PassingFilters) {
@@ -106,19 +107,19 @@ void TPatternMatcher::StartNewSearch() {
   QuickLooks.clear();
   LazyStops.clear();
   RequiredKnown = -1;
-  VisitedKnown = -1;
-  VisitedOn = false;
-  BoundedKnown = -1;
-  BoundedOn = false;
-  BoundedCapOff = false;
-  MatchDfaKnown = -1;
-  RunnerKnown = -1;
-  DfaKnown = -1;
-  DfaOn = false;
-  PrefilterKnown = -1;
-  DfaCloseStarts = 0;
-  DfaOffs = 0;
-  DfaFarPending = false;
+  Tables.VisitedKnown = -1;
+  Tables.VisitedOn = false;
+  Tables.BoundedKnown = -1;
+  Tables.BoundedOn = false;
+  Tables.BoundedCapOff = false;
+  Tables.MatchDfaKnown = -1;
+  Tables.RunnerKnown = -1;
+  Tables.DfaKnown = -1;
+  Tables.DfaOn = false;
+  Tables.PrefilterKnown = -1;
+  Tables.DfaCloseStarts = 0;
+  Tables.DfaOffs = 0;
+  Tables.DfaFarPending = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;
