@@ -101,6 +101,7 @@ class TPatternMatcherProbe {
   // The starts the prefilter gave since it (last) came on.
   int64_t PrefilterCalls() const { return T().Prefilter != nullptr ? T().Prefilter->Calls : 0; }
   void Backtrack() { M.Backtrack(); }
+  void StartSearchBudget() { M.StartSearchBudget(); }
   // Whether none of the byte and automaton tables counts as made (as in a
   // new matcher, whatever its memory held: each table is written whole
   // under its flag before it is read; the search state of a matcher that

@@ -108,6 +108,31 @@ TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
   for (size_t u = 0; u < filter->Low.size(); ++u) EXPECT_EQ(low[u], 0) << "filter unit " << u;
 }
 
+// A run that a subclass begins itself (StartSearchBudget, then RunTokens, as
+// the pattern debugger does) on a matcher that never searched makes the
+// search state first, and reads it as a find's runs do.
+TEST(MatcherCore, RunBegunWithoutAFindMakesTheSearchState) {
+  auto m = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+  m->Pattern->Start = Seq({Ch(u'a'), Rep(Ch(u'b'), 1, kInf)});
+  TKVEditorDataUnicodeString subject(u"xabb");
+  m->Subject = &subject;
+  m->SubjectStart = 0;
+  m->SubjectEnd = subject.Size;
+  m->SearchStart = subject.PosAt(0);
+  m->SearchEnd = subject.PosAt(subject.Size);
+  m->MatchStart = subject.PosAt(2);
+  TPatternMatcherProbe probe(*m);
+  probe.StartSearchBudget();
+  EXPECT_TRUE(probe.SearchStateMade());
+  m->ResetGroups();
+  m->Pattern->Groups->OpenCapture(m->MatchStart);
+  m->Token = m->Pattern->Start;
+  m->State = msTryToken;
+  EXPECT_TRUE(m->RunTokens());
+  EXPECT_EQ(m->MatchEnd.Offset, 8);
+  m->Clear();
+}
+
 // A matcher that lets its subject go knows its groups reset for none when
 // none of them holds anything a run left, so the next reset for none may
 // pass them over; a group that still holds a capture (or a detached text)
