@@ -726,11 +726,12 @@ static bool PlainLookaheadBody(const TPatternToken* t) {
 }
 
 TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t) {
-  for (TQuickLook& q : QuickLooks)
+  for (TQuickLook& q : Tables.QuickLooks)
     if (q.Token == t) return q;
   // A pattern of many lookaheads keeps the last few (one taken over in turn).
   constexpr size_t kKept = 8;
-  TQuickLook& q = QuickLooks.size() < kKept ? QuickLooks.emplace_back() : QuickLooks[QuickLookTurn++ % kKept];
+  TQuickLook& q = Tables.QuickLooks.size() < kKept ? Tables.QuickLooks.emplace_back()
+                                                   : Tables.QuickLooks[Tables.QuickLookTurn++ % kKept];
   q.Token = t;
   q.Quick = QuickLookahead(t);
   q.Plain = q.Quick && PlainLookaheadBody(t);
@@ -814,16 +815,17 @@ void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
 
 TPatternMatcher::TGiveBack& TPatternMatcher::GiveBackOf(const TPatternToken* t) {
   // (Mostly the one token asked last.)
-  TGiveBack* last = GiveBackLast;
-  if (last != nullptr && last->Token == t && last->Search == RejectSearch) return *last;
-  for (TGiveBack& g : GiveBacks)
-    if (g.Token == t && g.Search == RejectSearch) return *(GiveBackLast = &g);
+  TGiveBack* last = Tables.GiveBackLast;
+  if (last != nullptr && last->Token == t && last->Search == Tables.RejectSearch) return *last;
+  for (TGiveBack& g : Tables.GiveBacks)
+    if (g.Token == t && g.Search == Tables.RejectSearch) return *(Tables.GiveBackLast = &g);
   constexpr size_t kKept = 4;
-  GiveBacks.reserve(kKept);  // (GiveBackLast stays where it points)
-  TGiveBack& g = GiveBacks.size() < kKept ? GiveBacks.emplace_back() : GiveBacks[GiveBackTurn++ % kKept];
-  GiveBackLast = &g;
+  Tables.GiveBacks.reserve(kKept);  // (GiveBackLast stays where it points)
+  TGiveBack& g = Tables.GiveBacks.size() < kKept ? Tables.GiveBacks.emplace_back()
+                                                 : Tables.GiveBacks[Tables.GiveBackTurn++ % kKept];
+  Tables.GiveBackLast = &g;
   g.Token = t;
-  g.Search = RejectSearch;
+  g.Search = Tables.RejectSearch;
   g.NextKind = 0;
   g.Fails.fill(-1);
   // The repetition as StateResumeRepeat and TokenMatched take it back: to
@@ -945,20 +947,21 @@ int32_t TPatternMatcher::RejectingAlternatives(const TPatternToken* t, int32_t u
     return n;
   };
   if (unit >= 256) return count(std::numeric_limits<int32_t>::max());
-  if (RejectSlots.empty()) RejectSlots.resize(kRejectSlots);
+  if (Tables.RejectSlots.empty()) Tables.RejectSlots.resize(kRejectSlots);
   static_assert(kRejectSlots == 1024, "the hash below keeps ten bits");
-  TRejectSlot& slot = RejectSlots[size_t((uint64_t(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull) >> 54)];
-  if (slot.Search != RejectSearch) {  // a slot not used yet in this search gets a table
-    slot.Search = RejectSearch;
-    slot.Index = uint32_t(RejectCounts.size());
-    RejectCounts.emplace_back();
+  TRejectSlot& slot =
+      Tables.RejectSlots[size_t((uint64_t(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull) >> 54)];
+  if (slot.Search != Tables.RejectSearch) {  // a slot not used yet in this search gets a table
+    slot.Search = Tables.RejectSearch;
+    slot.Index = uint32_t(Tables.RejectCounts.size());
+    Tables.RejectCounts.emplace_back();
     slot.Token = nullptr;
   }
   if (slot.Token != t) {  // (another token's table is taken over)
     slot.Token = t;
-    RejectCounts[slot.Index].fill(kRejectsUnknown);
+    Tables.RejectCounts[slot.Index].fill(kRejectsUnknown);
   }
-  uint8_t& known = RejectCounts[slot.Index][unit < 0 ? 256 : size_t(unit)];
+  uint8_t& known = Tables.RejectCounts[slot.Index][unit < 0 ? 256 : size_t(unit)];
   if (known == kRejectsUnknown) known = uint8_t(count(kRejectsUnknown - 1));
   return known;
 }
@@ -1318,11 +1321,12 @@ constexpr uint8_t kLazyStopBytePart = 141;
 constexpr int64_t kLazyUnitsBeforeFilter = 4096;
 
 TPatternMatcher::TLazyStop& TPatternMatcher::LazyStopOf(const TPatternToken* t) {
-  for (TLazyStop& s : LazyStops)
+  for (TLazyStop& s : Tables.LazyStops)
     if (s.Token == t) return s;
   // A pattern of many lazy tokens keeps the last few (one taken over in turn).
   constexpr size_t kKept = 8;
-  TLazyStop& s = LazyStops.size() < kKept ? LazyStops.emplace_back() : LazyStops[LazyStopTurn++ % kKept];
+  TLazyStop& s = Tables.LazyStops.size() < kKept ? Tables.LazyStops.emplace_back()
+                                                 : Tables.LazyStops[Tables.LazyStopTurn++ % kKept];
   s.Token = t;
   s.Passes.fill(-1);
   s.Units = 0;

@@ -358,8 +358,6 @@ class TPatternMatcher : public TPatternMatcherState {
     // A literal, or a group of literal alternatives; nullptr when none.
     const TPatternToken* Second;
   };
-  std::vector<TLiteralHead> LiteralHeads;
-  bool LiteralHeadsKnown = false;
   // How many alternatives in a row, from a token of a list on, fail on a
   // unit below 256 or at the subject's end (index 256) without a side effect
   // (see StateTryToken), learnt in the current search (for a FixedPattern,
@@ -373,9 +371,6 @@ class TPatternMatcher : public TPatternMatcherState {
     uint32_t Search = 0;  // valid when it is RejectSearch
     uint32_t Index = 0;   // into RejectCounts
   };
-  std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
-  std::vector<std::array<uint8_t, 257>> RejectCounts;
-  uint32_t RejectSearch = 1;
   // Per lookahead of the current search (a few): whether it is one that its
   // body's first token decides where that token refuses the unit (see
   // StateTryToken), and that token's answer for each unit below 256 and
@@ -389,8 +384,6 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Plain;
     std::array<int8_t, 257> Refuses;
   };
-  std::vector<TQuickLook> QuickLooks;
-  uint32_t QuickLookTurn = 0;
   TQuickLook& QuickLookOf(const TPatternToken* t);
   void RunPlainLookahead(TPatternToken* t);
   int SingleCharInPlace(const TPatternToken* b);
@@ -408,9 +401,6 @@ class TPatternMatcher : public TPatternMatcherState {
     uint8_t NextKind = 0;
     std::array<int8_t, 257> Fails;
   };
-  std::vector<TGiveBack> GiveBacks;
-  TGiveBack* GiveBackLast = nullptr;
-  uint32_t GiveBackTurn = 0;
   TGiveBack& GiveBackOf(const TPatternToken* t);
   bool GiveBackRefused(TBackTrackInfo& e);
   // The places GiveBackRefused passed over in this matcher's life (the
@@ -429,9 +419,6 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Filled = false;
     std::array<bool, 256> Takes;
   };
-  std::vector<TByteRun> ByteRuns;
-  TByteRun* ByteRunLast = nullptr;
-  uint32_t ByteRunTurn = 0;
   TByteRun& ByteRunOf(const TPatternToken* t);
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
@@ -603,11 +590,8 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Utf8 = false;
     EncodingId Encoding = 0;
   };
-  std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
   // The pattern the lasting filters and the lead tables were made for, and
   // whether the cache holds filters that are not lasting.
-  const TPattern* FiltersMadeFor = nullptr;
-  bool PassingFilters = false;
   // The entries by key and part (a long alternation's search keeps
   // thousands), and the one found last, asked for again most often.
   struct TFilterKeyHash {
@@ -615,8 +599,6 @@ class TPatternMatcher : public TPatternMatcherState {
       return std::hash<const void*>()(k.first) * 31 + k.second;
     }
   };
-  std::unordered_map<std::pair<const void*, uint8_t>, TFilterEntry*, TFilterKeyHash> FilterIndex;
-  TFilterEntry* LastFilter = nullptr;
   // Steps counted by all runs of the current find, and their allowance.
   int64_t SearchBacktrackCount = 0;
   int64_t SearchBacktrackLimit = 0;
@@ -628,6 +610,17 @@ class TPatternMatcher : public TPatternMatcherState {
   // makes it in the matcher's own memory (MakeTables), and the matcher's
   // destructor frees it only where it was made (SearchTablesMade). A search
   // reads it at a fixed place in the matcher, as any other member.
+  // Per lazy token of the current search (a few): for each unit below 256,
+  // whether the token takes it and the token after it refuses it (1), not
+  // (0), or not asked yet (-1); and the units its runs read one by one.
+  // Over UTF-8, the lead table of the characters that stop its runs (made
+  // when the byte scan first needs it).
+  struct TLazyStop {
+    const TPatternToken* Token;
+    std::array<int8_t, 256> Passes;
+    int64_t Units;
+    std::unique_ptr<TUtf8Leads> StopLeads;
+  };
   struct TSearchTables {
     // The starts from which no path of the pattern can match, ruled out
     // with a visited bit per program instruction and position
@@ -904,6 +897,30 @@ class TPatternMatcher : public TPatternMatcherState {
     TSearchPart<TProgramRunner> Runner;
     int8_t RunnerKnown = -1;
     const TPattern* RunnerMadeFor = nullptr;
+    // The main loop's and the first-token scan's caches (their types and
+    // what they hold are described above, where the types are).
+    std::vector<TLiteralHead> LiteralHeads;
+    bool LiteralHeadsKnown = false;
+    std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
+    std::vector<std::array<uint8_t, 257>> RejectCounts;
+    uint32_t RejectSearch = 1;
+    std::vector<TQuickLook> QuickLooks;
+    uint32_t QuickLookTurn = 0;
+    std::vector<TGiveBack> GiveBacks;
+    TGiveBack* GiveBackLast = nullptr;
+    uint32_t GiveBackTurn = 0;
+    std::vector<TByteRun> ByteRuns;
+    TByteRun* ByteRunLast = nullptr;
+    uint32_t ByteRunTurn = 0;
+    std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
+    const TPattern* FiltersMadeFor = nullptr;
+    bool PassingFilters = false;
+    std::unordered_map<std::pair<const void*, uint8_t>, TFilterEntry*, TFilterKeyHash> FilterIndex;
+    TFilterEntry* LastFilter = nullptr;
+    std::vector<TLazyStop> LazyStops;
+    uint32_t LazyStopTurn = 0;
+    std::vector<std::pair<const TPatternToken*, std::unique_ptr<TUtf8Leads>>> Utf8LeadTables;
+    std::vector<std::unique_ptr<TUtf8Leads>> Utf8TextLeadTables;
   };
   static constexpr int64_t kMatchDfaTrailsSample = 64;
   static constexpr int64_t kMatchDfaTrailsOffStarts = 4096;
@@ -1019,19 +1036,6 @@ class TPatternMatcher : public TPatternMatcherState {
   void StateResumeRepeat();
   int32_t LazyRunAhead(TPatternToken* t);
   int32_t LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c);
-  // Per lazy token of the current search (a few): for each unit below 256,
-  // whether the token takes it and the token after it refuses it (1), not
-  // (0), or not asked yet (-1); and the units its runs read one by one.
-  // Over UTF-8, the lead table of the characters that stop its runs (made
-  // when the byte scan first needs it).
-  struct TLazyStop {
-    const TPatternToken* Token;
-    std::array<int8_t, 256> Passes;
-    int64_t Units;
-    std::unique_ptr<TUtf8Leads> StopLeads;
-  };
-  std::vector<TLazyStop> LazyStops;
-  uint32_t LazyStopTurn = 0;
   TLazyStop& LazyStopOf(const TPatternToken* t);
   TUtf8Leads* LazyStopLeads(TLazyStop& s, const TUnitFilter& stops);
   // The repetitions LazyRunAhead took in this matcher's life (the tests
@@ -1210,17 +1214,15 @@ class TPatternMatcher : public TPatternMatcherState {
   // every byte from 128 up.
   TUtf8Leads* Utf8LeadsOf(const TPatternToken* t, const TUnitFilter& f) {
     if (!SubjectBytes.Utf8 || !f.Low[0xC3] || !f.Low[0xE4]) return nullptr;
-    for (auto& [token, leads] : Utf8LeadTables)
+    for (auto& [token, leads] : Tables.Utf8LeadTables)
       if (token == t) return leads.get();
     return NewUtf8Leads(t);
   }
   TUtf8Leads* NewUtf8Leads(const TPatternToken* t);
-  std::vector<std::pair<const TPatternToken*, std::unique_ptr<TUtf8Leads>>> Utf8LeadTables;
   // The lead table of the characters that fold to want in case mode mode
   // (a text's first character, BytesScanText); they depend on nothing else
   // and last as long as the matcher (a few of them).
   TUtf8Leads* TextUtf8Leads(char16_t want, uint8_t mode);
-  std::vector<std::unique_ptr<TUtf8Leads>> Utf8TextLeadTables;
   const char16_t* FoldedBytes(uint8_t mode);
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);
