@@ -29,23 +29,23 @@ constexpr uint32_t kBoundedAbortCheck = 4096;
 }  // namespace
 
 bool TPatternMatcher::BoundedUsable() {
-  if (BoundedKnown < 0) {
-    if (Bounded == nullptr) Bounded = std::make_unique<TBoundedMatch>();
-    Bounded->Program = TMatchProgram::Build(*Pattern);
+  if (Tables.BoundedKnown < 0) {
+    if (Tables.Bounded == nullptr) Tables.Bounded = std::make_unique<TBoundedMatch>();
+    Tables.Bounded->Program = TMatchProgram::Build(*Pattern);
     // A new program: the old bits mean nothing, every word is cleared.
-    Bounded->Bits.clear();
-    Bounded->Touched = 0;
-    Bounded->Fresh = false;
-    BoundedKnown = Bounded->Program != nullptr ? 1 : 0;
+    Tables.Bounded->Bits.clear();
+    Tables.Bounded->Touched = 0;
+    Tables.Bounded->Fresh = false;
+    Tables.BoundedKnown = Tables.Bounded->Program != nullptr ? 1 : 0;
   }
-  return BoundedKnown == 1;
+  return Tables.BoundedKnown == 1;
 }
 
 // One run from MatchStart (group 0 open there) with the visited bits.
 // 1: a match, its captures in the groups and its end in MatchEnd; 0: no
 // match from MatchStart; -1: the positions do not fit the bits.
 int TPatternMatcher::BoundedAttempt(int32_t spanEnd) {
-  TBoundedMatch& b = *Bounded;
+  TBoundedMatch& b = *Tables.Bounded;
   const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
   // The positions the run may reach: up to the subject's end, or up to the
   // end of a match already found.
@@ -105,7 +105,7 @@ inline const PosKVEdit& Restore(const PosKVEdit& p, const PosKVEdit&) { return p
 template <class TPos>
 int TPatternMatcher::BoundedRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
                                 TGrowArray<TBoundedMatch::TLogOf<TPos>>& log) {
-  TBoundedMatch& b = *Bounded;
+  TBoundedMatch& b = *Tables.Bounded;
   constexpr bool kCompact = std::is_same_v<TPos, int32_t>;
   const PosKVEdit like = MatchStart;
   // The empty match the backtracker refuses at the start (and takes only

@@ -76,35 +76,36 @@ constexpr int64_t kMatchDfaWindowRefusedShare = 8;
 }  // namespace
 
 bool TPatternMatcher::MatchDfaUsable() {
-  if (MatchDfaKnown >= 0) return MatchDfaKnown == 1;
-  MatchDfaKnown = 0;
+  if (Tables.MatchDfaKnown >= 0) return Tables.MatchDfaKnown == 1;
+  Tables.MatchDfaKnown = 0;
   // A fixed pattern keeps the automaton an earlier search made, with the
   // states it has found since (or that it has none to make).
-  const bool kept = FixedPattern && MatchDfaMadeFor == Pattern.get() && MatchDfaMadeCap == MatchDfaMemoryCap;
-  if (kept && MatchDfa == nullptr) return false;
+  const bool kept =
+      FixedPattern && Tables.MatchDfaMadeFor == Pattern.get() && Tables.MatchDfaMadeCap == MatchDfaMemoryCap;
+  if (kept && Tables.MatchDfa == nullptr) return false;
   if (!kept) {
-    MatchDfa.reset();
-    MatchDfaMadeFor = nullptr;
+    Tables.MatchDfa.reset();
+    Tables.MatchDfaMadeFor = nullptr;
   }
-  MatchDfaWordClass.clear();
+  Tables.MatchDfaWordClass.clear();
   if (Pattern->Start == nullptr || Group0() == nullptr) return false;
   // Where there are groups to fill, each match the automaton finds is run
   // again with the visited bits over its span alone (BoundedAttempt): the
   // pattern needs their program too.
-  MatchDfaGroups = Group0()->Next != nullptr;
-  if (MatchDfaGroups && !(UseBoundedMatch && BoundedUsable())) return false;
+  Tables.MatchDfaGroups = Group0()->Next != nullptr;
+  if (Tables.MatchDfaGroups && !(UseBoundedMatch && BoundedUsable())) return false;
   if (!kept) {
     // From here on what is found holds for the pattern and the cap alone.
-    MatchDfaMadeFor = Pattern.get();
-    MatchDfaMadeCap = MatchDfaMemoryCap;
+    Tables.MatchDfaMadeFor = Pattern.get();
+    Tables.MatchDfaMadeCap = MatchDfaMemoryCap;
     const std::unique_ptr<TMatchProgram> program = TMatchProgram::Build(*Pattern, true, false, true);
     if (program == nullptr) return false;
-    MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
-    MatchDfaFirstLeads.reset();
-    MatchDfaTakesLowHalf = -1;
-    MatchDfaEntryAliveFor = nullptr;
-    MatchDfaEntryBytesFor = nullptr;
-    if (MatchDfa == nullptr) return false;
+    Tables.MatchDfa = TMatchDfa::Build(*program, MatchDfaMemoryCap);
+    Tables.MatchDfaFirstLeads.reset();
+    Tables.MatchDfaTakesLowHalf = -1;
+    Tables.MatchDfaEntryAliveFor = nullptr;
+    Tables.MatchDfaEntryBytesFor = nullptr;
+    if (Tables.MatchDfa == nullptr) return false;
     // A chain of single-unit repetitions and word boundaries (\b\w+\b,
     // [A-Za-z]{8,13}) runs as fast or faster through the chain runner
     // (linear_chain.cpp), which scans each repetition with vector loops and
@@ -129,28 +130,28 @@ bool TPatternMatcher::MatchDfaUsable() {
       return false;
     };
     if (ChainUsable() && !givesBack()) {
-      MatchDfa.reset();
+      Tables.MatchDfa.reset();
       return false;
     }
-    MatchDfaUnitsSinceClear = 0;
+    Tables.MatchDfaUnitsSinceClear = 0;
   }
-  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
-  MatchDfaWordClass.resize(asserts.size());
+  const std::vector<TPatternToken*>& asserts = Tables.MatchDfa->AssertTokens();
+  Tables.MatchDfaWordClass.resize(asserts.size());
   for (size_t k = 0; k < asserts.size(); ++k)
-    if (asserts[k]->Kind == tkWordBoundary && MatchDfa->NotNextTests()[k] == 0)
-      for (int c = 0; c < 256; ++c) MatchDfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
+    if (asserts[k]->Kind == tkWordBoundary && Tables.MatchDfa->NotNextTests()[k] == 0)
+      for (int c = 0; c < 256; ++c) Tables.MatchDfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
   SetNeighborTests();
   if (!kept) {
     // A unit from 256 up stands for a unit below 256 where the automaton's
     // instructions take both alike and the tests read around a position
     // class both alike (TMatchDfa::LowTwin); not where a lookaround's
     // outcome may need its whole body.
-    if (MatchDfaPartialBits == 0)
-      MatchDfa->SetTwinKey([this](char16_t c) {
+    if (Tables.MatchDfaPartialBits == 0)
+      Tables.MatchDfa->SetTwinKey([this](char16_t c) {
         uint64_t key = 0;
-        for (uint32_t rest = MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
+        for (uint32_t rest = Tables.MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
           const int bit = __builtin_ctz(rest);
-          const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+          const TMatchDfaNeighbor& n = Tables.MatchDfaNeighbors[size_t(bit)];
           const uint64_t before = c < 256 ? n.Before[c] : MatchDfaHighClass(n, c, true);
           const uint64_t after = c < 256 ? n.After[c] : MatchDfaHighClass(n, c, false);
           key |= (before | after << 2) << (4 * bit);
@@ -159,28 +160,28 @@ bool TPatternMatcher::MatchDfaUsable() {
       });
   }
   // (A kept automaton goes on counting the units since its last clear.)
-  MatchDfaFailedUnits = 0;
-  MatchDfaFrom = MatchStart.Offset;
-  MatchDfaKnown = 1;
-  MatchDfaPairKnown = -1;
-  MatchDfaBytePairKnown = -1;
-  MatchDfaStartsTried = 0;
-  MatchDfaSearchOn = -1;
-  MatchDfaFailedCovered = 0;
-  MatchDfaFailedReach = 0;
-  MatchDfaSampleAt = MatchStart.Offset;
-  MatchDfaSampleTried = MatchDfaSampleFailed = 0;
-  MatchDfaSamples = 0;
-  MatchDfaPairOn = false;
-  MatchDfaTrailsOn = true;
-  MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
-  MatchDfaRunLengths = 0;
-  MatchDfaSampleStarts = 0;
-  MatchDfaSampleFrom = MatchStart.Offset;
-  MatchDfaGroupMatches = 0;
-  MatchDfaAroundKnown = -1;
-  MatchDfaAroundBytesKnown = -1;
-  MatchDfaBehindKnown = -1;
+  Tables.MatchDfaFailedUnits = 0;
+  Tables.MatchDfaFrom = MatchStart.Offset;
+  Tables.MatchDfaKnown = 1;
+  Tables.MatchDfaPairKnown = -1;
+  Tables.MatchDfaBytePairKnown = -1;
+  Tables.MatchDfaStartsTried = 0;
+  Tables.MatchDfaSearchOn = -1;
+  Tables.MatchDfaFailedCovered = 0;
+  Tables.MatchDfaFailedReach = 0;
+  Tables.MatchDfaSampleAt = MatchStart.Offset;
+  Tables.MatchDfaSampleTried = Tables.MatchDfaSampleFailed = 0;
+  Tables.MatchDfaSamples = 0;
+  Tables.MatchDfaPairOn = false;
+  Tables.MatchDfaTrailsOn = true;
+  Tables.MatchDfaCoveredRuns = Tables.MatchDfaCoveredJoins = 0;
+  Tables.MatchDfaRunLengths = 0;
+  Tables.MatchDfaSampleStarts = 0;
+  Tables.MatchDfaSampleFrom = MatchStart.Offset;
+  Tables.MatchDfaGroupMatches = 0;
+  Tables.MatchDfaAroundKnown = -1;
+  Tables.MatchDfaAroundBytesKnown = -1;
+  Tables.MatchDfaBehindKnown = -1;
   return true;
 }
 
@@ -190,17 +191,17 @@ bool TPatternMatcher::MatchDfaUsable() {
 // matches there or may consume the unit at it. The units below 256 fall into
 // a few classes per test, so the states are few.
 bool TPatternMatcher::MatchDfaAround() {
-  if (MatchDfaAroundKnown >= 0) return MatchDfaAroundKnown == 1;
-  MatchDfaAroundKnown = 0;
-  TMatchDfa& d = *MatchDfa;
+  if (Tables.MatchDfaAroundKnown >= 0) return Tables.MatchDfaAroundKnown == 1;
+  Tables.MatchDfaAroundKnown = 0;
+  TMatchDfa& d = *Tables.MatchDfa;
   const uint32_t needs = d.EntryNeeds();
-  if (needs == 0 || (needs & ~MatchDfaNeighborBits) != 0) return false;
+  if (needs == 0 || (needs & ~Tables.MatchDfaNeighborBits) != 0) return false;
   // Each unit's classes under the tests, packed two bits a test.
   auto classesOf = [&](char16_t c, bool before) {
     uint32_t key = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
       const int bit = __builtin_ctz(rest);
-      const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+      const TMatchDfaNeighbor& n = Tables.MatchDfaNeighbors[size_t(bit)];
       key |= uint32_t(before ? n.Before[c] : n.After[c]) << (2 * bit);
     }
     return key;
@@ -234,7 +235,7 @@ bool TPatternMatcher::MatchDfaAround() {
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
       const int bit = __builtin_ctz(rest);
       const uint32_t cb = (beforeKey >> (2 * bit)) & 3u, ca = (afterKey >> (2 * bit)) & 3u;
-      if ((MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
+      if ((Tables.MatchDfaNeighbors[size_t(bit)].Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
     }
     return mask;
   };
@@ -278,20 +279,20 @@ bool TPatternMatcher::MatchDfaAround() {
     }
   }
   // (Units from 256 up are let through on both sides.)
-  MatchDfaBefore = TUnitFilter::BuildWith([&before](char16_t c) { return before[c]; }, true);
-  MatchDfaAt = TUnitFilter::BuildWith([&at](char16_t c) { return at[c]; }, true);
+  Tables.MatchDfaBefore = TUnitFilter::BuildWith([&before](char16_t c) { return before[c]; }, true);
+  Tables.MatchDfaAt = TUnitFilter::BuildWith([&at](char16_t c) { return at[c]; }, true);
   // Units at a start of too many ranges for the vector scan ([^\s], a
   // negated class) are all let through: the units before rule out enough.
-  if (MatchDfaAt.RangeCount < 0) MatchDfaAt = TUnitFilter::BuildWith([](char16_t) { return true; }, true);
+  if (Tables.MatchDfaAt.RangeCount < 0) Tables.MatchDfaAt = TUnitFilter::BuildWith([](char16_t) { return true; }, true);
   // Only where the units before rule out most starts. ([aeiou] before a
   // start is of too many ranges for the scan of pairs: where few units may
   // be at a start, they are scanned for and the unit before each tested.)
-  MatchDfaAroundByAt = MatchDfaBefore.RangeCount < 0 && MatchDfaAt.RangeCount >= 0 &&
-                       std::count(MatchDfaAt.Low.begin(), MatchDfaAt.Low.end(), true) <= 8;
-  if (std::count(before.begin(), before.end(), true) > 64 || (MatchDfaBefore.RangeCount < 0 && !MatchDfaAroundByAt) ||
-      MatchDfaAt.RangeCount < 0)
+  Tables.MatchDfaAroundByAt = Tables.MatchDfaBefore.RangeCount < 0 && Tables.MatchDfaAt.RangeCount >= 0 &&
+                              std::count(Tables.MatchDfaAt.Low.begin(), Tables.MatchDfaAt.Low.end(), true) <= 8;
+  if (std::count(before.begin(), before.end(), true) > 64 ||
+      (Tables.MatchDfaBefore.RangeCount < 0 && !Tables.MatchDfaAroundByAt) || Tables.MatchDfaAt.RangeCount < 0)
     return false;
-  MatchDfaAroundKnown = 1;
+  Tables.MatchDfaAroundKnown = 1;
   return true;
 }
 
@@ -306,11 +307,11 @@ bool TPatternMatcher::MatchDfaAround() {
 // moves the rest of the body a unit further back). (A lookbehind of one
 // character is read from the unit before a start as the other tests are.)
 bool TPatternMatcher::MatchDfaBehind(const TUnitFilter* first) {
-  if (MatchDfaBehindKnown >= 0) return MatchDfaBehindKnown == 1;
-  MatchDfaBehindKnown = 0;
-  const int32_t bit = MatchDfa->StartLookbehind();
+  if (Tables.MatchDfaBehindKnown >= 0) return Tables.MatchDfaBehindKnown == 1;
+  Tables.MatchDfaBehindKnown = 0;
+  const int32_t bit = Tables.MatchDfa->StartLookbehind();
   if (bit < 0) return false;
-  const TPatternToken* t = MatchDfa->AssertTokens()[size_t(bit)];
+  const TPatternToken* t = Tables.MatchDfa->AssertTokens()[size_t(bit)];
   if (LookaroundUnitTest(t) != nullptr) return false;
   // The tests of the character right before a start and of the one before.
   const TPatternToken* near = t->Child;
@@ -331,18 +332,18 @@ bool TPatternMatcher::MatchDfaBehind(const TUnitFilter* first) {
   int best = alone;
   if (first != nullptr && first->RangeCount >= 0 && weight(nearUnits) < best) {
     best = weight(nearUnits);
-    MatchDfaBehindFirst = nearUnits;
-    MatchDfaBehindSecond = *first;
-    MatchDfaBehindAt = 1;
+    Tables.MatchDfaBehindFirst = nearUnits;
+    Tables.MatchDfaBehindSecond = *first;
+    Tables.MatchDfaBehindAt = 1;
   }
   if (farUnits.RangeCount >= 0 && weight(farUnits) < best) {
     best = weight(farUnits);
-    MatchDfaBehindFirst = farUnits;
-    MatchDfaBehindSecond = nearUnits;
-    MatchDfaBehindAt = 2;
+    Tables.MatchDfaBehindFirst = farUnits;
+    Tables.MatchDfaBehindSecond = nearUnits;
+    Tables.MatchDfaBehindAt = 2;
   }
   if (best >= alone || best > 64) return false;
-  MatchDfaBehindKnown = 1;
+  Tables.MatchDfaBehindKnown = 1;
   return true;
 }
 
@@ -356,15 +357,15 @@ bool TPatternMatcher::MatchDfaBehind(const TUnitFilter* first) {
 // that an instruction left after the first may take. Where none is read
 // there, no match may end after one unit.
 bool TPatternMatcher::MatchDfaPair(const TUnitFilter& first) {
-  if (MatchDfaPairKnown >= 0) return MatchDfaPairKnown == 1;
-  MatchDfaPairKnown = 0;
-  TMatchDfa& d = *MatchDfa;
+  if (Tables.MatchDfaPairKnown >= 0) return Tables.MatchDfaPairKnown == 1;
+  Tables.MatchDfaPairKnown = 0;
+  TMatchDfa& d = *Tables.MatchDfa;
   if (d.EntryNeeds() != 0 || first.RangeCount < 0) return false;
   if (std::count(first.Low.begin(), first.Low.end(), true) > 64) return false;
   const int32_t entry = d.Initial(0, false);
   if (entry < 0) return false;
   const uint32_t needs = d.State(entry).Needs;
-  if ((needs & ~MatchDfaNeighborBits) != 0) return false;
+  if ((needs & ~Tables.MatchDfaNeighborBits) != 0) return false;
   std::array<bool, 256> second{};
   for (int c1 = 0; c1 < 256; ++c1) {
     if (!first.Low[size_t(c1)]) continue;
@@ -390,9 +391,9 @@ bool TPatternMatcher::MatchDfaPair(const TUnitFilter& first) {
   // A second unit that lets most through rules out too little. (Units from
   // 256 up are let through.)
   if (std::count(second.begin(), second.end(), true) > 96) return false;
-  MatchDfaSecond = TUnitFilter::BuildWith([&second](char16_t c) { return second[c]; }, true);
-  if (MatchDfaSecond.RangeCount < 0) return false;
-  MatchDfaPairKnown = 1;
+  Tables.MatchDfaSecond = TUnitFilter::BuildWith([&second](char16_t c) { return second[c]; }, true);
+  if (Tables.MatchDfaSecond.RangeCount < 0) return false;
+  Tables.MatchDfaPairKnown = 1;
   return true;
 }
 
@@ -400,17 +401,17 @@ bool TPatternMatcher::MatchDfaPair(const TUnitFilter& first) {
 // subject, as the backtracker reads them there (AnchorHolds,
 // WordBoundaryHolds, a possessive repetition's way out).
 void TPatternMatcher::SetNeighborTests() {
-  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
-  MatchDfaNeighbors.assign(asserts.size(), TMatchDfaNeighbor());
-  MatchDfaNeighborBits = 0;
-  MatchDfaPartialBits = 0;
-  MatchDfaUndecidedBefore.fill(0);
-  MatchDfaUndecidedAfter.fill(0);
+  const std::vector<TPatternToken*>& asserts = Tables.MatchDfa->AssertTokens();
+  Tables.MatchDfaNeighbors.assign(asserts.size(), TMatchDfaNeighbor());
+  Tables.MatchDfaNeighborBits = 0;
+  Tables.MatchDfaPartialBits = 0;
+  Tables.MatchDfaUndecidedBefore.fill(0);
+  Tables.MatchDfaUndecidedAfter.fill(0);
   for (size_t k = 0; k < asserts.size(); ++k) {
     const TPatternToken* t = asserts[k];
-    TMatchDfaNeighbor& n = MatchDfaNeighbors[k];
+    TMatchDfaNeighbor& n = Tables.MatchDfaNeighbors[k];
     auto inSet = [t](int c) { return t->CharSet != nullptr && t->CharSet->Contains(char16_t(c)); };
-    if (MatchDfa->LookTests()[k] != 0) {
+    if (Tables.MatchDfa->LookTests()[k] != 0) {
       // A lookaround of one character test: class 1 where the unit next to
       // the position in its direction passes the test. (One of more tests
       // is read in full at each position.)
@@ -425,7 +426,8 @@ void TPatternMatcher::SetNeighborTests() {
         if (!text && !IsSingleUnitKind(f->Kind)) continue;
         const char16_t textFirst = text ? (f->Backward ? f->Text.back() : f->Text.front()) : 0;
         std::array<uint8_t, 256>& side = f->Backward ? n.Before : n.After;
-        std::array<uint32_t, 256>& undecided = f->Backward ? MatchDfaUndecidedBefore : MatchDfaUndecidedAfter;
+        std::array<uint32_t, 256>& undecided =
+            f->Backward ? Tables.MatchDfaUndecidedBefore : Tables.MatchDfaUndecidedAfter;
         for (int u = 0; u < 256; ++u) {
           const bool passes = text ? FoldCaseChar(char16_t(u), TCaseMode(f->Caseless)) == textFirst
                                    : SingleUnitAccepts(f, char16_t(u));
@@ -434,7 +436,7 @@ void TPatternMatcher::SetNeighborTests() {
         }
         if (t->Negative)
           for (int other = 0; other < 3; ++other) n.Holds |= uint16_t(1u << (f->Backward ? other : other * 3));
-        MatchDfaPartialBits |= 1u << k;
+        Tables.MatchDfaPartialBits |= 1u << k;
         continue;
       }
       std::array<uint8_t, 256>& side = c->Backward ? n.Before : n.After;
@@ -444,14 +446,15 @@ void TPatternMatcher::SetNeighborTests() {
       const int want = t->Negative ? 0 : 1;
       for (int other = 0; other < 3; ++other)
         n.Holds |= uint16_t(1u << (c->Backward ? want * 3 + other : other * 3 + want));
-    } else if (MatchDfa->NotNextTests()[k] != 0) {
+    } else if (Tables.MatchDfa->NotNextTests()[k] != 0) {
       // Holds where the unit after fails the repetition's test.
       for (int c = 0; c < 256; ++c) n.After[size_t(c)] = SingleUnitAccepts(t, char16_t(c)) ? 1 : 0;
       n.Holds = 1u << 0;
       n.HighAfter = 3;
       n.Test = t;
     } else if (t->Kind == tkWordBoundary) {
-      for (int c = 0; c < 256; ++c) n.Before[size_t(c)] = n.After[size_t(c)] = MatchDfaWordClass[k][size_t(c)] ? 1 : 0;
+      for (int c = 0; c < 256; ++c)
+        n.Before[size_t(c)] = n.After[size_t(c)] = Tables.MatchDfaWordClass[k][size_t(c)] ? 1 : 0;
       n.HighBefore = n.HighAfter = 1;
       n.Test = t;
       for (int b = 0; b < 2; ++b)
@@ -484,28 +487,29 @@ void TPatternMatcher::SetNeighborTests() {
     } else {
       continue;
     }
-    MatchDfaNeighborBits |= 1u << k;
+    Tables.MatchDfaNeighborBits |= 1u << k;
   }
   std::vector<uint32_t> keys;
-  MatchDfaAfterUnits.clear();
+  Tables.MatchDfaAfterUnits.clear();
   for (int c = 0; c < 256; ++c) {
     uint32_t key = 0;
-    for (size_t k = 0; k < MatchDfaNeighbors.size(); ++k) key |= uint32_t(MatchDfaNeighbors[k].After[size_t(c)]) << (2 * k);
+    for (size_t k = 0; k < Tables.MatchDfaNeighbors.size(); ++k)
+      key |= uint32_t(Tables.MatchDfaNeighbors[k].After[size_t(c)]) << (2 * k);
     const auto found = std::find(keys.begin(), keys.end(), key);
-    MatchDfaAfterKind[size_t(c)] = uint8_t(found - keys.begin());
+    Tables.MatchDfaAfterKind[size_t(c)] = uint8_t(found - keys.begin());
     if (found != keys.end()) continue;
     keys.push_back(key);
-    MatchDfaAfterUnits.push_back(char16_t(c));
+    Tables.MatchDfaAfterUnits.push_back(char16_t(c));
   }
-  MatchDfaQuiet.clear();
-  MatchDfaQuietFilters.clear();
+  Tables.MatchDfaQuiet.clear();
+  Tables.MatchDfaQuietFilters.clear();
   MatchDfaQuietKinds.clear();
-  MatchDfaQuietClears = -1;
-  MatchDfaNeighborCodes.clear();
-  MatchDfaNeighborClears = -1;
-  for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
-  for (std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v : MatchDfaLoopLeads) v.clear();
-  MatchDfaByteClears = -1;
+  Tables.MatchDfaQuietClears = -1;
+  Tables.MatchDfaNeighborCodes.clear();
+  Tables.MatchDfaNeighborClears = -1;
+  for (std::vector<std::unique_ptr<TUnitFilter>>& v : Tables.MatchDfaByteFilters) v.clear();
+  for (std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v : Tables.MatchDfaLoopLeads) v.clear();
+  Tables.MatchDfaByteClears = -1;
 }
 
 // For a state whose tests all come from the units around a position: where
@@ -515,22 +519,22 @@ void TPatternMatcher::SetNeighborTests() {
 // on, or of another kind after); the scan stops one unit before the first.
 // nullptr where it would stop on most units.
 const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
-  TMatchDfa& d = *MatchDfa;
-  if (MatchDfaQuietClears != d.Clears()) {
-    MatchDfaQuiet.clear();
-    MatchDfaQuietFilters.clear();
+  TMatchDfa& d = *Tables.MatchDfa;
+  if (Tables.MatchDfaQuietClears != d.Clears()) {
+    Tables.MatchDfaQuiet.clear();
+    Tables.MatchDfaQuietFilters.clear();
     MatchDfaQuietKinds.clear();
-    MatchDfaQuietClears = d.Clears();
+    Tables.MatchDfaQuietClears = d.Clears();
   }
-  if (size_t(state) >= MatchDfaQuiet.size()) MatchDfaQuiet.resize(size_t(state) + 1, -2);
-  if (MatchDfaQuiet[size_t(state)] != -2) {
-    const int32_t f = MatchDfaQuiet[size_t(state)];
-    return f >= 0 ? &MatchDfaQuietFilters[size_t(f)] : nullptr;
+  if (size_t(state) >= Tables.MatchDfaQuiet.size()) Tables.MatchDfaQuiet.resize(size_t(state) + 1, -2);
+  if (Tables.MatchDfaQuiet[size_t(state)] != -2) {
+    const int32_t f = Tables.MatchDfaQuiet[size_t(state)];
+    return f >= 0 ? &Tables.MatchDfaQuietFilters[size_t(f)] : nullptr;
   }
-  MatchDfaQuiet[size_t(state)] = -1;
+  Tables.MatchDfaQuiet[size_t(state)] = -1;
   const uint32_t needs = d.State(state).Needs;
-  if ((needs & ~(MatchDfaNeighborBits | MatchDfaPartialBits)) != 0) return nullptr;
-  const size_t kinds = MatchDfaAfterUnits.size();
+  if ((needs & ~(Tables.MatchDfaNeighborBits | Tables.MatchDfaPartialBits)) != 0) return nullptr;
+  const size_t kinds = Tables.MatchDfaAfterUnits.size();
   std::vector<std::array<bool, 256>> stays(kinds);
   size_t best = 0;
   int bestCount = -1;
@@ -538,10 +542,11 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
     int count = 0;
     // (Units around which a lookaround's outcome needs its whole body are
     // left on: the loop reads them in full.)
-    if ((needs & MatchDfaUndecidedAfter[MatchDfaAfterUnits[a]]) != 0) continue;
+    if ((needs & Tables.MatchDfaUndecidedAfter[Tables.MatchDfaAfterUnits[a]]) != 0) continue;
     for (int c = 0; c < 256; ++c) {
-      if ((needs & MatchDfaUndecidedBefore[size_t(c)]) != 0) continue;
-      const int32_t next = d.Step(state, char16_t(c), MatchDfaNeighborMask(needs, char16_t(c), MatchDfaAfterUnits[a]));
+      if ((needs & Tables.MatchDfaUndecidedBefore[size_t(c)]) != 0) continue;
+      const int32_t next =
+          d.Step(state, char16_t(c), MatchDfaNeighborMask(needs, char16_t(c), Tables.MatchDfaAfterUnits[a]));
       if (next < 0) return nullptr;
       stays[a][size_t(c)] = next == state;
       if (next == state) ++count;
@@ -555,20 +560,20 @@ const TUnitFilter* TPatternMatcher::MatchDfaQuietFilter(int32_t state) {
   std::array<bool, 256> leave{};
   int stay = 0;
   for (int c = 0; c < 256; ++c) {
-    leave[size_t(c)] = !stays[best][size_t(c)] || MatchDfaAfterKind[size_t(c)] != best;
+    leave[size_t(c)] = !stays[best][size_t(c)] || Tables.MatchDfaAfterKind[size_t(c)] != best;
     if (!leave[size_t(c)]) ++stay;
   }
   if (stay < 16) return nullptr;
-  MatchDfaQuietFilters.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
+  Tables.MatchDfaQuietFilters.push_back(TUnitFilter::BuildWith([&leave](char16_t c) { return leave[c]; }, true));
   MatchDfaQuietKinds.push_back(uint8_t(best));
-  MatchDfaQuiet[size_t(state)] = int32_t(MatchDfaQuietFilters.size()) - 1;
-  return &MatchDfaQuietFilters.back();
+  Tables.MatchDfaQuiet[size_t(state)] = int32_t(Tables.MatchDfaQuietFilters.size()) - 1;
+  return &Tables.MatchDfaQuietFilters.back();
 }
 
 inline const TUnitFilter* TPatternMatcher::KnownQuietFilter(int32_t state) {
-  if (MatchDfaQuietClears == MatchDfa->Clears() && size_t(state) < MatchDfaQuiet.size()) {
-    const int32_t f = MatchDfaQuiet[size_t(state)];
-    if (f >= 0) return &MatchDfaQuietFilters[size_t(f)];
+  if (Tables.MatchDfaQuietClears == Tables.MatchDfa->Clears() && size_t(state) < Tables.MatchDfaQuiet.size()) {
+    const int32_t f = Tables.MatchDfaQuiet[size_t(state)];
+    if (f >= 0) return &Tables.MatchDfaQuietFilters[size_t(f)];
     if (f == -1) return nullptr;
   }
   return MatchDfaQuietFilter(state);
@@ -594,7 +599,7 @@ uint8_t TPatternMatcher::MatchDfaHighClass(const TMatchDfaNeighbor& n, char16_t 
 // backtracker reads them.
 uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
-  if (SpanUnits == nullptr && (needs & MatchDfaNeighborBits) != 0 && p.Offset > SubjectStart &&
+  if (SpanUnits == nullptr && (needs & Tables.MatchDfaNeighborBits) != 0 && p.Offset > SubjectStart &&
       p.Offset < SubjectEnd && InByteSpan(p)) {
     // Over a store's bytes, inside the subject: the tests that come from
     // the characters around p, where both are read in place (as ReadPrev
@@ -604,21 +609,22 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
     // elsewhere (the other tests are read in full there).
     const bool edge = Pattern->SearchStartIsEdge && p.Offset == SearchStart.Offset;
     if (char16_t before = 0, at = 0; ByteCharsAround(p, before, at)) {
-      for (uint32_t rest = needs & MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
+      for (uint32_t rest = needs & Tables.MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
         const int bit = __builtin_ctz(rest);
         if (edge) {
-          TPatternToken* t = MatchDfa->AssertTokens()[size_t(bit)];
-          if (MatchDfa->NotNextTests()[size_t(bit)] != 0 || MatchDfa->LookTests()[size_t(bit)] != 0) continue;
+          TPatternToken* t = Tables.MatchDfa->AssertTokens()[size_t(bit)];
+          if (Tables.MatchDfa->NotNextTests()[size_t(bit)] != 0 || Tables.MatchDfa->LookTests()[size_t(bit)] != 0)
+            continue;
           if (t->Kind == tkWordBoundary) {
             const TPatternWordBoundaryKind k = t->WordBoundaryKind;
-            const bool n = at < 256 ? MatchDfaWordClass[size_t(bit)][at] : IsWordClass(t, at);
+            const bool n = at < 256 ? Tables.MatchDfaWordClass[size_t(bit)][at] : IsWordClass(t, at);
             if (!WordBoundaryIsEnd(k) && (WordBoundaryNegated(k) ? !n : n)) mask |= 1u << bit;
             needs &= ~(1u << bit);
             continue;
           }
           if (t->Kind != tkAnchor) continue;
         }
-        const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+        const TMatchDfaNeighbor& n = Tables.MatchDfaNeighbors[size_t(bit)];
         const uint32_t cb = before < 256 ? n.Before[before] : MatchDfaHighClass(n, before, true);
         const uint32_t ca = at < 256 ? n.After[at] : MatchDfaHighClass(n, at, false);
         if ((n.Holds >> (cb * 3 + ca)) & 1u) mask |= 1u << bit;
@@ -626,9 +632,9 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
       }
     }
   }
-  const std::vector<TPatternToken*>& asserts = MatchDfa->AssertTokens();
-  const std::vector<uint8_t>& notNext = MatchDfa->NotNextTests();
-  const std::vector<uint8_t>& look = MatchDfa->LookTests();
+  const std::vector<TPatternToken*>& asserts = Tables.MatchDfa->AssertTokens();
+  const std::vector<uint8_t>& notNext = Tables.MatchDfa->NotNextTests();
+  const std::vector<uint8_t>& look = Tables.MatchDfa->LookTests();
   // Between two units of a UTF-16 string a word boundary reads the word
   // class of the two (WordBoundaryHolds), from the table where it has them.
   const bool between = SpanUnits != nullptr && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
@@ -638,7 +644,7 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
     const int bit = __builtin_ctz(rest);
     TPatternToken* t = asserts[size_t(bit)];
     if (between && t->Kind == tkWordBoundary && notNext[size_t(bit)] == 0) {
-      const std::array<bool, 256>& word = MatchDfaWordClass[size_t(bit)];
+      const std::array<bool, 256>& word = Tables.MatchDfaWordClass[size_t(bit)];
       const char16_t before = SpanUnits[p.Offset / 2 - 1], after = SpanUnits[p.Offset / 2];
       const bool w0 = before < 256 ? word[before] : IsWordClass(t, before);
       const bool w1 = after < 256 ? word[after] : IsWordClass(t, after);
@@ -676,12 +682,12 @@ uint32_t TPatternMatcher::MatchDfaMask(uint32_t needs, const PosKVEdit& p) {
 // MatchDfaQuietFilter's) and the filter's index while the table is not
 // cleared.
 const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units) {
-  if (MatchDfaByteClears != MatchDfa->Clears()) {
-    for (std::vector<std::unique_ptr<TUnitFilter>>& v : MatchDfaByteFilters) v.clear();
-    for (std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v : MatchDfaLoopLeads) v.clear();
-    MatchDfaByteClears = MatchDfa->Clears();
+  if (Tables.MatchDfaByteClears != Tables.MatchDfa->Clears()) {
+    for (std::vector<std::unique_ptr<TUnitFilter>>& v : Tables.MatchDfaByteFilters) v.clear();
+    for (std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v : Tables.MatchDfaLoopLeads) v.clear();
+    Tables.MatchDfaByteClears = Tables.MatchDfa->Clears();
   }
-  std::vector<std::unique_ptr<TUnitFilter>>& v = MatchDfaByteFilters[size_t(kind)];
+  std::vector<std::unique_ptr<TUnitFilter>>& v = Tables.MatchDfaByteFilters[size_t(kind)];
   if (v.size() <= size_t(index)) v.resize(size_t(index) + 1);
   std::unique_ptr<TUnitFilter>& f = v[size_t(index)];
   if (f == nullptr) {
@@ -701,8 +707,8 @@ const TUnitFilter& TPatternMatcher::MatchDfaByteFilter(int kind, int32_t index, 
 }
 
 inline const TUnitFilter& TPatternMatcher::KnownByteFilter(int kind, int32_t index, const TUnitFilter& units) {
-  if (MatchDfaByteClears == MatchDfa->Clears()) {
-    const std::vector<std::unique_ptr<TUnitFilter>>& v = MatchDfaByteFilters[size_t(kind)];
+  if (Tables.MatchDfaByteClears == Tables.MatchDfa->Clears()) {
+    const std::vector<std::unique_ptr<TUnitFilter>>& v = Tables.MatchDfaByteFilters[size_t(kind)];
     if (size_t(index) < v.size() && v[size_t(index)] != nullptr) return *v[size_t(index)];
   }
   return MatchDfaByteFilter(kind, index, units);
@@ -716,7 +722,7 @@ inline const TUnitFilter& TPatternMatcher::KnownByteFilter(int kind, int32_t ind
 TUtf8Leads* TPatternMatcher::MatchDfaLoopLeadsOf(int kind, int32_t index, int32_t state, const TUnitFilter& bytes,
                                                  const TUnitFilter& units) {
   if (!SubjectBytes.Utf8 || !bytes.Low[0xC3] || !bytes.Low[0xE4]) return nullptr;
-  std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+  std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = Tables.MatchDfaLoopLeads[size_t(kind)];
   if (v.size() <= size_t(index)) v.resize(size_t(index) + 1);
   std::unique_ptr<TMatchDfaLoopLeads>& l = v[size_t(index)];
   if (l == nullptr) {
@@ -748,15 +754,16 @@ TUtf8Leads* TPatternMatcher::MatchDfaLoopLeadsOf(int kind, int32_t index, int32_
 // kind, as MatchDfaMask reads them). True where unsure (a lookaround whose
 // outcome may need its whole body, a full table).
 bool TPatternMatcher::MatchDfaLoopLeaves(int kind, int32_t state, char16_t c) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   if (kind == 0) return d.Step(state, c, 0) != state;
-  if (MatchDfaPartialBits != 0 || size_t(MatchDfaQuiet[size_t(state)]) >= MatchDfaQuietKinds.size()) return true;
-  const char16_t after = MatchDfaAfterUnits[MatchDfaQuietKinds[size_t(MatchDfaQuiet[size_t(state)])]];
+  if (Tables.MatchDfaPartialBits != 0 || size_t(Tables.MatchDfaQuiet[size_t(state)]) >= MatchDfaQuietKinds.size())
+    return true;
+  const char16_t after = Tables.MatchDfaAfterUnits[MatchDfaQuietKinds[size_t(Tables.MatchDfaQuiet[size_t(state)])]];
   const uint32_t needs = d.State(state).Needs;
   uint32_t mask = 0;
-  for (uint32_t rest = MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
+  for (uint32_t rest = Tables.MatchDfaNeighborBits; rest != 0; rest &= rest - 1) {
     const int bit = __builtin_ctz(rest);
-    const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+    const TMatchDfaNeighbor& n = Tables.MatchDfaNeighbors[size_t(bit)];
     if (MatchDfaHighClass(n, c, false) != n.After[after]) return true;
     if ((needs >> bit & 1u) != 0 && (n.Holds >> (MatchDfaHighClass(n, c, true) * 3 + n.After[after]) & 1u) != 0)
       mask |= 1u << bit;
@@ -772,7 +779,7 @@ bool TPatternMatcher::MatchDfaLoopLeaves(int kind, int32_t state, char16_t c) {
 // does not pass.
 int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, int32_t index, int32_t j, int32_t e,
                                                int32_t lim) {
-  const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+  const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = Tables.MatchDfaLoopLeads[size_t(kind)];
   if (size_t(index) >= v.size() || v[size_t(index)] == nullptr) return -1;
   TUtf8Leads& leads = v[size_t(index)]->Leads;
   const TSubjectBytes& sb = SubjectBytes;
@@ -796,11 +803,11 @@ int32_t TPatternMatcher::MatchDfaShortRunForms(const TUnitFilter& f, int kind, i
 // The next state of cur after unit c; a full table is cleared once it has
 // paid for itself, else the automaton gives up (-1).
 int32_t TPatternMatcher::MatchDfaStep(int32_t cur, char16_t c, uint32_t mask) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   int32_t next = d.Step(cur, c, mask);
   if (next >= 0) return next;
-  if (d.Clears() > 0 && MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
-  MatchDfaUnitsSinceClear = 0;
+  if (d.Clears() > 0 && Tables.MatchDfaUnitsSinceClear < d.MemoryCapBytes() / kMatchDfaCapBytesPerUnit) return -1;
+  Tables.MatchDfaUnitsSinceClear = 0;
   cur = d.Clear(cur);
   if (cur < 0) return -1;
   next = d.Step(cur, c, mask);
@@ -813,21 +820,23 @@ int32_t TPatternMatcher::MatchDfaStep(int32_t cur, char16_t c, uint32_t mask) {
 // `after` alone, so the code is kept by state, kind and unit (up to
 // kMatchDfaNeighborCodes of them). -1 where the automaton gives up.
 int32_t TPatternMatcher::MatchDfaNeighborStep(int32_t state, char16_t c, char16_t after) {
-  TMatchDfa& d = *MatchDfa;
-  if (MatchDfaNeighborClears != d.Clears()) {
-    MatchDfaNeighborCodes.clear();
-    MatchDfaNeighborClears = d.Clears();
+  TMatchDfa& d = *Tables.MatchDfa;
+  if (Tables.MatchDfaNeighborClears != d.Clears()) {
+    Tables.MatchDfaNeighborCodes.clear();
+    Tables.MatchDfaNeighborClears = d.Clears();
   }
-  const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
-  if (slot < MatchDfaNeighborCodes.size() && MatchDfaNeighborCodes[slot] >= 0) return MatchDfaNeighborCodes[slot];
+  const size_t slot = (size_t(state) * Tables.MatchDfaAfterUnits.size() + Tables.MatchDfaAfterKind[after]) * 256 + c;
+  if (slot < Tables.MatchDfaNeighborCodes.size() && Tables.MatchDfaNeighborCodes[slot] >= 0)
+    return Tables.MatchDfaNeighborCodes[slot];
   const int32_t next = MatchDfaStep(state, c, MatchDfaNeighborMask(d.State(state).Needs, c, after));
   if (next < 0) return -1;
   const int32_t code = d.CodeOf(next);
   // (A table cleared on the way numbers its states anew.)
-  if (MatchDfaNeighborClears != d.Clears() || slot >= kMatchDfaNeighborCodes) return code;
-  if (slot >= MatchDfaNeighborCodes.size())
-    MatchDfaNeighborCodes.resize(std::min(std::max(slot + 1, 2 * MatchDfaNeighborCodes.size()), kMatchDfaNeighborCodes), -1);
-  MatchDfaNeighborCodes[slot] = code;
+  if (Tables.MatchDfaNeighborClears != d.Clears() || slot >= kMatchDfaNeighborCodes) return code;
+  if (slot >= Tables.MatchDfaNeighborCodes.size())
+    Tables.MatchDfaNeighborCodes.resize(
+        std::min(std::max(slot + 1, 2 * Tables.MatchDfaNeighborCodes.size()), kMatchDfaNeighborCodes), -1);
+  Tables.MatchDfaNeighborCodes[slot] = code;
   return code;
 }
 
@@ -835,21 +844,21 @@ int32_t TPatternMatcher::MatchDfaNeighborStep(int32_t state, char16_t c, char16_
 // where few such runs join, the trails cost more than they spare, and they
 // are left off for a while (the next kMatchDfaTrailsOffStarts starts).
 void TPatternMatcher::NoteCoveredRun(bool joined) {
-  ++MatchDfaCoveredRuns;
-  MatchDfaCoveredJoins += joined;
-  if (MatchDfaCoveredRuns == kMatchDfaTrailsSample) {
-    if (MatchDfaCoveredJoins * 4 < MatchDfaCoveredRuns) {
-      MatchDfaTrailsOn = false;
-      MatchDfaTrailsOffUntil = MatchDfaStartsTried + kMatchDfaTrailsOffStarts;
+  ++Tables.MatchDfaCoveredRuns;
+  Tables.MatchDfaCoveredJoins += joined;
+  if (Tables.MatchDfaCoveredRuns == kMatchDfaTrailsSample) {
+    if (Tables.MatchDfaCoveredJoins * 4 < Tables.MatchDfaCoveredRuns) {
+      Tables.MatchDfaTrailsOn = false;
+      Tables.MatchDfaTrailsOffUntil = Tables.MatchDfaStartsTried + kMatchDfaTrailsOffStarts;
     }
-    MatchDfaCoveredRuns = MatchDfaCoveredJoins = 0;
+    Tables.MatchDfaCoveredRuns = Tables.MatchDfaCoveredJoins = 0;
   }
 }
 
 // The state a run from start begins in, its tests read as the runs read
 // them; -1 where the automaton gives up.
 [[gnu::always_inline]] inline int32_t TPatternMatcher::MatchDfaEntryState(const PosKVEdit& start) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   // The empty match the backtracker refuses at the start (and takes only
   // when no other path matches).
   const bool refuse = Pattern->CheckEmptyMatch &&
@@ -859,8 +868,9 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
     // Between two units below 256 inside the subject from their classes, as
     // the loop below reads them.
     const int32_t i = start.Offset / 2;
-    const bool inside = (needs & ~MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
-                        start.Offset < SubjectEnd && !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset);
+    const bool inside = (needs & ~Tables.MatchDfaNeighborBits) == 0 && start.Offset > SubjectStart &&
+                        start.Offset < SubjectEnd &&
+                        !(Pattern->SearchStartIsEdge && start.Offset == SearchStart.Offset);
     // (Units from 256 up as their twins: TMatchDfa::LowTwin.)
     int lb = -1, la = -1;
     if (inside && SpanUnits != nullptr && start.Offset % 2 == 0 && (lb = d.LowTwin(SpanUnits[i - 1])) >= 0 &&
@@ -878,7 +888,7 @@ void TPatternMatcher::NoteCoveredRun(bool joined) {
       entryMask = MatchDfaMask(needs, start);
     }
   }
-  return MadeOrCleared(d, MatchDfaUnitsSinceClear, [&] { return d.Initial(entryMask, refuse); });
+  return MadeOrCleared(d, Tables.MatchDfaUnitsSinceClear, [&] { return d.Initial(entryMask, refuse); });
 }
 
 // The transitions under mask 0 come straight from the rows; any other goes
@@ -921,39 +931,41 @@ constexpr int64_t kMatchDfaSearchOverlap = 4;
 constexpr int64_t kMatchDfaSearchSampleUnits = 4096;
 
 bool TPatternMatcher::MatchDfaSearchPays(int32_t at) {
-  if (MatchDfaSearchOn >= 0) return MatchDfaSearchOn == 1;
-  if (!UseMatchDfaSearch || (SpanUnits == nullptr && !SubjectBytes.On) || !MatchDfa->SearchUsable()) {
-    MatchDfaSearchOn = 0;
+  if (Tables.MatchDfaSearchOn >= 0) return Tables.MatchDfaSearchOn == 1;
+  if (!UseMatchDfaSearch || (SpanUnits == nullptr && !SubjectBytes.On) || !Tables.MatchDfa->SearchUsable()) {
+    Tables.MatchDfaSearchOn = 0;
     return false;
   }
   if (!MatchDfaSearchAtOnce) {
-    const int64_t passed = UnitsOf(int64_t(at) - MatchDfaSampleAt, SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1));
-    const int64_t starts = MatchDfaStartsTried - MatchDfaSampleTried;
-    const int64_t failed = MatchDfaFailedUnits - MatchDfaSampleFailed;
-    const bool overlap = failed >= kMatchDfaSearchSampleUnits && failed > kMatchDfaSearchOverlap * MatchDfaFailedCovered;
+    const int64_t passed =
+        UnitsOf(int64_t(at) - Tables.MatchDfaSampleAt, SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1));
+    const int64_t starts = Tables.MatchDfaStartsTried - Tables.MatchDfaSampleTried;
+    const int64_t failed = Tables.MatchDfaFailedUnits - Tables.MatchDfaSampleFailed;
+    const bool overlap =
+        failed >= kMatchDfaSearchSampleUnits && failed > kMatchDfaSearchOverlap * Tables.MatchDfaFailedCovered;
     if (!overlap) {
       if (passed < kMatchDfaSearchSampleUnits) return false;
       if (starts * kMatchDfaSearchStartSpacing <= passed) {
         // Not in this stretch: the next one is sampled, up to
         // kMatchDfaSearchSamples of them.
-        if (++MatchDfaSamples >= kMatchDfaSearchSamples) {
-          MatchDfaSearchOn = 0;
+        if (++Tables.MatchDfaSamples >= kMatchDfaSearchSamples) {
+          Tables.MatchDfaSearchOn = 0;
           return false;
         }
-        MatchDfaSampleAt = at;
-        MatchDfaSampleTried = MatchDfaStartsTried;
-        MatchDfaSampleFailed = MatchDfaFailedUnits;
-        MatchDfaFailedCovered = 0;
+        Tables.MatchDfaSampleAt = at;
+        Tables.MatchDfaSampleTried = Tables.MatchDfaStartsTried;
+        Tables.MatchDfaSampleFailed = Tables.MatchDfaFailedUnits;
+        Tables.MatchDfaFailedCovered = 0;
         return false;
       }
     }
   }
-  MatchDfaSearchOn = 1;
+  Tables.MatchDfaSearchOn = 1;
   return true;
 }
 
 int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   using D = TMatchDfa;
   const char16_t* units = SpanUnits;
   size_t i = size_t(s.Offset / 2);
@@ -963,7 +975,7 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
   int64_t clears = -1;
   int32_t idle = -1;
   auto entry = [&]() {
-    const int32_t e = MadeOrCleared(d, MatchDfaUnitsSinceClear, [&] { return d.SearchEntry(); });
+    const int32_t e = MadeOrCleared(d, Tables.MatchDfaUnitsSinceClear, [&] { return d.SearchEntry(); });
     if (e < 0) return -1;
     clears = d.Clears();
     idle = d.CodeOf(e);
@@ -971,7 +983,7 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
   };
   int32_t code = entry();
   auto giveUp = [&]() {
-    MatchDfaSearchOn = 0;
+    Tables.MatchDfaSearchOn = 0;
     return -1;
   };
   if (code < 0) return giveUp();
@@ -998,16 +1010,16 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
       rows = d.RowData();
     }
     if ((code & D::kCodeMatch) != 0) {
-      MatchDfaUnitsSinceClear += int64_t(i - from);
+      Tables.MatchDfaUnitsSinceClear += int64_t(i - from);
       seen = q.Offset;
-      ++MatchDfaSearches;
+      ++Tables.MatchDfaSearches;
       return 1;
     }
     if (code == idle) {
       // No start before i lives: the scans for the next start take over.
-      MatchDfaUnitsSinceClear += int64_t(i - from);
+      Tables.MatchDfaUnitsSinceClear += int64_t(i - from);
       s.Offset = int32_t(2 * i);
-      ++MatchDfaSearches;
+      ++Tables.MatchDfaSearches;
       return 2;
     }
     if (code == before && (code & D::kCodeNeeds) == 0) {
@@ -1018,10 +1030,10 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
       rows = d.RowData();
     }
   }
-  MatchDfaUnitsSinceClear += int64_t(i - from);
+  Tables.MatchDfaUnitsSinceClear += int64_t(i - from);
   // (An abort: the run from the next start sees it.)
   if (i < stop) return -1;
-  ++MatchDfaSearches;
+  ++Tables.MatchDfaSearches;
   return 0;
 }
 
@@ -1033,13 +1045,13 @@ int TPatternMatcher::MatchDfaSearch(PosKVEdit& s, int32_t& seen) {
 // (MatchDfaSkipLoopBytes). seen and s are byte offsets, with the cursor's
 // block where the store keeps one.
 int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   using D = TMatchDfa;
   const TSubjectBytes& sb = SubjectBytes;
   int64_t clears = -1;
   int32_t idle = -1;
   auto entry = [&]() {
-    const int32_t e = MadeOrCleared(d, MatchDfaUnitsSinceClear, [&] { return d.SearchEntry(); });
+    const int32_t e = MadeOrCleared(d, Tables.MatchDfaUnitsSinceClear, [&] { return d.SearchEntry(); });
     if (e < 0) return -1;
     clears = d.Clears();
     idle = d.CodeOf(e);
@@ -1047,7 +1059,7 @@ int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
   };
   int32_t code = entry();
   auto giveUp = [&]() {
-    MatchDfaSearchOn = 0;
+    Tables.MatchDfaSearchOn = 0;
     return -1;
   };
   if (code < 0) return giveUp();
@@ -1088,10 +1100,13 @@ int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
       char16_t after = sb.Char[a];
       if (sb.Whole[a] || Utf8FormAt(q.Offset - sb.First, after) != 0) la = d.LowTwin(after);
     }
-    if (const int32_t state = code >> D::kCodeShift; la >= 0 && (d.State(state).Needs & ~MatchDfaNeighborBits) == 0) {
-      const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
-      if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() && MatchDfaNeighborCodes[slot] >= 0)
-        code = MatchDfaNeighborCodes[slot];
+    if (const int32_t state = code >> D::kCodeShift;
+        la >= 0 && (d.State(state).Needs & ~Tables.MatchDfaNeighborBits) == 0) {
+      const size_t slot =
+          (size_t(state) * Tables.MatchDfaAfterUnits.size() + Tables.MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
+      if (Tables.MatchDfaNeighborClears == d.Clears() && slot < Tables.MatchDfaNeighborCodes.size() &&
+          Tables.MatchDfaNeighborCodes[slot] >= 0)
+        code = Tables.MatchDfaNeighborCodes[slot];
       else if ((code = MatchDfaNeighborStep(state, char16_t(lc), char16_t(la))) < 0)
         return giveUp();
       rows = d.RowData();
@@ -1107,15 +1122,15 @@ int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
       rows = d.RowData();
     }
     if ((code & D::kCodeMatch) != 0) {
-      MatchDfaUnitsSinceClear += read;
+      Tables.MatchDfaUnitsSinceClear += read;
       seen = q.Offset;
-      ++MatchDfaSearches;
+      ++Tables.MatchDfaSearches;
       return 1;
     }
     if (code == idle) {
-      MatchDfaUnitsSinceClear += read;
+      Tables.MatchDfaUnitsSinceClear += read;
       s = q;
-      ++MatchDfaSearches;
+      ++Tables.MatchDfaSearches;
       return 2;
     }
     if (code == before && (code & D::kCodeNeeds) == 0 && InByteSpan(q)) {
@@ -1128,16 +1143,16 @@ int TPatternMatcher::MatchDfaSearchBytes(PosKVEdit& s, int32_t& seen) {
       rows = d.RowData();
     }
   }
-  MatchDfaUnitsSinceClear += read;
+  Tables.MatchDfaUnitsSinceClear += read;
   if (q.Offset < SubjectEnd) return -1;
-  ++MatchDfaSearches;
+  ++Tables.MatchDfaSearches;
   return 0;
 }
 
 // The run from start: 1 a match, its end in end; 0 none from start (or an
 // abort); -1 the automaton gave up. scanned: the units it read.
 int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   // (Over a store's bytes: MatchDfaRunBytes.)
   if (SpanUnits == nullptr) return MatchDfaRunBytes(start, end, scanned);
   const int32_t cur = MatchDfaEntryState(start);
@@ -1163,8 +1178,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     // the unit where it ended: where this run reaches one of them at the
     // same unit, it goes on as that run did and matches no more.
     // (Only while such joins pay: see below.)
-    const bool trails = MatchDfaTrailsOn;
-    const TMatchDfaTrail& old = MatchDfaTrails[size_t(MatchDfaTrailAt)];
+    const bool trails = Tables.MatchDfaTrailsOn;
+    const TMatchDfaTrail& old = Tables.MatchDfaTrails[size_t(Tables.MatchDfaTrailAt)];
     const int64_t clears = d.Clears();
     const size_t coverEnd = trails && old.Count > 0 && old.Clears == clears && size_t(old.Steps[0].At) < from &&
                                     from < size_t(old.End)
@@ -1173,7 +1188,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     int oldAt = 0;
     // This run's states, kept as the trail where it fails (End 0: none
     // kept).
-    TMatchDfaTrail& trail = MatchDfaTrails[size_t(1 - MatchDfaTrailAt)];
+    TMatchDfaTrail& trail = Tables.MatchDfaTrails[size_t(1 - Tables.MatchDfaTrailAt)];
     trail.End = 0;
     if (trails) {
       trail.Count = 1;
@@ -1216,17 +1231,19 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         // the two units' classes (a unit from 256 up read as its twin below
         // 256, where it has one: TMatchDfa::LowTwin).
         int lc = c, la = 0;
-        if ((code & D::kCodeNeeds) != 0 && i < stop && q.Offset != edgeAt &&
-            (c < 256 || (lc = d.LowTwin(c)) >= 0) && (la = d.LowTwin(units[i])) >= 0 &&
+        if ((code & D::kCodeNeeds) != 0 && i < stop && q.Offset != edgeAt && (c < 256 || (lc = d.LowTwin(c)) >= 0) &&
+            (la = d.LowTwin(units[i])) >= 0 &&
             (d.State(code >> D::kCodeShift).Needs &
-             (~(MatchDfaNeighborBits | MatchDfaPartialBits) | MatchDfaUndecidedBefore[size_t(lc)] |
-              MatchDfaUndecidedAfter[size_t(la)])) == 0) {
+             (~(Tables.MatchDfaNeighborBits | Tables.MatchDfaPartialBits) | Tables.MatchDfaUndecidedBefore[size_t(lc)] |
+              Tables.MatchDfaUndecidedAfter[size_t(la)])) == 0) {
           const int32_t state = code >> D::kCodeShift;
           // (MatchDfaNeighborStep's kept code read in place.)
-          const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
-          if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
-              MatchDfaNeighborCodes[slot] >= 0)
-            code = MatchDfaNeighborCodes[slot];
+          const size_t slot =
+              (size_t(state) * Tables.MatchDfaAfterUnits.size() + Tables.MatchDfaAfterKind[size_t(la)]) * 256 +
+              size_t(lc);
+          if (Tables.MatchDfaNeighborClears == d.Clears() && slot < Tables.MatchDfaNeighborCodes.size() &&
+              Tables.MatchDfaNeighborCodes[slot] >= 0)
+            code = Tables.MatchDfaNeighborCodes[slot];
           else
             code = MatchDfaNeighborStep(state, char16_t(lc), char16_t(la));
           if (code < 0) return -1;
@@ -1262,7 +1279,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         if constexpr (Trails) {
           if (trail.StepJoins(old, oldAt, int64_t(i), int64_t(coverEnd), code, before, d.Clears() == clears)) {
             merged = true;
-            ++MatchDfaJoinedRuns;
+            ++Tables.MatchDfaJoinedRuns;
             break;
           }
         }
@@ -1276,12 +1293,12 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       // (A run that joined the last one's states leaves its trail.)
       if (!matched && !merged && d.Clears() == clears) {
         trail.Clears = clears;
-        MatchDfaTrailAt = 1 - MatchDfaTrailAt;
+        Tables.MatchDfaTrailAt = 1 - Tables.MatchDfaTrailAt;
       }
       if (coverEnd > 0) NoteCoveredRun(merged);
     }
     scanned = int64_t(i - from);
-    MatchDfaUnitsSinceClear += scanned;
+    Tables.MatchDfaUnitsSinceClear += scanned;
     end.Offset = int32_t(2 * endAt);
   }
   if (matched) return 1;
@@ -1294,7 +1311,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
 
 [[gnu::noinline]] size_t TPatternMatcher::MatchDfaChainSkip(const char16_t* units, size_t i, size_t stop, int32_t& code) {
   using D = TMatchDfa;
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   int32_t at = 0;
   TMatchDfa::TChain* chain = d.ChainOf(code >> D::kCodeShift, at);
   if (chain == nullptr) return i;
@@ -1340,7 +1357,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
 // three bytes), one step each as the run's loop takes them.
 [[gnu::noinline]] int32_t TPatternMatcher::MatchDfaChainSkipBytes(int32_t o, int32_t hi, int32_t& code, int32_t& chars) {
   int32_t at = 0;
-  TMatchDfa::TChain* chain = MatchDfa->ChainOf(code >> TMatchDfa::kCodeShift, at);
+  TMatchDfa::TChain* chain = Tables.MatchDfa->ChainOf(code >> TMatchDfa::kCodeShift, at);
   chars = 0;
   if (chain == nullptr) return o;
   const TSubjectBytes& sb = SubjectBytes;
@@ -1368,7 +1385,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     char16_t c = sb.Char[b];
     int32_t n = 1;
     if (!sb.Whole[b] && (n = Utf8FormAt(o - first, c)) == 0) break;
-    if (stops.Candidate(c) && (c < 256 || !MatchDfa->ChainPasses(*chain, c))) break;
+    if (stops.Candidate(c) && (c < 256 || !Tables.MatchDfa->ChainPasses(*chain, c))) break;
     o += n;
     ++k;
     --near;
@@ -1453,7 +1470,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
   const int32_t end = std::min(to, sb.Hi);
   int32_t from = o;
   if (o < end) {
-    const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = MatchDfaLoopLeads[size_t(kind)];
+    const std::vector<std::unique_ptr<TMatchDfaLoopLeads>>& v = Tables.MatchDfaLoopLeads[size_t(kind)];
     TMatchDfaLoopLeads* const leads = size_t(index) < v.size() ? v[size_t(index)].get() : nullptr;
     const size_t i = size_t(o - sb.First), e = size_t(end - sb.First);
     const int32_t j = int32_t(leads != nullptr ? FindUtf8Candidate(sb.Bytes, i, e, f, leads->Leads)
@@ -1472,7 +1489,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
 // MatchDfaRun over a store's bytes (a function of its own: the loop over
 // units is compiled without this one).
 [[gnu::noinline]] int TPatternMatcher::MatchDfaRunBytes(const PosKVEdit& start, PosKVEdit& end, int64_t& scanned) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   const int32_t cur = MatchDfaEntryState(start);
   if (cur < 0) return -1;
   const bool refused = d.State(cur).Refused;
@@ -1502,14 +1519,14 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       untilCheck -= uint32_t(std::min<int64_t>(passed, untilCheck - 1));
     };
     // The trails of failed runs, as over units, with byte offsets for units.
-    const bool trails = MatchDfaTrailsOn;
-    const TMatchDfaTrail& old = MatchDfaTrails[size_t(MatchDfaTrailAt)];
+    const bool trails = Tables.MatchDfaTrailsOn;
+    const TMatchDfaTrail& old = Tables.MatchDfaTrails[size_t(Tables.MatchDfaTrailAt)];
     const int64_t clears = d.Clears();
     const int32_t from = start.Offset;
     const int32_t coverEnd =
         trails && old.Count > 0 && old.Clears == clears && old.Steps[0].At < from && from < old.End ? old.End : 0;
     int oldAt = 0;
-    TMatchDfaTrail& trail = MatchDfaTrails[size_t(1 - MatchDfaTrailAt)];
+    TMatchDfaTrail& trail = Tables.MatchDfaTrails[size_t(1 - Tables.MatchDfaTrailAt)];
     trail.End = 0;
     if (trails) {
       trail.Count = 1;
@@ -1531,8 +1548,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           const int32_t first = sb.First;
           const int32_t hi = std::min(sb.Hi, SubjectEnd);
           const int32_t shift = p.BlockOffset - p.Offset;
-          const uint32_t neighborBits = MatchDfaNeighborBits;
-          const size_t kinds = MatchDfaAfterUnits.size();
+          const uint32_t neighborBits = Tables.MatchDfaNeighborBits;
+          const size_t kinds = Tables.MatchDfaAfterUnits.size();
           const int32_t o0 = p.Offset;
           int32_t o = o0;
           int32_t cur = code;
@@ -1544,8 +1561,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           size_t codeCount = 0;
           auto load = [&] {
             rows = d.RowData();
-            codes = MatchDfaNeighborCodes.data();
-            codeCount = MatchDfaNeighborClears == d.Clears() ? MatchDfaNeighborCodes.size() : 0;
+            codes = Tables.MatchDfaNeighborCodes.data();
+            codeCount = Tables.MatchDfaNeighborClears == d.Clears() ? Tables.MatchDfaNeighborCodes.size() : 0;
           };
           auto store = [&] {
             p.Offset = o;
@@ -1572,14 +1589,14 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // Where the runs have been long of late, the vector scan runs at
           // once (MatchDfaRunLengths).
           auto shortRun = [&](const TUnitFilter& f, int kind, int32_t index, int32_t lim) -> int32_t {
-            if (MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
+            if (Tables.MatchDfaRunLengths >= kMatchDfaLongRuns) return -1;
             const int32_t e = std::min(lim, o + kMatchDfaShortRunBytes);
             int32_t j = o;
             while (j < e && !f.Low[bytes[j - first]]) ++j;
             if (j != lim && !(j < e && sb.Whole[bytes[j - first]]) &&
                 (j >= e || (j = MatchDfaShortRunForms(f, kind, index, j, e, lim)) < 0))
               return -1;
-            if (MatchDfaRunLengths > 0) --MatchDfaRunLengths;
+            if (Tables.MatchDfaRunLengths > 0) --Tables.MatchDfaRunLengths;
             return j;
           };
           // The offset of the last character before j > o that shortRun
@@ -1591,9 +1608,9 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           // (After a loop's scan from `from` to `to`: how long its run was.)
           auto noteRun = [&](int32_t from, int32_t to) {
             if (to - from > kMatchDfaShortRunBytes)
-              MatchDfaRunLengths = std::min(MatchDfaRunLengths + 1, 2 * kMatchDfaLongRuns);
-            else if (MatchDfaRunLengths > 0)
-              --MatchDfaRunLengths;
+              Tables.MatchDfaRunLengths = std::min(Tables.MatchDfaRunLengths + 1, 2 * kMatchDfaLongRuns);
+            else if (Tables.MatchDfaRunLengths > 0)
+              --Tables.MatchDfaRunLengths;
           };
           auto pass = [&](int32_t to) {
             const int32_t passed = to - o;
@@ -1650,7 +1667,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
               }
               const int32_t state = cur >> D::kCodeShift;
               if (la >= 0 && (d.State(state).Needs & ~neighborBits) == 0) {
-                const size_t slot = (size_t(state) * kinds + MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
+                const size_t slot = (size_t(state) * kinds + Tables.MatchDfaAfterKind[size_t(la)]) * 256 + size_t(lc);
                 if (slot < codeCount && codes[slot] >= 0) {
                   cur = codes[slot];
                 } else {
@@ -1660,7 +1677,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 }
                 if (cur == before && edgeAt <= o) {
                   if (const TUnitFilter* leave = KnownQuietFilter(state)) {
-                    const int32_t index = MatchDfaQuiet[size_t(state)];
+                    const int32_t index = Tables.MatchDfaQuiet[size_t(state)];
                     const TUnitFilter& f = KnownByteFilter(1, index, *leave);
                     if (const int32_t j = shortRun(f, 1, index, std::min(hi, SubjectEnd - 1)); j >= 0) {
                       // (skip's outcome: the last character passed over is
@@ -1729,7 +1746,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                 while (oldAt + 1 < old.Count && old.Steps[size_t(oldAt) + 1].At <= o) ++oldAt;
                 if (old.Steps[size_t(oldAt)].At <= o && old.Steps[size_t(oldAt)].Code == cur && d.Clears() == clears) {
                   merged = true;
-                  ++MatchDfaJoinedRuns;
+                  ++Tables.MatchDfaJoinedRuns;
                   break;
                 }
               }
@@ -1774,13 +1791,14 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           after = sb.Char[b];
           afterKnown = (sb.Whole[b] || Utf8FormAt(p.Offset - sb.First, after) != 0) && after < 256;
         }
-        if (afterKnown && (d.State(code >> D::kCodeShift).Needs & ~MatchDfaNeighborBits) == 0) {
+        if (afterKnown && (d.State(code >> D::kCodeShift).Needs & ~Tables.MatchDfaNeighborBits) == 0) {
           const int32_t state = code >> D::kCodeShift;
           // (MatchDfaNeighborStep's kept code read in place, as over units.)
-          const size_t slot = (size_t(state) * MatchDfaAfterUnits.size() + MatchDfaAfterKind[after]) * 256 + c;
-          if (MatchDfaNeighborClears == d.Clears() && slot < MatchDfaNeighborCodes.size() &&
-              MatchDfaNeighborCodes[slot] >= 0)
-            code = MatchDfaNeighborCodes[slot];
+          const size_t slot =
+              (size_t(state) * Tables.MatchDfaAfterUnits.size() + Tables.MatchDfaAfterKind[after]) * 256 + c;
+          if (Tables.MatchDfaNeighborClears == d.Clears() && slot < Tables.MatchDfaNeighborCodes.size() &&
+              Tables.MatchDfaNeighborCodes[slot] >= 0)
+            code = Tables.MatchDfaNeighborCodes[slot];
           else
             code = MatchDfaNeighborStep(state, c, after);
           if (code < 0) return -1;
@@ -1789,7 +1807,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
             // to the last byte before the subject's end and the one before
             // the first character the filter holds.
             if (const TUnitFilter* leave = KnownQuietFilter(state)) {
-              const int32_t index = MatchDfaQuiet[size_t(state)];
+              const int32_t index = Tables.MatchDfaQuiet[size_t(state)];
               skip(KnownByteFilter(1, index, *leave), *leave, 1, index, state, SubjectEnd - 1, true);
             }
           }
@@ -1813,7 +1831,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
         if constexpr (Trails) {
           if (trail.StepJoins(old, oldAt, p.Offset, coverEnd, code, before, d.Clears() == clears)) {
             merged = true;
-            ++MatchDfaJoinedRuns;
+            ++Tables.MatchDfaJoinedRuns;
             break;
           }
         }
@@ -1827,11 +1845,11 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
       // (A run that joined the last one's states leaves its trail.)
       if (!matched && !merged && d.Clears() == clears) {
         trail.Clears = clears;
-        MatchDfaTrailAt = 1 - MatchDfaTrailAt;
+        Tables.MatchDfaTrailAt = 1 - Tables.MatchDfaTrailAt;
       }
       if (coverEnd > 0) NoteCoveredRun(merged);
     }
-    MatchDfaUnitsSinceClear += scanned;
+    Tables.MatchDfaUnitsSinceClear += scanned;
   }
   if (matched) return 1;
   if (!refused) return 0;
@@ -1872,7 +1890,7 @@ void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUni
     const uint8_t b = sb.Bytes[k];
     if (b >= 0xC0 ? Utf8FormAt(k, c) >= 2
                   : (sb.Bytes[k - 1] >= 0xE0 && Utf8FormAt(k - 1, c) == 3) ||
-                        (Utf8FormBefore(k + 1, c) != 0 && !MatchDfaBefore.Candidate(c))) {
+                        (Utf8FormBefore(k + 1, c) != 0 && !Tables.MatchDfaBefore.Candidate(c))) {
       ++k;
       continue;
     }
@@ -1893,23 +1911,23 @@ void TPatternMatcher::MatchDfaBytesAround(PosKVEdit& s, int32_t stop, const TUni
 // unit has no match (the run from there would read nothing). Worked out once
 // for the automaton.
 bool TPatternMatcher::MatchDfaEntryTable() {
-  if (MatchDfaEntryAliveFor == MatchDfa.get()) return !MatchDfaEntryAlive.empty();
-  MatchDfaEntryAliveFor = MatchDfa.get();
-  MatchDfaEntryAlive.clear();
-  MatchDfaEntryBytesFor = nullptr;
-  TMatchDfa& d = *MatchDfa;
+  if (Tables.MatchDfaEntryAliveFor == Tables.MatchDfa.get()) return !Tables.MatchDfaEntryAlive.empty();
+  Tables.MatchDfaEntryAliveFor = Tables.MatchDfa.get();
+  Tables.MatchDfaEntryAlive.clear();
+  Tables.MatchDfaEntryBytesFor = nullptr;
+  TMatchDfa& d = *Tables.MatchDfa;
   const uint32_t needs = d.EntryNeeds();
-  if (needs == 0 || (needs & ~MatchDfaNeighborBits) != 0) return false;
+  if (needs == 0 || (needs & ~Tables.MatchDfaNeighborBits) != 0) return false;
   std::vector<uint32_t> keys;
   std::vector<char16_t> firsts;
   for (int b = 0; b < 256; ++b) {
     uint32_t key = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
       const int bit = __builtin_ctz(rest);
-      key |= uint32_t(MatchDfaNeighbors[size_t(bit)].Before[size_t(b)]) << (2 * bit);
+      key |= uint32_t(Tables.MatchDfaNeighbors[size_t(bit)].Before[size_t(b)]) << (2 * bit);
     }
     const auto found = std::find(keys.begin(), keys.end(), key);
-    MatchDfaBeforeKind[size_t(b)] = uint8_t(found - keys.begin());
+    Tables.MatchDfaBeforeKind[size_t(b)] = uint8_t(found - keys.begin());
     if (found == keys.end()) {
       keys.push_back(key);
       firsts.push_back(char16_t(b));
@@ -1925,22 +1943,22 @@ bool TPatternMatcher::MatchDfaEntryTable() {
       alive[k][size_t(c)] = d.State(state).Match || !d.State(state).Items.empty();
     }
   }
-  MatchDfaEntryAlive = std::move(alive);
+  Tables.MatchDfaEntryAlive = std::move(alive);
   return true;
 }
 
 void TPatternMatcher::MatchDfaEntryTableBytes() {
   const TSubjectBytes& sb = SubjectBytes;
-  MatchDfaEntryBytesFor = MatchDfa.get();
-  MatchDfaEntryBytesEncoding = sb.TablesEncoding;
-  const uint8_t other = uint8_t(MatchDfaEntryAlive.size());
-  MatchDfaEntryAliveBytes.assign(size_t(other) + 1, {});
+  Tables.MatchDfaEntryBytesFor = Tables.MatchDfa.get();
+  Tables.MatchDfaEntryBytesEncoding = sb.TablesEncoding;
+  const uint8_t other = uint8_t(Tables.MatchDfaEntryAlive.size());
+  Tables.MatchDfaEntryAliveBytes.assign(size_t(other) + 1, {});
   for (int b = 0; b < 256; ++b) {
     const bool own = sb.Whole[size_t(b)] && sb.Char[size_t(b)] < 256;
-    MatchDfaBeforeKindBytes[size_t(b)] = own ? MatchDfaBeforeKind[sb.Char[size_t(b)]] : other;
-    for (size_t k = 0; k < MatchDfaEntryAlive.size(); ++k)
-      MatchDfaEntryAliveBytes[k][size_t(b)] = !own || MatchDfaEntryAlive[k][sb.Char[size_t(b)]];
-    MatchDfaEntryAliveBytes[other][size_t(b)] = true;
+    Tables.MatchDfaBeforeKindBytes[size_t(b)] = own ? Tables.MatchDfaBeforeKind[sb.Char[size_t(b)]] : other;
+    for (size_t k = 0; k < Tables.MatchDfaEntryAlive.size(); ++k)
+      Tables.MatchDfaEntryAliveBytes[k][size_t(b)] = !own || Tables.MatchDfaEntryAlive[k][sb.Char[size_t(b)]];
+    Tables.MatchDfaEntryAliveBytes[other][size_t(b)] = true;
   }
 }
 
@@ -1956,24 +1974,25 @@ inline int32_t TPatternMatcher::MatchDfaDeadAtForms(int32_t t, int32_t end) cons
   char16_t before = sb.Char[b], at = sb.Char[a];
   int32_t n = 1;
   if ((!sb.Whole[b] && Utf8FormBefore(i, before) == 0) || (!sb.Whole[a] && (n = Utf8FormAt(i, at)) == 0)) return 0;
-  if (before >= 256 || at >= 256 || t + n > end || MatchDfaEntryAlive[MatchDfaBeforeKind[before]][at]) return 0;
+  if (before >= 256 || at >= 256 || t + n > end || Tables.MatchDfaEntryAlive[Tables.MatchDfaBeforeKind[before]][at])
+    return 0;
   return n;
 }
 
 // The lead table of the characters a start may take first (EntryMayConsume),
 // made once for the automaton.
 TUtf8Leads& TPatternMatcher::MatchDfaEntryLeads() {
-  if (MatchDfaFirstLeads == nullptr) {
-    MatchDfaFirstLeads = std::make_unique<TUtf8Leads>();
-    MatchDfaFirstLeads->Context = MatchDfa.get();
-    MatchDfaFirstLeads->Takes = [](const void* context, char16_t first, char16_t last) {
+  if (Tables.MatchDfaFirstLeads == nullptr) {
+    Tables.MatchDfaFirstLeads = std::make_unique<TUtf8Leads>();
+    Tables.MatchDfaFirstLeads->Context = Tables.MatchDfa.get();
+    Tables.MatchDfaFirstLeads->Takes = [](const void* context, char16_t first, char16_t last) {
       const auto* dfa = static_cast<const TMatchDfa*>(context);
       for (char32_t c = first; c <= last; ++c)
         if (dfa->EntryMayConsume(char16_t(c))) return true;
       return false;
     };
   }
-  return *MatchDfaFirstLeads;
+  return *Tables.MatchDfaFirstLeads;
 }
 
 // The around scan's filter of the byte at a start over UTF-8 (at:
@@ -1988,16 +2007,17 @@ TUtf8Leads& TPatternMatcher::MatchDfaEntryLeads() {
 // stay in. Where that leaves too many ranges for the vector scan, the
 // smallest gaps between ranges from 128 up are filled.
 TUnitFilter TPatternMatcher::MatchDfaAtUtf8(const TUnitFilter& at) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   TUtf8Leads& leads = MatchDfaEntryLeads();
-  if (MatchDfaTakesLowHalf < 0) MatchDfaTakesLowHalf = leads.Takes(leads.Context, 0xDC00, 0xDFFF) ? 1 : 0;
+  if (Tables.MatchDfaTakesLowHalf < 0) Tables.MatchDfaTakesLowHalf = leads.Takes(leads.Context, 0xDC00, 0xDFFF) ? 1 : 0;
   const bool replaced = d.EntryMayConsume(0xFFFD);
   TUnitFilter f = at;
-  for (int b = 0x80; b < 0xC0; ++b) f.Low[size_t(b)] = MatchDfaAt.Low[size_t(b)] || MatchDfaTakesLowHalf == 1;
+  for (int b = 0x80; b < 0xC0; ++b)
+    f.Low[size_t(b)] = Tables.MatchDfaAt.Low[size_t(b)] || Tables.MatchDfaTakesLowHalf == 1;
   for (int b = 0xC2; b < 0xE0; ++b) {
     const uint8_t form[2] = {uint8_t(b), 0x80};
     leads.MayTake(form);  // (works out the lead's 64 characters)
-    f.Low[size_t(b)] = replaced || MatchDfaAt.Low[size_t(b)] || leads.Two[b - 0xC0] != 0;
+    f.Low[size_t(b)] = replaced || Tables.MatchDfaAt.Low[size_t(b)] || leads.Two[b - 0xC0] != 0;
   }
   f.FindRanges();
   while (f.RangeCount < 0) {
@@ -2098,7 +2118,7 @@ size_t TPatternMatcher::MatchDfaPairsPastForms(size_t i, size_t stop, const TUni
 // or, where it has none, under any outcome. (The other bytes from 128 up
 // stay in.)
 void TPatternMatcher::MatchDfaSecondUtf8(const TUnitFilter& first) {
-  TMatchDfa& d = *MatchDfa;
+  TMatchDfa& d = *Tables.MatchDfa;
   bool replaced = false;
   const int32_t entry = d.Initial(0, false);
   const uint32_t needs = entry >= 0 ? d.State(entry).Needs : 0;
@@ -2125,15 +2145,15 @@ void TPatternMatcher::MatchDfaSecondUtf8(const TUnitFilter& first) {
       if (mask == 0 || replaced) break;
     }
   }
-  TUnitFilter f = MatchDfaSecondBytes;
+  TUnitFilter f = Tables.MatchDfaSecondBytes;
   for (int lead = 0xC2; lead <= 0xC3; ++lead) {
-    bool any = replaced || MatchDfaSecond.Low[size_t(lead)];
+    bool any = replaced || Tables.MatchDfaSecond.Low[size_t(lead)];
     const int from = (lead & 0x1F) << 6;
-    for (int c = from; c < from + 64 && !any; ++c) any = MatchDfaSecond.Low[size_t(c)];
+    for (int c = from; c < from + 64 && !any; ++c) any = Tables.MatchDfaSecond.Low[size_t(c)];
     f.Low[size_t(lead)] = any;
   }
   f.FindRanges();
-  if (f.RangeCount >= 0) MatchDfaSecondBytes = f;
+  if (f.RangeCount >= 0) Tables.MatchDfaSecondBytes = f;
 }
 
 // The groups of the match from MatchStart to end, filled by a run with the
@@ -2146,7 +2166,7 @@ bool TPatternMatcher::MatchDfaFillGroups(const PosKVEdit& end) {
   const int r = BoundedUsable() ? BoundedAttempt(end.Offset) : -1;
   if (Status != pmsNone) return false;
   if (r == 1 && MatchEnd.Offset == end.Offset) return true;
-  ++MatchDfaSpanMisses;
+  ++Tables.MatchDfaSpanMisses;
   ResetGroups();
   Group0()->OpenCapture(MatchStart);
   return false;
@@ -2159,8 +2179,8 @@ bool TPatternMatcher::MatchDfaFillGroups(const PosKVEdit& end) {
 // first units find); nullptr where there is none or it stood down. Over a
 // UTF-16 string in place.
 TLiteralWindow* TPatternMatcher::MatchDfaWindow(bool prefilterStarts) {
-  if (!UseMatchDfaWindow || PrefilterKnown != 1 || Prefilter == nullptr) return nullptr;
-  TLiteralPrefilter& f = *Prefilter;
+  if (!UseMatchDfaWindow || Tables.PrefilterKnown != 1 || Tables.Prefilter == nullptr) return nullptr;
+  TLiteralPrefilter& f = *Tables.Prefilter;
   TLiteralWindow& w = f.Windows[prefilterStarts ? 1 : 0];
   if (w.For != nullptr) {
     if (!w.On) return nullptr;
@@ -2218,8 +2238,8 @@ TLiteralWindow* TPatternMatcher::MatchDfaWindow(bool prefilterStarts) {
 // there).
 int TPatternMatcher::MatchDfaFind(bool anchored) {
   if (!MatchDfaUsable()) return -1;
-  TMatchDfa& d = *MatchDfa;
-  MatchDfaTrails[size_t(MatchDfaTrailAt)].Count = 0;
+  TMatchDfa& d = *Tables.MatchDfa;
+  Tables.MatchDfaTrails[size_t(Tables.MatchDfaTrailAt)].Count = 0;
   const bool span = SpanUnits != nullptr;
   if (span && MatchStart.Offset % 2 != 0) return -1;
   const int32_t last = SearchEnd.Offset;  // the last offset a start may have
@@ -2228,11 +2248,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   // its literal is one unit and a lookbehind of one character begins every
   // match: the unit before each start and the unit at it, scanned as a pair,
   // rule out more starts (MatchDfaAround), and failed starts cost no find.
-  bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  bool oneStart = anchored || (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On);
   bool aroundBehind = false;
   if (oneStart && !anchored && span && !d.EntryMayBeEmpty() && d.StartLookbehind() >= 0 &&
-      (MatchDfaNeighborBits >> d.StartLookbehind() & 1u) != 0 && Prefilter->Literal != nullptr &&
-      !Prefilter->SetSearch && Prefilter->Literal->Units.size() == 1 && MatchDfaAround()) {
+      (Tables.MatchDfaNeighborBits >> d.StartLookbehind() & 1u) != 0 && Tables.Prefilter->Literal != nullptr &&
+      !Tables.Prefilter->SetSearch && Tables.Prefilter->Literal->Units.size() == 1 && MatchDfaAround()) {
     oneStart = false;
     aroundBehind = true;
   }
@@ -2297,35 +2317,38 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   const TUnitFilter* beforeBytes = nullptr;
   const TUnitFilter* atBytes = nullptr;
   if (bytesAround) {
-    if (MatchDfaAroundBytesKnown < 0) {
+    if (Tables.MatchDfaAroundBytesKnown < 0) {
       // (A byte that is no character of its own is let through before.)
-      MatchDfaBeforeBytes = ByteFilter(&MatchDfaBefore, 0, [this](char16_t c) { return MatchDfaBefore.Candidate(c); });
+      Tables.MatchDfaBeforeBytes =
+          ByteFilter(&Tables.MatchDfaBefore, 0, [this](char16_t c) { return Tables.MatchDfaBefore.Candidate(c); });
       // (Where a start can neither match at once nor take a character from
       // U+0100 up, most bytes of longer forms begin no start: see
       // ByteFilter.)
-      MatchDfaAtBytes = ByteFilter(&MatchDfaAt, 0, [this](char16_t c) { return MatchDfaAt.Candidate(c); },
-                                   d.EntryMayBeEmpty() || d.EntryMayConsumeHigh());
+      Tables.MatchDfaAtBytes = ByteFilter(
+          &Tables.MatchDfaAt, 0, [this](char16_t c) { return Tables.MatchDfaAt.Candidate(c); },
+          d.EntryMayBeEmpty() || d.EntryMayConsumeHigh());
       if (SubjectBytes.Utf8 && !d.EntryMayBeEmpty() && d.EntryMayConsumeHigh())
-        MatchDfaAtBytes = MatchDfaAtUtf8(MatchDfaAtBytes);
-      MatchDfaAroundBytesKnown = 1;
+        Tables.MatchDfaAtBytes = MatchDfaAtUtf8(Tables.MatchDfaAtBytes);
+      Tables.MatchDfaAroundBytesKnown = 1;
     }
-    beforeBytes = &MatchDfaBeforeBytes;
-    atBytes = &MatchDfaAtBytes;
+    beforeBytes = &Tables.MatchDfaBeforeBytes;
+    atBytes = &Tables.MatchDfaAtBytes;
   }
   // Over bytes: the same pairs, the byte at a start and the byte after it
   // (MatchDfaBytePairs).
-  if (byteFilter != nullptr && !oneStart && MatchDfaBytePairKnown < 0) {
-    MatchDfaBytePairKnown = 0;
+  if (byteFilter != nullptr && !oneStart && Tables.MatchDfaBytePairKnown < 0) {
+    Tables.MatchDfaBytePairKnown = 0;
     const TUnitFilter& units = d.EntryUnits();
     if (MatchDfaBytePairsUsable() && MatchDfaPair(units)) {
-      MatchDfaSecondBytes = ByteFilter(&MatchDfaSecond, 0, [this](char16_t c) { return MatchDfaSecond.Candidate(c); });
-      MatchDfaBytePairsByForms = SubjectBytes.Utf8 && !d.EntryMayConsume(0xFFFD);
+      Tables.MatchDfaSecondBytes =
+          ByteFilter(&Tables.MatchDfaSecond, 0, [this](char16_t c) { return Tables.MatchDfaSecond.Candidate(c); });
+      Tables.MatchDfaBytePairsByForms = SubjectBytes.Utf8 && !d.EntryMayConsume(0xFFFD);
       if (SubjectBytes.Utf8) MatchDfaSecondUtf8(units);
-      MatchDfaBytePairKnown = 1;
+      Tables.MatchDfaBytePairKnown = 1;
     }
   }
   const TUnitFilter* secondBytes =
-      byteFilter != nullptr && !oneStart && MatchDfaBytePairKnown == 1 ? &MatchDfaSecondBytes : nullptr;
+      byteFilter != nullptr && !oneStart && Tables.MatchDfaBytePairKnown == 1 ? &Tables.MatchDfaSecondBytes : nullptr;
   // Over UTF-8, where the first units take every byte from 128 up, forms
   // whose lead begins no character a start may take first are passed over
   // (FindUtf8Candidate; the lead table lasts as long as the automaton).
@@ -2341,22 +2364,22 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
   PosKVEdit s = MatchStart;
   auto pairsDense = [&]() {
     if (MatchDfaPairAfterStarts == 0) return true;
-    if (MatchDfaPairOn && s.Offset >= MatchDfaPairUntil) {
-      MatchDfaPairOn = false;
-      MatchDfaSampleStarts = 0;
-      MatchDfaSampleFrom = s.Offset;
+    if (Tables.MatchDfaPairOn && s.Offset >= Tables.MatchDfaPairUntil) {
+      Tables.MatchDfaPairOn = false;
+      Tables.MatchDfaSampleStarts = 0;
+      Tables.MatchDfaSampleFrom = s.Offset;
     }
-    if (!MatchDfaPairOn && MatchDfaSampleStarts >= MatchDfaPairAfterStarts) {
-      if (MatchDfaSampleStarts * 16 > UnitsOf(int64_t(s.Offset) - MatchDfaSampleFrom, unit)) {
-        MatchDfaPairOn = true;
-        MatchDfaPairUntil = int32_t(std::min<int64_t>(int64_t(s.Offset) + unit * kMatchDfaPairStretchUnits,
-                                                      std::numeric_limits<int32_t>::max()));
+    if (!Tables.MatchDfaPairOn && Tables.MatchDfaSampleStarts >= MatchDfaPairAfterStarts) {
+      if (Tables.MatchDfaSampleStarts * 16 > UnitsOf(int64_t(s.Offset) - Tables.MatchDfaSampleFrom, unit)) {
+        Tables.MatchDfaPairOn = true;
+        Tables.MatchDfaPairUntil = int32_t(std::min<int64_t>(int64_t(s.Offset) + unit * kMatchDfaPairStretchUnits,
+                                                             std::numeric_limits<int32_t>::max()));
       } else {
-        MatchDfaSampleStarts = 0;
-        MatchDfaSampleFrom = s.Offset;
+        Tables.MatchDfaSampleStarts = 0;
+        Tables.MatchDfaSampleFrom = s.Offset;
       }
     }
-    return MatchDfaPairOn;
+    return Tables.MatchDfaPairOn;
   };
   const int32_t edgeAt = Pattern->SearchStartIsEdge ? SearchStart.Offset : -1;
   // Starts found by their first unit whose units around rule them out (a
@@ -2387,11 +2410,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       if (entry >= 0 && d.State(entry).Needs != 0) entry = -1;
       entryClears = d.Clears();
     }
-    if (behind && s.Offset / 2 >= SubjectStart / 2 + MatchDfaBehindAt) {
+    if (behind && s.Offset / 2 >= SubjectStart / 2 + Tables.MatchDfaBehindAt) {
       // The next pair of units the lookbehind lets through, MatchDfaBehindAt
       // units before a start; with the pair before the start, the first unit
       // of a match is tested at it.
-      const size_t at = size_t(MatchDfaBehindAt);
+      const size_t at = size_t(Tables.MatchDfaBehindAt);
       // (A start that takes a unit lies before the subject's end.)
       const size_t lastStart =
           size_t(std::min(last / 2, SubjectEnd / 2 - (firstUnits != nullptr ? 1 : 0)));
@@ -2399,7 +2422,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       const size_t to = lastStart - at + 1;
       size_t j = size_t(s.Offset / 2) - at;
       while (true) {
-        j = FindUnitPairCandidate(SpanUnits, j, to, MatchDfaBehindFirst, MatchDfaBehindSecond, 1);
+        j = FindUnitPairCandidate(SpanUnits, j, to, Tables.MatchDfaBehindFirst, Tables.MatchDfaBehindSecond, 1);
         if (j >= to) return none(s);
         if (at == 1 || firstUnits == nullptr || firstUnits->Candidate(SpanUnits[j + at])) break;
         ++j;
@@ -2412,7 +2435,8 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         if (pair && dense) {
           // (The last unit of the subject has no second.)
           const size_t pairTo = std::min(to, size_t(SubjectEnd / 2) - 1);
-          if (j < pairTo) j = FindUnitPairCandidate(SpanUnits, j, pairTo, *unitFilter, MatchDfaSecond, 1, usmVector, true);
+          if (j < pairTo)
+            j = FindUnitPairCandidate(SpanUnits, j, pairTo, *unitFilter, Tables.MatchDfaSecond, 1, usmVector, true);
         }
         // (A start the prefilter gave is one at once.)
         if (j < to && unitFilter->Candidate(SpanUnits[j])) return j;
@@ -2439,16 +2463,16 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       // is an edge, are tried.)
       size_t stop = size_t(std::min(last / 2 + 1, SubjectEnd / 2));
       if (edgeAt > s.Offset) stop = std::min(stop, size_t(edgeAt / 2));
-      if (i < stop && !(MatchDfaBefore.Candidate(SpanUnits[i - 1]) && MatchDfaAt.Candidate(SpanUnits[i]))) {
+      if (i < stop &&
+          !(Tables.MatchDfaBefore.Candidate(SpanUnits[i - 1]) && Tables.MatchDfaAt.Candidate(SpanUnits[i]))) {
         size_t k = i;
-        if (MatchDfaAroundByAt) {
+        if (Tables.MatchDfaAroundByAt) {
           // A start at k.
-          do
-            k = FindUnitCandidate(SpanUnits, k + 1, stop, MatchDfaAt);
-          while (k < stop && !MatchDfaBefore.Candidate(SpanUnits[k - 1]));
+          do k = FindUnitCandidate(SpanUnits, k + 1, stop, Tables.MatchDfaAt);
+          while (k < stop && !Tables.MatchDfaBefore.Candidate(SpanUnits[k - 1]));
         } else {
           // A unit before at k, the start at k + 1.
-          k = FindUnitPairCandidate(SpanUnits, i, stop - 1, MatchDfaBefore, MatchDfaAt, 1) + 1;
+          k = FindUnitPairCandidate(SpanUnits, i, stop - 1, Tables.MatchDfaBefore, Tables.MatchDfaAt, 1) + 1;
         }
         s.Offset = int32_t(2 * k);
         if (s.Offset > last) return none(s);
@@ -2460,7 +2484,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       // (The last character of the subject has no second.)
       if (secondBytes != nullptr && pairsDense())
         MatchDfaBytePairs(s, std::min(last + 1, SubjectEnd - 1), *byteFilter, *secondBytes,
-                          MatchDfaBytePairsByForms ? firstLeads : nullptr);
+                          Tables.MatchDfaBytePairsByForms ? firstLeads : nullptr);
       // (A start at a byte of its own that the filter holds stays: the scan
       // would stop there at once.)
       const uint8_t b = SubjectBytes.Bytes[s.Offset - SubjectBytes.First];
@@ -2478,14 +2502,15 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       if (span) {
         for (; t <= stopAt && t != edgeAt; t += 2) {
           const char16_t b = SpanUnits[t / 2 - 1], a = SpanUnits[t / 2];
-          if (b >= 256 || a >= 256 || MatchDfaEntryAlive[MatchDfaBeforeKind[b]][a]) break;
+          if (b >= 256 || a >= 256 || Tables.MatchDfaEntryAlive[Tables.MatchDfaBeforeKind[b]][a]) break;
         }
       } else if (InByteSpan(s) && s.Offset > SubjectBytes.Lo) {
         const TSubjectBytes& sb = SubjectBytes;
-        if (MatchDfaEntryBytesFor != MatchDfa.get() || MatchDfaEntryBytesEncoding != sb.TablesEncoding)
+        if (Tables.MatchDfaEntryBytesFor != Tables.MatchDfa.get() ||
+            Tables.MatchDfaEntryBytesEncoding != sb.TablesEncoding)
           MatchDfaEntryTableBytes();
-        const std::array<bool, 256>* const alive = MatchDfaEntryAliveBytes.data();
-        const uint8_t* const kinds = MatchDfaBeforeKindBytes.data();
+        const std::array<bool, 256>* const alive = Tables.MatchDfaEntryAliveBytes.data();
+        const uint8_t* const kinds = Tables.MatchDfaBeforeKindBytes.data();
         const uint8_t* const bytes = sb.Bytes;
         const int32_t first = sb.First;
         // Whether the start at t ends the walk.
@@ -2536,7 +2561,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       // unit after it is a second one).
       while (r == 2 && passAgain && s.Offset <= last && s.Offset < SubjectEnd && SpanUnits[s.Offset / 2] < 256 &&
              unitFilter->Low[SpanUnits[s.Offset / 2]] &&
-             (!pair || (s.Offset + 2 < SubjectEnd && MatchDfaSecond.Candidate(SpanUnits[s.Offset / 2 + 1]))))
+             (!pair || (s.Offset + 2 < SubjectEnd && Tables.MatchDfaSecond.Candidate(SpanUnits[s.Offset / 2 + 1]))))
         r = MatchDfaSearch(s, searched);
       if (r == 0) return none(s);
       if (r == 2) {
@@ -2557,7 +2582,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
         ++window->Refusals;
         // (A start refused here counts as the first units' start all the
         // same: where they lie close, the pairs are looked for.)
-        ++MatchDfaSampleStarts;
+        ++Tables.MatchDfaSampleStarts;
       }
       if ((window->Checks == kMatchDfaWindowFirstReview || (window->Checks & (kMatchDfaWindowReview - 1)) == 0) &&
           window->Refusals * kMatchDfaWindowRefusedShare < window->Checks)
@@ -2578,11 +2603,11 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
     }
     PosKVEdit e;
     int64_t scanned = 0;
-    ++MatchDfaStartsTried;
-    ++MatchDfaSampleStarts;
-    if (!MatchDfaTrailsOn && MatchDfaStartsTried >= MatchDfaTrailsOffUntil) {
-      MatchDfaTrailsOn = true;
-      MatchDfaTrails[size_t(MatchDfaTrailAt)].Count = 0;
+    ++Tables.MatchDfaStartsTried;
+    ++Tables.MatchDfaSampleStarts;
+    if (!Tables.MatchDfaTrailsOn && Tables.MatchDfaStartsTried >= Tables.MatchDfaTrailsOffUntil) {
+      Tables.MatchDfaTrailsOn = true;
+      Tables.MatchDfaTrails[size_t(Tables.MatchDfaTrailAt)].Count = 0;
     }
     // (Over bytes the run's own function at once: MatchDfaRun saves the
     // registers of its loop over units before it hands over.)
@@ -2592,7 +2617,7 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       return 0;
     }
     if (r < 0) {
-      MatchDfaKnown = 0;
+      Tables.MatchDfaKnown = 0;
       moveTo(s);
       return -1;
     }
@@ -2604,17 +2629,18 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       // one that ends past it, is the backtracker's to find from s (every
       // start before s has no match either way).
       if (SearchEnd.Offset < SubjectEnd && (e.Offset > SearchEnd.Offset || s.Offset >= SearchEnd.Offset)) return -1;
-      if (MatchDfaGroups) {
+      if (Tables.MatchDfaGroups) {
         if (!MatchDfaFillGroups(e)) return Status != pmsNone ? 0 : -1;
-        if (++MatchDfaGroupMatches == kMatchDfaGroupMatchesBeforeCheck &&
-            MatchDfaStartsTried - MatchDfaGroupMatches < kMatchDfaGroupFailedPerMatch * MatchDfaGroupMatches)
-          MatchDfaKnown = 0;
+        if (++Tables.MatchDfaGroupMatches == kMatchDfaGroupMatchesBeforeCheck &&
+            Tables.MatchDfaStartsTried - Tables.MatchDfaGroupMatches <
+                kMatchDfaGroupFailedPerMatch * Tables.MatchDfaGroupMatches)
+          Tables.MatchDfaKnown = 0;
       }
       MatchEnd = e;
       Matched = true;
       LongestSaved.reset();
       Token = nullptr;
-      PostMatchPassed = true;
+      Tables.PostMatchPassed = true;
       return 1;
     }
     if (oneStart || s.Offset >= last || s.Offset >= SubjectEnd) {
@@ -2625,24 +2651,26 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
       s.Offset += 2;
     else
       ReadNext(s);
-    if (searchable && MatchDfaSearchOn < 0) {
+    if (searchable && Tables.MatchDfaSearchOn < 0) {
       // The units the failed runs read, each counted once.
-      const int64_t from = std::max<int64_t>(UnitsOf(s.Offset, unit) - 1, MatchDfaFailedReach);
+      const int64_t from = std::max<int64_t>(UnitsOf(s.Offset, unit) - 1, Tables.MatchDfaFailedReach);
       const int64_t to = UnitsOf(s.Offset, unit) - 1 + scanned;
       if (to > from) {
-        MatchDfaFailedCovered += to - from;
-        MatchDfaFailedReach = to;
+        Tables.MatchDfaFailedCovered += to - from;
+        Tables.MatchDfaFailedReach = to;
       }
     }
     // A pattern that reads far from every start it fails at (a long line
     // before a literal that is not there) reads the same units again from
     // each: the backtracker's path, with the start automaton, takes over.
-    MatchDfaFailedUnits += scanned;
+    Tables.MatchDfaFailedUnits += scanned;
     // (Where the pass takes over, the runs no longer read the same units
     // again from start after start.)
-    passNext = searchable && MatchDfaSearchOn != 0 && MatchDfaSearchPays(s.Offset);
-    if (!passNext && MatchDfaFailedUnits > kMatchDfaFailedUnitsBase + kMatchDfaFailedUnitsPerStart * UnitsOf(int64_t(s.Offset) - MatchDfaFrom, unit)) {
-      MatchDfaKnown = 0;
+    passNext = searchable && Tables.MatchDfaSearchOn != 0 && MatchDfaSearchPays(s.Offset);
+    if (!passNext && Tables.MatchDfaFailedUnits >
+                         kMatchDfaFailedUnitsBase +
+                             kMatchDfaFailedUnitsPerStart * UnitsOf(int64_t(s.Offset) - Tables.MatchDfaFrom, unit)) {
+      Tables.MatchDfaKnown = 0;
       moveTo(s);
       return -1;
     }
@@ -2653,15 +2681,15 @@ int TPatternMatcher::MatchDfaFind(bool anchored) {
 // the pattern has one and the subject is long enough, else the
 // backtracker's (AttemptAt).
 bool TPatternMatcher::TryStarts(uint8_t state) {
-  PostMatchPassed = false;
-  if (UseMatchDfa && MatchDfaKnown != 0 && !BoundedOn && SkipDeadStarts) {
+  Tables.PostMatchPassed = false;
+  if (UseMatchDfa && Tables.MatchDfaKnown != 0 && !Tables.BoundedOn && SkipDeadStarts) {
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
     if (UnitsOf(int64_t(SubjectEnd) - MatchStart.Offset, unit) >= MatchDfaMinUnits) {
       const int r = MatchDfaFind(state == msTryToken);
       if (r == 0 || r == 1) return r == 1;
     }
   }
-  if (UseProgramRunner && RunnerKnown != 0 && !BoundedOn) {
+  if (UseProgramRunner && Tables.RunnerKnown != 0 && !Tables.BoundedOn) {
     const int r = RunnerFind(state == msTryToken);
     if (r == 0 || r == 1) return r == 1;
   }

@@ -28,44 +28,45 @@ constexpr uint32_t kDfaAbortCheckUnits = 1u << 16;
 }  // namespace
 
 bool TPatternMatcher::DfaUsable() {
-  if (DfaKnown < 0) {
-    DfaKnown = 0;
-    Dfa.reset();
+  if (Tables.DfaKnown < 0) {
+    Tables.DfaKnown = 0;
+    Tables.Dfa.reset();
     if (!Pattern->Anchored && Pattern->Start != nullptr) {
       if (const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern)) {
-        Dfa = TStartDfa::Build(*program, StartDfaMemoryCap);
-        DfaUnitsSinceClear = 0;
-        DfaKnown = Dfa != nullptr ? 1 : 0;
-        if (Dfa != nullptr) {
-          const std::vector<TPatternToken*>& asserts = Dfa->AssertTokens();
-          DfaWordClass.assign(asserts.size(), std::array<bool, 256>{});
-          DfaWordBits.fill(0);
-          DfaWordHolds.fill(0);
-          DfaWordTests = 0;
+        Tables.Dfa = TStartDfa::Build(*program, StartDfaMemoryCap);
+        Tables.DfaUnitsSinceClear = 0;
+        Tables.DfaKnown = Tables.Dfa != nullptr ? 1 : 0;
+        if (Tables.Dfa != nullptr) {
+          const std::vector<TPatternToken*>& asserts = Tables.Dfa->AssertTokens();
+          Tables.DfaWordClass.assign(asserts.size(), std::array<bool, 256>{});
+          Tables.DfaWordBits.fill(0);
+          Tables.DfaWordHolds.fill(0);
+          Tables.DfaWordTests = 0;
           for (size_t k = 0; k < asserts.size(); ++k) {
             if (asserts[k]->Kind != tkWordBoundary) continue;
             const uint32_t bit = 1u << k;
-            DfaWordTests |= bit;
+            Tables.DfaWordTests |= bit;
             for (int c = 0; c < 256; ++c) {
-              DfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
-              if (DfaWordClass[k][size_t(c)]) DfaWordBits[size_t(c)] |= bit;
+              Tables.DfaWordClass[k][size_t(c)] = IsWordClass(asserts[k], char16_t(c));
+              if (Tables.DfaWordClass[k][size_t(c)]) Tables.DfaWordBits[size_t(c)] |= bit;
             }
             for (int b = 0; b < 2; ++b)
               for (int a = 0; a < 2; ++a)
-                if (WordBoundaryBetween(asserts[k]->WordBoundaryKind, b != 0, a != 0)) DfaWordHolds[size_t(b * 2 + a)] |= bit;
+                if (WordBoundaryBetween(asserts[k]->WordBoundaryKind, b != 0, a != 0))
+                  Tables.DfaWordHolds[size_t(b * 2 + a)] |= bit;
           }
         }
       }
     }
   }
-  return DfaKnown == 1;
+  return Tables.DfaKnown == 1;
 }
 
 // The outcomes at p of the zero-width tests named in needs, as the start
 // program reads them.
 uint32_t TPatternMatcher::DfaMask(uint32_t needs, const PosKVEdit& p) {
   uint32_t mask = 0;
-  const std::vector<TPatternToken*>& asserts = Dfa->AssertTokens();
+  const std::vector<TPatternToken*>& asserts = Tables.Dfa->AssertTokens();
   // Between two units of a UTF-16 string a word boundary reads the word
   // class of the two (WordBoundaryHolds), from the table where it has them.
   const bool between = SpanUnits != nullptr && p.Offset > SubjectStart && p.Offset < SubjectEnd &&
@@ -75,7 +76,7 @@ uint32_t TPatternMatcher::DfaMask(uint32_t needs, const PosKVEdit& p) {
     const int bit = __builtin_ctz(rest);
     TPatternToken* t = asserts[size_t(bit)];
     if (between && t->Kind == tkWordBoundary) {
-      const std::array<bool, 256>& word = DfaWordClass[size_t(bit)];
+      const std::array<bool, 256>& word = Tables.DfaWordClass[size_t(bit)];
       const char16_t before = SpanUnits[p.Offset / 2 - 1], after = SpanUnits[p.Offset / 2];
       const bool w0 = before < 256 ? word[before] : IsWordClass(t, before);
       const bool w1 = after < 256 ? word[after] : IsWordClass(t, after);
@@ -95,12 +96,12 @@ uint32_t TPatternMatcher::DfaMask(uint32_t needs, const PosKVEdit& p) {
 // MatchStart at the earliest start still alive and gives the automaton up
 // for the rest of the search.
 bool TPatternMatcher::DfaSkipStarts() {
-  TStartDfa& d = *Dfa;
+  TStartDfa& d = *Tables.Dfa;
   const bool span = SpanUnits != nullptr;
   if (span && MatchStart.Offset % 2 != 0) return true;
   const int32_t last = SearchEnd.Offset;  // the last offset a start may have
   const int32_t end = SubjectEnd;
-  std::vector<PosKVEdit>& starts = DfaStarts;
+  std::vector<PosKVEdit>& starts = Tables.DfaStarts;
   PosKVEdit p = MatchStart;
   if (p.Offset > last) return false;
   const bool prefilter = !d.EntryMayBeEmpty();
@@ -113,7 +114,7 @@ bool TPatternMatcher::DfaSkipStarts() {
   }
 
   auto giveUp = [&](const PosKVEdit& at) {
-    DfaKnown = 0;
+    Tables.DfaKnown = 0;
     MatchStart = at;
     return at.Offset <= last;
   };
@@ -123,7 +124,7 @@ bool TPatternMatcher::DfaSkipStarts() {
     int32_t s = d.Initial(mask);
     if (s < 0) {
       d.Clear(-1);
-      DfaUnitsSinceClear = 0;
+      Tables.DfaUnitsSinceClear = 0;
       s = d.Initial(mask);
     }
     if (s >= 0) starts.assign(size_t(d.State(s).Groups), p);
@@ -184,25 +185,26 @@ bool TPatternMatcher::DfaSkipStarts() {
       // Word boundaries between two units below 256 inside the subject come
       // from the two units' classes, as DfaMask reads them.
       char16_t after;
-      if (span && (st.Needs & ~DfaWordTests) == 0 && c < 256 && q.Offset > SubjectStart && q.Offset < inside &&
+      if (span && (st.Needs & ~Tables.DfaWordTests) == 0 && c < 256 && q.Offset > SubjectStart && q.Offset < inside &&
           q.Offset != edgeAt && (after = SpanUnits[q.Offset / 2]) < 256) {
-        const uint32_t w0 = DfaWordBits[c], w1 = DfaWordBits[after];
-        mask = st.Needs & ((~w0 & ~w1 & DfaWordHolds[0]) | (~w0 & w1 & DfaWordHolds[1]) |
-                           (w0 & ~w1 & DfaWordHolds[2]) | (w0 & w1 & DfaWordHolds[3]));
+        const uint32_t w0 = Tables.DfaWordBits[c], w1 = Tables.DfaWordBits[after];
+        mask = st.Needs & ((~w0 & ~w1 & Tables.DfaWordHolds[0]) | (~w0 & w1 & Tables.DfaWordHolds[1]) |
+                           (w0 & ~w1 & Tables.DfaWordHolds[2]) | (w0 & w1 & Tables.DfaWordHolds[3]));
       } else {
         mask = DfaMask(st.Needs, q);
       }
     }
     TStartDfa::TTrans tr = d.Step(cur, c, mask, fresh);
     if (tr.Next == TStartDfa::kCacheFull) {
-      if (d.Clears() > 0 && DfaUnitsSinceClear < d.MemoryCapBytes() / kCapBytesPerUnit) return giveUp(starts.empty() ? p : starts[0]);
+      if (d.Clears() > 0 && Tables.DfaUnitsSinceClear < d.MemoryCapBytes() / kCapBytesPerUnit)
+        return giveUp(starts.empty() ? p : starts[0]);
       cur = d.Clear(cur);
-      DfaUnitsSinceClear = 0;
+      Tables.DfaUnitsSinceClear = 0;
       if (cur < 0) return giveUp(starts.empty() ? p : starts[0]);
       tr = d.Step(cur, c, mask, fresh);
     }
     if (tr.Next < 0) return giveUp(starts.empty() ? p : starts[0]);
-    ++DfaUnitsSinceClear;
+    ++Tables.DfaUnitsSinceClear;
     const int32_t groups = d.State(tr.Next).Groups;
     switch (tr.Map) {
       case TStartDfa::kMapSame:
@@ -217,9 +219,10 @@ bool TPatternMatcher::DfaSkipStarts() {
         break;
       default: {
         const int16_t* m = d.MapList(tr.Map);
-        DfaStartsNext.resize(size_t(m[0]));
-        for (int16_t j = 0; j < m[0]; ++j) DfaStartsNext[size_t(j)] = m[1 + j] < 0 ? q : starts[size_t(m[1 + j])];
-        starts.swap(DfaStartsNext);
+        Tables.DfaStartsNext.resize(size_t(m[0]));
+        for (int16_t j = 0; j < m[0]; ++j)
+          Tables.DfaStartsNext[size_t(j)] = m[1 + j] < 0 ? q : starts[size_t(m[1 + j])];
+        starts.swap(Tables.DfaStartsNext);
         break;
       }
     }
@@ -232,31 +235,31 @@ bool TPatternMatcher::DfaSkipStarts() {
 void TPatternMatcher::NoteDfaSkip(int32_t from) {
   if (StartDfaAtOnce) return;
   const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  DfaFarPending = false;
+  Tables.DfaFarPending = false;
   if (MatchStart.Offset - from >= kCloseStartUnits * unit) {
     // A start it passed over a stretch to find counts for it once a match
     // begins there (DfaFound): a few such finds among many close ones do not
     // keep it on. One from which the run fails counts against it
     // (NoteFailedRun): where the pattern's lookarounds decide, it finds every
     // start the backtracker's own scan finds, only more slowly.
-    DfaFarPending = true;
+    Tables.DfaFarPending = true;
     return;
   }
   DfaMissed();
 }
 
 void TPatternMatcher::DfaFound() {
-  if (!DfaFarPending) return;
-  DfaFarPending = false;
-  DfaCloseStarts = std::max(0, DfaCloseStarts - kFarStartWeight);
+  if (!Tables.DfaFarPending) return;
+  Tables.DfaFarPending = false;
+  Tables.DfaCloseStarts = std::max(0, Tables.DfaCloseStarts - kFarStartWeight);
 }
 
 void TPatternMatcher::DfaMissed() {
-  if (++DfaCloseStarts < kCloseStartsOff) return;
-  DfaCloseStarts = 0;
-  DfaOn = false;
-  DfaFailedSteps = 0;
-  ++DfaOffs;
+  if (++Tables.DfaCloseStarts < kCloseStartsOff) return;
+  Tables.DfaCloseStarts = 0;
+  Tables.DfaOn = false;
+  Tables.DfaFailedSteps = 0;
+  ++Tables.DfaOffs;
 }
 
 }  // namespace vtq

@@ -70,55 +70,56 @@ const TPatternToken* TokenAfterStartBoundary(const TPatternToken* t) {
 // in place.
 
 void TPatternMatcher::StartNewSearch() {
-  if (FixedPattern && FiltersMadeFor == Pattern.get()) {
+  MakeTablesOnce();
+  if (FixedPattern && Tables.FiltersMadeFor == Pattern.get()) {
     // The lasting filters and the lead tables stay; the others go.
-    if (PassingFilters) {
+    if (Tables.PassingFilters) {
       size_t kept = 0;
-      for (size_t i = 0; i < FilterCache.size(); ++i) {
-        if (FilterCache[i]->Lasting) {
-          if (kept != i) FilterCache[kept] = std::move(FilterCache[i]);
+      for (size_t i = 0; i < Tables.FilterCache.size(); ++i) {
+        if (Tables.FilterCache[i]->Lasting) {
+          if (kept != i) Tables.FilterCache[kept] = std::move(Tables.FilterCache[i]);
           ++kept;
         } else {
-          FilterIndex.erase({FilterCache[i]->Key, FilterCache[i]->Part});
+          Tables.FilterIndex.erase({Tables.FilterCache[i]->Key, Tables.FilterCache[i]->Part});
         }
       }
-      FilterCache.resize(kept);
-      PassingFilters = false;
+      Tables.FilterCache.resize(kept);
+      Tables.PassingFilters = false;
     }
   } else {
-    FilterCache.clear();
-    Utf8LeadTables.clear();
-    FilterIndex.clear();
-    PassingFilters = false;
-    FiltersMadeFor = Pattern.get();
+    Tables.FilterCache.clear();
+    Tables.Utf8LeadTables.clear();
+    Tables.FilterIndex.clear();
+    Tables.PassingFilters = false;
+    Tables.FiltersMadeFor = Pattern.get();
   }
-  LastFilter = nullptr;
+  Tables.LastFilter = nullptr;
   StartsInterchangeable = -1;
-  LiteralHeads.clear();
-  LiteralHeadsKnown = false;
+  Tables.LiteralHeads.clear();
+  Tables.LiteralHeadsKnown = false;
   if (!FixedPattern) {
-    RejectCounts.clear();
-    ++RejectSearch;
+    Tables.RejectCounts.clear();
+    ++Tables.RejectSearch;
   }
   ChainKnown = -1;
   BoundaryScanFor = nullptr;
   WordClassFor = nullptr;
-  QuickLooks.clear();
-  LazyStops.clear();
+  Tables.QuickLooks.clear();
+  Tables.LazyStops.clear();
   RequiredKnown = -1;
-  VisitedKnown = -1;
-  VisitedOn = false;
-  BoundedKnown = -1;
-  BoundedOn = false;
-  BoundedCapOff = false;
-  MatchDfaKnown = -1;
-  RunnerKnown = -1;
-  DfaKnown = -1;
-  DfaOn = false;
-  PrefilterKnown = -1;
-  DfaCloseStarts = 0;
-  DfaOffs = 0;
-  DfaFarPending = false;
+  Tables.VisitedKnown = -1;
+  Tables.VisitedOn = false;
+  Tables.BoundedKnown = -1;
+  Tables.BoundedOn = false;
+  Tables.BoundedCapOff = false;
+  Tables.MatchDfaKnown = -1;
+  Tables.RunnerKnown = -1;
+  Tables.DfaKnown = -1;
+  Tables.DfaOn = false;
+  Tables.PrefilterKnown = -1;
+  Tables.DfaCloseStarts = 0;
+  Tables.DfaOffs = 0;
+  Tables.DfaFarPending = false;
   RequiredSubject = nullptr;
   RequiredText = nullptr;
   SpanSubject = nullptr;
@@ -184,25 +185,25 @@ void TPatternMatcher::AttachSpan() {
 }
 
 const TUnitFilter* TPatternMatcher::FindFilter(const void* key, uint8_t part) {
-  TFilterEntry* e = LastFilter;
+  TFilterEntry* e = Tables.LastFilter;
   if (e == nullptr || e->Key != key || e->Part != part) {
-    const auto found = FilterIndex.find({key, part});
-    if (found == FilterIndex.end()) return nullptr;
+    const auto found = Tables.FilterIndex.find({key, part});
+    if (found == Tables.FilterIndex.end()) return nullptr;
     e = found->second;
   }
   // A filter of bytes kept from a search in another encoding is made again.
   const TSubjectBytes& s = SubjectBytes;
   if (e->Bytes && (e->Encoding != s.TablesEncoding || e->Utf8 != s.Utf8)) return nullptr;
-  LastFilter = e;
+  Tables.LastFilter = e;
   return &e->Filter;
 }
 
 const TUnitFilter& TPatternMatcher::KeepFilter(const void* key, uint8_t part, const TUnitFilter& f, bool lasting,
                                                bool bytes) {
-  TFilterEntry*& slot = FilterIndex[{key, part}];
+  TFilterEntry*& slot = Tables.FilterIndex[{key, part}];
   if (slot == nullptr) {
-    FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, f}));
-    slot = FilterCache.back().get();
+    Tables.FilterCache.push_back(std::make_unique<TFilterEntry>(TFilterEntry{key, part, f}));
+    slot = Tables.FilterCache.back().get();
   } else {
     // A lasting filter of bytes made for another encoding, made again: the
     // new filter takes its place.
@@ -212,8 +213,8 @@ const TUnitFilter& TPatternMatcher::KeepFilter(const void* key, uint8_t part, co
   slot->Bytes = bytes;
   slot->Encoding = SubjectBytes.TablesEncoding;
   slot->Utf8 = SubjectBytes.Utf8;
-  if (!slot->Lasting) PassingFilters = true;
-  LastFilter = slot;
+  if (!slot->Lasting) Tables.PassingFilters = true;
+  Tables.LastFilter = slot;
   return slot->Filter;
 }
 
@@ -362,24 +363,24 @@ bool LiteralFailsAt(const TPatternToken* t, const char16_t* units, size_t at, si
 }  // namespace
 
 bool TPatternMatcher::LiteralHeadsFailAt(const char16_t* units, size_t unit, size_t end, int64_t& steps) {
-  if (!LiteralHeadsKnown) {
-    LiteralHeadsKnown = true;
+  if (!Tables.LiteralHeadsKnown) {
+    Tables.LiteralHeadsKnown = true;
     for (const TPatternToken* t = Pattern->Start; t != nullptr; t = t->Alternative) {
       if (!PlainLiteral(t)) {
-        LiteralHeads.clear();
+        Tables.LiteralHeads.clear();
         break;
       }
       // A single character that a literal or a list of them follows: that
       // is tested at the next unit.
       const TPatternToken* second = nullptr;
       if (t->Kind == tkChar && t->MinCount == 1 && t->MaxCount == 1 && PlainLiteralList(t->Next)) second = t->Next;
-      LiteralHeads.push_back(TLiteralHead{t, second});
+      Tables.LiteralHeads.push_back(TLiteralHead{t, second});
     }
-    if (LiteralHeads.size() < 2) LiteralHeads.clear();
+    if (Tables.LiteralHeads.size() < 2) Tables.LiteralHeads.clear();
   }
-  if (LiteralHeads.empty()) return false;
-  steps = 2 * int64_t(LiteralHeads.size() - 1);
-  for (const TLiteralHead& h : LiteralHeads) {
+  if (Tables.LiteralHeads.empty()) return false;
+  steps = 2 * int64_t(Tables.LiteralHeads.size() - 1);
+  for (const TLiteralHead& h : Tables.LiteralHeads) {
     if (LiteralFailsAt(h.Head, units, unit, end)) continue;
     if (h.Second == nullptr) return false;
     for (const TPatternToken* c = h.Second; c != nullptr; c = c->Alternative) {

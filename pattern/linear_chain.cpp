@@ -1018,7 +1018,9 @@ bool TPatternMatcher::ChainScanFirst() {
     if (at + 1 >= endUnit || ChainStepAccepts(*next, units[at + 1])) return true;
     // (Where FindMatch passes over starts of its own, with the literal
     // prefilter, the start automaton or the visited bits, it goes on.)
-    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
+    if (Tables.DfaOn || Tables.VisitedOn ||
+        (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On))
+      return true;
     TestPos.Offset = MatchStart.Offset + 2;
     if (first == nullptr) {
       first = &TokenFilter(s.Token);
@@ -1039,8 +1041,8 @@ bool TPatternMatcher::ChainScanRuns() {
     if (!ScanFirstToken()) return false;
     // (Where FindMatch passes over starts of its own, with the literal
     // prefilter, the start automaton or the visited bits, it goes on.)
-    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) ||
-        TestPos.Offset % 2 != 0)
+    if (Tables.DfaOn || Tables.VisitedOn ||
+        (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On) || TestPos.Offset % 2 != 0)
       return true;
     const int32_t end = ChainRunEnd(units, endUnit, textUnits, s, TestPos.Offset / 2, kPatternUnbounded);
     if (end < endUnit && (units[end] < 256 ? next.Low[units[end]] : SingleUnitAccepts(next.Token, units[end])))
@@ -1165,7 +1167,8 @@ bool TPatternMatcher::ByteChainScanFirst() {
   // (Where FindMatch passes over starts of its own, with the literal
   // prefilter, the start automaton or the visited bits, the start it gives
   // seldom lies so close.)
-  const bool ownStarts = DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  const bool ownStarts = Tables.DfaOn || Tables.VisitedOn ||
+                         (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On);
   // Where it does, the start it gives is most often one itself or lies a
   // few characters before one (the literal prefilter's walk back from an
   // occurrence stops at the first character a match may begin with, or at
@@ -1295,7 +1298,9 @@ bool TPatternMatcher::ByteChainScanFirst() {
     // (Where FindMatch passes over starts of its own, with the literal
     // prefilter, the start automaton or the visited bits, it goes on,
     // whatever follows the start.)
-    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return true;
+    if (Tables.DfaOn || Tables.VisitedOn ||
+        (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On))
+      return true;
     PosKVEdit after = MatchStart;
     ReadNext(after);
     if (after.Offset >= SubjectEnd || ChainStepAccepts(*next, CharAt(after))) return true;
@@ -1324,9 +1329,9 @@ bool TPatternMatcher::ByteChainScanFirst() {
 // left to the attempt (ByteChainPassesShortRuns: the first of these, which
 // the scan and the check leave as they are).
 inline bool TPatternMatcher::ByteChainPassesShortRuns() const {
-  return Status == pmsNone && !DfaOn && !VisitedOn && !BoundedOn &&
-         !(PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) && !(MatchDfaKnown == 1 && UseMatchDfa) &&
-         !(RunnerKnown == 1 && UseProgramRunner);
+  return Status == pmsNone && !Tables.DfaOn && !Tables.VisitedOn && !Tables.BoundedOn &&
+         !(Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On) &&
+         !(Tables.MatchDfaKnown == 1 && UseMatchDfa) && !(Tables.RunnerKnown == 1 && UseProgramRunner);
 }
 
 inline bool TPatternMatcher::ByteChainRunFallsShort() {
@@ -1365,8 +1370,8 @@ bool TPatternMatcher::ByteChainScanRuns() {
     if (!ScanFirstToken()) return false;
     // (Where FindMatch passes over starts of its own, with the literal
     // prefilter, the start automaton or the visited bits, it goes on.)
-    if (DfaOn || VisitedOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On) ||
-        !InByteSpan(TestPos))
+    if (Tables.DfaOn || Tables.VisitedOn ||
+        (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On) || !InByteSpan(TestPos))
       return true;
     const int32_t from = TestPos.Offset - sb.First;
     const int32_t end = std::min(sb.Hi, SubjectEnd) - sb.First;

@@ -236,14 +236,15 @@ bool TPatternMatcher::PrefilterUsable() {
   const int64_t left = int64_t(SubjectEnd) - MatchStart.Offset;
   if (left >= 0 ? left < int64_t(LiteralPrefilterMinUnits) * unitBytes : left / unitBytes < LiteralPrefilterMinUnits)
     return false;
-  if (PrefilterKnown < 0 && FixedPattern && Prefilter != nullptr && Prefilter->MadeFor == Pattern.get()) {
+  if (Tables.PrefilterKnown < 0 && FixedPattern && Tables.Prefilter != nullptr &&
+      Tables.Prefilter->MadeFor == Pattern.get()) {
     // A fixed pattern's literal and searches, as an earlier search made them.
-    Prefilter->StartSearch();
-    PrefilterKnown = Prefilter->MadeKnown;
-  } else if (PrefilterKnown < 0) {
-    PrefilterKnown = 0;
-    Prefilter = std::make_unique<TLiteralPrefilter>();
-    TLiteralPrefilter& f = *Prefilter;
+    Tables.Prefilter->StartSearch();
+    Tables.PrefilterKnown = Tables.Prefilter->MadeKnown;
+  } else if (Tables.PrefilterKnown < 0) {
+    Tables.PrefilterKnown = 0;
+    Tables.Prefilter = std::make_unique<TLiteralPrefilter>();
+    TLiteralPrefilter& f = *Tables.Prefilter;
     const std::unique_ptr<TStartProgram> program = TStartProgram::Build(*Pattern);
     if (program != nullptr) f.Literal = RequiredLiteralOf(*program, *Pattern);
     // One common unit (a space, an "e") away from the start is found so
@@ -257,12 +258,12 @@ bool TPatternMatcher::PrefilterUsable() {
       if (f.Companion != nullptr) f.CompanionSearch.emplace(f.Companion->Units, f.Companion->Modes);
       for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
       for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
-      PrefilterKnown = 1;
+      Tables.PrefilterKnown = 1;
     } else if (program != nullptr) {
       f.Literal.reset();
       if (const std::unique_ptr<TRequiredPrefixes> prefixes = RequiredPrefixesOf(*program)) {
         f.SetSearch.emplace(prefixes->Units, prefixes->Modes);
-        if (f.SetSearch->Usable()) PrefilterKnown = 1;
+        if (f.SetSearch->Usable()) Tables.PrefilterKnown = 1;
         for (int c = 0; c < 256; ++c) f.FirstLow[size_t(c)] = f.MayBegin(char16_t(c));
       }
       // Where neither is found, a rare class that every match takes a
@@ -271,21 +272,21 @@ bool TPatternMatcher::PrefilterUsable() {
       // automaton takes with no backtracking run to fill them in: the runs
       // of a pattern with groups count their steps as trying every start
       // counts them only where the starts are the scans' own.)
-      if (PrefilterKnown != 1 && Group0()->Next == nullptr && (f.Literal = RequiredClassOf(*program)) != nullptr) {
+      if (Tables.PrefilterKnown != 1 && Group0()->Next == nullptr && (f.Literal = RequiredClassOf(*program)) != nullptr) {
         f.SetSearch.reset();
         const TPatternToken* t = f.Literal->Class;
         f.ClassUnits.High = ClassTakesHigh(t);
         SingleUnitLow(t, f.ClassUnits.Low.data());
         f.ClassUnits.FindRanges();
         for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
-        PrefilterKnown = 1;
+        Tables.PrefilterKnown = 1;
       }
     }
     f.MadeFor = Pattern.get();
-    f.MadeKnown = PrefilterKnown;
+    f.MadeKnown = Tables.PrefilterKnown;
   }
-  if (PrefilterKnown != 1) return false;
-  TLiteralPrefilter& f = *Prefilter;
+  if (Tables.PrefilterKnown != 1) return false;
+  TLiteralPrefilter& f = *Tables.Prefilter;
   if (!f.On) {
     // Stood down: for the rest of the search, or (for want of payoff) up to
     // ResumeAt, where it comes back and its counts begin again.
@@ -361,7 +362,7 @@ bool TPatternMatcher::PrefilterUsable() {
 // may lie before the literal, as such a start's does: elsewhere the
 // automaton is not made for the question.)
 bool TPatternMatcher::LeftToAutomaton() {
-  TLiteralPrefilter& f = *Prefilter;
+  TLiteralPrefilter& f = *Tables.Prefilter;
   const TRequiredLiteral* lit = f.Literal.get();
   if (lit == nullptr || f.SetSearch || !f.Search || lit->Units.size() != 1 || lit->Behind || lit->StartsBefore != 0)
     return false;
@@ -370,10 +371,10 @@ bool TPatternMatcher::LeftToAutomaton() {
     return false;
   // (What TryStarts asks before it hands the starts to the automaton.)
   const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
-  if (!UseMatchDfa || MatchDfaKnown == 0 || BoundedOn ||
+  if (!UseMatchDfa || Tables.MatchDfaKnown == 0 || Tables.BoundedOn ||
       (int64_t(SubjectEnd) - MatchStart.Offset) / unit < MatchDfaMinUnits || !MatchDfaUsable())
     return false;
-  const TMatchDfa& d = *MatchDfa;
+  const TMatchDfa& d = *Tables.MatchDfa;
   if (f.ComparedWith != &d) {
     f.ComparedWith = &d;
     bool alike = !d.EntryMayBeEmpty();
@@ -397,7 +398,7 @@ bool TPatternMatcher::LeftToAutomaton() {
 // after `from` (a character's start) up to the subject's end, into
 // Prefilter->At; false when none.
 bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
-  TLiteralPrefilter& f = *Prefilter;
+  TLiteralPrefilter& f = *Tables.Prefilter;
   // Over a store read character by character: candidate(first, last) finds
   // the next candidate among a span's bytes (as TLiteralSearch's
   // FindByteCandidate does, its second byte `reach` bytes on), matchesAt
@@ -659,7 +660,7 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
 }
 
 bool TPatternMatcher::LiteralSkipStarts() {
-  TLiteralPrefilter& f = *Prefilter;
+  TLiteralPrefilter& f = *Tables.Prefilter;
   const PosKVEdit s = MatchStart;
   const bool text = SpanUnits != nullptr ||
                     (f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
@@ -993,14 +994,14 @@ bool TPatternMatcher::LiteralSkipStarts() {
 // LiteralSkipStarts for a required class: its next unit, looked for over the
 // units in place, and the run before it read back, as for a literal.
 bool TPatternMatcher::ClassSkipStarts() {
-  TLiteralPrefilter& f = *Prefilter;
+  TLiteralPrefilter& f = *Tables.Prefilter;
   const TRequiredLiteral& lit = *f.Literal;
   const PosKVEdit s = MatchStart;
   if (SpanUnits == nullptr) {
     // (Over a UTF-16 string's units in place only. With no window either,
     // nothing is left to ask for the rest of the search.)
     f.On = false;
-    PrefilterKnown = 0;
+    Tables.PrefilterKnown = 0;
     return true;
   }
   const char16_t* const units = SpanUnits;
@@ -1066,7 +1067,7 @@ bool TPatternMatcher::ClassSkipStarts() {
       // (For the rest of the search.)
       f.On = false;
       f.ResumeAt = -1;
-      PrefilterKnown = 0;
+      Tables.PrefilterKnown = 0;
     }
     MatchStart = start;
     return true;

@@ -74,6 +74,23 @@ void TPatternMatcher::operator delete(void* block, size_t size) noexcept {
   ::operator delete(block);
 }
 
-TPatternMatcher::~TPatternMatcher() = default;
+// A matcher that never searched has no search state to free: one test.
+TPatternMatcher::~TPatternMatcher() {
+  if (SearchTablesMade)
+    DropTables();
+  else
+    UnhideTables();
+}
+
+void TPatternMatcher::MakeTables() {
+  UnhideTables();
+  new (&Tables) TSearchTables;
+  SearchTablesMade = true;
+}
+
+void TPatternMatcher::DropTables() {
+  Tables.~TSearchTables();
+  SearchTablesMade = false;
+}
 
 }  // namespace vtq

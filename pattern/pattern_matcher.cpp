@@ -160,6 +160,7 @@ bool TPatternMatcher::AdvanceStart(bool previousWasEmpty) {
 }
 
 void TPatternMatcher::StartSearchBudget() {
+  MakeTablesOnce();
   SearchBacktrackCount = 0;
   int64_t chars = 0;
   if (Subject && Subject->MinCharBytes > 0 && SubjectEnd > SubjectStart) {
@@ -168,7 +169,7 @@ void TPatternMatcher::StartSearchBudget() {
     chars = Subject->MinCharBytes == 2 ? bytes >> 1 : Subject->MinCharBytes == 1 ? bytes : bytes / Subject->MinCharBytes;
   }
   SearchBacktrackLimit = SearchStepBase + kSearchStepsPerChar * chars;
-  if (Runner != nullptr) Runner->FindSteps = 0;
+  if (Tables.Runner != nullptr) Tables.Runner->FindSteps = 0;
 }
 
 namespace {
@@ -212,22 +213,22 @@ constexpr int64_t kBoundedAfterSteps = 8192;
 // once the search changed to them, else the backtracker, which changes to
 // them when a run costs more than kBoundedAfterSteps steps.
 bool TPatternMatcher::AttemptAt(uint8_t state) {
-  if (BoundedOn) {
+  if (Tables.BoundedOn) {
     const int r = BoundedAttempt();
     if (r >= 0) return r == 1;
     // The rest of the subject does not fit the bits: the backtracker again.
-    BoundedOn = false;
-    BoundedCapOff = true;
+    Tables.BoundedOn = false;
+    Tables.BoundedCapOff = true;
   }
-  if (!UseBoundedMatch || BoundedKnown == 0) return RunAttempt(state);
-  if (BoundedMatchAtOnce && !BoundedCapOff && BoundedUsable()) {
-    BoundedOn = true;
+  if (!UseBoundedMatch || Tables.BoundedKnown == 0) return RunAttempt(state);
+  if (BoundedMatchAtOnce && !Tables.BoundedCapOff && BoundedUsable()) {
+    Tables.BoundedOn = true;
     return AttemptAt(state);
   }
   const int64_t limit = SearchBacktrackLimit;
   const int64_t before = SearchBacktrackCount;
   const int64_t cap = before + kBoundedAfterSteps;
-  const bool capped = !BoundedCapOff && cap < limit;
+  const bool capped = !Tables.BoundedCapOff && cap < limit;
   if (capped) SearchBacktrackLimit = cap;
   const bool ok = RunAttempt(state);
   SearchBacktrackLimit = limit;
@@ -243,11 +244,11 @@ bool TPatternMatcher::AttemptAt(uint8_t state) {
   if (BoundedUsable()) {
     const int r = BoundedAttempt();
     if (r >= 0) {
-      BoundedOn = true;
+      Tables.BoundedOn = true;
       return r == 1;
     }
   }
-  BoundedCapOff = true;
+  Tables.BoundedCapOff = true;
   if (atCap) return RunAttempt(state);
   // The backtracker's own limit, met again by the same run.
   SearchBacktrackCount = spent;
@@ -300,24 +301,24 @@ bool TPatternMatcher::FindMatch() {
     // No start from here on can match.
     MatchStart.Offset = -1;
   } else {
-    FailedRunSteps = 0;
-    DfaFailedSteps = 0;
-    if (StartDfaAtOnce) DfaOn = true;
-    if (Visited != nullptr) Visited->Fresh = false;
-    if (Bounded != nullptr) Bounded->Fresh = false;
-    if (SkipDeadStartsAtOnce && SkipDeadStarts && !VisitedOn && VisitedUsable()) VisitedOn = true;
+    Tables.FailedRunSteps = 0;
+    Tables.DfaFailedSteps = 0;
+    if (StartDfaAtOnce) Tables.DfaOn = true;
+    if (Tables.Visited != nullptr) Tables.Visited->Fresh = false;
+    if (Tables.Bounded != nullptr) Tables.Bounded->Fresh = false;
+    if (SkipDeadStartsAtOnce && SkipDeadStarts && !Tables.VisitedOn && VisitedUsable()) Tables.VisitedOn = true;
     // (PrefilterKnown 0: this search found no literal to look for.)
-    const bool prefilter = UseLiteralPrefilter && SkipDeadStarts && PrefilterKnown != 0 && PrefilterUsable();
+    const bool prefilter = UseLiteralPrefilter && SkipDeadStarts && Tables.PrefilterKnown != 0 && PrefilterUsable();
     do {
       // Starts that cannot reach an occurrence of the pattern's required
       // literal are passed over.
-      if (prefilter && Prefilter->On && !LiteralSkipStarts()) {
+      if (prefilter && Tables.Prefilter->On && !LiteralSkipStarts()) {
         MatchStart.Offset = -1;
         break;
       }
       // Starts from which no path can match are passed over (once failed
       // runs have shown that they cost; see NoteFailedRun).
-      if (DfaOn && SkipDeadStarts && UseStartDfa && DfaUsable()) {
+      if (Tables.DfaOn && SkipDeadStarts && UseStartDfa && DfaUsable()) {
         const int32_t from = MatchStart.Offset;
         if (!DfaSkipStarts()) {
           MatchStart.Offset = -1;
@@ -325,15 +326,16 @@ bool TPatternMatcher::FindMatch() {
         }
         NoteDfaSkip(from);
       }
-      if (VisitedOn && !VisitedSkipStarts()) {
+      if (Tables.VisitedOn && !VisitedSkipStarts()) {
         MatchStart.Offset = -1;
         break;
       }
       g0->OpenCapture(MatchStart);
       // (Where neither automaton nor the program runner takes the starts,
       // TryStarts' own answer at once.)
-      if ((MatchDfaKnown == 0 || !UseMatchDfa) && (RunnerKnown == 0 || !UseProgramRunner) && !BoundedOn) {
-        PostMatchPassed = false;
+      if ((Tables.MatchDfaKnown == 0 || !UseMatchDfa) && (Tables.RunnerKnown == 0 || !UseProgramRunner) &&
+          !Tables.BoundedOn) {
+        Tables.PostMatchPassed = false;
         ok = AttemptAt(Pattern->Anchored ? msTryToken : msAttemptStart);
       } else {
         ok = TryStarts(Pattern->Anchored ? msTryToken : msAttemptStart);
@@ -362,7 +364,7 @@ bool TPatternMatcher::FindMatch() {
           if (LongestSaved == nullptr) g0->CloseCapture(MatchEnd, 0, 0);
         }
       }
-      if (ok && DfaFarPending) DfaFound();
+      if (ok && Tables.DfaFarPending) DfaFound();
       if (ok && Pattern->CodePoints && InsideSurrogatePair(g0->GetStart())) {
         // An engine of code points never starts a match inside a pair: the
         // search goes on after it.
@@ -370,7 +372,7 @@ bool TPatternMatcher::FindMatch() {
         ResetGroups();
         ok = false;
       }
-      if (ok && Pattern->PostMatch != nullptr && !PostMatchPassed) {
+      if (ok && Pattern->PostMatch != nullptr && !Tables.PostMatchPassed) {
         PosKVEdit savedStart = MatchStart, savedEnd = MatchEnd;
         bool savedSkip = Pattern->SkipZeroLength;
         Pattern->SkipZeroLength = false;
@@ -625,7 +627,7 @@ bool TPatternMatcher::RunTokens() {
   SkipHintSteps = 0;
   if (!result && RunEndHint > MatchStart.Offset && Status == pmsNone && SkipHint < 0 &&
       (BacktrackCount == 0 || ((SpanUnits != nullptr || SubjectBytes.On) && BacktrackCount < 4 * kBacktrackBaseLimit &&
-                               !VisitedOn && !DfaOn)) &&
+                               !Tables.VisitedOn && !Tables.DfaOn)) &&
       PatternStartsInterchangeable()) {
     SkipHint = RunEndHint;
     SkipHintSteps = BacktrackCount;
@@ -724,11 +726,12 @@ static bool PlainLookaheadBody(const TPatternToken* t) {
 }
 
 TPatternMatcher::TQuickLook& TPatternMatcher::QuickLookOf(const TPatternToken* t) {
-  for (TQuickLook& q : QuickLooks)
+  for (TQuickLook& q : Tables.QuickLooks)
     if (q.Token == t) return q;
   // A pattern of many lookaheads keeps the last few (one taken over in turn).
   constexpr size_t kKept = 8;
-  TQuickLook& q = QuickLooks.size() < kKept ? QuickLooks.emplace_back() : QuickLooks[QuickLookTurn++ % kKept];
+  TQuickLook& q = Tables.QuickLooks.size() < kKept ? Tables.QuickLooks.emplace_back()
+                                                   : Tables.QuickLooks[Tables.QuickLookTurn++ % kKept];
   q.Token = t;
   q.Quick = QuickLookahead(t);
   q.Plain = q.Quick && PlainLookaheadBody(t);
@@ -812,16 +815,17 @@ void TPatternMatcher::RunPlainLookahead(TPatternToken* t) {
 
 TPatternMatcher::TGiveBack& TPatternMatcher::GiveBackOf(const TPatternToken* t) {
   // (Mostly the one token asked last.)
-  TGiveBack* last = GiveBackLast;
-  if (last != nullptr && last->Token == t && last->Search == RejectSearch) return *last;
-  for (TGiveBack& g : GiveBacks)
-    if (g.Token == t && g.Search == RejectSearch) return *(GiveBackLast = &g);
+  TGiveBack* last = Tables.GiveBackLast;
+  if (last != nullptr && last->Token == t && last->Search == Tables.RejectSearch) return *last;
+  for (TGiveBack& g : Tables.GiveBacks)
+    if (g.Token == t && g.Search == Tables.RejectSearch) return *(Tables.GiveBackLast = &g);
   constexpr size_t kKept = 4;
-  GiveBacks.reserve(kKept);  // (GiveBackLast stays where it points)
-  TGiveBack& g = GiveBacks.size() < kKept ? GiveBacks.emplace_back() : GiveBacks[GiveBackTurn++ % kKept];
-  GiveBackLast = &g;
+  Tables.GiveBacks.reserve(kKept);  // (GiveBackLast stays where it points)
+  TGiveBack& g = Tables.GiveBacks.size() < kKept ? Tables.GiveBacks.emplace_back()
+                                                 : Tables.GiveBacks[Tables.GiveBackTurn++ % kKept];
+  Tables.GiveBackLast = &g;
   g.Token = t;
-  g.Search = RejectSearch;
+  g.Search = Tables.RejectSearch;
   g.NextKind = 0;
   g.Fails.fill(-1);
   // The repetition as StateResumeRepeat and TokenMatched take it back: to
@@ -943,20 +947,21 @@ int32_t TPatternMatcher::RejectingAlternatives(const TPatternToken* t, int32_t u
     return n;
   };
   if (unit >= 256) return count(std::numeric_limits<int32_t>::max());
-  if (RejectSlots.empty()) RejectSlots.resize(kRejectSlots);
+  if (Tables.RejectSlots.empty()) Tables.RejectSlots.resize(kRejectSlots);
   static_assert(kRejectSlots == 1024, "the hash below keeps ten bits");
-  TRejectSlot& slot = RejectSlots[size_t((uint64_t(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull) >> 54)];
-  if (slot.Search != RejectSearch) {  // a slot not used yet in this search gets a table
-    slot.Search = RejectSearch;
-    slot.Index = uint32_t(RejectCounts.size());
-    RejectCounts.emplace_back();
+  TRejectSlot& slot =
+      Tables.RejectSlots[size_t((uint64_t(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull) >> 54)];
+  if (slot.Search != Tables.RejectSearch) {  // a slot not used yet in this search gets a table
+    slot.Search = Tables.RejectSearch;
+    slot.Index = uint32_t(Tables.RejectCounts.size());
+    Tables.RejectCounts.emplace_back();
     slot.Token = nullptr;
   }
   if (slot.Token != t) {  // (another token's table is taken over)
     slot.Token = t;
-    RejectCounts[slot.Index].fill(kRejectsUnknown);
+    Tables.RejectCounts[slot.Index].fill(kRejectsUnknown);
   }
-  uint8_t& known = RejectCounts[slot.Index][unit < 0 ? 256 : size_t(unit)];
+  uint8_t& known = Tables.RejectCounts[slot.Index][unit < 0 ? 256 : size_t(unit)];
   if (known == kRejectsUnknown) known = uint8_t(count(kRejectsUnknown - 1));
   return known;
 }
@@ -1146,7 +1151,9 @@ int32_t TPatternMatcher::PassInterchangeableStarts(int32_t hint) {
   // or the dead-start skipping that the failure of the run which set the
   // hint may have switched on), it goes on from the next start: a start it
   // would pass over counts no step.
-  if (VisitedOn || DfaOn || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On)) return MatchStart.Offset;
+  if (Tables.VisitedOn || Tables.DfaOn ||
+      (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On))
+    return MatchStart.Offset;
   if (SpanUnits == nullptr) return PassInterchangeableChars(hint);
   const PosKVEdit resume = MatchStart;
   const int32_t last = hint - 2 * (std::max(SkipHintMin, 1) - 1);
@@ -1157,7 +1164,7 @@ int32_t TPatternMatcher::PassInterchangeableStarts(int32_t hint) {
     BacktrackCount = int32_t(SkipHintSteps);
     MatchStart.Offset = p;
     NoteFailedRun();
-    if (VisitedOn || DfaOn) {
+    if (Tables.VisitedOn || Tables.DfaOn) {
       p += 2;
       break;
     }
@@ -1187,7 +1194,7 @@ int32_t TPatternMatcher::PassInterchangeableChars(int32_t hint) {
     MatchStart = p;
     NoteFailedRun();
     ReadNext(p);
-    if (VisitedOn || DfaOn || ahead.Offset >= hint) break;
+    if (Tables.VisitedOn || Tables.DfaOn || ahead.Offset >= hint) break;
     ReadNext(ahead);
   }
   MatchStart = resume;
@@ -1314,11 +1321,12 @@ constexpr uint8_t kLazyStopBytePart = 141;
 constexpr int64_t kLazyUnitsBeforeFilter = 4096;
 
 TPatternMatcher::TLazyStop& TPatternMatcher::LazyStopOf(const TPatternToken* t) {
-  for (TLazyStop& s : LazyStops)
+  for (TLazyStop& s : Tables.LazyStops)
     if (s.Token == t) return s;
   // A pattern of many lazy tokens keeps the last few (one taken over in turn).
   constexpr size_t kKept = 8;
-  TLazyStop& s = LazyStops.size() < kKept ? LazyStops.emplace_back() : LazyStops[LazyStopTurn++ % kKept];
+  TLazyStop& s = Tables.LazyStops.size() < kKept ? Tables.LazyStops.emplace_back()
+                                                 : Tables.LazyStops[Tables.LazyStopTurn++ % kKept];
   s.Token = t;
   s.Passes.fill(-1);
   s.Units = 0;

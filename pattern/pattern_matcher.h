@@ -34,6 +34,17 @@
 #include "pattern/start_program.h"
 #include "pattern/unit_scan.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VTQ_MATCHER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VTQ_MATCHER_ASAN 1
+#endif
+#endif
+#if defined(VTQ_MATCHER_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vtq {
 
 class TKVEditorDataBuffered;
@@ -105,8 +116,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // (The byte and automaton tables below are left as the memory held them:
   // each is written whole, under a flag of its own, before anything reads
   // it; see the tables' comments.)
-  TPatternMatcher() {}
-  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) {}
+  TPatternMatcher() { HideTables(); }
+  explicit TPatternMatcher(std::unique_ptr<TPattern> pattern) : Pattern(std::move(pattern)) { HideTables(); }
   virtual ~TPatternMatcher();
   TPatternMatcher(const TPatternMatcher&) = delete;
   TPatternMatcher& operator=(const TPatternMatcher&) = delete;
@@ -305,6 +316,8 @@ class TPatternMatcher : public TPatternMatcherState {
   // path that skipped the lazy group pushes it first, so that entering the
   // group is the next thing tried.
   bool SavedStatePending = false;
+  // Tables (below) is made: the matcher has searched.
+  bool SearchTablesMade = false;
   int32_t FrameId = 0;
   int32_t NextFrameId = 0;
   int32_t CallDepth = 0;
@@ -345,8 +358,6 @@ class TPatternMatcher : public TPatternMatcherState {
     // A literal, or a group of literal alternatives; nullptr when none.
     const TPatternToken* Second;
   };
-  std::vector<TLiteralHead> LiteralHeads;
-  bool LiteralHeadsKnown = false;
   // How many alternatives in a row, from a token of a list on, fail on a
   // unit below 256 or at the subject's end (index 256) without a side effect
   // (see StateTryToken), learnt in the current search (for a FixedPattern,
@@ -360,9 +371,6 @@ class TPatternMatcher : public TPatternMatcherState {
     uint32_t Search = 0;  // valid when it is RejectSearch
     uint32_t Index = 0;   // into RejectCounts
   };
-  std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
-  std::vector<std::array<uint8_t, 257>> RejectCounts;
-  uint32_t RejectSearch = 1;
   // Per lookahead of the current search (a few): whether it is one that its
   // body's first token decides where that token refuses the unit (see
   // StateTryToken), and that token's answer for each unit below 256 and
@@ -376,8 +384,6 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Plain;
     std::array<int8_t, 257> Refuses;
   };
-  std::vector<TQuickLook> QuickLooks;
-  uint32_t QuickLookTurn = 0;
   TQuickLook& QuickLookOf(const TPatternToken* t);
   void RunPlainLookahead(TPatternToken* t);
   int SingleCharInPlace(const TPatternToken* b);
@@ -395,9 +401,6 @@ class TPatternMatcher : public TPatternMatcherState {
     uint8_t NextKind = 0;
     std::array<int8_t, 257> Fails;
   };
-  std::vector<TGiveBack> GiveBacks;
-  TGiveBack* GiveBackLast = nullptr;
-  uint32_t GiveBackTurn = 0;
   TGiveBack& GiveBackOf(const TPatternToken* t);
   bool GiveBackRefused(TBackTrackInfo& e);
   // The places GiveBackRefused passed over in this matcher's life (the
@@ -416,9 +419,6 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Filled = false;
     std::array<bool, 256> Takes;
   };
-  std::vector<TByteRun> ByteRuns;
-  TByteRun* ByteRunLast = nullptr;
-  uint32_t ByteRunTurn = 0;
   TByteRun& ByteRunOf(const TPatternToken* t);
   // A pattern that is one chain of greedy or possessive single-unit
   // repetitions and word boundaries runs through RunChain over the units in
@@ -590,11 +590,8 @@ class TPatternMatcher : public TPatternMatcherState {
     bool Utf8 = false;
     EncodingId Encoding = 0;
   };
-  std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
   // The pattern the lasting filters and the lead tables were made for, and
   // whether the cache holds filters that are not lasting.
-  const TPattern* FiltersMadeFor = nullptr;
-  bool PassingFilters = false;
   // The entries by key and part (a long alternation's search keeps
   // thousands), and the one found last, asked for again most often.
   struct TFilterKeyHash {
@@ -602,155 +599,358 @@ class TPatternMatcher : public TPatternMatcherState {
       return std::hash<const void*>()(k.first) * 31 + k.second;
     }
   };
-  std::unordered_map<std::pair<const void*, uint8_t>, TFilterEntry*, TFilterKeyHash> FilterIndex;
-  TFilterEntry* LastFilter = nullptr;
   // Steps counted by all runs of the current find, and their allowance.
   int64_t SearchBacktrackCount = 0;
   int64_t SearchBacktrackLimit = 0;
-  // The starts from which no path of the pattern can match, ruled out
-  // with a visited bit per program instruction and position
-  // (visited_starts.cpp): switched on for the rest of a search once failed
-  // runs cost more than their starts are worth, or one ran into the step
-  // limit. VisitedKnown: 1 the pattern has a start program, 0 it has none,
-  // -1 not asked yet in this search.
-  TSearchPart<TVisitedStarts> Visited;
-  int8_t VisitedKnown = -1;
-  bool VisitedOn = false;
-  int64_t FailedRunSteps = 0;
-  // The start program's automaton (dfa_starts.cpp). DfaKnown: 1 the pattern
-  // has one and it is in use for this search, 0 none or given up, -1 not
-  // asked yet in this search. DfaStarts: where each live group began.
-  TSearchPart<TStartDfa> Dfa;
-  int8_t DfaKnown = -1;
-  std::vector<PosKVEdit> DfaStarts;
-  std::vector<PosKVEdit> DfaStartsNext;
-  // Per zero-width test of the automaton that is a word boundary, the word
-  // class of each unit below 256 (empty for the other tests): between two
-  // units of a UTF-16 string the boundary is read from them (DfaMask).
-  std::vector<std::array<bool, 256>> DfaWordClass;
-  // The same as masks for the scan's inner loop: per unit below 256, the
-  // word-boundary tests (bits) for which it is a word character; per pair of
-  // classes (before * 2 + after), the tests that hold between them; and all
-  // the word-boundary tests.
-  std::array<uint32_t, 256> DfaWordBits;  // written whole by DfaUsable with the automaton
-  std::array<uint32_t, 4> DfaWordHolds{};
-  uint32_t DfaWordTests = 0;
-  int64_t DfaUnitsSinceClear = 0;
-  // Whether the automaton finds the starts for the rest of the search, and
-  // the steps of the current find's failed runs before it did.
-  bool DfaOn = false;
-  int64_t DfaFailedSteps = 0;
-  // Finds whose start the automaton found within a few units of where they
-  // began, less a few for each find whose start lay further (NoteDfaSkip).
-  int32_t DfaCloseStarts = 0;
-  // How often the automaton went out in this search.
-  int32_t DfaOffs = 0;
-  // The required-literal prefilter (literal_prefilter.cpp): -1 not asked yet
-  // in this search, 0 the pattern has none, 1 in use.
-  TSearchPart<TLiteralPrefilter> Prefilter;
-  int8_t PrefilterKnown = -1;
-  // The start it found last lay further than a few units from where the
-  // find began (NoteDfaSkip); the run from there has not ended yet.
-  bool DfaFarPending = false;
-  // The matching runs with visited bits (bounded_match.cpp). BoundedKnown:
-  // 1 the pattern has a match program, 0 it has none, -1 not asked yet in
-  // this search. BoundedOn: the search runs them; BoundedCapOff: the
-  // backtracker runs uncapped for the rest of the search.
-  TSearchPart<TBoundedMatch> Bounded;
-  int8_t BoundedKnown = -1;
-  bool BoundedOn = false;
-  bool BoundedCapOff = false;
-  // The match automaton (dfa_matches.cpp). MatchDfaKnown: 1 the pattern has
-  // one and it is in use for this search, 0 none or given up, -1 not asked
-  // yet in this search. MatchDfaFailedUnits: the units its failed runs read since
-  // MatchDfaFrom, where the search began using it.
-  TSearchPart<TMatchDfa> MatchDfa;
-  int8_t MatchDfaKnown = -1;
-  // The pattern and memory cap MatchDfa was made for (nil: none made yet),
-  // kept for later searches where the pattern is fixed.
-  const TPattern* MatchDfaMadeFor = nullptr;
-  int64_t MatchDfaMadeCap = 0;
-  // The pattern has groups besides the match: each match the automaton
-  // finds is run again with the visited bits, inside its span, for them.
-  bool MatchDfaGroups = false;
-  // Matches whose groups the visited bits could not fill inside the span
-  // the automaton found (the run did not fit, or it ended elsewhere, which
-  // would be a fault of the automaton): the backtracker ran from the start.
-  int64_t MatchDfaSpanMisses = 0;
-  // The matches found with groups to fill since the search began using the
-  // automaton (against MatchDfaStartsTried: the starts its runs tried).
-  int64_t MatchDfaGroupMatches = 0;
-  int64_t MatchDfaUnitsSinceClear = 0;
-  int64_t MatchDfaFailedUnits = 0;
-  int32_t MatchDfaFrom = 0;
-  // Per zero-width test of the automaton that is a word boundary, the word
-  // class of each unit below 256 (empty for the other tests).
-  std::vector<std::array<bool, 256>> MatchDfaWordClass;
-  // Tests whose outcome between two units below 256 inside the subject is a
-  // function of the two (word boundaries, line starts and ends, a
-  // repetition's way out): per test bit, the class of the unit before and of
-  // the unit after, and the outcome by (class before) * 3 + class after.
-  struct TMatchDfaNeighbor {
-    std::array<uint8_t, 256> Before{}, After{};
-    uint16_t Holds = 0;
-    // The class of a unit from 256 up on each side (MatchDfaHighClass):
-    // 0 always 0, 1 the word class of Test, 2 whether Test's set holds it,
-    // 3 whether Test (a single-unit test) accepts it.
-    uint8_t HighBefore = 0, HighAfter = 0;
-    const TPatternToken* Test = nullptr;
+  // ---- the search's own state ----
+  // What only a search reads and writes: the visited bits, the start and
+  // match automata, the prefilter and the program runner, with their flags
+  // and tables. A matcher made and freed without a search (every keystroke
+  // in the regex box compiles one) never constructs it: the first search
+  // makes it in the matcher's own memory (MakeTables), and the matcher's
+  // destructor frees it only where it was made (SearchTablesMade). A search
+  // reads it at a fixed place in the matcher, as any other member.
+  // Per lazy token of the current search (a few): for each unit below 256,
+  // whether the token takes it and the token after it refuses it (1), not
+  // (0), or not asked yet (-1); and the units its runs read one by one.
+  // Over UTF-8, the lead table of the characters that stop its runs (made
+  // when the byte scan first needs it).
+  struct TLazyStop {
+    const TPatternToken* Token;
+    std::array<int8_t, 256> Passes;
+    int64_t Units;
+    std::unique_ptr<TUtf8Leads> StopLeads;
   };
+  struct TSearchTables {
+    // The starts from which no path of the pattern can match, ruled out
+    // with a visited bit per program instruction and position
+    // (visited_starts.cpp): switched on for the rest of a search once failed
+    // runs cost more than their starts are worth, or one ran into the step
+    // limit. VisitedKnown: 1 the pattern has a start program, 0 it has none,
+    // -1 not asked yet in this search.
+    TSearchPart<TVisitedStarts> Visited;
+    int8_t VisitedKnown = -1;
+    bool VisitedOn = false;
+    int64_t FailedRunSteps = 0;
+    // The start program's automaton (dfa_starts.cpp). DfaKnown: 1 the pattern
+    // has one and it is in use for this search, 0 none or given up, -1 not
+    // asked yet in this search. DfaStarts: where each live group began.
+    TSearchPart<TStartDfa> Dfa;
+    int8_t DfaKnown = -1;
+    std::vector<PosKVEdit> DfaStarts;
+    std::vector<PosKVEdit> DfaStartsNext;
+    // Per zero-width test of the automaton that is a word boundary, the word
+    // class of each unit below 256 (empty for the other tests): between two
+    // units of a UTF-16 string the boundary is read from them (DfaMask).
+    std::vector<std::array<bool, 256>> DfaWordClass;
+    // The same as masks for the scan's inner loop: per unit below 256, the
+    // word-boundary tests (bits) for which it is a word character; per pair of
+    // classes (before * 2 + after), the tests that hold between them; and all
+    // the word-boundary tests.
+    std::array<uint32_t, 256> DfaWordBits;  // written whole by DfaUsable with the automaton
+    std::array<uint32_t, 4> DfaWordHolds{};
+    uint32_t DfaWordTests = 0;
+    int64_t DfaUnitsSinceClear = 0;
+    // Whether the automaton finds the starts for the rest of the search, and
+    // the steps of the current find's failed runs before it did.
+    bool DfaOn = false;
+    int64_t DfaFailedSteps = 0;
+    // Finds whose start the automaton found within a few units of where they
+    // began, less a few for each find whose start lay further (NoteDfaSkip).
+    int32_t DfaCloseStarts = 0;
+    // How often the automaton went out in this search.
+    int32_t DfaOffs = 0;
+    // The required-literal prefilter (literal_prefilter.cpp): -1 not asked yet
+    // in this search, 0 the pattern has none, 1 in use.
+    TSearchPart<TLiteralPrefilter> Prefilter;
+    int8_t PrefilterKnown = -1;
+    // The start it found last lay further than a few units from where the
+    // find began (NoteDfaSkip); the run from there has not ended yet.
+    bool DfaFarPending = false;
+    // The matching runs with visited bits (bounded_match.cpp). BoundedKnown:
+    // 1 the pattern has a match program, 0 it has none, -1 not asked yet in
+    // this search. BoundedOn: the search runs them; BoundedCapOff: the
+    // backtracker runs uncapped for the rest of the search.
+    TSearchPart<TBoundedMatch> Bounded;
+    int8_t BoundedKnown = -1;
+    bool BoundedOn = false;
+    bool BoundedCapOff = false;
+    // The match automaton (dfa_matches.cpp). MatchDfaKnown: 1 the pattern has
+    // one and it is in use for this search, 0 none or given up, -1 not asked
+    // yet in this search. MatchDfaFailedUnits: the units its failed runs read since
+    // MatchDfaFrom, where the search began using it.
+    TSearchPart<TMatchDfa> MatchDfa;
+    int8_t MatchDfaKnown = -1;
+    // The pattern and memory cap MatchDfa was made for (nil: none made yet),
+    // kept for later searches where the pattern is fixed.
+    const TPattern* MatchDfaMadeFor = nullptr;
+    int64_t MatchDfaMadeCap = 0;
+    // The pattern has groups besides the match: each match the automaton
+    // finds is run again with the visited bits, inside its span, for them.
+    bool MatchDfaGroups = false;
+    // Matches whose groups the visited bits could not fill inside the span
+    // the automaton found (the run did not fit, or it ended elsewhere, which
+    // would be a fault of the automaton): the backtracker ran from the start.
+    int64_t MatchDfaSpanMisses = 0;
+    // The matches found with groups to fill since the search began using the
+    // automaton (against MatchDfaStartsTried: the starts its runs tried).
+    int64_t MatchDfaGroupMatches = 0;
+    int64_t MatchDfaUnitsSinceClear = 0;
+    int64_t MatchDfaFailedUnits = 0;
+    int32_t MatchDfaFrom = 0;
+    // Per zero-width test of the automaton that is a word boundary, the word
+    // class of each unit below 256 (empty for the other tests).
+    std::vector<std::array<bool, 256>> MatchDfaWordClass;
+    // Tests whose outcome between two units below 256 inside the subject is a
+    // function of the two (word boundaries, line starts and ends, a
+    // repetition's way out): per test bit, the class of the unit before and of
+    // the unit after, and the outcome by (class before) * 3 + class after.
+    struct TMatchDfaNeighbor {
+      std::array<uint8_t, 256> Before{}, After{};
+      uint16_t Holds = 0;
+      // The class of a unit from 256 up on each side (MatchDfaHighClass):
+      // 0 always 0, 1 the word class of Test, 2 whether Test's set holds it,
+      // 3 whether Test (a single-unit test) accepts it.
+      uint8_t HighBefore = 0, HighAfter = 0;
+      const TPatternToken* Test = nullptr;
+    };
+    std::vector<TMatchDfaNeighbor> MatchDfaNeighbors;
+    uint32_t MatchDfaNeighborBits = 0;
+    // Lookarounds of several characters whose outcome is known from the unit
+    // next to the position where that unit fails the body's first test (a
+    // positive one fails, a negative one holds): their tables as above give
+    // that outcome; the units below 256 that pass that test, by the bits of
+    // such tests, on the side each reads first (the outcome then comes from
+    // the whole body).
+    uint32_t MatchDfaPartialBits = 0;
+    std::array<uint32_t, 256> MatchDfaUndecidedBefore, MatchDfaUndecidedAfter;  // cleared by SetNeighborTests
+    // A unit below 256 of each kind of unit after under the tests, and each
+    // unit's kind.
+    std::vector<char16_t> MatchDfaAfterUnits;
+    std::array<uint8_t, 256> MatchDfaAfterKind;  // written whole by SetNeighborTests
+    // The codes of the next states of such states, by state, kind of unit
+    // after and unit (-1 not known yet), while the table has not been cleared
+    // since MatchDfaNeighborClears (MatchDfaNeighborStep).
+    std::vector<int32_t> MatchDfaNeighborCodes;
+    int64_t MatchDfaNeighborClears = -1;
+    // Per state that reads such tests and stays itself on a unit whatever
+    // unit below 256 follows: the units it may leave on (index into
+    // MatchDfaQuietFilters; -1 none, -2 not worked out), while the table has
+    // not been cleared since (MatchDfaQuietClears).
+    std::vector<int32_t> MatchDfaQuiet;
+    std::vector<TUnitFilter> MatchDfaQuietFilters;
+    int64_t MatchDfaQuietClears = -1;
+    // The byte scans of those loops and of the Accelerator's over a UTF-8 or
+    // single-byte subject (dfa_matches.cpp), valid while the table has not
+    // been cleared since MatchDfaByteClears.
+    std::array<std::vector<std::unique_ptr<TUnitFilter>>, 2> MatchDfaByteFilters;
+    int64_t MatchDfaByteClears = -1;
+    // Over UTF-8, the lead tables of those byte scans (by kind and index as
+    // the filters, kept and dropped with them), each with a copy of the units
+    // it answers for and the loop's state: forms whose character the loop
+    // stays on are passed over with the bytes (FindUtf8Candidate); below 256
+    // the units tell, from 256 up the automaton's step (MatchDfaLoopLeaves).
+    // Made only for scans whose filter takes every byte from 128 up.
+    struct TMatchDfaLoopLeads {
+      TUnitFilter Units;
+      TUtf8Leads Leads;
+      TPatternMatcher* Matcher = nullptr;
+      int Kind = 0;
+      int32_t State = 0;
+    };
+    std::array<std::vector<std::unique_ptr<TMatchDfaLoopLeads>>, 2> MatchDfaLoopLeads;
+    // The units that may follow a first unit of a match from a start where
+    // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
+    TUnitFilter MatchDfaSecond{TUnitFilter::kUnfilled};
+    int8_t MatchDfaPairKnown = -1;
+    // MatchDfaSecond's byte filter, where the starts over the subject's bytes
+    // are found as pairs (MatchDfaBytePairKnown 1; 0: they are not).
+    TUnitFilter MatchDfaSecondBytes{TUnitFilter::kUnfilled};
+    int8_t MatchDfaBytePairKnown = -1;
+    // Over UTF-8: whether the pair scan passes over forms by the lead table of
+    // the first units (no start may take U+FFFD first), and the narrowing of
+    // MatchDfaSecondBytes by the characters of two bytes below 256.
+    bool MatchDfaBytePairsByForms = false;
+    // The lead table of the characters a start may take first (over UTF-8),
+    // made for MatchDfa on first use.
+    std::unique_ptr<TUtf8Leads> MatchDfaFirstLeads;
+    // Whether a start may take a low surrogate first (-1: not worked out for
+    // MatchDfa yet), and the around scan's byte at a start over UTF-8 narrowed
+    // by the characters a start may take (MatchDfaAtUtf8).
+    int8_t MatchDfaTakesLowHalf = -1;
+    // The byte filters of MatchDfaBefore and MatchDfaAt for the around scan
+    // over bytes, made once per search (MatchDfaAroundBytesKnown 1).
+    TUnitFilter MatchDfaBeforeBytes{TUnitFilter::kUnfilled}, MatchDfaAtBytes{TUnitFilter::kUnfilled};
+    int8_t MatchDfaAroundBytesKnown = -1;
+    // Where every test a start reads comes from the units around it: per unit
+    // below 256 its kind as a unit before a start (by the classes of those
+    // tests), and per kind, whether a start between such a unit and unit c
+    // below 256 may live (the state the tests give matches or waits for a
+    // unit). Made for the automaton MatchDfaEntryAliveFor (empty: none).
+    std::array<uint8_t, 256> MatchDfaBeforeKind;
+    std::vector<std::array<bool, 256>> MatchDfaEntryAlive;
+    const TMatchDfa* MatchDfaEntryAliveFor = nullptr;
+    // The same by the bytes of a store (SubjectBytes' tables): per byte its
+    // kind before a start, a last kind for a byte that is no character of its
+    // own below 256 (its row all alive), and per kind and byte at a start
+    // whether that start may live (a byte that is no such character: yes).
+    // Made for the automaton MatchDfaEntryBytesFor and the byte tables of
+    // encoding MatchDfaEntryBytesEncoding, after MatchDfaEntryTable.
+    std::array<uint8_t, 256> MatchDfaBeforeKindBytes;
+    std::vector<std::array<bool, 256>> MatchDfaEntryAliveBytes;
+    const TMatchDfa* MatchDfaEntryBytesFor = nullptr;
+    EncodingId MatchDfaEntryBytesEncoding = 0;
+    int64_t MatchDfaStartsTried = 0;
+    // The pass from every start at once (MatchDfaSearch) in this search: 1 on,
+    // 0 off (given up, or not for this pattern), -1 not decided yet.
+    int8_t MatchDfaSearchOn = -1;
+    // While that is not decided: the units the failed runs read since the
+    // sample began, each counted once, and the unit the furthest of them
+    // reached; where the sample began, and the starts tried and the units
+    // failed runs read before it.
+    int64_t MatchDfaFailedCovered = 0;
+    int64_t MatchDfaFailedReach = 0;
+    int32_t MatchDfaSampleAt = 0;
+    int64_t MatchDfaSampleTried = 0;
+    int64_t MatchDfaSampleFailed = 0;
+    int32_t MatchDfaSamples = 0;  // the stretches sampled
+    // The passes that ran to a match or to the subject's end, in this
+    // matcher's life (the tests read it to know that they reach them).
+    int64_t MatchDfaSearches = 0;
+    // The states a run of the match automaton went through: from unit
+    // Steps[k].At on (up to the next step's), the state of code
+    // Steps[k].Code, known up to unit End (inclusive; over bytes, At and End
+    // are byte offsets); numbered as the table was after Clears clears. MatchDfaTrails[MatchDfaTrailAt]:
+    // the last failed run of the find (a later run from a later start that
+    // reaches one of these states at the same unit fails as it did); the
+    // other one the run's own.
+    struct TMatchDfaTrail {
+      static constexpr int kSteps = 16;
+      struct TStep {
+        int32_t At;
+        int32_t Code;
+      };
+      std::array<TStep, kSteps> Steps;
+      int Count = 0;
+      int32_t End = -1;
+      int64_t Clears = -1;
+      // A run's step to Code at offset At: kept while the trail is open and
+      // the state changed (from Before); then whether the step joins Old, the
+      // last failed run's trail (OldAt its step reached so far), where Old
+      // covers At and the automaton's tables are the ones Old was made with.
+      bool StepJoins(const TMatchDfaTrail& Old, int& OldAt, int64_t At, int64_t CoverEnd, int32_t Code, int32_t Before,
+                     bool SameClears) {
+        if (Code != Before && End < 0) {
+          if (Count < kSteps)
+            Steps[size_t(Count++)] = {int32_t(At), Code};
+          else
+            End = int32_t(At) - 1;  // (the states before At are known)
+        }
+        if (At > CoverEnd) return false;
+        while (OldAt + 1 < Old.Count && Old.Steps[size_t(OldAt) + 1].At <= At) ++OldAt;
+        return Old.Steps[size_t(OldAt)].At <= At && Old.Steps[size_t(OldAt)].Code == Code && SameClears;
+      }
+    };
+    std::array<TMatchDfaTrail, 2> MatchDfaTrails;
+    int MatchDfaTrailAt = 0;
+    // Whether runs keep trails (until MatchDfaStartsTried reaches
+    // MatchDfaTrailsOffUntil where they are off), and of the runs that began
+    // inside the last failed one since the last count, those that joined it.
+    bool MatchDfaTrailsOn = true;
+    int64_t MatchDfaTrailsOffUntil = 0;
+    int64_t MatchDfaCoveredRuns = 0, MatchDfaCoveredJoins = 0;
+    // The runs that ended so (for the tests).
+    int64_t MatchDfaJoinedRuns = 0;
+    // How long the loops' runs over bytes have been of late: up by one for a
+    // run longer than the byte-by-byte look (MatchDfaRunBytes' shortRun),
+    // down by one for a shorter one; from kMatchDfaLongRuns up the vector
+    // scan runs at once.
+    int32_t MatchDfaRunLengths = 0;
+    // Whether the pairs are looked for (up to offset MatchDfaPairUntil), and
+    // the starts the first unit alone found since MatchDfaSampleFrom.
+    bool MatchDfaPairOn = false;
+    int32_t MatchDfaPairUntil = 0;
+    int64_t MatchDfaSampleStarts = 0;
+    int32_t MatchDfaSampleFrom = 0;
+    // Where a start's tests are read from the units around it: the units
+    // before and at a start from which a run may match (MatchDfaAroundKnown 1).
+    TUnitFilter MatchDfaBefore{TUnitFilter::kUnfilled}, MatchDfaAt{TUnitFilter::kUnfilled};
+    int8_t MatchDfaAroundKnown = -1;
+    // The units before are of too many ranges for the vector scan of pairs:
+    // the scan looks for the few units at a start and tests the unit before.
+    bool MatchDfaAroundByAt = false;
+    // Where every start is put to a positive lookbehind first
+    // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
+    // first unit of a match) makes every start of a match follow, the first
+    // of them MatchDfaBehindAt units before the start (MatchDfaBehindKnown 1).
+    TUnitFilter MatchDfaBehindFirst{TUnitFilter::kUnfilled}, MatchDfaBehindSecond{TUnitFilter::kUnfilled};
+    int32_t MatchDfaBehindAt = 0;
+    int8_t MatchDfaBehindKnown = -1;
+    // The match the automaton found has passed the tests of PostMatch (they
+    // are the first instructions of its program).
+    bool PostMatchPassed = false;
+    // The program runner (program_runner.cpp). RunnerKnown: 1 the pattern has
+    // a program with backreferences and it is in use for this search, 0 none
+    // or given up, -1 not asked yet in this search. RunnerMadeFor: the
+    // pattern its program was made for (kept for later searches where the
+    // pattern is fixed).
+    TSearchPart<TProgramRunner> Runner;
+    int8_t RunnerKnown = -1;
+    const TPattern* RunnerMadeFor = nullptr;
+    // The main loop's and the first-token scan's caches (their types and
+    // what they hold are described above, where the types are).
+    std::vector<TLiteralHead> LiteralHeads;
+    bool LiteralHeadsKnown = false;
+    std::vector<TRejectSlot> RejectSlots;  // kRejectSlots of them once used
+    std::vector<std::array<uint8_t, 257>> RejectCounts;
+    uint32_t RejectSearch = 1;
+    std::vector<TQuickLook> QuickLooks;
+    uint32_t QuickLookTurn = 0;
+    std::vector<TGiveBack> GiveBacks;
+    TGiveBack* GiveBackLast = nullptr;
+    uint32_t GiveBackTurn = 0;
+    std::vector<TByteRun> ByteRuns;
+    TByteRun* ByteRunLast = nullptr;
+    uint32_t ByteRunTurn = 0;
+    std::vector<std::unique_ptr<TFilterEntry>> FilterCache;
+    const TPattern* FiltersMadeFor = nullptr;
+    bool PassingFilters = false;
+    std::unordered_map<std::pair<const void*, uint8_t>, TFilterEntry*, TFilterKeyHash> FilterIndex;
+    TFilterEntry* LastFilter = nullptr;
+    std::vector<TLazyStop> LazyStops;
+    uint32_t LazyStopTurn = 0;
+    std::vector<std::pair<const TPatternToken*, std::unique_ptr<TUtf8Leads>>> Utf8LeadTables;
+    std::vector<std::unique_ptr<TUtf8Leads>> Utf8TextLeadTables;
+  };
+  static constexpr int64_t kMatchDfaTrailsSample = 64;
+  static constexpr int64_t kMatchDfaTrailsOffStarts = 4096;
+  static constexpr int32_t kMatchDfaLongRuns = 8;
+  static constexpr int64_t kMatchDfaPairStretchUnits = 65536;
+  using TMatchDfaNeighbor = TSearchTables::TMatchDfaNeighbor;
+  using TMatchDfaLoopLeads = TSearchTables::TMatchDfaLoopLeads;
+  using TMatchDfaTrail = TSearchTables::TMatchDfaTrail;
+  union {
+    TSearchTables Tables;
+  };
+  // Makes Tables where it is not made yet (a search's entry: StartNewSearch,
+  // StartSearchBudget).
+  void MakeTablesOnce() {
+    if (!SearchTablesMade) MakeTables();
+  }
+  [[gnu::noinline]] void MakeTables();
+  [[gnu::noinline, gnu::cold]] void DropTables();
+  // Under the address sanitizer Tables' memory is poisoned while it is not
+  // made, so that a read of the search's state before the first search is
+  // reported; elsewhere nothing.
+  void HideTables();
+  void UnhideTables();
   uint8_t MatchDfaHighClass(const TMatchDfaNeighbor& n, char16_t c, bool before) const;
-  std::vector<TMatchDfaNeighbor> MatchDfaNeighbors;
-  uint32_t MatchDfaNeighborBits = 0;
-  // Lookarounds of several characters whose outcome is known from the unit
-  // next to the position where that unit fails the body's first test (a
-  // positive one fails, a negative one holds): their tables as above give
-  // that outcome; the units below 256 that pass that test, by the bits of
-  // such tests, on the side each reads first (the outcome then comes from
-  // the whole body).
-  uint32_t MatchDfaPartialBits = 0;
-  std::array<uint32_t, 256> MatchDfaUndecidedBefore, MatchDfaUndecidedAfter;  // cleared by SetNeighborTests
-  // A unit below 256 of each kind of unit after under the tests, and each
-  // unit's kind.
-  std::vector<char16_t> MatchDfaAfterUnits;
-  std::array<uint8_t, 256> MatchDfaAfterKind;  // written whole by SetNeighborTests
-  // The codes of the next states of such states, by state, kind of unit
-  // after and unit (-1 not known yet), while the table has not been cleared
-  // since MatchDfaNeighborClears (MatchDfaNeighborStep).
-  std::vector<int32_t> MatchDfaNeighborCodes;
-  int64_t MatchDfaNeighborClears = -1;
-  // Per state that reads such tests and stays itself on a unit whatever
-  // unit below 256 follows: the units it may leave on (index into
-  // MatchDfaQuietFilters; -1 none, -2 not worked out), while the table has
-  // not been cleared since (MatchDfaQuietClears).
-  std::vector<int32_t> MatchDfaQuiet;
-  std::vector<TUnitFilter> MatchDfaQuietFilters;
-  int64_t MatchDfaQuietClears = -1;
   const TUnitFilter* MatchDfaQuietFilter(int32_t state);
   // The same, read in place where it is worked out already (the loops ask
   // once per pass over a loop's run).
   const TUnitFilter* KnownQuietFilter(int32_t state);
-  // The byte scans of those loops and of the Accelerator's over a UTF-8 or
-  // single-byte subject (dfa_matches.cpp), valid while the table has not
-  // been cleared since MatchDfaByteClears.
-  std::array<std::vector<std::unique_ptr<TUnitFilter>>, 2> MatchDfaByteFilters;
-  int64_t MatchDfaByteClears = -1;
   const TUnitFilter& MatchDfaByteFilter(int kind, int32_t index, const TUnitFilter& units);
   const TUnitFilter& KnownByteFilter(int kind, int32_t index, const TUnitFilter& units);
-  // Over UTF-8, the lead tables of those byte scans (by kind and index as
-  // the filters, kept and dropped with them), each with a copy of the units
-  // it answers for and the loop's state: forms whose character the loop
-  // stays on are passed over with the bytes (FindUtf8Candidate); below 256
-  // the units tell, from 256 up the automaton's step (MatchDfaLoopLeaves).
-  // Made only for scans whose filter takes every byte from 128 up.
-  struct TMatchDfaLoopLeads {
-    TUnitFilter Units;
-    TUtf8Leads Leads;
-    TPatternMatcher* Matcher = nullptr;
-    int Kind = 0;
-    int32_t State = 0;
-  };
-  std::array<std::vector<std::unique_ptr<TMatchDfaLoopLeads>>, 2> MatchDfaLoopLeads;
   TUtf8Leads* MatchDfaLoopLeadsOf(int kind, int32_t index, int32_t state, const TUnitFilter& bytes,
                                   const TUnitFilter& units);
   bool MatchDfaLoopLeaves(int kind, int32_t state, char16_t c);
@@ -759,163 +959,21 @@ class TPatternMatcher : public TPatternMatcherState {
     uint32_t mask = 0;
     for (uint32_t rest = needs; rest != 0; rest &= rest - 1) {
       const int bit = __builtin_ctz(rest);
-      const TMatchDfaNeighbor& n = MatchDfaNeighbors[size_t(bit)];
+      const TMatchDfaNeighbor& n = Tables.MatchDfaNeighbors[size_t(bit)];
       if ((n.Holds >> (n.Before[before] * 3 + n.After[after])) & 1u) mask |= 1u << bit;
     }
     return mask;
   }
-  // The units that may follow a first unit of a match from a start where
-  // no test is read (MatchDfaPairKnown 1; 0: no such filter pays).
-  TUnitFilter MatchDfaSecond{TUnitFilter::kUnfilled};
-  int8_t MatchDfaPairKnown = -1;
-  // MatchDfaSecond's byte filter, where the starts over the subject's bytes
-  // are found as pairs (MatchDfaBytePairKnown 1; 0: they are not).
-  TUnitFilter MatchDfaSecondBytes{TUnitFilter::kUnfilled};
-  int8_t MatchDfaBytePairKnown = -1;
-  // Over UTF-8: whether the pair scan passes over forms by the lead table of
-  // the first units (no start may take U+FFFD first), and the narrowing of
-  // MatchDfaSecondBytes by the characters of two bytes below 256.
-  bool MatchDfaBytePairsByForms = false;
   void MatchDfaSecondUtf8(const TUnitFilter& first);
-  // The lead table of the characters a start may take first (over UTF-8),
-  // made for MatchDfa on first use.
-  std::unique_ptr<TUtf8Leads> MatchDfaFirstLeads;
   TUtf8Leads& MatchDfaEntryLeads();
-  // Whether a start may take a low surrogate first (-1: not worked out for
-  // MatchDfa yet), and the around scan's byte at a start over UTF-8 narrowed
-  // by the characters a start may take (MatchDfaAtUtf8).
-  int8_t MatchDfaTakesLowHalf = -1;
   TUnitFilter MatchDfaAtUtf8(const TUnitFilter& at);
-  // The byte filters of MatchDfaBefore and MatchDfaAt for the around scan
-  // over bytes, made once per search (MatchDfaAroundBytesKnown 1).
-  TUnitFilter MatchDfaBeforeBytes{TUnitFilter::kUnfilled}, MatchDfaAtBytes{TUnitFilter::kUnfilled};
-  int8_t MatchDfaAroundBytesKnown = -1;
-  // Where every test a start reads comes from the units around it: per unit
-  // below 256 its kind as a unit before a start (by the classes of those
-  // tests), and per kind, whether a start between such a unit and unit c
-  // below 256 may live (the state the tests give matches or waits for a
-  // unit). Made for the automaton MatchDfaEntryAliveFor (empty: none).
-  std::array<uint8_t, 256> MatchDfaBeforeKind;
-  std::vector<std::array<bool, 256>> MatchDfaEntryAlive;
-  const TMatchDfa* MatchDfaEntryAliveFor = nullptr;
   bool MatchDfaEntryTable();
-  // The same by the bytes of a store (SubjectBytes' tables): per byte its
-  // kind before a start, a last kind for a byte that is no character of its
-  // own below 256 (its row all alive), and per kind and byte at a start
-  // whether that start may live (a byte that is no such character: yes).
-  // Made for the automaton MatchDfaEntryBytesFor and the byte tables of
-  // encoding MatchDfaEntryBytesEncoding, after MatchDfaEntryTable.
-  std::array<uint8_t, 256> MatchDfaBeforeKindBytes;
-  std::vector<std::array<bool, 256>> MatchDfaEntryAliveBytes;
-  const TMatchDfa* MatchDfaEntryBytesFor = nullptr;
-  EncodingId MatchDfaEntryBytesEncoding = 0;
   void MatchDfaEntryTableBytes();
   // Over UTF-8, for a start at t (inside the span's part read in place,
   // after its first byte, below end) beside a whole form: the bytes of the
   // character at t where the characters around t, read in place, lie below
   // 256 and MatchDfaEntryAlive rules the start out; 0 otherwise.
   inline int32_t MatchDfaDeadAtForms(int32_t t, int32_t end) const;
-  int64_t MatchDfaStartsTried = 0;
-  // The pass from every start at once (MatchDfaSearch) in this search: 1 on,
-  // 0 off (given up, or not for this pattern), -1 not decided yet.
-  int8_t MatchDfaSearchOn = -1;
-  // While that is not decided: the units the failed runs read since the
-  // sample began, each counted once, and the unit the furthest of them
-  // reached; where the sample began, and the starts tried and the units
-  // failed runs read before it.
-  int64_t MatchDfaFailedCovered = 0;
-  int64_t MatchDfaFailedReach = 0;
-  int32_t MatchDfaSampleAt = 0;
-  int64_t MatchDfaSampleTried = 0;
-  int64_t MatchDfaSampleFailed = 0;
-  int32_t MatchDfaSamples = 0;  // the stretches sampled
-  // The passes that ran to a match or to the subject's end, in this
-  // matcher's life (the tests read it to know that they reach them).
-  int64_t MatchDfaSearches = 0;
-  // The states a run of the match automaton went through: from unit
-  // Steps[k].At on (up to the next step's), the state of code
-  // Steps[k].Code, known up to unit End (inclusive; over bytes, At and End
-  // are byte offsets); numbered as the table was after Clears clears. MatchDfaTrails[MatchDfaTrailAt]:
-  // the last failed run of the find (a later run from a later start that
-  // reaches one of these states at the same unit fails as it did); the
-  // other one the run's own.
-  struct TMatchDfaTrail {
-    static constexpr int kSteps = 16;
-    struct TStep {
-      int32_t At;
-      int32_t Code;
-    };
-    std::array<TStep, kSteps> Steps;
-    int Count = 0;
-    int32_t End = -1;
-    int64_t Clears = -1;
-    // A run's step to Code at offset At: kept while the trail is open and
-    // the state changed (from Before); then whether the step joins Old, the
-    // last failed run's trail (OldAt its step reached so far), where Old
-    // covers At and the automaton's tables are the ones Old was made with.
-    bool StepJoins(const TMatchDfaTrail& Old, int& OldAt, int64_t At, int64_t CoverEnd, int32_t Code, int32_t Before,
-                   bool SameClears) {
-      if (Code != Before && End < 0) {
-        if (Count < kSteps)
-          Steps[size_t(Count++)] = {int32_t(At), Code};
-        else
-          End = int32_t(At) - 1;  // (the states before At are known)
-      }
-      if (At > CoverEnd) return false;
-      while (OldAt + 1 < Old.Count && Old.Steps[size_t(OldAt) + 1].At <= At) ++OldAt;
-      return Old.Steps[size_t(OldAt)].At <= At && Old.Steps[size_t(OldAt)].Code == Code && SameClears;
-    }
-  };
-  std::array<TMatchDfaTrail, 2> MatchDfaTrails;
-  int MatchDfaTrailAt = 0;
-  // Whether runs keep trails (until MatchDfaStartsTried reaches
-  // MatchDfaTrailsOffUntil where they are off), and of the runs that began
-  // inside the last failed one since the last count, those that joined it.
-  static constexpr int64_t kMatchDfaTrailsSample = 64;
-  static constexpr int64_t kMatchDfaTrailsOffStarts = 4096;
-  bool MatchDfaTrailsOn = true;
-  int64_t MatchDfaTrailsOffUntil = 0;
-  int64_t MatchDfaCoveredRuns = 0, MatchDfaCoveredJoins = 0;
-  // The runs that ended so (for the tests).
-  int64_t MatchDfaJoinedRuns = 0;
-  // How long the loops' runs over bytes have been of late: up by one for a
-  // run longer than the byte-by-byte look (MatchDfaRunBytes' shortRun),
-  // down by one for a shorter one; from kMatchDfaLongRuns up the vector
-  // scan runs at once.
-  static constexpr int32_t kMatchDfaLongRuns = 8;
-  int32_t MatchDfaRunLengths = 0;
-  // Whether the pairs are looked for (up to offset MatchDfaPairUntil), and
-  // the starts the first unit alone found since MatchDfaSampleFrom.
-  static constexpr int64_t kMatchDfaPairStretchUnits = 65536;
-  bool MatchDfaPairOn = false;
-  int32_t MatchDfaPairUntil = 0;
-  int64_t MatchDfaSampleStarts = 0;
-  int32_t MatchDfaSampleFrom = 0;
-  // Where a start's tests are read from the units around it: the units
-  // before and at a start from which a run may match (MatchDfaAroundKnown 1).
-  TUnitFilter MatchDfaBefore{TUnitFilter::kUnfilled}, MatchDfaAt{TUnitFilter::kUnfilled};
-  int8_t MatchDfaAroundKnown = -1;
-  // The units before are of too many ranges for the vector scan of pairs:
-  // the scan looks for the few units at a start and tests the unit before.
-  bool MatchDfaAroundByAt = false;
-  // Where every start is put to a positive lookbehind first
-  // (TMatchDfa::StartLookbehind): a pair of units that its body (and the
-  // first unit of a match) makes every start of a match follow, the first
-  // of them MatchDfaBehindAt units before the start (MatchDfaBehindKnown 1).
-  TUnitFilter MatchDfaBehindFirst{TUnitFilter::kUnfilled}, MatchDfaBehindSecond{TUnitFilter::kUnfilled};
-  int32_t MatchDfaBehindAt = 0;
-  int8_t MatchDfaBehindKnown = -1;
-  // The match the automaton found has passed the tests of PostMatch (they
-  // are the first instructions of its program).
-  bool PostMatchPassed = false;
-  // The program runner (program_runner.cpp). RunnerKnown: 1 the pattern has
-  // a program with backreferences and it is in use for this search, 0 none
-  // or given up, -1 not asked yet in this search. RunnerMadeFor: the
-  // pattern its program was made for (kept for later searches where the
-  // pattern is fixed).
-  TSearchPart<TProgramRunner> Runner;
-  int8_t RunnerKnown = -1;
-  const TPattern* RunnerMadeFor = nullptr;
 
   // ---- backtrack stack ----
   bool GrowStack();
@@ -978,19 +1036,6 @@ class TPatternMatcher : public TPatternMatcherState {
   void StateResumeRepeat();
   int32_t LazyRunAhead(TPatternToken* t);
   int32_t LazyRunAheadBytes(TPatternToken* t, const TPatternToken* c);
-  // Per lazy token of the current search (a few): for each unit below 256,
-  // whether the token takes it and the token after it refuses it (1), not
-  // (0), or not asked yet (-1); and the units its runs read one by one.
-  // Over UTF-8, the lead table of the characters that stop its runs (made
-  // when the byte scan first needs it).
-  struct TLazyStop {
-    const TPatternToken* Token;
-    std::array<int8_t, 256> Passes;
-    int64_t Units;
-    std::unique_ptr<TUtf8Leads> StopLeads;
-  };
-  std::vector<TLazyStop> LazyStops;
-  uint32_t LazyStopTurn = 0;
   TLazyStop& LazyStopOf(const TPatternToken* t);
   TUtf8Leads* LazyStopLeads(TLazyStop& s, const TUnitFilter& stops);
   // The repetitions LazyRunAhead took in this matcher's life (the tests
@@ -1169,17 +1214,15 @@ class TPatternMatcher : public TPatternMatcherState {
   // every byte from 128 up.
   TUtf8Leads* Utf8LeadsOf(const TPatternToken* t, const TUnitFilter& f) {
     if (!SubjectBytes.Utf8 || !f.Low[0xC3] || !f.Low[0xE4]) return nullptr;
-    for (auto& [token, leads] : Utf8LeadTables)
+    for (auto& [token, leads] : Tables.Utf8LeadTables)
       if (token == t) return leads.get();
     return NewUtf8Leads(t);
   }
   TUtf8Leads* NewUtf8Leads(const TPatternToken* t);
-  std::vector<std::pair<const TPatternToken*, std::unique_ptr<TUtf8Leads>>> Utf8LeadTables;
   // The lead table of the characters that fold to want in case mode mode
   // (a text's first character, BytesScanText); they depend on nothing else
   // and last as long as the matcher (a few of them).
   TUtf8Leads* TextUtf8Leads(char16_t want, uint8_t mode);
-  std::vector<std::unique_ptr<TUtf8Leads>> Utf8TextLeadTables;
   const char16_t* FoldedBytes(uint8_t mode);
   bool BytesScanPositions(TPatternToken* t);
   bool BytesScanText(const std::u16string& text, uint8_t mode);
@@ -1346,6 +1389,14 @@ class TPatternMatcher : public TPatternMatcherState {
   // units was measured slower without: 14 % in (?m)^.*$ over accented text.)
   std::vector<uint8_t> MatchDfaQuietKinds;
 };
+
+#if defined(VTQ_MATCHER_ASAN)
+inline void TPatternMatcher::HideTables() { ASAN_POISON_MEMORY_REGION(&Tables, sizeof(Tables)); }
+inline void TPatternMatcher::UnhideTables() { ASAN_UNPOISON_MEMORY_REGION(&Tables, sizeof(Tables)); }
+#else
+inline void TPatternMatcher::HideTables() {}
+inline void TPatternMatcher::UnhideTables() {}
+#endif
 
 inline char16_t TPatternMatcher::ReadNext(PosKVEdit& p) {
   if (!SubjectBytes.On) return Subject->NextChar(p);

@@ -137,15 +137,15 @@ inline const PosKVEdit& RestorePos(const PosKVEdit& p, const PosKVEdit&, int32_t
 }  // namespace
 
 bool TPatternMatcher::RunnerUsable() {
-  if (RunnerKnown >= 0) return RunnerKnown == 1;
-  if (RunnerMadeFor != Pattern.get() || !FixedPattern) {
-    if (Runner == nullptr) Runner = std::make_unique<TProgramRunner>();
-    TProgramRunner& r = *Runner;
+  if (Tables.RunnerKnown >= 0) return Tables.RunnerKnown == 1;
+  if (Tables.RunnerMadeFor != Pattern.get() || !FixedPattern) {
+    if (Tables.Runner == nullptr) Tables.Runner = std::make_unique<TProgramRunner>();
+    TProgramRunner& r = *Tables.Runner;
     r.Program.reset();
     r.FirstTokens.clear();
     r.FirstKnown = false;
     r.LeadingBoundary = nullptr;
-    RunnerMadeFor = Pattern.get();
+    Tables.RunnerMadeFor = Pattern.get();
     // (No group referenced: no backreference, nothing for the runner.)
     bool referenced = false;
     for (const TPatternGroup* g = Pattern->Groups; g != nullptr && !referenced; g = g->Next) referenced = g->Referenced;
@@ -158,9 +158,9 @@ bool TPatternMatcher::RunnerUsable() {
       if (r.FirstKnown && entry.Op == moAssert && entry.Token->Kind == tkWordBoundary) r.LeadingBoundary = entry.Token;
     }
   }
-  RunnerKnown = Runner != nullptr && Runner->Program != nullptr ? 1 : 0;
-  if (Runner != nullptr) Runner->FiltersMade = false;
-  return RunnerKnown == 1;
+  Tables.RunnerKnown = Tables.Runner != nullptr && Tables.Runner->Program != nullptr ? 1 : 0;
+  if (Tables.Runner != nullptr) Tables.Runner->FiltersMade = false;
+  return Tables.RunnerKnown == 1;
 }
 
 // Finds the match from the earliest start from MatchStart up to SearchEnd
@@ -170,11 +170,11 @@ bool TPatternMatcher::RunnerUsable() {
 // open there, every other group as the find found it).
 int TPatternMatcher::RunnerFind(bool anchored) {
   if (!RunnerUsable()) return -1;
-  TProgramRunner& r = *Runner;
+  TProgramRunner& r = *Tables.Runner;
   const bool span = SpanUnits != nullptr;
   if (span && MatchStart.Offset % 2 != 0) return -1;
   const int32_t last = SearchEnd.Offset;  // the last offset a start may have
-  const bool oneStart = anchored || (PrefilterKnown == 1 && Prefilter != nullptr && Prefilter->On);
+  const bool oneStart = anchored || (Tables.PrefilterKnown == 1 && Tables.Prefilter != nullptr && Tables.Prefilter->On);
   const TUnitFilter* unitFilter = nullptr;
   const TUnitFilter* beforeFilter = nullptr;
   const TUnitFilter* highFilter = nullptr;  // units from 256 up, with beforeFilter
@@ -458,7 +458,7 @@ int TPatternMatcher::RunnerFind(bool anchored) {
       } else {
         leaveOpen();
       }
-      RunnerKnown = 0;
+      Tables.RunnerKnown = 0;
       return -1;
     }
     if (run == 1) {
@@ -500,7 +500,7 @@ int TPatternMatcher::RunnerFind(bool anchored) {
 template <class TPos, bool kBytes>
 int TPatternMatcher::RunnerRun(TGrowArray<TBoundedMatch::TJobOf<TPos>>& jobs,
                                TGrowArray<TBoundedMatch::TLogOf<TPos>>& log, bool refuseEmpty) {
-  TProgramRunner& r = *Runner;
+  TProgramRunner& r = *Tables.Runner;
   constexpr bool kCompact = std::is_same_v<TPos, int32_t>;
   static_assert(kCompact || !kBytes, "a run over bytes keeps offsets");
   const PosKVEdit like = MatchStart;

@@ -221,17 +221,17 @@ TUtf8Leads* TPatternMatcher::NewUtf8Leads(const TPatternToken* t) {
       if (SingleUnitAccepts(token, char16_t(c))) return true;
     return false;
   };
-  Utf8LeadTables.emplace_back(t, std::move(leads));
-  return Utf8LeadTables.back().second.get();
+  Tables.Utf8LeadTables.emplace_back(t, std::move(leads));
+  return Tables.Utf8LeadTables.back().second.get();
 }
 
 TUtf8Leads* TPatternMatcher::TextUtf8Leads(char16_t want, uint8_t mode) {
   // (The table's context is the character and the mode themselves.)
   const void* const key = reinterpret_cast<const void*>(uintptr_t(want) | uintptr_t(mode) << 16);
-  for (const auto& leads : Utf8TextLeadTables)
+  for (const auto& leads : Tables.Utf8TextLeadTables)
     if (leads->Context == key) return leads.get();
   constexpr size_t kMaxTextLeadTables = 16;
-  if (Utf8TextLeadTables.size() >= kMaxTextLeadTables) Utf8TextLeadTables.clear();
+  if (Tables.Utf8TextLeadTables.size() >= kMaxTextLeadTables) Tables.Utf8TextLeadTables.clear();
   auto leads = std::make_unique<TUtf8Leads>();
   leads->Context = key;
   leads->Takes = [](const void* context, char16_t first, char16_t last) {
@@ -242,8 +242,8 @@ TUtf8Leads* TPatternMatcher::TextUtf8Leads(char16_t want, uint8_t mode) {
       if (FoldCaseChar(char16_t(c), m) == folded) return true;
     return false;
   };
-  Utf8TextLeadTables.push_back(std::move(leads));
-  return Utf8TextLeadTables.back().get();
+  Tables.Utf8TextLeadTables.push_back(std::move(leads));
+  return Tables.Utf8TextLeadTables.back().get();
 }
 
 // The span's whole bytes as characters folded in case mode `mode`.

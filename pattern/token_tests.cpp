@@ -478,17 +478,18 @@ TPatternMatcher::TByteRun& TPatternMatcher::ByteRunOf(const TPatternToken* t) {
   // (Mostly the one token asked last.)
   const TSubjectBytes& s = SubjectBytes;
   auto holds = [&](const TByteRun& r) {
-    return r.Token == t && r.Search == RejectSearch && r.Encoding == s.TablesEncoding && r.Utf8 == s.Utf8;
+    return r.Token == t && r.Search == Tables.RejectSearch && r.Encoding == s.TablesEncoding && r.Utf8 == s.Utf8;
   };
-  if (ByteRunLast != nullptr && holds(*ByteRunLast)) return *ByteRunLast;
-  for (TByteRun& r : ByteRuns)
-    if (holds(r)) return *(ByteRunLast = &r);
+  if (Tables.ByteRunLast != nullptr && holds(*Tables.ByteRunLast)) return *Tables.ByteRunLast;
+  for (TByteRun& r : Tables.ByteRuns)
+    if (holds(r)) return *(Tables.ByteRunLast = &r);
   constexpr size_t kKept = 4;
-  ByteRuns.reserve(kKept);  // (ByteRunLast stays where it points)
-  TByteRun& r = ByteRuns.size() < kKept ? ByteRuns.emplace_back() : ByteRuns[ByteRunTurn++ % kKept];
-  ByteRunLast = &r;
+  Tables.ByteRuns.reserve(kKept);  // (ByteRunLast stays where it points)
+  TByteRun& r =
+      Tables.ByteRuns.size() < kKept ? Tables.ByteRuns.emplace_back() : Tables.ByteRuns[Tables.ByteRunTurn++ % kKept];
+  Tables.ByteRunLast = &r;
   r.Token = t;
-  r.Search = RejectSearch;
+  r.Search = Tables.RejectSearch;
   r.Encoding = s.TablesEncoding;
   r.Utf8 = s.Utf8;
   r.Filled = false;

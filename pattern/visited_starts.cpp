@@ -33,21 +33,21 @@ constexpr uint32_t kAbortCheckSteps = 4096;
 }  // namespace
 
 bool TPatternMatcher::VisitedUsable() {
-  if (VisitedKnown < 0) {
-    if (Visited == nullptr) Visited = std::make_unique<TVisitedStarts>();
-    Visited->Program = Pattern->Anchored || Pattern->Start == nullptr ? nullptr : TStartProgram::Build(*Pattern);
+  if (Tables.VisitedKnown < 0) {
+    if (Tables.Visited == nullptr) Tables.Visited = std::make_unique<TVisitedStarts>();
+    Tables.Visited->Program = Pattern->Anchored || Pattern->Start == nullptr ? nullptr : TStartProgram::Build(*Pattern);
     // A new program: the old bits mean nothing, every word is cleared.
-    Visited->Bits.clear();
-    Visited->Touched = 0;
-    Visited->Fresh = false;
-    VisitedKnown = Visited->Program != nullptr ? 1 : 0;
+    Tables.Visited->Bits.clear();
+    Tables.Visited->Touched = 0;
+    Tables.Visited->Fresh = false;
+    Tables.VisitedKnown = Tables.Visited->Program != nullptr ? 1 : 0;
   }
-  return VisitedKnown == 1;
+  return Tables.VisitedKnown == 1;
 }
 
 // The window begins at MatchStart and reaches as far as the bits allow.
 void TPatternMatcher::PrepareVisited() {
-  TVisitedStarts& v = *Visited;
+  TVisitedStarts& v = *Tables.Visited;
   const int32_t unit = SpanUnits != nullptr ? 2 : Subject->MinUnitBytes();
   const int64_t positions = (int64_t(SubjectEnd) - MatchStart.Offset) / std::max(unit, 1) + 1;
   v.Reset(MatchStart.Offset, unit, int32_t(std::min<int64_t>(positions, int64_t(1) << 30)));
@@ -58,7 +58,7 @@ void TPatternMatcher::PrepareVisited() {
 
 // Whether the bits still hold for a run from MatchStart.
 bool TPatternMatcher::VisitedCurrent() const {
-  const TVisitedStarts& v = *Visited;
+  const TVisitedStarts& v = *Tables.Visited;
   return v.Fresh && v.InWindow(MatchStart.Offset) && v.SearchStartAt == SearchStart.Offset &&
          v.PrevMatchEndAt == PrevMatchEnd;
 }
@@ -67,7 +67,7 @@ bool TPatternMatcher::VisitedCurrent() const {
 // left the window, or the search was aborted. Only a run that answers 0
 // leaves its bits set.
 int TPatternMatcher::VisitedPathFrom(const PosKVEdit& start) {
-  TVisitedStarts& v = *Visited;
+  TVisitedStarts& v = *Tables.Visited;
   v.Journal.clear();
   const int r = VisitedRun(start);
   if (r != 0) v.TakeBack();
@@ -75,7 +75,7 @@ int TPatternMatcher::VisitedPathFrom(const PosKVEdit& start) {
 }
 
 int TPatternMatcher::VisitedRun(const PosKVEdit& start) {
-  TVisitedStarts& v = *Visited;
+  TVisitedStarts& v = *Tables.Visited;
   const std::vector<TStartInstr>& code = v.Program->Code;
   v.Stack.clear();
   v.Stack.push_back({v.Program->Entry, start});
@@ -130,7 +130,7 @@ int TPatternMatcher::VisitedRun(const PosKVEdit& start) {
 // the skipping off for the rest of the search: the backtracker goes on as
 // it would have.
 bool TPatternMatcher::VisitedSkipStarts() {
-  TVisitedStarts& v = *Visited;
+  TVisitedStarts& v = *Tables.Visited;
   if (!VisitedCurrent()) PrepareVisited();
   PosKVEdit p = MatchStart;
   while (true) {
@@ -141,7 +141,7 @@ bool TPatternMatcher::VisitedSkipStarts() {
       r = VisitedPathFrom(p);
     }
     if (r != 0) {
-      if (r < 0) VisitedOn = false;
+      if (r < 0) Tables.VisitedOn = false;
       MatchStart = p;
       return true;
     }
@@ -165,37 +165,39 @@ bool TPatternMatcher::VisitedSkipStarts() {
 // path can match at all did not need the limit: its status is taken back
 // and the search goes on.
 void TPatternMatcher::NoteFailedRun() {
-  if (!DfaOn && UseStartDfa && SkipDeadStarts && DfaKnown != 0 && !Pattern->Anchored && Status == pmsNone) {
+  if (!Tables.DfaOn && UseStartDfa && SkipDeadStarts && Tables.DfaKnown != 0 && !Pattern->Anchored &&
+      Status == pmsNone) {
     // (Whether the pattern is a chain is asked of the pattern, not of the
     // path that ran it, so that the automaton comes in at the same start
     // with the fast paths on and off.)
-    DfaFailedSteps += BacktrackCount + (ChainUsable() ? 0 : kDfaFailedRunCharge);
+    Tables.DfaFailedSteps += BacktrackCount + (ChainUsable() ? 0 : kDfaFailedRunCharge);
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
     const int64_t chars = UnitsOf(std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset), unit);
     // Each time it went out again it takes more to bring it back.
-    if (DfaFailedSteps >= (kDfaFailedStepsBase << std::min(DfaOffs, 8)) + kDfaFailedStepsPerChar * chars) DfaOn = true;
-  } else if (DfaOn && !StartDfaAtOnce && Status == pmsNone) {
+    if (Tables.DfaFailedSteps >= (kDfaFailedStepsBase << std::min(Tables.DfaOffs, 8)) + kDfaFailedStepsPerChar * chars)
+      Tables.DfaOn = true;
+  } else if (Tables.DfaOn && !StartDfaAtOnce && Status == pmsNone) {
     // A run from a start the automaton found failed: it passed over
     // nothing there that the backtracker would not have.
-    DfaFarPending = false;
+    Tables.DfaFarPending = false;
     DfaMissed();
   }
-  if (VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
-  FailedRunSteps += BacktrackCount;
+  if (Tables.VisitedOn || !SkipDeadStarts || Pattern->Anchored || AbortRequested.load()) return;
+  Tables.FailedRunSteps += BacktrackCount;
   const bool limited = Status == pmsCatastrophicBacktracking;
   if (!limited) {
     if (Status != pmsNone) return;
     const int32_t unit = SpanUnits != nullptr ? 2 : std::max(Subject->MinUnitBytes(), 1);
     const int64_t chars = UnitsOf(std::max<int64_t>(0, int64_t(MatchStart.Offset) - SearchStart.Offset), unit);
-    if (FailedRunSteps < kFailedStepsBase + kFailedStepsPerChar * chars) return;
+    if (Tables.FailedRunSteps < kFailedStepsBase + kFailedStepsPerChar * chars) return;
   }
   if (!VisitedUsable()) return;
-  VisitedOn = true;
+  Tables.VisitedOn = true;
   if (!limited) return;
   if (!VisitedCurrent()) PrepareVisited();
   if (VisitedPathFrom(MatchStart) != 0) {
     // A match may start here: the limit stands.
-    VisitedOn = false;
+    Tables.VisitedOn = false;
     return;
   }
   ResetGroups();

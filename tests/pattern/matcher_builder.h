@@ -40,82 +40,94 @@ class TPatternMatcherProbe {
   PosKVEdit& TestPos() { return M.TestPos; }
   // The start automaton of the current search (nullptr when there is none)
   // and whether it is still in use.
-  const TStartDfa* StartDfa() const { return M.Dfa.get(); }
-  bool StartDfaInUse() const { return M.DfaKnown == 1; }
+  const TStartDfa* StartDfa() const { return T().Dfa.get(); }
+  bool StartDfaInUse() const { return T().DfaKnown == 1; }
   // Whether the automaton finds the starts for now (switched on by failed
   // runs, off again by matches close together).
-  bool StartDfaOn() const { return M.DfaOn; }
+  bool StartDfaOn() const { return T().DfaOn; }
   // Whether the search runs its matching runs with visited bits.
-  bool BoundedOn() const { return M.BoundedOn; }
+  bool BoundedOn() const { return T().BoundedOn; }
   // Whether the search's matches came from the match automaton (it was in
   // use and did not give up).
-  bool MatchDfaOn() const { return M.MatchDfaKnown == 1; }
+  bool MatchDfaOn() const { return T().MatchDfaKnown == 1; }
   // Whether the automaton's starts are found by the unit before each and the
   // unit at it (a start that must follow a line break, say).
-  bool MatchDfaAroundOn() const { return M.MatchDfaAroundKnown == 1; }
+  bool MatchDfaAroundOn() const { return T().MatchDfaAroundKnown == 1; }
   // Whether the automaton's starts may be found as pairs of units (the
   // first two of a match), and the runs that ended where they joined the
   // states of an earlier failed run.
-  bool MatchDfaPairOn() const { return M.MatchDfaPairKnown == 1; }
-  int64_t MatchDfaJoinedRuns() const { return M.MatchDfaJoinedRuns; }
+  bool MatchDfaPairOn() const { return T().MatchDfaPairKnown == 1; }
+  int64_t MatchDfaJoinedRuns() const { return T().MatchDfaJoinedRuns; }
   // The passes from every start at once that ran to a match or to the
   // subject's end.
-  int64_t MatchDfaSearches() const { return M.MatchDfaSearches; }
+  int64_t MatchDfaSearches() const { return T().MatchDfaSearches; }
   // The starts the literal checks before the runs passed over (over a
   // UTF-16 string), in both kinds of search: the automaton's own scans and
   // the prefilter's starts.
   int64_t MatchDfaWindowRefusals() const {
-    if (M.Prefilter == nullptr) return 0;
-    return M.Prefilter->Windows[0].Refusals + M.Prefilter->Windows[1].Refusals;
+    if (T().Prefilter == nullptr) return 0;
+    return T().Prefilter->Windows[0].Refusals + T().Prefilter->Windows[1].Refusals;
   }
   // Whether they are found by the units a leading lookbehind reads.
-  bool MatchDfaBehindOn() const { return M.MatchDfaBehindKnown == 1; }
+  bool MatchDfaBehindOn() const { return T().MatchDfaBehindKnown == 1; }
   // Whether the automaton knows a lookaround of several characters.
   bool MatchDfaReadsLongLookarounds() const {
-    if (M.MatchDfa == nullptr) return false;
-    for (const TPatternToken* t : M.MatchDfa->AssertTokens())
+    if (T().MatchDfa == nullptr) return false;
+    for (const TPatternToken* t : T().MatchDfa->AssertTokens())
       if (LookaroundFixedWidth(t) > 1) return true;
     return false;
   }
   // The chains of counted states the automaton has made (TMatchDfa::ChainOf).
-  int64_t MatchDfaChainsMade() const { return M.MatchDfa != nullptr ? M.MatchDfa->ChainsMade() : 0; }
-  int64_t MatchDfaClears() const { return M.MatchDfa != nullptr ? M.MatchDfa->Clears() : 0; }
+  int64_t MatchDfaChainsMade() const { return T().MatchDfa != nullptr ? T().MatchDfa->ChainsMade() : 0; }
+  int64_t MatchDfaClears() const { return T().MatchDfa != nullptr ? T().MatchDfa->Clears() : 0; }
   // Matches the automaton found whose groups the backtracker had to fill.
-  int64_t MatchDfaSpanMisses() const { return M.MatchDfaSpanMisses; }
+  int64_t MatchDfaSpanMisses() const { return T().MatchDfaSpanMisses; }
   // The starts the program runner tried in this matcher's life, and
   // whether it is still in use in the current search.
-  int64_t RunnerRuns() const { return M.Runner != nullptr ? M.Runner->Runs : 0; }
-  int64_t RunnerByteRuns() const { return M.Runner != nullptr ? M.Runner->ByteRuns : 0; }
-  bool RunnerInUse() const { return M.RunnerKnown == 1; }
+  int64_t RunnerRuns() const { return T().Runner != nullptr ? T().Runner->Runs : 0; }
+  int64_t RunnerByteRuns() const { return T().Runner != nullptr ? T().Runner->ByteRuns : 0; }
+  bool RunnerInUse() const { return T().RunnerKnown == 1; }
   // The repetitions of lazy single-character tokens taken at once.
   int64_t LazyRepeatsAhead() const { return M.LazyRepeatsAhead; }
   int64_t GivenBackAtOnce() const { return M.GivenBackAtOnce; }
   // Whether the pattern runs through the chain runners (linear_chain.cpp).
   bool RunsAsChain() { return M.ChainUsable(); }
   // Whether the required-literal prefilter is still in use in this search.
-  bool PrefilterOn() const { return M.PrefilterKnown == 1 && M.Prefilter != nullptr && M.Prefilter->On; }
+  bool PrefilterOn() const { return T().PrefilterKnown == 1 && T().Prefilter != nullptr && T().Prefilter->On; }
   // The units the prefilter's calls passed over and the characters it read
   // back from occurrences, since it (last) came on (0 without a prefilter).
-  int64_t PrefilterPassed() const { return M.Prefilter != nullptr ? M.Prefilter->Passed : 0; }
-  int64_t PrefilterWalked() const { return M.Prefilter != nullptr ? M.Prefilter->Walked : 0; }
+  int64_t PrefilterPassed() const { return T().Prefilter != nullptr ? T().Prefilter->Passed : 0; }
+  int64_t PrefilterWalked() const { return T().Prefilter != nullptr ? T().Prefilter->Walked : 0; }
   // The starts the prefilter gave since it (last) came on.
-  int64_t PrefilterCalls() const { return M.Prefilter != nullptr ? M.Prefilter->Calls : 0; }
+  int64_t PrefilterCalls() const { return T().Prefilter != nullptr ? T().Prefilter->Calls : 0; }
   void Backtrack() { M.Backtrack(); }
+  void StartSearchBudget() { M.StartSearchBudget(); }
   // Whether none of the byte and automaton tables counts as made (as in a
   // new matcher, whatever its memory held: each table is written whole
-  // under its flag before it is read).
+  // under its flag before it is read; the search state of a matcher that
+  // never searched is not made at all).
   bool TablesUnmade() const {
-    return !M.SubjectBytes.TablesMade && !M.SubjectBytes.On && M.SubjectBytes.FoldMode == M.SubjectBytes.kNoFold &&
-           M.SubjectBytes.For == nullptr && M.DfaKnown < 0 && M.Dfa == nullptr && M.DfaWordTests == 0 &&
-           M.MatchDfaKnown < 0 && M.MatchDfa == nullptr && M.MatchDfaPairKnown < 0 && M.MatchDfaBytePairKnown < 0 &&
-           M.MatchDfaAroundKnown < 0 && M.MatchDfaAroundBytesKnown < 0 && M.MatchDfaBehindKnown < 0 &&
-           M.MatchDfaAfterUnits.empty();
+    const bool bytes = !M.SubjectBytes.TablesMade && !M.SubjectBytes.On &&
+                       M.SubjectBytes.FoldMode == M.SubjectBytes.kNoFold && M.SubjectBytes.For == nullptr;
+    const TPatternMatcher::TSearchTables& t = T();
+    return bytes && t.DfaKnown < 0 && t.Dfa == nullptr && t.DfaWordTests == 0 && t.MatchDfaKnown < 0 &&
+           t.MatchDfa == nullptr && t.MatchDfaPairKnown < 0 && t.MatchDfaBytePairKnown < 0 &&
+           t.MatchDfaAroundKnown < 0 && t.MatchDfaAroundBytesKnown < 0 && t.MatchDfaBehindKnown < 0 &&
+           t.MatchDfaAfterUnits.empty();
   }
+  // Whether the matcher has made its search state (its first search does).
+  bool SearchStateMade() const { return M.SearchTablesMade; }
   bool RepeatToken(int32_t count, bool withEntries, bool allRequired) {
     return M.RepeatToken(count, withEntries, allRequired);
   }
 
  private:
+  // The matcher's search state; before its first search, a new one (what
+  // the first search makes).
+  const TPatternMatcher::TSearchTables& T() const {
+    static const TPatternMatcher::TSearchTables none{};
+    return M.SearchTablesMade ? M.Tables : none;
+  }
   TPatternMatcher& M;
 };
 

@@ -74,14 +74,31 @@ INSTANTIATE_TEST_SUITE_P(
 // memory held before (the tables themselves are left as they were: each is
 // written whole before it is read, which the store tests of the regex
 // compiler check in used memory), and a new filter's units start cleared
-// (no member initializer clears them).
+// (no member initializer clears them). The automata's state is made by the
+// first search, not by the constructor: two finds in such memory (the
+// second one of a new search, the first one's state still there) give the
+// matches, and the destructor frees only a state that was made.
 TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
   alignas(TPatternMatcher) unsigned char storage[sizeof(TPatternMatcher)];
-  for (int way = 0; way < 2; ++way) {
+  for (int way = 0; way < 3; ++way) {
     std::memset(storage, 0xA5, sizeof storage);
     TPatternMatcher* m = way == 0 ? new (storage) TPatternMatcher()
                                   : new (storage) TPatternMatcher(std::make_unique<TPattern>());
     EXPECT_TRUE(TPatternMatcherProbe(*m).TablesUnmade()) << "constructor " << way;
+    EXPECT_FALSE(TPatternMatcherProbe(*m).SearchStateMade()) << "constructor " << way;
+    if (way == 2) {
+      m->Pattern->Start = Seq({Ch(u'a'), Rep(Ch(u'b'), 1, kInf)});
+      TKVEditorDataUnicodeString subject(u"xabb ab");
+      for (int find = 0; find < 2; ++find) {
+        ASSERT_TRUE(m->FindInData(&subject)) << "find " << find;
+        EXPECT_EQ(m->MatchStart.Offset, 2) << "find " << find;
+        EXPECT_EQ(m->MatchEnd.Offset, 8) << "find " << find;
+        EXPECT_TRUE(m->FindNext()) << "find " << find;
+        EXPECT_EQ(m->MatchStart.Offset, 10) << "find " << find;
+        EXPECT_TRUE(TPatternMatcherProbe(*m).SearchStateMade());
+      }
+      m->Clear();
+    }
     m->~TPatternMatcher();
   }
   alignas(TUnitFilter) unsigned char filterStorage[sizeof(TUnitFilter)];
@@ -89,6 +106,31 @@ TEST(MatcherCore, NewMatchersAndFiltersStartClearedInUsedMemory) {
   const TUnitFilter* filter = new (filterStorage) TUnitFilter;
   const auto* low = reinterpret_cast<const unsigned char*>(filter->Low.data());
   for (size_t u = 0; u < filter->Low.size(); ++u) EXPECT_EQ(low[u], 0) << "filter unit " << u;
+}
+
+// A run that a subclass begins itself (StartSearchBudget, then RunTokens, as
+// the pattern debugger does) on a matcher that never searched makes the
+// search state first, and reads it as a find's runs do.
+TEST(MatcherCore, RunBegunWithoutAFindMakesTheSearchState) {
+  auto m = std::make_unique<TPatternMatcher>(std::make_unique<TPattern>());
+  m->Pattern->Start = Seq({Ch(u'a'), Rep(Ch(u'b'), 1, kInf)});
+  TKVEditorDataUnicodeString subject(u"xabb");
+  m->Subject = &subject;
+  m->SubjectStart = 0;
+  m->SubjectEnd = subject.Size;
+  m->SearchStart = subject.PosAt(0);
+  m->SearchEnd = subject.PosAt(subject.Size);
+  m->MatchStart = subject.PosAt(2);
+  TPatternMatcherProbe probe(*m);
+  probe.StartSearchBudget();
+  EXPECT_TRUE(probe.SearchStateMade());
+  m->ResetGroups();
+  m->Pattern->Groups->OpenCapture(m->MatchStart);
+  m->Token = m->Pattern->Start;
+  m->State = msTryToken;
+  EXPECT_TRUE(m->RunTokens());
+  EXPECT_EQ(m->MatchEnd.Offset, 8);
+  m->Clear();
 }
 
 // A matcher that lets its subject go knows its groups reset for none when
