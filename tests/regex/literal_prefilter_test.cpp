@@ -1414,6 +1414,9 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
       {u"(?s)x?.[0-9]{2}", false, false},
       // (No class every match takes.)
       {u"[a-z]+?(?:\\d|#)", false, false},
+      // (A match may begin at the class, after a character that cannot
+      // precede it.)
+      {u"[a-z]*?[;,]", false, false},
   };
   // Mostly words; now and then (per round: never, rarely, often, most
   // units) a piece with a digit, a unit from 256 up or a break.
