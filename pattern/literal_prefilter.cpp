@@ -625,20 +625,39 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
   }
   if (f.Literal->Class != nullptr) {
     // A required class, over bytes: its candidates by ClassBytes. A byte that
-    // is a character of its own is one the class accepts; a lead byte is
-    // read (the scan's test of the character it begins). As for a literal
-    // below, a candidate right after a character no token before it takes
-    // is passed over.
+    // is a character of its own is one the class accepts; a lead byte of a
+    // whole form in place is decoded there, and passed over where the class
+    // does not accept its character (any other is left to the scan's reading
+    // of the character it begins). As for a literal below, a candidate is
+    // passed over where a character no token before it takes lies fewer than
+    // MinBefore characters before it, each between a byte that may precede
+    // (up to kRefuseReach bytes back, inside the span): the walk back from
+    // it would stop there (the search begins MinBefore characters, so at
+    // least as many bytes, after the start; the digits of a number before
+    // the second digit of "[a-z]{3,}?[0-9]{2}").
     const TRequiredLiteral& lit = *f.Literal;
-    const bool refuseAfter = !lit.BeforeAny && lit.MinBefore >= 1;
+    constexpr size_t kRefuseReach = 8;
+    const size_t refuseReach = lit.BeforeAny ? 0 : std::min<size_t>(size_t(std::max(lit.MinBefore, 0)), kRefuseReach);
     const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
     const std::array<bool, 256>& whole = SubjectBytes.Whole;
+    auto refused = [&](const uint8_t* b, size_t i) {
+      for (size_t j = 1, n = std::min(refuseReach, i); j <= n; ++j) {
+        const uint8_t kind = kinds[b[i - j]];
+        if (kind != TLiteralPrefilter::kBytePrecedes) return kind == TLiteralPrefilter::kByteRefused;
+      }
+      return false;
+    };
     return scan(
         0,
         [&](const uint8_t* b, size_t first, size_t last) {
           size_t i = FindByteCandidate(b, first, last + 1, f.ClassBytes);
-          while (refuseAfter && i <= last && i > 0 && kinds[b[i - 1]] == TLiteralPrefilter::kByteRefused)
+          while (i <= last) {
+            char16_t c = 0;
+            if (!refused(b, i) &&
+                (whole[b[i]] || Utf8FormAt(int32_t(i), c) == 0 || f.MayBegin(c)))
+              break;
             i = FindByteCandidate(b, i + 1, last + 1, f.ClassBytes);
+          }
           return i;
         },
         [](const PosKVEdit&) { return true; }, false, [](const uint8_t*, size_t) { return false; },
