@@ -159,6 +159,8 @@ size_t FindClassUnit(const char16_t* units, size_t from, size_t to, const TUnitF
 }  // namespace
 
 bool TLiteralPrefilter::MayBegin(char16_t c) const {
+  if (Literal != nullptr && Literal->Class != nullptr)
+    return ClassUnits.Candidate(c) && (c < 256 || IsSurrogate(c) || SingleUnitAccepts(Literal->Class, c));
   if (SetSearch) {
     for (const TLiteralSearch& l : SetSearch->Literals())
       if (l.UnitMatches(0, c)) return true;
@@ -278,6 +280,7 @@ bool TPatternMatcher::PrefilterUsable() {
         f.ClassUnits.High = ClassTakesHigh(t);
         SingleUnitLow(t, f.ClassUnits.Low.data());
         f.ClassUnits.FindRanges();
+        f.FirstLow = f.ClassUnits.Low;
         for (int c = 0; c < 256; ++c) f.BeforeLow[size_t(c)] = f.Literal->MayPrecede(char16_t(c));
         Tables.PrefilterKnown = 1;
       }
@@ -311,7 +314,7 @@ bool TPatternMatcher::PrefilterUsable() {
     f.TextFor = Subject;
     f.Text = dynamic_cast<const TKVEditorDataUnicodeString*>(Subject);
   }
-  if ((f.Search || f.SetSearch) && SubjectBytes.On &&
+  if ((f.Search || f.SetSearch || (f.Literal != nullptr && f.Literal->Class != nullptr)) && SubjectBytes.On &&
       (f.BytesFor != Subject || f.BytesEncoding != Subject->Encoding)) {
     // The tables depend on the encoding alone: those of a kept prefilter
     // serve another subject in the same encoding.
@@ -335,7 +338,30 @@ bool TPatternMatcher::PrefilterUsable() {
           f.PrecedesNibbles[b & 15] = uint8_t(f.PrecedesNibbles[b & 15] | (1u << (b >> 4)));
       f.PrecedesNibbled = PackedScanRuns(lslSse2);
     }
-    if (!made && (utf8 || s.AllWhole)) {
+    if (!made && f.Literal != nullptr && f.Literal->Class != nullptr) {
+      // The bytes a character the class accepts may begin with. In UTF-8 a
+      // byte from 128 to 191 may lie inside another character: where the
+      // class may accept one alone, the bytes are not searched. A lead byte
+      // from C4 up begins characters from 256 up (or, alone or malformed, is
+      // the character of its value); C2 and C3 those from 128 to 255 (C2's
+      // all below 192).
+      const TUnitFilter& u = f.ClassUnits;
+      bool usable = utf8 || s.AllWhole;
+      if (utf8)
+        for (size_t c = 0x80; c < 0xC0; ++c) usable = usable && !u.Low[c];
+      bool c3 = false;
+      for (size_t c = 0xC0; c < 0x100; ++c) c3 = c3 || u.Low[c];
+      f.ClassBytes = TUnitFilter::BuildWith(
+          [&](char16_t b) {
+            const char16_t c = s.Char[b];
+            if (s.Whole[b])
+              return IsSurrogate(c) ? u.High : c < 256 ? u.Low[c] : u.High && SingleUnitAccepts(f.Literal->Class, c);
+            if (!utf8 || b < 0xC0) return false;
+            return u.Low[b] || (b == 0xC3 && c3) || (b >= 0xC4 && u.High);
+          },
+          false);
+      f.BytesSearch = usable;
+    } else if (!made && (utf8 || s.AllWhole)) {
       if (f.Search) {
         f.Search->PrepareBytes(s.Whole, s.Char, utf8);
         f.BytesSearch = f.Search->ByteUsable();
@@ -598,6 +624,46 @@ bool TPatternMatcher::FindLiteralFrom(const PosKVEdit& from) {
           return candidateLies && candidateAt == int64_t(SubjectBytes.First) + int64_t(i);
         });
   }
+  if (f.Literal->Class != nullptr) {
+    // A required class, over bytes: its candidates by ClassBytes. A byte that
+    // is a character of its own is one the class accepts; a lead byte of a
+    // whole form in place is decoded there, and passed over where the class
+    // does not accept its character (any other is left to the scan's reading
+    // of the character it begins). As for a literal below, a candidate is
+    // passed over where a character no token before it takes lies fewer than
+    // MinBefore characters before it, each between a byte that may precede
+    // (up to kRefuseReach bytes back, inside the span): the walk back from
+    // it would stop there (the search begins MinBefore characters, so at
+    // least as many bytes, after the start; the digits of a number before
+    // the second digit of "[a-z]{3,}?[0-9]{2}").
+    const TRequiredLiteral& lit = *f.Literal;
+    constexpr size_t kRefuseReach = 8;
+    const size_t refuseReach = lit.BeforeAny ? 0 : std::min<size_t>(size_t(std::max(lit.MinBefore, 0)), kRefuseReach);
+    const std::array<uint8_t, 256>& kinds = f.BeforeBytes;
+    const std::array<bool, 256>& whole = SubjectBytes.Whole;
+    auto refused = [&](const uint8_t* b, size_t i) {
+      for (size_t j = 1, n = std::min(refuseReach, i); j <= n; ++j) {
+        const uint8_t kind = kinds[b[i - j]];
+        if (kind != TLiteralPrefilter::kBytePrecedes) return kind == TLiteralPrefilter::kByteRefused;
+      }
+      return false;
+    };
+    return scan(
+        0,
+        [&](const uint8_t* b, size_t first, size_t last) {
+          size_t i = FindByteCandidate(b, first, last + 1, f.ClassBytes);
+          while (i <= last) {
+            char16_t c = 0;
+            if (!refused(b, i) &&
+                (whole[b[i]] || Utf8FormAt(int32_t(i), c) == 0 || f.MayBegin(c)))
+              break;
+            i = FindByteCandidate(b, i + 1, last + 1, f.ClassBytes);
+          }
+          return i;
+        },
+        [](const PosKVEdit&) { return true; }, false, [](const uint8_t*, size_t) { return false; },
+        [&](const uint8_t* b, size_t i) { return whole[b[i]]; });
+  }
   const TLiteralSearch& search = *f.Search;
   const char16_t* units = SpanUnits;
   if (units == nullptr && f.Text != nullptr && int64_t(f.Text->Text.size()) * 2 == Subject->Size &&
@@ -694,7 +760,9 @@ bool TPatternMatcher::LiteralSkipStarts() {
     return true;
   }
   const TRequiredLiteral& lit = *f.Literal;
-  if (lit.Class != nullptr) return ClassSkipStarts();
+  // (A class over a single-byte or UTF-8 store's bytes goes on below, as a
+  // literal; over a string, or where the bytes are not searched, apart.)
+  if (lit.Class != nullptr && (text || !(SubjectBytes.On && f.BytesSearch))) return ClassSkipStarts();
   const int32_t unitBytes = text ? 2 : std::max(Subject->MinUnitBytes(), 1);
   if (lit.Behind) {
     // The literal of a lookbehind at the match's start: a match starts
@@ -964,7 +1032,15 @@ bool TPatternMatcher::LiteralSkipStarts() {
         }
       }
       if (!usable) {
-        // No match holds this occurrence: the next one.
+        // No match holds this occurrence: the next one. (A class's refused
+        // units count as calls, as in ClassSkipStarts.)
+        if (lit.Class != nullptr && ++f.Calls % kReviewCalls == 0) {
+          const int64_t passed = UnitsIn(f.At.Offset - s.Offset, unitBytes);
+          f.Passed += passed;
+          ReviewPayoff(f, s.Offset, unitBytes);
+          f.Passed -= passed;
+          if (!f.On) return true;
+        }
         from = f.At;
         if (text)
           from.Offset += 2;
@@ -998,8 +1074,8 @@ bool TPatternMatcher::ClassSkipStarts() {
   const TRequiredLiteral& lit = *f.Literal;
   const PosKVEdit s = MatchStart;
   if (SpanUnits == nullptr) {
-    // (Over a UTF-16 string's units in place only. With no window either,
-    // nothing is left to ask for the rest of the search.)
+    // (Over a UTF-16 string's units in place, or bytes (LiteralSkipStarts).
+    // With neither, nothing is left to ask for the rest of the search.)
     f.On = false;
     Tables.PrefilterKnown = 0;
     return true;

@@ -77,9 +77,14 @@ struct TLiteralPrefilter {
   std::optional<TLiteralSetSearch> SetSearch;
   // Where Literal is a required class (its Class set, no Search): the units
   // the class may accept, looked for by ranges in registers; a unit from 256
-  // up that it lets through is tested by the class itself. Over UTF-16
-  // strings only (elsewhere the prefilter stands down).
+  // up that it lets through is tested by the class itself. Over the bytes
+  // of a single-byte or UTF-8 subject, ClassBytes: the bytes that are
+  // characters of their own the class accepts, and (in UTF-8) the lead bytes
+  // of longer characters it may accept, each then read whole. (Elsewhere,
+  // and over UTF-8 where the class may accept a lone continuation byte, the
+  // prefilter stands down.)
   TUnitFilter ClassUnits;
+  TUnitFilter ClassBytes;
   // MayPrecede for the units below 256.
   std::array<bool, 256> BeforeLow{};
   // Per byte of the subject's encoding (made with the bytes' tables), for

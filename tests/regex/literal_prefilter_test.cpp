@@ -1414,6 +1414,9 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
       {u"(?s)x?.[0-9]{2}", false, false},
       // (No class every match takes.)
       {u"[a-z]+?(?:\\d|#)", false, false},
+      // (A match may begin at the class, after a character that cannot
+      // precede it.)
+      {u"[a-z]*?[;,]", false, false},
   };
   // Mostly words; now and then (per round: never, rarely, often, most
   // units) a piece with a digit, a unit from 256 up or a break.
@@ -1423,9 +1426,18 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
                                     u"Q",       u"r",      u"\u0663", u"x9",      u"\u00FF\u4E00",
                                     u"k0",      u"1860",   u"\u00E95",     u"q#"};
   const int every[] = {0, 40, 6, 1};
+  // Malformed UTF-8 put after spaces now and then: lone continuation and
+  // lead bytes, a cut four-byte form, overlong forms of "1", "7" and "a".
+  const std::vector<std::vector<uint8_t>> malformed = {
+      {0x80}, {0xB5}, {0xC3}, {0xF0, 0x9F, 0x98}, {0xC0, 0xB1}, {0xE0, 0x80, 0xB7}, {0xC1, 0xA1}, {0xFF}};
+  auto lazyFile = [](const TBytes& bytes, EncodingId e) {
+    auto d = std::make_unique<TKVEditorDataBuffered>();
+    d->LoadFromStream(testing_support::StreamOf(bytes).release(), true, true, true, e);
+    return d;
+  };
   std::mt19937 rng(20261218);
   TRegexCompiler compiler(false);
-  int64_t calls = 0;
+  int64_t calls = 0, byteCalls = 0;
   size_t matches = 0;
   for (int round = 0; round < 8; ++round) {
     std::u16string text;
@@ -1435,10 +1447,31 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
       const int e = every[round % 4];
       if (e != 0 && rng() % e == 0) text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
     }
+    // Each store of the text, and the byte stores (UTF-8, Windows-1252) in
+    // blocks of a few bytes (forms cut by their ends) and as a file read
+    // block by block; UTF-8 also with malformed bytes.
+    std::vector<testing::TSubjectStore> stores = testing::SubjectStores(text);
+    const std::string utf8 = testing::U8(text);
+    const TBytes u8(utf8.begin(), utf8.end());
+    TBytes latin, bad;
+    for (char16_t u : text) latin.push_back(u < 256 ? uint8_t(u) : uint8_t('?'));
+    for (uint8_t b : u8) {
+      bad.push_back(b);
+      if (b == ' ' && rng() % 20 == 0) {
+        const std::vector<uint8_t>& m = malformed[rng() % malformed.size()];
+        bad.insert(bad.end(), m.begin(), m.end());
+      }
+    }
+    stores.push_back({"UTF-8 in small blocks", testing_support::RandomSmallBlocks(u8, encUtf8, rng)});
+    stores.push_back({"UTF-8 file", lazyFile(u8, encUtf8)});
+    stores.push_back({"single-byte in small blocks", testing_support::RandomSmallBlocks(latin, encWin1252, rng)});
+    stores.push_back({"single-byte file", lazyFile(latin, encWin1252)});
+    stores.push_back({"malformed UTF-8", TKVEditorDataBigBuffer::Create(bad, encUtf8)});
+    stores.push_back({"malformed UTF-8 in small blocks", testing_support::RandomSmallBlocks(bad, encUtf8, rng)});
     for (const auto& c : cases) {
       TRegexOptions options(false, c.Caseless, false);
       options.MultiLine = c.MultiLine;
-      for (testing::TSubjectStore& store : testing::SubjectStores(text)) {
+      for (testing::TSubjectStore& store : stores) {
         TPatternMatcher with(compiler.CompileWithOptions(c.Regex, options));
         TPatternMatcher without(compiler.CompileWithOptions(c.Regex, options));
         ASSERT_TRUE(with.Pattern && without.Pattern) << testing::U8(c.Regex);
@@ -1454,6 +1487,8 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
                                << " to " << to;
           matches += size_t(std::count(want.begin(), want.end(), ';'));
           if (s == 0 && store.Name == std::string("UTF-16 string")) calls += TPatternMatcherProbe(with).PrefilterCalls();
+          if (s == 0 && store.Name != std::string("UTF-16 string"))
+            byteCalls += TPatternMatcherProbe(with).PrefilterCalls();
         }
       }
     }
@@ -1471,6 +1506,8 @@ TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
   EXPECT_GT(matches, 2000u);
   // (The class's own path was taken.)
   EXPECT_GT(calls, 500);
+  // (And over the bytes.)
+  EXPECT_GT(byteCalls, 2000);
 }
 
 }  // namespace
