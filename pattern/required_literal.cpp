@@ -387,21 +387,25 @@ double EntryShare(const TStartProgram& program) {
   return firsts.empty() ? any : share;
 }
 
+// A share as ClassShare gives it, in UnitCommonness's scale.
+int CommonnessOfShare(double share) { return share <= 0 ? 0 : int(std::lround(16.0 * std::log2(share))); }
+
+// The program's match instruction, -1 where it has none.
+int32_t MatchInstr(const std::vector<TStartInstr>& code) {
+  for (size_t pc = 0; pc < code.size(); ++pc)
+    if (code[pc].Op == soMatch) return int32_t(pc);
+  return -1;
+}
+
 }  // namespace
 
-int ClassCommonness(const TPatternToken* t) {
-  const double share = ClassShare(t);
-  if (share <= 0) return 0;
-  return int(std::lround(16.0 * std::log2(share)));
-}
+int ClassCommonness(const TPatternToken* t) { return CommonnessOfShare(ClassShare(t)); }
 
 
 std::unique_ptr<TRequiredLiteral> RequiredClassOf(const TStartProgram& program) {
   const std::vector<TStartInstr>& code = program.Code;
   if (code.empty() || code.size() > kMaxProgram || program.Entry < 0) return nullptr;
-  int32_t match = -1;
-  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
-    if (code[pc].Op == soMatch) match = int32_t(pc);
+  const int32_t match = MatchInstr(code);
   if (match < 0) return nullptr;
   struct TCandidate {
     int32_t Pc;
@@ -417,7 +421,7 @@ std::unique_ptr<TRequiredLiteral> RequiredClassOf(const TStartProgram& program) 
         in.Token->Kind == tkAnyChar)
       continue;
     const double share = ClassShare(in.Token);
-    const int cost = share <= 0 ? 0 : int(std::lround(16.0 * std::log2(share)));
+    const int cost = CommonnessOfShare(share);
     if (cost < kCommonClass && share < entry) candidates.push_back({int32_t(pc), cost});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -448,9 +452,7 @@ template <typename TTake>
 std::unique_ptr<TRequiredLiteral> FirstRequiredLiteral(const TStartProgram& program, const std::vector<uint8_t>* skip,
                                                        TTake take) {
   const std::vector<TStartInstr>& code = program.Code;
-  int32_t match = -1;
-  for (size_t pc = 0; pc < code.size() && match < 0; ++pc)
-    if (code[pc].Op == soMatch) match = int32_t(pc);
+  const int32_t match = MatchInstr(code);
   if (match < 0) return nullptr;
   struct TCandidate {
     int32_t Pc;

@@ -1383,12 +1383,13 @@ TEST(RequiredClass, ReadFromTheCompiledPattern) {
   }
 }
 
-// A find over a UTF-16 string that looks for a rare class (a digit after a
-// word) and reads back from it: against trying every start, over regexes
-// whose class lies an unbounded or a bounded way on, caseless, across line
-// breaks of every kind, with units from 256 up and surrogate pairs before,
-// in and after the runs, on every store (the other stores stand down) and
-// over random ranges. Where the class's units lie close it stands down.
+// A find that looks for a rare class (a digit after a word) and reads back
+// from it: against trying every start, over regexes whose class lies an
+// unbounded or a bounded way on, caseless, across line breaks of every kind,
+// with units from 256 up and surrogate pairs before, in and after the runs,
+// on every store (UTF-16 strings, and the byte stores read in place: UTF-8
+// with malformed bytes, Windows-1252, in small blocks and as files) and over
+// random ranges. Where the class's units lie close it stands down.
 TEST(ClassPrefilter, AgreesWithTryingEveryStart) {
   const struct {
     const char16_t* Regex;
