@@ -284,7 +284,12 @@ inline void TRegexTreeTokenDelete::operator()(TRegexTreeToken* T) const {
     return;
   }
 #if defined(VTQ_POOL_ASAN)
-  // (Not to be read again before the store hands it out anew.)
+  // (Not to be read again before the store hands it out anew. The leak
+  // checker reads no pointer out of poisoned memory, so the token gives up
+  // its strings' room first, or that room would count as leaked.)
+  std::u16string().swap(T->Text);
+  std::u16string().swap(T->GroupName);
+  std::u16string().swap(T->OtherGroupName);
   ASAN_POISON_MEMORY_REGION(T, sizeof(TRegexTreeToken));
 #endif
 }

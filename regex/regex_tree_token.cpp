@@ -244,6 +244,13 @@ void TRegexTreeTokenStore::TakeBack() {
     if (next && !next->Store) TRegexTreeToken::Release(TRegexTreeTokenLink(next));
     TRegexTreeToken* child = t->FirstChild.release();
     if (child && !child->Store) TRegexTreeToken::Release(TRegexTreeTokenLink(child));
+#if defined(VTQ_POOL_ASAN)
+    // The leak checker reads no pointer out of poisoned memory: a poisoned
+    // token holds no string's room, or that room would count as leaked.
+    FreeKeptText(t->Text);
+    FreeKeptText(t->GroupName);
+    FreeKeptText(t->OtherGroupName);
+#endif
   }
   Used = 0;
   while (Tokens.size() > kMaxKept) {

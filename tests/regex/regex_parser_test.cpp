@@ -15,6 +15,10 @@
 #include "tests/regex/regex_parser_spy.h"
 #include "tests/regex/regex_parser_test_util.h"
 
+#if defined(VTQ_POOL_ASAN) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vtq {
 namespace {
 
@@ -662,6 +666,26 @@ TEST(RegexParserTrees, HeapTokensLinkedIntoAParsedTreeLeaveWithItsClear) {
 
 // A tree parsed into again takes its tokens back and reuses them: the
 // parses after the first take no new memory of the block pool.
+#if defined(VTQ_POOL_ASAN) && __has_include(<sanitizer/lsan_interface.h>)
+// A tree keeps its tokens, poisoned, past a clear; the leak checker reads no
+// pointer out of poisoned memory, so a kept token must hold no string's room
+// then (every string here is longer than a string keeps in place). Tokens
+// that leave a tree during the parse (merged literals) are kept the same way.
+TEST(RegexParserTrees, KeptTokensHoldNothingTheLeakCheckerCannotSee) {
+  TRegexParser parser(false);
+  TKVEditorDataUnicodeString source(
+      u"\\p{Carian}\\p{Saurashtra}(?<averylonggroupname>abcdefghijklmnop)\\k<averylonggroupname>qrstuvwxyz0123");
+  TRegexTree tree(true);
+  tree.Options = std::make_unique<TRegexOptions>();
+  parser.Parse(&source, 0, source.Size, &tree);
+  ASSERT_GT(tree.TokenCount, 3);
+  tree.Clear();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  parser.Parse(&source, 0, source.Size, &tree);
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
+
 TEST(RegexParserTrees, ParsingIntoATreeAgainTakesNoNewTokens) {
   const bool was = SetBlockPoolEnabled(true);
   TRegexParser parser(false);
