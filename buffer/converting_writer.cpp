@@ -497,6 +497,21 @@ void WriteTscii(TUnitReader& R, TOutput& O) {
   }
 }
 
+// Whether a text's ESC followed by this unit may read back as one of the
+// target's own escape sequences (the ISO-2022 readers take ESC $, and per
+// encoding ESC (, ESC . and ESC N, as such; any other ESC stays in the
+// text, as a terminal's colour sequences do). The ESC is written as it is,
+// and the loss reported: the text may not read back the same.
+bool MayReadAsEscape(EncodingId Target, char16_t U) {
+  switch (Target) {
+    case enc2022Jp: case enc2022Jp1: return U == '$' || U == '(';
+    case enc2022Jp2: return U == '$' || U == '(' || U == '.' || U == 'N';
+    case enc2022Kr: return U == '$';
+    case enc2022Cn: return U == '$' || U == 'N';
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int32_t WriteToStreamAs(TKVEditorData& Data, TStream& Stream, EncodingId Target, bool WithBOM) {
@@ -530,10 +545,12 @@ int32_t WriteToStreamAs(TKVEditorData& Data, TStream& Stream, EncodingId Target,
     WriteTscii(reader, out);
   } else {
     if (utf7 && WithBOM && Data.Size > 0) utf7->Start(out);
-    char16_t u = 0;
+    char16_t u = 0, last = 0;
     while (reader.Next(u)) {
       out.MakeRoom();
+      if (last == 0x1B && MayReadAsEscape(Target, u)) ConversionLost = true;
       writer->Put(u, out);
+      last = u;
     }
     out.MakeRoom();
     writer->Finish(out);

@@ -130,6 +130,11 @@ TEST(ConvertingWriter, LossIsReported) {
       {211, u"\u00FF", true},                  {212, u"\u00E9\u03B1", false},    {212, u"\uFFE6", true},
       {215, u"\u00E9", true},                  {216, u"\U00020000", true},       {218, u"\uAC00", true},
       {230, u"\U0001F600", true},              {218, std::u16string(1, FirstHanzi()), false},
+      // A text's ESC before what reads as the encoding's own escape
+      // sequence; other ESCs (a terminal's colours) read back as they are.
+      {212, u"AKz \x1B$B", true},               {210, u"\x1B(B", true},          {212, u"\x1B.A", true},
+      {215, u"\x1B$)C", true},                   {216, u"x\x1BN", true},          {210, u"\x1B[31m\x1B.", false},
+      {215, u"\x1B(B", false},
   };
   for (const auto& c : cases) {
     ConversionLost = false;
