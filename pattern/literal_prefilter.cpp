@@ -159,13 +159,15 @@ size_t FindClassUnit(const char16_t* units, size_t from, size_t to, const TUnitF
 }  // namespace
 
 bool TLiteralPrefilter::MayBegin(char16_t c) const {
-  if (Literal != nullptr && Literal->Class != nullptr)
-    return ClassUnits.Candidate(c) && (c < 256 || IsSurrogate(c) || SingleUnitAccepts(Literal->Class, c));
+  // (A set's search first: its finds ask for every candidate. A class has
+  // no set.)
   if (SetSearch) {
     for (const TLiteralSearch& l : SetSearch->Literals())
       if (l.UnitMatches(0, c)) return true;
     return false;
   }
+  if (Literal != nullptr && Literal->Class != nullptr)
+    return ClassUnits.Candidate(c) && (c < 256 || IsSurrogate(c) || SingleUnitAccepts(Literal->Class, c));
   return Search && Search->Length() > 0 && Search->UnitMatches(0, c);
 }
 
