@@ -1437,8 +1437,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
     // The scan passed over bytes of their own (its filter keeps every
     // other byte) and forms of a lead C2-DF and one continuation byte
     // or of a lead E1-EF and two.
-    const uint8_t* const e = sb.Bytes + (p.Offset - sb.First);
-    last = sb.Whole[e[-1]] ? 1 : e[-2] >= 0xC0 ? 2 : 3;
+    last = sb.LengthBefore(p.Offset);
   }
   if (keepLast && passed > 0) {
     // (The last character passed over is read by the loop.)
@@ -1464,9 +1463,8 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
                                                                 int32_t state, int32_t to, bool keepLast) {
   const TSubjectBytes& sb = SubjectBytes;
   const uint8_t* const bytes = sb.Bytes - sb.First;
-  // The start of the character that ends right before j > o (a byte of its
-  // own or a whole form of two or three bytes).
-  auto lastStart = [&](int32_t j) { return sb.Whole[bytes[j - 1]] ? j - 1 : bytes[j - 2] >= 0xC0 ? j - 2 : j - 3; };
+  // The start of the character that ends right before j > o.
+  auto lastStart = [&](int32_t j) { return j - sb.LengthBefore(j); };
   const int32_t end = std::min(to, sb.Hi);
   int32_t from = o;
   if (o < end) {
@@ -1601,10 +1599,7 @@ int TPatternMatcher::MatchDfaRun(const PosKVEdit& start, PosKVEdit& end, int64_t
           };
           // The offset of the last character before j > o that shortRun
           // passed over (a byte of its own or a whole form).
-          auto lastStart = [&](int32_t j) {
-            const uint8_t* const at = bytes + (j - first);
-            return sb.Whole[at[-1]] ? j - 1 : at[-2] >= 0xC0 ? j - 2 : j - 3;
-          };
+          auto lastStart = [&](int32_t j) { return j - sb.LengthBefore(j); };
           // (After a loop's scan from `from` to `to`: how long its run was.)
           auto noteRun = [&](int32_t from, int32_t to) {
             if (to - from > kMatchDfaShortRunBytes)

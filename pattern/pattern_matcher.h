@@ -533,6 +533,13 @@ class TPatternMatcher : public TPatternMatcherState {
       P.Offset += N;
       if (TracksBlock) P.BlockOffset += N;
     }
+    // The bytes of the character that ends right before offset j, where
+    // that is a byte of its own or a whole form of two or three bytes (as
+    // the automaton's scans over a loop's run pass them).
+    int32_t LengthBefore(int32_t j) const {
+      const uint8_t* const b = Bytes + (j - First);
+      return Whole[b[-1]] ? 1 : b[-2] >= 0xC0 ? 2 : 3;
+    }
     const uint8_t* Bytes = nullptr;  // Bytes[o - First] is the byte at offset o
     int32_t First = 0;
     int32_t End = 0;           // offset after the span's last byte
